@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+namespace ui {
+
+// Every message box and file chooser of the program goes through this service, so tests can
+// answer them. Texts arrive already in the current language.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Each returns the chosen path(s), or an empty result when the user cancelled.
+    virtual QString open_file(QWidget* parent, const QString& title, const QString& filter) = 0;
+    virtual QStringList open_files(QWidget* parent, const QString& title,
+                                   const QString& filter) = 0;
+    virtual QString save_file(QWidget* parent, const QString& title, const QString& suggested,
+                              const QString& filter) = 0;
+    // Opens a web address, or a file or folder with its associated application.
+    virtual bool open_url(const QUrl& url) = 0;
+};
+
+// The real message boxes and file choosers.
+class QtDialogs : public Dialogs {
+public:
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    QString open_file(QWidget* parent, const QString& title, const QString& filter) override;
+    QStringList open_files(QWidget* parent, const QString& title, const QString& filter) override;
+    QString save_file(QWidget* parent, const QString& title, const QString& suggested,
+                      const QString& filter) override;
+    bool open_url(const QUrl& url) override;
+};
+
+} // namespace ui

@@ -1,0 +1,385 @@
+#include "app/main_window.h"
+
+#include "app/dialogs.h"
+#include "app/theme.h"
+#include "core/backup.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "database/settings.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+
+namespace ui {
+namespace {
+
+struct PageEntry {
+    const char* key;
+    const char* icon;
+};
+
+// Registry order: nine page rows, then the settings row.
+const PageEntry PAGE_ROWS[] = {
+    {"dashboard", "🏠"}, {"properties", "🏢"}, {"tenants", "👥"}, {"contracts", "📄"},
+    {"payments", "💶"},  {"reminders", "🔔"},  {"reports", "📈"}, {"expenses", "💸"},
+    {"receipts", "🧾"},  {"settings", "⚙️"},
+};
+
+QString row_label(const QString& key, const QString& language) {
+    if (key == "expenses")
+        return language == "en" ? "Expenses" : "Έξοδα";
+    if (key == "receipts")
+        return language == "en" ? "Receipts" : "Αποδείξεις";
+    return core::tr(key);
+}
+
+QString exit_text() { return QStringLiteral("  ×    ") + core::tr("exit"); }
+
+QPixmap logo_pixmap() {
+    QPixmap logo(":/assets/logo.png");
+    if (logo.isNull())
+        return logo;
+    const int factor = std::max(1, logo.width() / 205);
+    if (factor > 1)
+        logo = logo.scaled(logo.width() / factor, logo.height() / factor, Qt::KeepAspectRatio,
+                           Qt::SmoothTransformation);
+    return logo;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_dialogs(dialogs) {
+    read_settings();
+    setWindowTitle(tr("CasovelOne"));
+    resize(1400, 850);
+    setMinimumSize(1100, 700);
+    const QIcon icon(":/assets/app.ico");
+    if (!icon.isNull())
+        setWindowIcon(icon);
+
+    auto* container = new QWidget(this);
+    container->setObjectName("container");
+    container->setStyleSheet("#container { background: #f1f5f9; }");
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(build_sidebar());
+    m_content_area = new QWidget(container);
+    m_content_area->setObjectName("content_area");
+    m_content_area->setStyleSheet("#content_area { background: #f1f5f9; }");
+    m_content_area->setAttribute(Qt::WA_StyledBackground, true);
+    auto* content_layout = new QVBoxLayout(m_content_area);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+    layout->addWidget(m_content_area, 1);
+    setCentralWidget(container);
+}
+
+PageContext MainWindow::page_context() {
+    return PageContext{m_dialogs, [this](const QString& key) { open_page_by_key(key); },
+                       [this] { apply_runtime_settings(); }};
+}
+
+void MainWindow::read_settings() {
+    m_settings = core::get_all_settings();
+    m_language = m_settings.value("language", "el");
+    core::set_language(m_language);
+}
+
+QWidget* MainWindow::build_sidebar() {
+    auto* sidebar = new QFrame;
+    sidebar->setObjectName("sidebar");
+    sidebar->setFixedWidth(285);
+    sidebar->setStyleSheet("#sidebar { background: #111827; }");
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(0, 0, 0, 14);
+    layout->setSpacing(0);
+
+    m_logo_area = new QFrame;
+    m_logo_area->setObjectName("logo_area");
+    m_logo_area->setFixedHeight(210);
+    m_logo_area->setCursor(Qt::PointingHandCursor);
+    m_logo_area->installEventFilter(this);
+    auto* logo_layout = new QVBoxLayout(m_logo_area);
+    logo_layout->setContentsMargins(12, 0, 12, 0);
+    auto* logo = new QLabel;
+    logo->setObjectName("logo");
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QPixmap pixmap = logo_pixmap();
+    if (pixmap.isNull()) {
+        logo->setText("CasovelOne");
+        logo->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 18pt; "
+                                    "font-weight: bold;").arg(font_family()));
+    } else {
+        logo->setPixmap(pixmap);
+    }
+    logo_layout->addWidget(logo);
+    layout->addWidget(m_logo_area);
+
+    auto add_separator = [layout](int inset, int below) {
+        auto* holder = new QWidget;
+        auto* holder_layout = new QVBoxLayout(holder);
+        holder_layout->setContentsMargins(inset, 0, inset, below);
+        auto* line = new QFrame;
+        line->setFixedHeight(1);
+        line->setStyleSheet("background: #374151; border: none;");
+        holder_layout->addWidget(line);
+        layout->addWidget(holder);
+    };
+    add_separator(18, 12);
+
+    auto* menu_scroll = new QScrollArea;
+    menu_scroll->setObjectName("menu_scroll");
+    menu_scroll->setWidgetResizable(true);
+    menu_scroll->setFrameShape(QFrame::NoFrame);
+    menu_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    menu_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    menu_scroll->setStyleSheet("QScrollArea { background: #111827; border: none; }"
+                               "QScrollArea > QWidget > QWidget { background: #111827; }");
+    auto* menu_panel = new QWidget;
+    menu_panel->setObjectName("menu_panel");
+    auto* menu_layout = new QVBoxLayout(menu_panel);
+    menu_layout->setContentsMargins(0, 0, 0, 0);
+    menu_layout->setSpacing(0);
+    for (int i = 0; i < 9; ++i)
+        create_menu_row(menu_layout, PAGE_ROWS[i].key, row_label(PAGE_ROWS[i].key, m_language),
+                        QString::fromUtf8(PAGE_ROWS[i].icon));
+    menu_layout->addStretch(1);
+    menu_scroll->setWidget(menu_panel);
+    layout->addWidget(menu_scroll, 1);
+
+    auto* bottom_layout = new QVBoxLayout;
+    bottom_layout->setContentsMargins(0, 0, 0, 0);
+    bottom_layout->setSpacing(0);
+    create_menu_row(bottom_layout, "settings", row_label("settings", m_language),
+                    QString::fromUtf8(PAGE_ROWS[9].icon));
+    m_folder_row = create_action_row(bottom_layout, tr("Άνοιγμα Φακέλου CasovelOne"),
+                                     QString::fromUtf8("📂"),
+                                     [this] { open_casovelone_folder(); });
+    layout->addLayout(bottom_layout);
+    add_separator(10, 12);
+
+    m_exit_button = new QPushButton(exit_text());
+    m_exit_button->setObjectName("exit_button");
+    m_exit_button->setFlat(true);
+    m_exit_button->setCursor(Qt::PointingHandCursor);
+    m_exit_button->setStyleSheet(
+        QString("QPushButton { text-align: left; border: none; font-family: '%1';"
+                " font-size: 11pt; padding: 10px 18px; background: #111827; color: #fca5a5; }"
+                "QPushButton:pressed { background: #7f1d1d; color: white; }")
+            .arg(font_family()));
+    connect(m_exit_button, &QPushButton::clicked, this, [this] { on_close(); });
+    auto* exit_holder = new QWidget;
+    auto* exit_layout = new QVBoxLayout(exit_holder);
+    exit_layout->setContentsMargins(10, 0, 10, 0);
+    exit_layout->addWidget(m_exit_button);
+    layout->addWidget(exit_holder);
+    return sidebar;
+}
+
+MainWindow::MenuRow MainWindow::create_action_row(QVBoxLayout* parent, const QString& label,
+                                                  const QString& icon,
+                                                  const std::function<void()>& command,
+                                                  const QString& text_color, int font_size) {
+    MenuRow row;
+    row.label = label;
+    row.command = command;
+    row.is_menu = false;
+    auto* holder = new QWidget;
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(10, 2, 10, 2);
+    row.panel = new QFrame;
+    row.panel->setCursor(Qt::PointingHandCursor);
+    row.panel->setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QHBoxLayout(row.panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!icon.isEmpty()) {
+        row.icon = new QLabel(icon);
+        row.icon->setFixedWidth(46);
+        row.icon->setContentsMargins(10, 9, 8, 9);
+        row.icon->setProperty("font_size", 15);
+        row.icon->setProperty("text_color", text_color);
+        layout->addWidget(row.icon);
+    }
+    row.text = new QLabel(label);
+    row.text->setContentsMargins(icon.isEmpty() ? 10 : 0, 9, 0, 9);
+    row.text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row.text->setProperty("font_size", font_size);
+    row.text->setProperty("text_color", text_color);
+    layout->addWidget(row.text, 1);
+    holder_layout->addWidget(row.panel);
+    parent->addWidget(holder);
+    for (QWidget* widget : {static_cast<QWidget*>(row.panel), static_cast<QWidget*>(row.icon),
+                            static_cast<QWidget*>(row.text)})
+        if (widget)
+            widget->installEventFilter(this);
+    style_row(row, false, false);
+    return row;
+}
+
+void MainWindow::create_menu_row(QVBoxLayout* parent, const QString& key, const QString& label,
+                                 const QString& icon) {
+    MenuRow row = create_action_row(parent, label, icon, [this, key] { show_page(key); });
+    row.key = key;
+    row.is_menu = true;
+    row.panel->setObjectName("menu_row_" + key);
+    m_rows.push_back(row);
+}
+
+void MainWindow::style_row(const MenuRow& row, bool active, bool hover) {
+    const QString background = active ? "#2563eb" : hover ? "#1f2937" : "#111827";
+    row.panel->setStyleSheet(QString("QFrame { background: %1; }").arg(background));
+    auto style_label = [&](QLabel* label) {
+        if (!label)
+            return;
+        const QString color = active ? "white" : label->property("text_color").toString();
+        label->setStyleSheet(QString("background: %1; color: %2; font-family: '%3'; "
+                                     "font-size: %4pt; font-weight: %5;")
+                                 .arg(background, color, font_family())
+                                 .arg(label->property("font_size").toInt())
+                                 .arg(active && label == row.text ? "bold" : "normal"));
+    };
+    style_label(row.icon);
+    style_label(row.text);
+}
+
+MainWindow::MenuRow* MainWindow::row_of(QObject* widget) {
+    auto matches = [widget](MenuRow& row) {
+        return widget == row.panel || widget == row.icon || widget == row.text;
+    };
+    for (MenuRow& row : m_rows)
+        if (matches(row))
+            return &row;
+    return matches(m_folder_row) ? &m_folder_row : nullptr;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_logo_area && event->type() == QEvent::MouseButtonRelease) {
+        m_dialogs.open_url(QUrl(PRODUCT_WEB_PAGE));
+        return true;
+    }
+    MenuRow* row = row_of(watched);
+    if (!row)
+        return QMainWindow::eventFilter(watched, event);
+    const bool active = row->is_menu && row->label == m_active_menu;
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (!active)
+            style_row(*row, false, true);
+        break;
+    case QEvent::Leave:
+        if (!active)
+            style_row(*row, false, false);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (row->is_menu) {
+                const QString key = row->key;
+                open_page(row->label, [this, key] { show_page(key); });
+            } else {
+                const auto command = row->command;
+                command();
+            }
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::set_active_menu(const QString& page_name) {
+    m_active_menu = page_name;
+    for (const MenuRow& row : m_rows)
+        style_row(row, row.label == page_name, false);
+}
+
+void MainWindow::open_page(const QString& page_name, const std::function<void()>& command) {
+    set_active_menu(page_name);
+    command();
+}
+
+void MainWindow::open_page_by_key(const QString& key) {
+    for (const MenuRow& row : m_rows)
+        if (row.key == key) {
+            open_page(row.label, [this, key] { show_page(key); });
+            return;
+        }
+}
+
+void MainWindow::show_page(const QString& key) {
+    const PageContext context = page_context();
+    using Builder = QWidget* (*)(QWidget*, const PageContext&);
+    static const QMap<QString, Builder> builders = {
+        {"dashboard", show_dashboard}, {"properties", show_properties},
+        {"tenants", show_tenants},     {"contracts", show_contracts},
+        {"payments", show_payments},   {"reminders", show_reminders},
+        {"reports", show_reports},     {"expenses", show_expenses},
+        {"receipts", show_receipts},   {"settings", show_settings},
+    };
+    if (key == "dashboard")
+        clear_main_area();
+    if (const Builder builder = builders.value(key))
+        builder(m_content_area, context);
+}
+
+void MainWindow::clear_main_area() { clear_area(m_content_area); }
+
+void MainWindow::apply_runtime_settings() {
+    read_settings();
+    setWindowTitle(tr("CasovelOne"));
+    for (int i = 0; i < m_rows.size(); ++i) {
+        MenuRow& row = m_rows[i];
+        row.label = row_label(row.key, m_language);
+        row.icon->setText(QString::fromUtf8(PAGE_ROWS[i].icon));
+        row.text->setText(row.label);
+    }
+    m_exit_button->setText(exit_text());
+    m_folder_row.label = tr("Άνοιγμα Φακέλου CasovelOne");
+    m_folder_row.text->setText(m_folder_row.label);
+    open_page_by_key("dashboard");
+}
+
+void MainWindow::on_close() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_closed) {
+        m_closed = true;
+        try {
+            if (core::get_all_settings().value("auto_backup") == "1")
+                core::create_backup(core::get_backups_folder());
+        } catch (...) {
+            // A failed automatic backup never keeps the landlord from leaving.
+        }
+    }
+    event->accept();
+}
+
+void MainWindow::open_casovelone_folder() {
+    QString folder;
+    try {
+        folder = core::ensure_user_folders();
+        if (m_dialogs.open_url(QUrl::fromLocalFile(folder)))
+            return;
+        throw std::runtime_error("The desktop could not open the folder.");
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("CasovelOne"),
+                        tr("Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
+                            QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root()
+                                                                      : folder) +
+                            "\n\n" + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace ui

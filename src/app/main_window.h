@@ -1,0 +1,87 @@
+#pragma once
+
+#include "screens/page.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QVector>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace ui {
+
+class Dialogs;
+
+// The main window: the dark sidebar of pages on the left and the content area on the right.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    struct MenuRow {
+        QString key;
+        QString label;
+        QFrame* panel = nullptr;
+        QLabel* icon = nullptr;
+        QLabel* text = nullptr;
+        std::function<void()> command;
+        bool is_menu = true;
+    };
+
+    explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+
+    QWidget* content_area() const { return m_content_area; }
+    PageContext page_context();
+
+    void set_active_menu(const QString& page_name);
+    void open_page(const QString& page_name, const std::function<void()>& command);
+    // Opens a page by its key ("dashboard", "properties", ...), marking its row active.
+    void open_page_by_key(const QString& key);
+    void clear_main_area();
+    void apply_runtime_settings();
+    void on_close();
+    void open_casovelone_folder();
+
+    // The label of the active row; empty when none is active.
+    QString active_menu() const { return m_active_menu; }
+    // Page rows in registry order, then the settings row.
+    const QVector<MenuRow>& menu_rows() const { return m_rows; }
+    const MenuRow& folder_row() const { return m_folder_row; }
+    QPushButton* exit_button() const { return m_exit_button; }
+    QWidget* logo_area() const { return m_logo_area; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* build_sidebar();
+    void create_menu_row(QVBoxLayout* parent, const QString& key, const QString& label,
+                         const QString& icon);
+    MenuRow create_action_row(QVBoxLayout* parent, const QString& label, const QString& icon,
+                              const std::function<void()>& command,
+                              const QString& text_color = "#d1d5db", int font_size = 10);
+    void style_row(const MenuRow& row, bool active, bool hover);
+    MenuRow* row_of(QObject* widget);
+    void show_page(const QString& key);
+    void read_settings();
+
+    Dialogs& m_dialogs;
+    QWidget* m_content_area = nullptr;
+    QWidget* m_logo_area = nullptr;
+    QPushButton* m_exit_button = nullptr;
+    QVector<MenuRow> m_rows;
+    MenuRow m_folder_row;
+    QString m_active_menu;
+    QMap<QString, QString> m_settings;
+    QString m_language = "el";
+    bool m_closed = false;
+};
+
+// Product web page opened from the sidebar logo.
+inline constexpr const char* PRODUCT_WEB_PAGE = "https://www.casovelone.com";
+
+} // namespace ui

@@ -1,0 +1,129 @@
+#include "app/startup.h"
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "database/db.h"
+#include "database/settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace ui {
+
+QWidget* show_splash(QWidget* root) {
+    auto* splash = new QFrame(root, Qt::SplashScreen | Qt::FramelessWindowHint |
+                                        Qt::WindowStaysOnTopHint);
+    splash->setObjectName("splash");
+    splash->setStyleSheet("#splash { background: #111827; border: 1px solid #1f2937; }");
+    auto* layout = new QVBoxLayout(splash);
+    layout->setContentsMargins(70, 50, 70, 50);
+    layout->setSpacing(0);
+    const QString family = font_family();
+
+    QPixmap icon(":/assets/app_icon.png");
+    if (!icon.isNull()) {
+        icon = icon.scaled(icon.width() / 8, icon.height() / 8, Qt::KeepAspectRatio,
+                           Qt::SmoothTransformation);
+        auto* icon_label = new QLabel;
+        icon_label->setPixmap(icon);
+        icon_label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(icon_label);
+        auto* wordmark = new QHBoxLayout;
+        wordmark->setSpacing(0);
+        wordmark->addStretch(1);
+        auto* first = new QLabel("Casovel");
+        first->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 26pt; "
+                                     "font-weight: bold;").arg(family));
+        auto* rest = new QLabel("One");
+        rest->setStyleSheet(QString("color: #3b82f6; font-family: '%1'; font-size: 26pt; "
+                                    "font-weight: bold;").arg(family));
+        wordmark->addWidget(first);
+        wordmark->addWidget(rest);
+        wordmark->addStretch(1);
+        layout->addLayout(wordmark);
+    } else {
+        auto* name = new QLabel("CasovelOne");
+        name->setAlignment(Qt::AlignCenter);
+        name->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 28pt; "
+                                    "font-weight: bold;").arg(family));
+        layout->addWidget(name);
+    }
+    layout->addSpacing(6);
+    auto* tagline = new QLabel("PROPERTY MANAGEMENT SOFTWARE");
+    tagline->setAlignment(Qt::AlignCenter);
+    tagline->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 11pt; "
+                                   "font-weight: bold;").arg(family));
+    layout->addWidget(tagline);
+    layout->addSpacing(22);
+    auto* footer = new QLabel(QString("Version 1.0.0 · © %1 CasovelOne").arg(2026));
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setStyleSheet(QString("color: #94a3b8; font-family: '%1'; font-size: 8pt;")
+                              .arg(family));
+    layout->addWidget(footer);
+
+    splash->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        splash->move(std::max(0, (area.width() - splash->width()) / 2),
+                     std::max(0, (area.height() - splash->height()) / 2));
+    }
+    splash->show();
+    splash->raise();
+    splash->repaint();
+    return splash;
+}
+
+QString prepare_data_store() {
+    try {
+        core::database_file();
+        core::ensure_user_folders();
+        core::create_database();
+        return QString();
+    } catch (const std::exception& error) {
+        return QCoreApplication::translate("Startup", "Δεν ήταν δυνατή η προετοιμασία της βάσης "
+                                                      "δεδομένων:") +
+               "\n" + QDir::toNativeSeparators(core::database_file()) + "\n\n" +
+               QString::fromUtf8(error.what());
+    }
+}
+
+int run_application(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("CasovelOne");
+    QtDialogs dialogs;
+
+    const QString failure = prepare_data_store();
+    if (!failure.isEmpty()) {
+        dialogs.error(nullptr, "CasovelOne", failure);
+        return 1;
+    }
+    core::set_language(core::get_all_settings().value("language", "el"));
+
+    apply_theme(app);
+    MainWindow window(dialogs);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    QPointer<QWidget> splash = show_splash(nullptr);
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+
+    QTimer::singleShot(1300, &window, [&window, splash] {
+        if (splash)
+            splash->deleteLater();
+        window.showMaximized();
+        window.open_page_by_key("dashboard");
+    });
+    return app.exec();
+}
+
+} // namespace ui

@@ -1,0 +1,73 @@
+#include "core/paths.h"
+
+#include "database/db.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace core {
+namespace {
+QString& root_override() {
+    static QString value;
+    return value;
+}
+
+QString ensure_folder(const QString& path) {
+    QDir dir(path);
+    if (!dir.exists() && !QDir().mkpath(path))
+        throw std::runtime_error(
+            QStringLiteral("Cannot create folder: %1").arg(QDir::toNativeSeparators(path))
+                .toStdString());
+    return QFileInfo(path).absoluteFilePath();
+}
+} // namespace
+
+QString get_app_root() {
+    if (!root_override().isEmpty())
+        return root_override();
+    if (QCoreApplication::instance())
+        return QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    return QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+}
+
+void set_app_root(const QString& folder) {
+    root_override() = QFileInfo(folder).absoluteFilePath();
+    reset_database_file();
+}
+
+QString get_casovelone_folder() { return ensure_folder(get_app_root()); }
+
+QString data_subfolder(const QString& name) {
+    return ensure_folder(QDir(get_casovelone_folder()).filePath(name));
+}
+
+QString get_reports_folder() { return data_subfolder("Reports"); }
+QString get_backups_folder() { return data_subfolder("Backups"); }
+QString get_receipts_folder() { return data_subfolder("Receipts"); }
+
+QString ensure_user_folders() {
+    const QString root = get_casovelone_folder();
+    get_reports_folder();
+    get_backups_folder();
+    get_receipts_folder();
+    return root;
+}
+
+QString resolve_data_path(const QString& stored) {
+    if (stored.isEmpty())
+        return QString();
+    if (QFileInfo(stored).isAbsolute())
+        return stored;
+    return QDir(get_app_root()).absoluteFilePath(stored);
+}
+
+bool is_inside_folder(const QString& path, const QString& folder) {
+    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return target.startsWith(base + '/') && target.size() > base.size() + 1;
+}
+
+} // namespace core

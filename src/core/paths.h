@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+// The data folder: the folder of the running executable. Tests and benchmarks point it at
+// a temporary folder with set_app_root() before touching the data store.
+QString get_app_root();
+void set_app_root(const QString& folder);
+
+// Each returns the folder's absolute path after creating it (and its parents) if missing;
+// throws std::runtime_error when the folder cannot be created.
+QString get_casovelone_folder();
+QString get_reports_folder();
+QString get_backups_folder();
+QString get_receipts_folder();
+QString ensure_user_folders();
+
+// A folder directly under the data folder, created if missing.
+QString data_subfolder(const QString& name);
+
+// A stored file path: relative paths are taken against the data folder, absolute ones as
+// they are.
+QString resolve_data_path(const QString& stored);
+
+// True when `path` lies strictly inside `folder` once both are made absolute.
+bool is_inside_folder(const QString& path, const QString& folder);
+
+} // namespace core

@@ -1,0 +1,342 @@
+#include "database/db.h"
+
+#include "core/paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+namespace core {
+namespace {
+
+std::optional<QString>& chosen_database_file() {
+    static std::optional<QString> value;
+    return value;
+}
+
+struct ColumnDef {
+    const char* name;
+    const char* definition;
+};
+
+void add_columns(Connection& connection, const QString& table,
+                 std::initializer_list<ColumnDef> columns) {
+    for (const ColumnDef& column : columns)
+        add_column_if_missing(connection, table, column.name, column.definition);
+}
+
+void backfill_deposit_paid(Connection& connection) {
+    connection.run("UPDATE contracts SET deposit_paid = deposit "
+                   "WHERE (deposit_paid IS NULL OR deposit_paid = 0) "
+                   "AND COALESCE(deposit, 0) > 0");
+}
+
+void create_contract_child_tables(Connection& connection) {
+    connection.exec("CREATE TABLE IF NOT EXISTS contract_rent_periods ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "period_number INTEGER NOT NULL, "
+                    "start_date TEXT NOT NULL, "
+                    "end_date TEXT NOT NULL, "
+                    "monthly_rent REAL NOT NULL, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                    "UNIQUE (contract_id, period_number))");
+    connection.exec("CREATE TABLE IF NOT EXISTS contract_files ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "file_path TEXT NOT NULL, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+}
+
+// Duty columns that an older layout kept under other names are carried over once, in the
+// run that adds the current column, so a value edited since is never overwritten.
+void add_duty_columns(Connection& connection) {
+    const bool has_fee_enabled = column_exists(connection, "contracts", "digital_fee_enabled");
+    const bool has_fee_rate = column_exists(connection, "contracts", "digital_fee_rate");
+    if (add_column_if_missing(connection, "contracts", "digital_duty_enabled",
+                              "INTEGER NOT NULL DEFAULT 0") &&
+        has_fee_enabled)
+        connection.run("UPDATE contracts SET digital_duty_enabled = COALESCE(digital_fee_enabled, 0) "
+                       "WHERE (digital_duty_enabled IS NULL OR digital_duty_enabled = 0) "
+                       "AND COALESCE(digital_fee_enabled, 0) != 0");
+    if (add_column_if_missing(connection, "contracts", "digital_duty_rate",
+                              "REAL NOT NULL DEFAULT 3.6") &&
+        has_fee_rate)
+        connection.run("UPDATE contracts SET digital_duty_rate = COALESCE(digital_fee_rate, 3.6) "
+                       "WHERE digital_fee_rate IS NOT NULL");
+}
+
+struct LabelCode {
+    const char* label;
+    const char* code;
+};
+
+void migrate_labels(Connection& connection, const QString& table, const QString& column,
+                    std::initializer_list<LabelCode> pairs) {
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE TRIM(COALESCE(%2, '')) = ?")
+                            .arg(table, column);
+    Statement statement(connection, sql);
+    for (const LabelCode& pair : pairs) {
+        statement.reset();
+        statement.bind(1, QString::fromUtf8(pair.code)).bind(2, QString::fromUtf8(pair.label));
+        statement.run();
+    }
+}
+
+} // namespace
+
+QString data_dir() { return get_app_root(); }
+
+QString database_file() {
+    if (chosen_database_file())
+        return *chosen_database_file();
+    const QDir dir(data_dir());
+    const QString current = dir.filePath(DATABASE_NAME);
+    const QString legacy = dir.filePath(LEGACY_DATABASE_NAME);
+    QString chosen = current;
+    if (!QFile::exists(current) && QFile::exists(legacy) && !QFile::rename(legacy, current))
+        chosen = legacy;
+    chosen_database_file() = chosen;
+    return chosen;
+}
+
+void reset_database_file() { chosen_database_file().reset(); }
+
+Connection get_connection() { return Connection(database_file()); }
+
+QStringList get_table_columns(Connection& connection, const QString& table_name) {
+    QStringList columns;
+    Statement statement(connection, "SELECT name FROM pragma_table_info(?)");
+    statement.bind(1, table_name);
+    while (statement.step())
+        columns << statement.text(0);
+    return columns;
+}
+
+bool column_exists(Connection& connection, const QString& table_name, const QString& column_name) {
+    return get_table_columns(connection, table_name).contains(column_name, Qt::CaseSensitive);
+}
+
+bool add_column_if_missing(Connection& connection, const QString& table_name,
+                           const QString& column_name, const QString& definition) {
+    if (column_exists(connection, table_name, column_name))
+        return false;
+    // Table and column names are the program's own constants; SQLite cannot bind them.
+    connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(table_name, column_name, definition));
+    return true;
+}
+
+void migrate_database_to_v3(Connection& connection) {
+    migrate_labels(connection, "properties", "property_type",
+                   {{"Διαμέρισμα", "apartment"},
+                    {"Κατοικία", "house"},
+                    {"Γραφείο", "office"},
+                    {"Κατάστημα", "shop"},
+                    {"Αποθήκη", "warehouse"},
+                    {"Θέση στάθμευσης", "parking"},
+                    {"Οικόπεδο", "plot"},
+                    {"Άλλο", "other"}});
+    migrate_labels(connection, "properties", "status",
+                   {{"Διαθέσιμο", "available"},
+                    {"Ενοικιασμένο", "rented"},
+                    {"Υπό ανακαίνιση", "renovation"},
+                    {"Υπό συντήρηση", "maintenance"},
+                    {"Μη διαθέσιμο", "unavailable"}});
+    migrate_labels(connection, "payments", "payment_method",
+                   {{"Τραπεζική κατάθεση", "bank_deposit"},
+                    {"Μετρητά", "cash"},
+                    {"Κάρτα", "card"},
+                    {"Πάγια εντολή", "standing_order"},
+                    {"Έμβασμα", "bank_transfer"},
+                    {"Άλλο", "other"}});
+    migrate_labels(connection, "contracts", "increase_type",
+                   {{"Χωρίς αύξηση", "none"},
+                    {"Ποσοστιαία αύξηση", "percentage"},
+                    {"Σταθερή αύξηση ποσού", "fixed_amount"},
+                    {"Προσυμφωνημένα ποσά ανά έτος", "scheduled"}});
+    const QString upsert = "INSERT INTO app_settings (setting_key, setting_value, updated_at) "
+                           "VALUES (?, ?, CURRENT_TIMESTAMP) "
+                           "ON CONFLICT(setting_key) DO UPDATE SET "
+                           "setting_value = excluded.setting_value, updated_at = CURRENT_TIMESTAMP";
+    connection.run(upsert, {"database_schema_version", "3.0"});
+    connection.run(upsert, {"app_version", "1.0.0"});
+}
+
+void create_database() {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+
+    connection.exec("CREATE TABLE IF NOT EXISTS properties ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "code TEXT NOT NULL UNIQUE, "
+                    "property_type TEXT NOT NULL, "
+                    "address TEXT NOT NULL, "
+                    "floor TEXT, "
+                    "square_meters REAL, "
+                    "status TEXT NOT NULL DEFAULT 'available', "
+                    "notes TEXT, "
+                    "energy_certificate_path TEXT, "
+                    "registry_code TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    add_columns(connection, "properties",
+                {{"energy_certificate_path", "TEXT"}, {"registry_code", "TEXT"}});
+
+    connection.exec("CREATE TABLE IF NOT EXISTS property_photos ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "property_id INTEGER NOT NULL REFERENCES properties(id), "
+                    "file_path TEXT NOT NULL, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+
+    connection.exec("CREATE TABLE IF NOT EXISTS tenants ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "full_name TEXT NOT NULL, "
+                    "company_name TEXT, "
+                    "tax_number TEXT, "
+                    "phone TEXT, "
+                    "email TEXT, "
+                    "address TEXT, "
+                    "notes TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    add_columns(connection, "tenants",
+                {{"company_name", "TEXT"},
+                 {"tax_number", "TEXT"},
+                 {"phone", "TEXT"},
+                 {"email", "TEXT"},
+                 {"address", "TEXT"},
+                 {"notes", "TEXT"}});
+
+    connection.exec("CREATE TABLE IF NOT EXISTS contracts ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "property_id INTEGER NOT NULL REFERENCES properties(id), "
+                    "tenant_id INTEGER NOT NULL REFERENCES tenants(id), "
+                    "start_date TEXT NOT NULL, "
+                    "end_date TEXT NOT NULL, "
+                    "monthly_rent REAL NOT NULL, "
+                    "deposit REAL DEFAULT 0, "
+                    "deposit_months REAL NOT NULL DEFAULT 0, "
+                    "deposit_paid REAL NOT NULL DEFAULT 0, "
+                    "deposit_adjusts_with_rent INTEGER NOT NULL DEFAULT 0, "
+                    "increase_type TEXT NOT NULL DEFAULT 'none', "
+                    "increase_value REAL DEFAULT 0, "
+                    "increase_frequency_months INTEGER DEFAULT 12, "
+                    "first_increase_date TEXT, "
+                    "digital_duty_enabled INTEGER NOT NULL DEFAULT 0, "
+                    "digital_duty_rate REAL NOT NULL DEFAULT 3.6, "
+                    "notes TEXT, "
+                    "attachment_path TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    add_columns(connection, "contracts",
+                {{"deposit", "REAL DEFAULT 0"},
+                 {"deposit_months", "REAL NOT NULL DEFAULT 0"},
+                 {"deposit_paid", "REAL NOT NULL DEFAULT 0"},
+                 {"deposit_adjusts_with_rent", "INTEGER NOT NULL DEFAULT 0"},
+                 {"increase_type", "TEXT NOT NULL DEFAULT 'none'"},
+                 {"increase_value", "REAL DEFAULT 0"},
+                 {"increase_frequency_months", "INTEGER DEFAULT 12"},
+                 {"first_increase_date", "TEXT"}});
+    add_duty_columns(connection);
+    add_columns(connection, "contracts", {{"notes", "TEXT"}, {"attachment_path", "TEXT"}});
+    backfill_deposit_paid(connection);
+
+    connection.exec("CREATE TABLE IF NOT EXISTS payments ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id), "
+                    "payment_date TEXT NOT NULL, "
+                    "amount REAL NOT NULL, "
+                    "payment_month TEXT, "
+                    "payment_method TEXT, "
+                    "reference_number TEXT, "
+                    "notes TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    add_columns(connection, "payments",
+                {{"payment_month", "TEXT"},
+                 {"payment_method", "TEXT"},
+                 {"reference_number", "TEXT"},
+                 {"notes", "TEXT"}});
+
+    connection.exec("CREATE TABLE IF NOT EXISTS app_settings ("
+                    "setting_key TEXT PRIMARY KEY, "
+                    "setting_value TEXT NOT NULL, "
+                    "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    connection.exec("CREATE TABLE IF NOT EXISTS bank_links ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "name TEXT NOT NULL, "
+                    "url TEXT NOT NULL, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    connection.exec("CREATE TABLE IF NOT EXISTS owner_bank_accounts ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "label TEXT NOT NULL, "
+                    "iban TEXT NOT NULL, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+
+    connection.exec("CREATE TABLE IF NOT EXISTS expenses ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "property_id INTEGER NOT NULL REFERENCES properties(id), "
+                    "expense_date TEXT NOT NULL, "
+                    "category TEXT NOT NULL, "
+                    "amount REAL NOT NULL, "
+                    "notes TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_expenses_property ON expenses(property_id)");
+
+    static const std::pair<const char*, const char*> defaults[] = {
+        {"language", "en"},
+        {"backup_folder", ""},
+        {"auto_backup", "0"},
+        {"last_backup", ""},
+        {"app_version", "1.0.0"},
+        {"expiry_notifications_enabled", "1"},
+        {"expiry_notification_days", "30"},
+        {"last_expiry_notification_date", ""},
+    };
+    {
+        Statement insert(connection, "INSERT OR IGNORE INTO app_settings "
+                                     "(setting_key, setting_value) VALUES (?, ?)");
+        for (const auto& [key, value] : defaults) {
+            insert.reset();
+            insert.bind(1, QString::fromUtf8(key)).bind(2, QString::fromUtf8(value));
+            insert.run();
+        }
+    }
+
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_property ON contracts(property_id)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_tenant ON contracts(tenant_id)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_contract ON payments(contract_id)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_month ON payments(payment_month)");
+
+    migrate_database_to_v3(connection);
+    // The contract child tables are created at start-up too, so they always exist on a
+    // database this program opened; readers still tolerate their absence.
+    create_contract_child_tables(connection);
+    transaction.commit();
+}
+
+void ensure_database() {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    add_columns(connection, "contracts",
+                {{"attachment_path", "TEXT"},
+                 {"increase_type", "TEXT NOT NULL DEFAULT 'none'"},
+                 {"increase_value", "REAL DEFAULT 0"},
+                 {"increase_frequency_months", "INTEGER DEFAULT 12"},
+                 {"first_increase_date", "TEXT"},
+                 {"deposit_months", "INTEGER NOT NULL DEFAULT 1"},
+                 {"deposit_paid", "REAL NOT NULL DEFAULT 0"},
+                 {"deposit_adjusts_with_rent", "INTEGER NOT NULL DEFAULT 0"}});
+    add_duty_columns(connection);
+    if (column_exists(connection, "contracts", "deposit"))
+        backfill_deposit_paid(connection);
+    create_contract_child_tables(connection);
+    transaction.commit();
+}
+
+void ensure_company_name_column() {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    add_column_if_missing(connection, "tenants", "company_name", "TEXT");
+    transaction.commit();
+}
+
+} // namespace core

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+class Dialogs;
+
+// What a page receives from the shell besides the content area.
+struct PageContext {
+    Dialogs& dialogs;
+    // Opens another page through the shell by its key ("payments", "properties", ...).
+    std::function<void(const QString& page_key)> open_page;
+    // Called by the settings page after a successful save.
+    std::function<void()> settings_saved;
+};
+
+// Destroys every child of the content area.
+void clear_area(QWidget* content_area);
+// Empties the content area and puts `page` into it, filling it.
+void mount_page(QWidget* content_area, QWidget* page);
+
+// Each builds its page into the emptied content area and returns the page widget.
+QWidget* show_dashboard(QWidget* content_area, const PageContext& context);
+QWidget* show_properties(QWidget* content_area, const PageContext& context);
+QWidget* show_tenants(QWidget* content_area, const PageContext& context);
+QWidget* show_contracts(QWidget* content_area, const PageContext& context);
+QWidget* show_payments(QWidget* content_area, const PageContext& context);
+QWidget* show_reminders(QWidget* content_area, const PageContext& context);
+QWidget* show_reports(QWidget* content_area, const PageContext& context);
+QWidget* show_expenses(QWidget* content_area, const PageContext& context);
+QWidget* show_receipts(QWidget* content_area, const PageContext& context);
+QWidget* show_settings(QWidget* content_area, const PageContext& context);
+
+} // namespace ui

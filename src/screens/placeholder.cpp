@@ -1,0 +1,38 @@
+#include "screens/page.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// Pages not built yet show their title in an otherwise empty content area.
+namespace ui {
+namespace {
+QWidget* title_page(QWidget* content_area, const char* title) {
+    auto* page = new QWidget;
+    page->setObjectName("placeholder_page");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(30, 24, 30, 24);
+    auto* label = new QLabel(QCoreApplication::translate("Pages", title), page);
+    label->setObjectName("page_title");
+    label->setStyleSheet("font-family: 'Segoe UI'; font-size: 22pt; font-weight: bold; "
+                         "color: #0f172a;");
+    layout->addWidget(label);
+    layout->addStretch(1);
+    mount_page(content_area, page);
+    return page;
+}
+} // namespace
+
+QWidget* show_dashboard(QWidget* area, const PageContext&) { return title_page(area, "Dashboard"); }
+QWidget* show_properties(QWidget* area, const PageContext&) { return title_page(area, "Ακίνητα"); }
+QWidget* show_tenants(QWidget* area, const PageContext&) { return title_page(area, "Ενοικιαστές"); }
+QWidget* show_contracts(QWidget* area, const PageContext&) { return title_page(area, "Συμφωνητικά"); }
+QWidget* show_payments(QWidget* area, const PageContext&) { return title_page(area, "Πληρωμές"); }
+QWidget* show_reminders(QWidget* area, const PageContext&) { return title_page(area, "Υπενθυμίσεις"); }
+QWidget* show_reports(QWidget* area, const PageContext&) { return title_page(area, "Αναφορές"); }
+QWidget* show_expenses(QWidget* area, const PageContext&) { return title_page(area, "Έξοδα"); }
+QWidget* show_receipts(QWidget* area, const PageContext&) { return title_page(area, "Αποδείξεις"); }
+QWidget* show_settings(QWidget* area, const PageContext&) { return title_page(area, "Ρυθμίσεις"); }
+
+} // namespace ui
