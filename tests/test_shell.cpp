@@ -1,4 +1,216 @@
+#include "support/fake_dialogs.h"
+#include "support/temp_data.h"
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "core/clock.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "database/db.h"
+#include "database/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
-class ShellTest : public QObject { Q_OBJECT };
+
+using testing_support::FakeDialogs;
+using testing_support::TempData;
+
+namespace {
+
+QString background_of(const QFrame* panel) {
+    const QString style = panel->styleSheet();
+    const int at = style.indexOf("background: ");
+    return style.mid(at + 12, 7);
+}
+
+const ui::MainWindow::MenuRow* row_by_key(const ui::MainWindow& window, const QString& key) {
+    for (const auto& row : window.menu_rows())
+        if (row.key == key)
+            return &row;
+    return nullptr;
+}
+
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_data = std::make_unique<TempData>();
+        m_dialogs = FakeDialogs();
+        QCOMPARE(ui::prepare_data_store(), QString());
+    }
+    void cleanup() { m_data.reset(); }
+
+    void startsInTheStoredLanguageWithTenRows() {
+        ui::MainWindow window(m_dialogs);
+        QCOMPARE(core::get_language(), QString("en"));
+        QCOMPARE(window.menu_rows().size(), 10);
+        QStringList labels;
+        for (const auto& row : window.menu_rows())
+            labels << row.label;
+        QCOMPARE(labels, QStringList({"Dashboard", "Properties", "Tenants", "Contracts",
+                                      "Payments", "Reminders", "Reports", "Expenses",
+                                      "Receipts", "Settings"}));
+        QVERIFY(window.exit_button()->text().endsWith("Exit"));
+        QCOMPARE(window.minimumSize(), QSize(1100, 700));
+        QVERIFY(window.active_menu().isEmpty());
+    }
+
+    void missingLanguageRowStartsInGreek() {
+        {
+            core::Connection connection = core::get_connection();
+            connection.run("DELETE FROM app_settings WHERE setting_key = ?", {"language"});
+        }
+        ui::MainWindow window(m_dialogs);
+        QCOMPARE(window.menu_rows().at(1).label, QString("Ακίνητα"));
+        QCOMPARE(window.menu_rows().at(7).label, QString("Έξοδα"));
+        QVERIFY(window.exit_button()->text().endsWith("Έξοδος"));
+    }
+
+    void languageChangeRelabelsAndRowsKeepTheirPages() {
+        ui::MainWindow window(m_dialogs);
+        window.show();
+        window.open_page_by_key("tenants");
+        core::set_setting("language", "el");
+        window.apply_runtime_settings();
+        QStringList labels;
+        for (const auto& row : window.menu_rows())
+            labels << row.label;
+        QCOMPARE(labels, QStringList({"Dashboard", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά",
+                                      "Πληρωμές", "Υπενθυμίσεις", "Αναφορές", "Έξοδα",
+                                      "Αποδείξεις", "Ρυθμίσεις"}));
+        QCOMPARE(window.exit_button()->text(), QString("  ×    Έξοδος"));
+        QCOMPARE(window.active_menu(), QString("Dashboard"));
+
+        core::set_setting("language", "en");
+        window.apply_runtime_settings();
+        const auto* properties = row_by_key(window, "properties");
+        click(properties->text);
+        QCOMPARE(window.active_menu(), QString("Properties"));
+        QCOMPARE(background_of(properties->panel), QString("#2563eb"));
+        QCOMPARE(background_of(row_by_key(window, "dashboard")->panel), QString("#111827"));
+        QVERIFY(properties->text->styleSheet().contains("bold"));
+        QCOMPARE(window.content_area()->findChild<QLabel*>("page_title")->text(),
+                 QString("Ακίνητα"));
+    }
+
+    void hoverLeavesTheActiveRowAlone() {
+        ui::MainWindow window(m_dialogs);
+        window.show();
+        window.open_page_by_key("dashboard");
+        const auto* dashboard = row_by_key(window, "dashboard");
+        const auto* reports = row_by_key(window, "reports");
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(dashboard->panel, &enter);
+        QCOMPARE(background_of(dashboard->panel), QString("#2563eb"));
+        QCoreApplication::sendEvent(reports->panel, &enter);
+        QCOMPARE(background_of(reports->panel), QString("#1f2937"));
+        QCoreApplication::sendEvent(reports->panel, &leave);
+        QCOMPARE(background_of(reports->panel), QString("#111827"));
+        QCoreApplication::sendEvent(window.folder_row().icon, &enter);
+        QCOMPARE(background_of(window.folder_row().panel), QString("#1f2937"));
+    }
+
+    void logoAndFolderRowOpenThroughTheDesktop() {
+        ui::MainWindow window(m_dialogs);
+        window.show();
+        click(window.logo_area());
+        QCOMPARE(m_dialogs.opened.size(), 1);
+        QCOMPARE(m_dialogs.opened.first().scheme(), QString("https"));
+        click(window.folder_row().text);
+        QCOMPARE(m_dialogs.opened.last(), QUrl::fromLocalFile(m_data->path()));
+
+        m_dialogs.open_url_result = false;
+        click(window.folder_row().panel);
+        QCOMPARE(m_dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_dialogs.last()->title, QString("CasovelOne"));
+        QVERIFY(m_dialogs.last_text().startsWith("Δεν ήταν δυνατό να ανοίξει ο φάκελος:\n"));
+        QVERIFY(m_dialogs.last_text().contains(QDir::toNativeSeparators(m_data->path())));
+    }
+
+    void exitMakesTheAutomaticBackup_data() {
+        QTest::addColumn<bool>("by_button");
+        QTest::addColumn<QString>("auto_backup");
+        QTest::newRow("exit button, on") << true << "1";
+        QTest::newRow("close button, on") << false << "1";
+        QTest::newRow("close button, off") << false << "0";
+    }
+
+    void exitMakesTheAutomaticBackup() {
+        QFETCH(bool, by_button);
+        QFETCH(QString, auto_backup);
+        core::set_setting("auto_backup", auto_backup);
+        core::set_now(QDateTime(QDate(2026, 12, 15), QTime(18, 30, 5)));
+        {
+            ui::MainWindow window(m_dialogs);
+            window.show();
+            if (by_button)
+                click(window.exit_button());
+            else
+                window.close();
+            QVERIFY(!window.isVisible());
+        }
+        const QString backup = QDir(core::get_backups_folder())
+                                   .filePath("CasovelOne_backup_20261215_183005.db");
+        QCOMPARE(QFile::exists(backup), auto_backup == "1");
+        QCOMPARE(core::get_setting("last_backup", ""),
+                 auto_backup == "1" ? QString("15/12/2026 18:30") : QString());
+    }
+
+    void failedBackupStillCloses() {
+        core::set_setting("auto_backup", "1");
+        ui::MainWindow window(m_dialogs);
+        window.show();
+        QFile::remove(core::get_backups_folder() + "/..");
+        QDir(core::get_backups_folder()).removeRecursively();
+        QFile blocker(m_data->file("Backups"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        window.close();
+        QVERIFY(!window.isVisible());
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    void unusableDataFolderIsReportedWithTheDatabaseFile() {
+        TempData other;
+        QFile blocker(other.file("not_a_folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        core::set_app_root(other.file("not_a_folder/data"));
+        const QString message = ui::prepare_data_store();
+        QVERIFY(!message.isEmpty());
+        QVERIFY(message.contains("MyData.db"));
+        QVERIFY(message.contains("Cannot create folder"));
+    }
+
+    void damagedDatabaseIsReportedWithTheDatabaseMessage() {
+        TempData other;
+        QFile damaged(other.file("MyData.db"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+        core::reset_database_file();
+        const QString message = ui::prepare_data_store();
+        QVERIFY(message.contains(QDir::toNativeSeparators(other.file("MyData.db"))));
+        QVERIFY(message.contains("file is not a database"));
+    }
+
+private:
+    std::unique_ptr<TempData> m_data;
+    FakeDialogs m_dialogs;
+};
+
 QTEST_MAIN(ShellTest)
 #include "test_shell.moc"

@@ -14,6 +14,7 @@ void clear_area(QWidget* content_area) {
         if (content_area->layout())
             content_area->layout()->removeWidget(child);
         child->hide();
+        child->setParent(nullptr);
         child->deleteLater();
     }
 }
