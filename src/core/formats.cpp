@@ -1,0 +1,246 @@
+#include "core/formats.h"
+
+#include "core/currency.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+
+namespace core {
+namespace {
+
+// An optional sign, digits with at most one decimal point, an optional exponent.
+std::optional<double> read_decimal(const QString& text) {
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The amount behind a shown value: missing, empty, zero or not a number count as zero.
+double money_value(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return 0.0;
+    double number = 0.0;
+    if (value.typeId() == QMetaType::QString) {
+        const auto read = read_decimal(value.toString());
+        number = read.value_or(0.0);
+    } else {
+        bool ok = false;
+        number = value.toDouble(&ok);
+        if (!ok)
+            number = 0.0;
+    }
+    if (!std::isfinite(number) || number == 0.0)
+        return 0.0;
+    return number;
+}
+
+// Two decimals from the exact binary value, ties to even (the C library's rounding).
+QString two_decimals(double value) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return QString::fromLatin1(buffer);
+}
+
+// "1234567.89" -> "1,234,567.89"; the sign stays in front.
+QString grouped(double value) {
+    QString text = two_decimals(value);
+    QString sign;
+    if (text.startsWith('-')) {
+        sign = "-";
+        text.remove(0, 1);
+    }
+    const int point = text.indexOf('.');
+    QString whole = text.left(point);
+    const QString fraction = text.mid(point);
+    for (int at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, ',');
+    return sign + whole + fraction;
+}
+
+QString swap_separators(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        if (c == ',')
+            c = '.';
+        else if (c == '.')
+            c = ',';
+    }
+    return result;
+}
+
+std::optional<QDate> date_from(const QString& day, const QString& month, const QString& year) {
+    const QDate date(year.toInt(), month.toInt(), day.toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QDate> match_day_first(const QString& text, QChar separator) {
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{1,2})%1([0-9]{1,2})%1([0-9]{4})").arg(separator)));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return date_from(match.captured(1), match.captured(2), match.captured(3));
+}
+
+std::optional<QDate> match_year_first(const QString& text) {
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})")));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return date_from(match.captured(3), match.captured(2), match.captured(1));
+}
+
+int floor_div(int a, int b) {
+    int q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+} // namespace
+
+QString format_money(const QVariant& value) {
+    return format_money_symbol(value, QStringLiteral("€"));
+}
+
+QString format_money_symbol(const QVariant& value) {
+    return format_money_symbol(value, get_currency_symbol());
+}
+
+QString format_money_symbol(const QVariant& value, const QString& symbol) {
+    return swap_separators(grouped(money_value(value))) + " " + symbol;
+}
+
+QString format_money_plain(const QVariant& value) {
+    return two_decimals(money_value(value)) + QStringLiteral(" €");
+}
+
+QString format_money_english(const QVariant& value) {
+    return grouped(money_value(value)) + QStringLiteral(" €");
+}
+
+QString format_amount(double value) { return two_decimals(value); }
+
+QString format_percent(double value) { return two_decimals(value) + "%"; }
+
+std::optional<double> parse_localized_number(const QString& text,
+                                             std::optional<double> fallback) {
+    QString cleaned = text.trimmed();
+    if (cleaned.isEmpty()) {
+        if (fallback)
+            return fallback;
+        return std::nullopt;
+    }
+    cleaned.remove(QStringLiteral("€"));
+    cleaned.remove('%');
+    cleaned.remove(' ');
+    cleaned.remove(QChar(0x00A0));
+    const bool has_comma = cleaned.contains(',');
+    if (has_comma && cleaned.contains('.')) {
+        if (cleaned.lastIndexOf(',') > cleaned.lastIndexOf('.')) {
+            cleaned.remove('.');
+            cleaned.replace(',', '.');
+        } else {
+            cleaned.remove(',');
+        }
+    } else if (has_comma) {
+        cleaned.replace(',', '.');
+    }
+    return read_decimal(cleaned);
+}
+
+std::optional<double> parse_money(const QString& text) {
+    QString cleaned = text.trimmed();
+    cleaned.remove(QStringLiteral("€"));
+    cleaned.remove(' ');
+    const bool has_comma = cleaned.contains(',');
+    if (has_comma && cleaned.contains('.')) {
+        cleaned.remove('.');
+        cleaned.replace(',', '.');
+    } else if (has_comma) {
+        cleaned.replace(',', '.');
+    }
+    return read_decimal(cleaned);
+}
+
+std::optional<double> parse_decimal_comma(const QString& text) {
+    QString cleaned = text;
+    cleaned.replace(',', '.');
+    return read_decimal(cleaned);
+}
+
+std::optional<int> parse_whole_number(const QString& text) {
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\s*[+-]?[0-9]+\\s*")));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QDate> parse_date(const QString& text) { return match_day_first(text, '/'); }
+
+bool valid_date(const QString& text) { return parse_date(text).has_value(); }
+
+std::optional<QDate> parse_date_lenient(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (auto date = match_day_first(trimmed, '/'))
+        return date;
+    if (auto date = match_year_first(trimmed))
+        return date;
+    return match_day_first(trimmed, '-');
+}
+
+QString date_text(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+
+bool valid_month(const QString& text) {
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,2})/([0-9]{4})")));
+    const auto match = pattern.match(text);
+    return match.hasMatch() &&
+           QDate(match.captured(2).toInt(), match.captured(1).toInt(), 1).isValid();
+}
+
+std::optional<QDate> parse_month(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (!valid_month(trimmed))
+        return std::nullopt;
+    const int slash = trimmed.indexOf('/');
+    return QDate(trimmed.mid(slash + 1).toInt(), trimmed.left(slash).toInt(), 1);
+}
+
+QString month_text(const QDate& date) { return date.toString(QStringLiteral("MM/yyyy")); }
+
+QDate add_months(const QDate& date, int months) {
+    const int total = date.year() * 12 + (date.month() - 1) + months;
+    const int year = floor_div(total, 12);
+    return QDate(year, total - year * 12 + 1, 1);
+}
+
+QDate add_years(const QDate& date, int years) {
+    const QDate result(date.year() + years, date.month(), date.day());
+    if (result.isValid())
+        return result;
+    return QDate(date.year() + years, date.month(), 28);
+}
+
+QDate month_start(const QDate& date) { return QDate(date.year(), date.month(), 1); }
+
+} // namespace core

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace core {
+
+// Money texts. Every form rounds the exact binary value to cents with ties to even
+// (2.675 -> "2.67", 0.125 -> "0.12") and keeps a minus sign in front. A missing value, an
+// empty text, zero or a value that is not a number shows as zero.
+
+// Grouped Greek form: "1.234,50 €".
+QString format_money(const QVariant& value);
+// Grouped Greek form with the symbol of the chosen currency: "1.234,50 $".
+QString format_money_symbol(const QVariant& value);
+QString format_money_symbol(const QVariant& value, const QString& symbol);
+// Plain form: "1234.50 €".
+QString format_money_plain(const QVariant& value);
+// Grouped English form: "1,234.50 €".
+QString format_money_english(const QVariant& value);
+// Two decimals, a point, no grouping and no symbol: "1234.50" (the payment amount field).
+QString format_amount(double value);
+// Two decimals, a point and "%": "3.00%".
+QString format_percent(double value);
+
+// Number reading rules. Each returns no value for a text that is not a number.
+
+// "1.234,56", "1,234.56", "850 €", "3,6%"; an empty text gives `fallback` when given.
+std::optional<double> parse_localized_number(const QString& text,
+                                             std::optional<double> fallback = {});
+// The payment amount: with both "," and "." present the "," is the decimal point.
+std::optional<double> parse_money(const QString& text);
+// Every "," becomes "." ("12,5" -> 12.5; "1.234,5" is not a number).
+std::optional<double> parse_decimal_comma(const QString& text);
+// Optional surrounding blanks, an optional sign and decimal digits only.
+std::optional<int> parse_whole_number(const QString& text);
+
+// Dates and months.
+
+// Strict "D/M/YYYY" or "DD/MM/YYYY"; the date must exist.
+std::optional<QDate> parse_date(const QString& text);
+bool valid_date(const QString& text);
+// Trimmed, then "DD/MM/YYYY", "YYYY-MM-DD" or "DD-MM-YYYY", the first that fits.
+std::optional<QDate> parse_date_lenient(const QString& text);
+// "03/07/2025".
+QString date_text(const QDate& date);
+// Strict "M/YYYY" or "MM/YYYY" on the text exactly as given (no trimming).
+bool valid_month(const QString& text);
+// The first day of the month of a trimmed "MM/YYYY".
+std::optional<QDate> parse_month(const QString& text);
+// "07/2025".
+QString month_text(const QDate& date);
+// The first day of the month `months` months after the month of `date` (may be negative).
+QDate add_months(const QDate& date, int months);
+// The same day `years` years later; 29 February becomes 28 February in a common year.
+QDate add_years(const QDate& date, int years);
+QDate month_start(const QDate& date);
+
+} // namespace core
