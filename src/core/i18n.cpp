@@ -43,3 +43,37 @@ QString tr_text(const QString& text) { return text; }
 QString original_value(const QString& shown) { return shown; }
 
 } // namespace core
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+namespace core {
+namespace {
+class ProgramTextTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override {
+        if (!source)
+            return QString();
+        const QString text = QString::fromUtf8(source);
+        for (QChar c : text) {
+            if ((c.unicode() >= 0x0370 && c.unicode() <= 0x03FF) ||
+                (c.unicode() >= 0x1F00 && c.unicode() <= 0x1FFF))
+                return tr_text(text);
+        }
+        return QString();
+    }
+};
+} // namespace
+
+bool is_canonical_code(const QString&) { return false; }
+
+void install_widget_hooks() {
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = true;
+    QCoreApplication::installTranslator(new ProgramTextTranslator(QCoreApplication::instance()));
+}
+} // namespace core
