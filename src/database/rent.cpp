@@ -1,0 +1,431 @@
+#include "database/rent.h"
+
+#include "core/clock.h"
+#include "database/db.h"
+
+#include <QDate>
+#include <QStringView>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace core {
+namespace {
+
+// Below this magnitude a value times 100 keeps at least one bit under the half, which the
+// exact rounding below relies on; larger values take the formatting route.
+constexpr double FAST_ROUNDING_LIMIT = 4.0e13;
+
+// The whole number of hundredths nearest to the exact value of `value` (ties to even),
+// for finite values under FAST_ROUNDING_LIMIT. The product with 100 is split into its
+// rounded part and the exact error, so the decision uses the exact binary value.
+double nearest_hundredths(double value) {
+    const double scaled = value * 100.0;
+    const double error = std::fma(value, 100.0, -scaled);
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole; // exact: both lie within one unit
+    if (fraction > 0.5)
+        return whole + 1.0;
+    if (fraction < 0.5)
+        return whole;
+    if (error > 0.0)
+        return whole + 1.0;
+    if (error < 0.0)
+        return whole;
+    return std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
+}
+
+double round_cents_by_formatting(double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return std::strtod(text, nullptr);
+}
+
+// A stored number as the arithmetic reads it: NULL is missing, text is read as a number
+// when it is one (blanks around allowed), anything else is missing.
+std::optional<double> number_of(const Statement& row, int column) {
+    const QVariant value = row.value(column);
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return double(value.toLongLong());
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return number;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+int digit_value(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') ? int(u - u'0') : -1;
+}
+
+// Reads one or two digits at `pos`, advancing it; -1 when there is none.
+int read_small_number(QStringView text, qsizetype& pos) {
+    if (pos >= text.size() || digit_value(text[pos]) < 0)
+        return -1;
+    int number = digit_value(text[pos++]);
+    if (pos < text.size() && digit_value(text[pos]) >= 0)
+        number = number * 10 + digit_value(text[pos++]);
+    return number;
+}
+
+// A month as one number (year × 12 + month − 1), so months compare and subtract directly.
+using MonthIndex = qint64;
+
+MonthIndex month_index(int year, int month) { return qint64(year) * 12 + (month - 1); }
+
+// The month of a date "D/M/YYYY" (one or two digits for day and month, four for the year,
+// nothing before or after, a real calendar day); none when the text is not such a date.
+std::optional<MonthIndex> date_month(QStringView text) {
+    qsizetype pos = 0;
+    const int day = read_small_number(text, pos);
+    if (day < 0 || pos >= text.size() || text[pos++] != u'/')
+        return std::nullopt;
+    const int month = read_small_number(text, pos);
+    if (month < 0 || pos >= text.size() || text[pos++] != u'/')
+        return std::nullopt;
+    if (text.size() - pos != 4)
+        return std::nullopt;
+    int year = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = digit_value(text[pos]);
+        if (digit < 0)
+            return std::nullopt;
+        year = year * 10 + digit;
+    }
+    if (year < 1 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    return month_index(year, month);
+}
+
+// A month text "MM/YYYY" read as the first of that month.
+std::optional<MonthIndex> payment_month_index(const QString& payment_month) {
+    if (payment_month.isEmpty())
+        return std::nullopt;
+    // Same reading as a date with the first day in front, without building the text.
+    qsizetype pos = 0;
+    const QStringView text(payment_month);
+    const int month = read_small_number(text, pos);
+    if (month < 0 || pos >= text.size() || text[pos++] != u'/')
+        return std::nullopt;
+    if (text.size() - pos != 4)
+        return std::nullopt;
+    int year = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = digit_value(text[pos]);
+        if (digit < 0)
+            return std::nullopt;
+        year = year * 10 + digit;
+    }
+    if (year < 1 || month < 1 || month > 12)
+        return std::nullopt;
+    return month_index(year, month);
+}
+
+enum class IncreaseKind { None, Percentage, FixedAmount, Scheduled };
+
+IncreaseKind increase_kind(const QString& stored) {
+    const QString code = stored.trimmed().toLower();
+    if (code == u"percentage")
+        return IncreaseKind::Percentage;
+    if (code == u"fixed" || code == u"fixed_amount")
+        return IncreaseKind::FixedAmount;
+    if (code == u"fixed_schedule" || code == u"scheduled")
+        return IncreaseKind::Scheduled;
+    // "none", a missing value, an unmigrated label or any other text: no increase.
+    return IncreaseKind::None;
+}
+
+// How often the increase repeats, in months: missing, 0 or not a number is 12; otherwise
+// the whole part, at least 1.
+qint64 frequency_months(const std::optional<double>& stored) {
+    if (!stored || !std::isfinite(*stored) || *stored == 0.0)
+        return 12;
+    const double whole = std::trunc(*stored);
+    if (whole < 1.0)
+        return 1;
+    if (whole > 1.0e9)
+        return qint64(1000000000);
+    return qint64(whole);
+}
+
+// The contract row both the breakdown and the charge read.
+const QString& contract_sql() {
+    static const QString sql = QStringLiteral(
+        "SELECT start_date, monthly_rent, increase_type, increase_value, "
+        "increase_frequency_months, first_increase_date, digital_duty_enabled, "
+        "digital_duty_rate FROM contracts WHERE id = ?");
+    return sql;
+}
+
+enum ContractColumn {
+    StartDate,
+    MonthlyRent,
+    IncreaseType,
+    IncreaseValue,
+    IncreaseFrequency,
+    FirstIncreaseDate,
+    DutyEnabled,
+    DutyRate,
+};
+
+const QString& periods_sql() {
+    static const QString sql = QStringLiteral(
+        "SELECT start_date, end_date, monthly_rent FROM contract_rent_periods "
+        "WHERE contract_id = ? ORDER BY period_number ASC, id ASC");
+    return sql;
+}
+
+// Rent of an agreed period covering `month`; none when no period does or the table is
+// missing. An amount of 0 or none in the covering period means the base rent.
+std::optional<double> agreed_period_rent(Connection& connection, qint64 contract_id,
+                                         MonthIndex month) {
+    Statement* periods = nullptr;
+    try {
+        periods = &connection.cached(periods_sql());
+        periods->bind(1, contract_id);
+        while (periods->step()) {
+            const std::optional<MonthIndex> start = date_month(periods->text(0));
+            const std::optional<MonthIndex> end = date_month(periods->text(1));
+            if (!start || !end || month < *start || month > *end)
+                continue;
+            const std::optional<double> amount = number_of(*periods, 2);
+            periods->reset();
+            return amount.value_or(0.0);
+        }
+        periods->reset();
+        return std::nullopt;
+    } catch (const DbError&) {
+        if (periods)
+            periods->reset();
+        // A database that never had agreed periods reads as having none.
+        if (!connection.table_exists(QStringLiteral("contract_rent_periods")))
+            return std::nullopt;
+        throw;
+    }
+}
+
+// The unrounded rent in force for `month`, from a contract row positioned on `row`.
+double rent_in_force(Connection& connection, qint64 contract_id, const Statement& row,
+                     const std::optional<MonthIndex>& month, double base) {
+    if (!month)
+        return base;
+    const std::optional<MonthIndex> start = date_month(row.text(StartDate));
+    if (!start)
+        return base;
+
+    const IncreaseKind kind = increase_kind(row.text(IncreaseType));
+    if (kind == IncreaseKind::Scheduled) {
+        const std::optional<double> agreed = agreed_period_rent(connection, contract_id, *month);
+        return (agreed && *agreed != 0.0) ? *agreed : base;
+    }
+    if (kind == IncreaseKind::None)
+        return base;
+
+    const double value = number_of(row, IncreaseValue).value_or(0.0);
+    if (!(value > 0.0))
+        return base;
+
+    // One year after the start falls in the start month a year later, 29 February included.
+    MonthIndex first_increase = *start + 12;
+    const QString first_text = row.text(FirstIncreaseDate);
+    if (!first_text.isEmpty()) {
+        if (const std::optional<MonthIndex> given = date_month(first_text))
+            first_increase = *given;
+    }
+    if (*month < first_increase)
+        return base;
+
+    const qint64 frequency = frequency_months(number_of(row, IncreaseFrequency));
+    const qint64 increases = (*month - first_increase) / frequency + 1;
+    if (kind == IncreaseKind::Percentage)
+        return base * std::pow(1.0 + value / 100.0, double(increases));
+    return base + value * double(increases);
+}
+
+struct ChargeParts {
+    bool found = false;
+    RentDetails details;
+    bool duty_on = false;
+    double duty_rate = 0.0;
+};
+
+ChargeParts read_charge_parts(Connection& connection, qint64 contract_id,
+                              const QString& payment_month) {
+    ChargeParts parts;
+    Statement& row = connection.cached(contract_sql());
+    row.bind(1, contract_id);
+    if (!row.step()) {
+        row.reset();
+        return parts;
+    }
+    parts.found = true;
+    try {
+        const double base = number_of(row, MonthlyRent).value_or(0.0);
+        const double rent = rent_in_force(connection, contract_id, row,
+                                          payment_month_index(payment_month), base);
+        parts.details.base_rent = round_cents(base);
+        parts.details.increase_amount = round_cents(rent - base);
+        parts.details.rent = round_cents(rent);
+        parts.duty_on = number_of(row, DutyEnabled).value_or(0.0) != 0.0;
+        parts.duty_rate = number_of(row, DutyRate).value_or(3.6);
+    } catch (...) {
+        row.reset();
+        throw;
+    }
+    row.reset();
+    return parts;
+}
+
+MonthlyCharge charge_on(Connection& connection, qint64 contract_id,
+                        const QString& payment_month) {
+    const ChargeParts parts = read_charge_parts(connection, contract_id, payment_month);
+    MonthlyCharge charge;
+    charge.base_rent = parts.details.base_rent;
+    charge.increase_amount = parts.details.increase_amount;
+    charge.rent = parts.details.rent;
+    if (!parts.found) {
+        charge.total = charge.rent;
+        return charge;
+    }
+    charge.digital_duty_rate = parts.duty_on ? parts.duty_rate : 0.0;
+    charge.digital_duty = compute_digital_duty(charge.rent, charge.digital_duty_rate,
+                                               parts.duty_on);
+    charge.total = round_cents(charge.rent + charge.digital_duty);
+    return charge;
+}
+
+QString current_month_text() {
+    const QDate today = core::today();
+    return QString::asprintf("%02d/%04d", today.month(), today.year());
+}
+
+} // namespace
+
+double round_cents(double value) {
+    if (!std::isfinite(value))
+        return value;
+    if (std::fabs(value) < FAST_ROUNDING_LIMIT)
+        return nearest_hundredths(value) / 100.0 + 0.0;
+    return round_cents_by_formatting(value) + 0.0;
+}
+
+qint64 to_cents(double amount) {
+    if (std::isnan(amount))
+        return 0;
+    if (std::fabs(amount) < FAST_ROUNDING_LIMIT)
+        return qint64(nearest_hundredths(amount));
+    constexpr double limit = 9.0e18;
+    const double cents = std::nearbyint(round_cents_by_formatting(amount) * 100.0);
+    return qint64(std::clamp(cents, -limit, limit));
+}
+
+MonthStatus compare_paid_to_due(double paid, double due) {
+    const qint64 paid_cents = to_cents(paid);
+    const qint64 due_cents = to_cents(due);
+    if (paid_cents <= 0)
+        return MonthStatus::Unpaid;
+    if (paid_cents < due_cents)
+        return MonthStatus::Partial;
+    if (paid_cents == due_cents)
+        return MonthStatus::Paid;
+    return MonthStatus::Overpaid;
+}
+
+RentDetails contract_rent_details_for_month(qint64 contract_id, const QString& payment_month,
+                                            Connection* connection) {
+    if (connection)
+        return read_charge_parts(*connection, contract_id, payment_month).details;
+    Connection own = get_connection();
+    return read_charge_parts(own, contract_id, payment_month).details;
+}
+
+double get_contract_rent_for_month(qint64 contract_id, const QString& payment_month) {
+    return contract_rent_details_for_month(contract_id, payment_month).rent;
+}
+
+double compute_digital_duty(double rent, double rate, bool enabled) {
+    if (!enabled || rate == 0.0)
+        return 0.0;
+    return round_cents((rent * rate) / 100.0);
+}
+
+MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& payment_month,
+                                            Connection* connection) {
+    if (connection)
+        return charge_on(*connection, contract_id, payment_month);
+    Connection own = get_connection();
+    return charge_on(own, contract_id, payment_month);
+}
+
+DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& payment_month) {
+    const QString month = payment_month.isEmpty() ? current_month_text() : payment_month;
+    Connection connection = get_connection();
+
+    DepositStatus status;
+    std::optional<double> base;
+    double deposit = 0.0;
+    double months = 0.0;
+    bool adjusts = false;
+    QVariant property_id;
+    QVariant tenant_id;
+    {
+        Statement row(connection, "SELECT monthly_rent, deposit, deposit_months, "
+                                  "deposit_adjusts_with_rent, property_id, tenant_id "
+                                  "FROM contracts WHERE id = ?");
+        row.bind(1, contract_id);
+        if (!row.step()) {
+            status.status = QString::fromUtf8(DEPOSIT_STATUS_MISSING);
+            return status;
+        }
+        base = number_of(row, 0);
+        deposit = number_of(row, 1).value_or(0.0);
+        months = number_of(row, 2).value_or(0.0);
+        adjusts = number_of(row, 3).value_or(0.0) != 0.0;
+        property_id = row.value(4);
+        tenant_id = row.value(5);
+    }
+
+    const double rent =
+        contract_rent_details_for_month(contract_id, month, &connection).rent;
+
+    // Deposit given anywhere in the continuation: every contract of this property and
+    // tenant, this one included, whatever its dates.
+    double paid = 0.0;
+    {
+        Statement sum(connection, "SELECT COALESCE(SUM(deposit_paid), 0) FROM contracts "
+                                  "WHERE id = ? OR (property_id = ? AND tenant_id = ?)");
+        sum.bind(1, contract_id).bind(2, property_id).bind(3, tenant_id);
+        if (sum.step())
+            paid = number_of(sum, 0).value_or(0.0);
+    }
+
+    const double required = months > 0.0
+                                ? round_cents((adjusts ? rent : base.value_or(0.0)) * months)
+                                : round_cents(deposit);
+    const double difference = round_cents(std::max(required - paid, 0.0));
+
+    status.rent = rent;
+    status.months = months;
+    status.required = required;
+    status.paid = round_cents(paid);
+    status.difference = difference;
+    status.adjusts = adjusts;
+    status.status = QString::fromUtf8(difference == 0.0 ? DEPOSIT_STATUS_COVERED
+                                                        : DEPOSIT_STATUS_PENDING);
+    return status;
+}
+
+} // namespace core
