@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/dialogs.h"
+#include "app/expiry_notice.h"
 #include "app/main_window.h"
 #include "app/theme.h"
 #include "core/i18n.h"
@@ -117,11 +118,14 @@ int run_application(int argc, char** argv) {
     QPointer<QWidget> splash = show_splash(nullptr);
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
 
-    QTimer::singleShot(1300, &window, [&window, splash] {
+    QTimer::singleShot(1300, &window, [&window, &dialogs, splash] {
         if (splash)
             splash->deleteLater();
         window.showMaximized();
         window.open_page_by_key("dashboard");
+        QTimer::singleShot(1600, &window, [&window, &dialogs] {
+            show_startup_expiry_notifications(&window, dialogs);
+        });
     });
     return app.exec();
 }

@@ -1,0 +1,25 @@
+#include "app/expiry_notice.h"
+
+#include "app/dialogs.h"
+#include "core/notifications.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui {
+
+void show_startup_expiry_notifications(QWidget* main_window, Dialogs& dialogs) {
+    const auto notice = core::run_daily_expiry_check();
+    if (!notice)
+        return;
+    const QPointer<QWidget> parent = main_window;
+    QTimer::singleShot(500, main_window, [parent, &dialogs, title = notice->title,
+                                          body = notice->body] {
+        if (parent)
+            dialogs.warning(parent, title, body);
+    });
+    core::windows_toast(notice->title, notice->toast_body);
+}
+
+} // namespace ui
