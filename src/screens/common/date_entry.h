@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -73,6 +74,9 @@ public:
     QPushButton* day_button(int day) const;
     QPushButton* today_button() const { return m_today_button; }
     QPushButton* nav_button(int offset) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void draw();
