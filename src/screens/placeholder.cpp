@@ -25,9 +25,6 @@ QWidget* title_page(QWidget* content_area, const char* title) {
 } // namespace
 
 QWidget* show_dashboard(QWidget* area, const PageContext&) { return title_page(area, "Dashboard"); }
-QWidget* show_properties(QWidget* area, const PageContext&) { return title_page(area, "Ακίνητα"); }
-QWidget* show_tenants(QWidget* area, const PageContext&) { return title_page(area, "Ενοικιαστές"); }
-QWidget* show_contracts(QWidget* area, const PageContext&) { return title_page(area, "Συμφωνητικά"); }
 QWidget* show_payments(QWidget* area, const PageContext&) { return title_page(area, "Πληρωμές"); }
 QWidget* show_reminders(QWidget* area, const PageContext&) { return title_page(area, "Υπενθυμίσεις"); }
 QWidget* show_reports(QWidget* area, const PageContext&) { return title_page(area, "Αναφορές"); }

@@ -1,0 +1,136 @@
+#include "screens/common/record_form.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace ui {
+
+void apply_look(QPushButton* button, const ButtonLook& look) {
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QString("QPushButton { background: %1; color: %3; border: none; "
+                                  "border-radius: 4px; padding: 7px 6px; font-family: Arial; "
+                                  "font-size: %4pt; font-weight: %5; }"
+                                  "QPushButton:pressed { background: %2; }")
+                              .arg(look.background, look.pressed, look.text)
+                              .arg(look.point_size)
+                              .arg(look.bold ? "bold" : "normal"));
+}
+
+QPushButton* flat_button(const QString& text, const ButtonLook& look, const QString& name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    apply_look(button, look);
+    return button;
+}
+
+RecordPage build_record_page(QWidget* page, const QString& title, const QString& info,
+                             const QString& form_caption, const QString& table_caption,
+                             const QString& table_hint) {
+    RecordPage parts;
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setObjectName(page->objectName().isEmpty() ? "record_page" : page->objectName());
+    page->setStyleSheet(QString("#%1 { background: #f3f4f6; }"
+                                "QLabel { font-family: Arial; }"
+                                "QLineEdit, QPlainTextEdit, QListWidget, QComboBox {"
+                                " font-family: Arial; font-size: 10pt; }")
+                            .arg(page->objectName()));
+
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(30, 20, 30, 20);
+    outer->setSpacing(0);
+
+    parts.title = new QLabel(title);
+    parts.title->setObjectName("page_title");
+    parts.title->setStyleSheet("font-size: 24pt; font-weight: bold; color: #111827;");
+    outer->addWidget(parts.title);
+    parts.info = new QLabel(info);
+    parts.info->setObjectName("page_info");
+    parts.info->setStyleSheet("font-size: 11pt; color: #6b7280;");
+    outer->addWidget(parts.info);
+    outer->addSpacing(16);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(15);
+    outer->addLayout(body, 1);
+
+    parts.form_panel = new QFrame;
+    parts.form_panel->setObjectName("form_panel");
+    parts.form_panel->setFixedWidth(320);
+    parts.form_panel->setStyleSheet(
+        "#form_panel { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 6px; }");
+    auto* form = new QVBoxLayout(parts.form_panel);
+    form->setContentsMargins(15, 12, 15, 15);
+    form->setSpacing(10);
+    parts.form_caption = new QLabel(form_caption);
+    parts.form_caption->setObjectName("form_caption");
+    parts.form_caption->setStyleSheet("font-size: 12pt; font-weight: bold; color: #111827;");
+    form->addWidget(parts.form_caption);
+    parts.form_top = new QVBoxLayout;
+    parts.form_top->setSpacing(0);
+    form->addLayout(parts.form_top);
+
+    parts.scroll = new QScrollArea;
+    parts.scroll->setObjectName("form_scroll");
+    parts.scroll->setWidgetResizable(true);
+    parts.scroll->setFrameShape(QFrame::NoFrame);
+    parts.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    parts.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* column = new QWidget;
+    column->setObjectName("form_fields");
+    column->setStyleSheet("#form_fields { background: #ffffff; }");
+    parts.fields = new QVBoxLayout(column);
+    parts.fields->setContentsMargins(0, 0, 8, 0);
+    parts.fields->setSpacing(0);
+    parts.scroll->setWidget(column);
+    parts.scroll->viewport()->setStyleSheet("background: #ffffff;");
+    form->addWidget(parts.scroll, 1);
+    body->addWidget(parts.form_panel);
+
+    parts.table_panel = new QFrame;
+    parts.table_panel->setObjectName("table_panel");
+    parts.table_panel->setStyleSheet(
+        "#table_panel { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 6px; }");
+    parts.table_layout = new QVBoxLayout(parts.table_panel);
+    parts.table_layout->setContentsMargins(15, 12, 15, 15);
+    parts.table_layout->setSpacing(4);
+    parts.table_caption = new QLabel(table_caption);
+    parts.table_caption->setObjectName("table_caption");
+    parts.table_caption->setStyleSheet("font-size: 12pt; font-weight: bold; color: #111827;");
+    parts.table_layout->addWidget(parts.table_caption);
+    parts.table_hint = new QLabel(table_hint);
+    parts.table_hint->setObjectName("table_hint");
+    parts.table_hint->setStyleSheet("font-size: 9pt; color: #6b7280;");
+    parts.table_layout->addWidget(parts.table_hint);
+    parts.table_layout->addSpacing(6);
+    body->addWidget(parts.table_panel, 1);
+    return parts;
+}
+
+QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field) {
+    auto* label = new QLabel(caption);
+    label->setStyleSheet("font-size: 10pt; color: #111827;");
+    fields->addWidget(label);
+    fields->addSpacing(5);
+    fields->addWidget(field);
+    fields->addSpacing(12);
+    return label;
+}
+
+QWidget* button_row(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (QPushButton* button : buttons)
+        layout->addWidget(button, 1);
+    return row;
+}
+
+} // namespace ui

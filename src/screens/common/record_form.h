@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace ui {
+
+// The look of a flat coloured button: background, background while pressed, text colour.
+struct ButtonLook {
+    const char* background;
+    const char* pressed;
+    const char* text;
+    int point_size;
+    bool bold;
+};
+
+namespace looks {
+inline constexpr ButtonLook history{"#7c3aed", "#6d28d9", "#ffffff", 10, true};
+inline constexpr ButtonLook save{"#2563eb", "#1d4ed8", "#ffffff", 11, true};
+inline constexpr ButtonLook update{"#059669", "#047857", "#ffffff", 11, true};
+inline constexpr ButtonLook clear{"#e5e7eb", "#d1d5db", "#111827", 10, false};
+inline constexpr ButtonLook cancel{"#f59e0b", "#d97706", "#ffffff", 10, true};
+inline constexpr ButtonLook remove{"#dc2626", "#b91c1c", "#ffffff", 10, true};
+inline constexpr ButtonLook file{"#e5e7eb", "#d1d5db", "#111827", 9, false};
+} // namespace looks
+
+// Gives `button` the flat look; the text is left as it is.
+void apply_look(QPushButton* button, const ButtonLook& look);
+QPushButton* flat_button(const QString& text, const ButtonLook& look, const QString& name);
+
+// The frame shared by the properties and tenants pages: a title and an info line over a
+// fixed-width form panel (a button above a scrolled column of fields) and a table panel
+// that takes the rest. Texts arrive in the current language.
+struct RecordPage {
+    QLabel* title = nullptr;
+    QLabel* info = nullptr;
+    QFrame* form_panel = nullptr;
+    QLabel* form_caption = nullptr;
+    // Above the scrolled area (the history button goes here).
+    QVBoxLayout* form_top = nullptr;
+    QScrollArea* scroll = nullptr;
+    // The scrolled column of fields.
+    QVBoxLayout* fields = nullptr;
+    QFrame* table_panel = nullptr;
+    QLabel* table_caption = nullptr;
+    QLabel* table_hint = nullptr;
+    QVBoxLayout* table_layout = nullptr;
+};
+
+RecordPage build_record_page(QWidget* page, const QString& title, const QString& info,
+                             const QString& form_caption, const QString& table_caption,
+                             const QString& table_hint);
+
+// Puts a caption above `field` (5 px apart) and leaves 12 px below the field.
+QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field);
+
+// Lays out buttons side by side with equal widths.
+QWidget* button_row(std::initializer_list<QPushButton*> buttons);
+
+} // namespace ui

@@ -1,0 +1,350 @@
+#include "screens/tenants/tenants_page.h"
+
+#include "app/dialogs.h"
+#include "database/db.h"
+#include "screens/common/data_table.h"
+#include "screens/common/record_form.h"
+#include "screens/contract_history/contract_history.h"
+#include "screens/page.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+// Empty text, never SQL NULL, for the columns the form writes.
+QString stored_text(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+} // namespace
+
+TenantsPage::TenantsPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_dialogs(context.dialogs) {
+    setObjectName("tenants_page");
+    build();
+}
+
+void TenantsPage::build() {
+    RecordPage parts = build_record_page(
+        this, tr("Ενοικιαστές"),
+        tr("Πρόσθεσε νέο ενοικιαστή ή κάνε διπλό κλικ σε μία εγγραφή για επεξεργασία."),
+        tr("Νέος ενοικιαστής"), tr("Καταχωρημένοι ενοικιαστές"),
+        tr("Κάνε διπλό κλικ σε μία γραμμή για επεξεργασία."));
+    m_form_caption = parts.form_caption;
+    m_scroll = parts.scroll;
+
+    auto* history = flat_button(tr("Ιστορικό Ενοικιάσεων"), looks::history, "history_button");
+    connect(history, &QPushButton::clicked, this, &TenantsPage::open_tenant_history);
+    parts.form_top->addWidget(history);
+
+    const auto entry = [&parts](const QString& caption, const char* name) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(name);
+        add_field(parts.fields, caption, edit);
+        return edit;
+    };
+    m_full_name = entry(tr("Ονοματεπώνυμο *"), "full_name_edit");
+    m_company_name = entry(tr("Επωνυμία εταιρείας"), "company_name_edit");
+    m_tax_number = entry(tr("ΑΦΜ"), "tax_number_edit");
+    m_phone = entry(tr("Τηλέφωνο"), "phone_edit");
+    m_email = entry(QStringLiteral("Email"), "email_edit");
+    m_address = entry(tr("Διεύθυνση"), "address_edit");
+
+    m_notes = new QPlainTextEdit;
+    m_notes->setObjectName("notes_edit");
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 4 + 14);
+    add_field(parts.fields, tr("Παρατηρήσεις"), m_notes);
+
+    m_save_button = flat_button(tr("Αποθήκευση ενοικιαστή"), looks::save, "save_button");
+    connect(m_save_button, &QPushButton::clicked, this, &TenantsPage::on_save_clicked);
+    auto* clear = flat_button(tr("Καθαρισμός φόρμας"), looks::clear, "clear_button");
+    connect(clear, &QPushButton::clicked, this, &TenantsPage::clear_form);
+    m_cancel_button = flat_button(tr("Ακύρωση επεξεργασίας"), looks::cancel, "cancel_button");
+    connect(m_cancel_button, &QPushButton::clicked, this, &TenantsPage::clear_form);
+    m_delete_button = flat_button(tr("Διαγραφή ενοικιαστή"), looks::remove, "delete_button");
+    connect(m_delete_button, &QPushButton::clicked, this, &TenantsPage::delete_tenant);
+    for (QPushButton* button : {m_save_button, clear, m_cancel_button, m_delete_button}) {
+        parts.fields->addWidget(button);
+        parts.fields->addSpacing(8);
+    }
+    parts.fields->addStretch(1);
+
+    m_table = new DataTable({{"ID", 45, ColumnKind::UserData},
+                             {"Ονοματεπώνυμο", 180, ColumnKind::UserData},
+                             {"Εταιρεία", 170, ColumnKind::UserData},
+                             {"ΑΦΜ", 100, ColumnKind::UserData},
+                             {"Τηλέφωνο", 110, ColumnKind::UserData},
+                             {"Email", 180, ColumnKind::UserData},
+                             {"Διεύθυνση", 200, ColumnKind::UserData}});
+    m_table->setObjectName("tenants_table");
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_table, &DataTable::row_activated, this,
+            [this](const QVariant&) { load_selected_tenant(); });
+    parts.table_layout->addWidget(m_table, 1);
+
+    set_edit_mode(false);
+    QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(0); });
+}
+
+TenantsPage::FormValues TenantsPage::get_form_values() const {
+    return {stored_text(m_full_name->text().trimmed()),
+            stored_text(m_company_name->text().trimmed()),
+            stored_text(m_tax_number->text().trimmed()),
+            stored_text(m_phone->text().trimmed()),
+            stored_text(m_email->text().trimmed()),
+            stored_text(m_address->text().trimmed()),
+            stored_text(m_notes->toPlainText().trimmed())};
+}
+
+void TenantsPage::warn(const QString& title, const QString& text, QWidget* focus) {
+    m_dialogs.warning(this, title, text);
+    if (focus)
+        focus->setFocus();
+}
+
+bool TenantsPage::validate_form(const FormValues& values) {
+    if (values.full_name.isEmpty()) {
+        warn(tr("Λείπει το ονοματεπώνυμο"), tr("Γράψε το ονοματεπώνυμο του ενοικιαστή."),
+             m_full_name);
+        return false;
+    }
+    if (!values.email.isEmpty() && !values.email.contains('@')) {
+        warn(tr("Λανθασμένο email"), tr("Το email πρέπει να περιέχει το σύμβολο @."), m_email);
+        return false;
+    }
+    return true;
+}
+
+void TenantsPage::show_database_error(const QString& sentence, const QString& error) {
+    m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), sentence + "\n\n" + error);
+}
+
+void TenantsPage::on_save_clicked() {
+    if (m_selected_tenant_id)
+        update_tenant();
+    else
+        save_tenant();
+}
+
+void TenantsPage::save_tenant() {
+    const FormValues values = get_form_values();
+    if (!validate_form(values))
+        return;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Transaction transaction(connection);
+        connection.run("INSERT INTO tenants (full_name, company_name, tax_number, phone, email, "
+                       "address, notes) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       {values.full_name, values.company_name, values.tax_number, values.phone,
+                        values.email, values.address, values.notes});
+        transaction.commit();
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν έγινε η αποθήκευση."), error.message());
+        return;
+    }
+    m_dialogs.information(this, tr("Επιτυχία"), tr("Ο ενοικιαστής αποθηκεύτηκε επιτυχώς."));
+    clear_form();
+    load_tenants();
+}
+
+void TenantsPage::load_selected_tenant() {
+    const QVariant selected = m_table->selected_id();
+    if (!selected.isValid())
+        return;
+    const qint64 tenant_id = selected.toLongLong();
+    QStringList record;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Statement statement(connection,
+                                  "SELECT full_name, company_name, tax_number, phone, email, "
+                                  "address, notes FROM tenants WHERE id = ?");
+        statement.bind(1, tenant_id);
+        if (statement.step()) {
+            for (int column = 0; column < 7; ++column)
+                record << (statement.is_null(column) ? QString() : statement.text(column));
+        }
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν ήταν δυνατή η φόρτωση του ενοικιαστή."), error.message());
+        return;
+    }
+    if (record.isEmpty()) {
+        warn(tr("Δεν βρέθηκε"), tr("Ο ενοικιαστής δεν υπάρχει πλέον στη βάση."));
+        clear_form();
+        load_tenants();
+        return;
+    }
+    m_full_name->setText(record[0]);
+    m_company_name->setText(record[1]);
+    m_tax_number->setText(record[2]);
+    m_phone->setText(record[3]);
+    m_email->setText(record[4]);
+    m_address->setText(record[5]);
+    m_notes->setPlainText(record[6]);
+    m_selected_tenant_id = tenant_id;
+    set_edit_mode(true);
+    m_full_name->setFocus();
+}
+
+void TenantsPage::update_tenant() {
+    if (!m_selected_tenant_id) {
+        warn(tr("Δεν έχει επιλεγεί ενοικιαστής"), tr("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
+        return;
+    }
+    const FormValues values = get_form_values();
+    if (!validate_form(values))
+        return;
+    bool vanished = false;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Transaction transaction(connection);
+        const int changed = connection.run(
+            "UPDATE tenants SET full_name = ?, company_name = ?, tax_number = ?, phone = ?, "
+            "email = ?, address = ?, notes = ? WHERE id = ?",
+            {values.full_name, values.company_name, values.tax_number, values.phone,
+             values.email, values.address, values.notes, *m_selected_tenant_id});
+        if (changed == 0)
+            vanished = true;
+        else
+            transaction.commit();
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν έγινε η ενημέρωση."), error.message());
+        return;
+    }
+    if (vanished) {
+        warn(tr("Δεν βρέθηκε"), tr("Ο ενοικιαστής δεν βρέθηκε στη βάση."));
+    } else {
+        m_dialogs.information(this, tr("Επιτυχία"),
+                              tr("Τα στοιχεία του ενοικιαστή ενημερώθηκαν επιτυχώς."));
+    }
+    clear_form();
+    load_tenants();
+}
+
+void TenantsPage::delete_tenant() {
+    if (!m_selected_tenant_id) {
+        warn(tr("Δεν έχει επιλεγεί ενοικιαστής"), tr("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
+        return;
+    }
+    QString description = m_full_name->text();
+    if (!m_company_name->text().isEmpty())
+        description += " - " + m_company_name->text();
+    const QString question = tr("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή") + ":\n\n" +
+                             description + "\n\n" +
+                             tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
+    if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"), question))
+        return;
+    enum class Outcome { Deleted, InUse, Vanished } outcome = Outcome::Deleted;
+    try {
+        core::Connection connection = core::get_connection();
+        const qint64 contracts =
+            connection.scalar("SELECT COUNT(*) FROM contracts WHERE tenant_id = ?",
+                              {*m_selected_tenant_id})
+                .toLongLong();
+        if (contracts > 0) {
+            outcome = Outcome::InUse;
+        } else {
+            core::Transaction transaction(connection);
+            if (connection.run("DELETE FROM tenants WHERE id = ?", {*m_selected_tenant_id}) == 0)
+                outcome = Outcome::Vanished;
+            else
+                transaction.commit();
+        }
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν έγινε η διαγραφή."), error.message());
+        return;
+    }
+    if (outcome == Outcome::InUse) {
+        warn(tr("Δεν μπορεί να διαγραφεί"),
+             tr("Ο ενοικιαστής χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
+                "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
+        return;
+    }
+    if (outcome == Outcome::Vanished)
+        warn(tr("Δεν βρέθηκε"), tr("Ο ενοικιαστής δεν βρέθηκε στη βάση."));
+    else
+        m_dialogs.information(this, tr("Επιτυχία"), tr("Ο ενοικιαστής διαγράφηκε επιτυχώς."));
+    clear_form();
+    load_tenants();
+}
+
+void TenantsPage::clear_form() {
+    for (QLineEdit* edit :
+         {m_full_name, m_company_name, m_tax_number, m_phone, m_email, m_address})
+        edit->clear();
+    m_notes->clear();
+    m_selected_tenant_id.reset();
+    set_edit_mode(false);
+    m_table->clearSelection();
+    m_table->setCurrentItem(nullptr);
+    m_full_name->setFocus();
+}
+
+void TenantsPage::set_edit_mode(bool editing) {
+    if (editing) {
+        m_form_caption->setText(tr("Επεξεργασία ενοικιαστή #") +
+                                QString::number(*m_selected_tenant_id));
+        m_save_button->setText(tr("Ενημέρωση ενοικιαστή"));
+        apply_look(m_save_button, looks::update);
+    } else {
+        m_form_caption->setText(tr("Νέος ενοικιαστής"));
+        m_save_button->setText(tr("Αποθήκευση ενοικιαστή"));
+        apply_look(m_save_button, looks::save);
+    }
+    m_cancel_button->setVisible(editing);
+    m_delete_button->setVisible(editing);
+}
+
+void TenantsPage::open_tenant_history() {
+    const QString name = m_full_name->text();
+    show_contract_history(window(), m_dialogs,
+                          {.property_id = std::nullopt,
+                           .tenant_id = m_selected_tenant_id,
+                           .subject_label = name.isEmpty() ? tr("Ενοικιαστής") : name});
+}
+
+void TenantsPage::load_tenants() {
+    m_table->clear_rows();
+    try {
+        core::Connection connection = core::get_connection();
+        core::Statement statement(connection,
+                                  "SELECT id, full_name, company_name, tax_number, phone, email, "
+                                  "address FROM tenants ORDER BY id DESC");
+        while (statement.step()) {
+            QStringList values{QString::number(statement.integer(0))};
+            for (int column = 1; column < 7; ++column)
+                values << (statement.is_null(column) ? QString() : statement.text(column));
+            m_table->add_row(values, statement.integer(0));
+        }
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των ενοικιαστών."), error.message());
+    }
+}
+
+QWidget* show_tenants(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    try {
+        core::ensure_company_name_column();
+    } catch (const core::DbError& error) {
+        context.dialogs.error(
+            content_area,
+            QCoreApplication::translate("ui::TenantsPage", "Σφάλμα βάσης δεδομένων"),
+            QCoreApplication::translate(
+                "ui::TenantsPage", "Δεν ήταν δυνατή η προσθήκη του πεδίου επωνυμίας εταιρείας.") +
+                "\n\n" + error.message());
+    }
+    auto* page = new TenantsPage(context);
+    mount_page(content_area, page);
+    page->load_tenants();
+    if (auto* name = page->findChild<QLineEdit*>("full_name_edit"))
+        name->setFocus();
+    return page;
+}
+
+} // namespace ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace ui {
+
+class DataTable;
+class Dialogs;
+struct PageContext;
+
+class TenantsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TenantsPage(const PageContext& context, QWidget* parent = nullptr);
+
+    std::optional<qint64> selected_tenant_id() const { return m_selected_tenant_id; }
+
+    void save_tenant();
+    void load_selected_tenant();
+    void update_tenant();
+    void delete_tenant();
+    void clear_form();
+    void open_tenant_history();
+    void load_tenants();
+
+private:
+    struct FormValues {
+        QString full_name;
+        QString company_name;
+        QString tax_number;
+        QString phone;
+        QString email;
+        QString address;
+        QString notes;
+    };
+
+    void build();
+    FormValues get_form_values() const;
+    bool validate_form(const FormValues& values);
+    void set_edit_mode(bool editing);
+    void on_save_clicked();
+    void show_database_error(const QString& sentence, const QString& error);
+    void warn(const QString& title, const QString& text, QWidget* focus = nullptr);
+
+    Dialogs& m_dialogs;
+
+    QLabel* m_form_caption = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLineEdit* m_full_name = nullptr;
+    QLineEdit* m_company_name = nullptr;
+    QLineEdit* m_tax_number = nullptr;
+    QLineEdit* m_phone = nullptr;
+    QLineEdit* m_email = nullptr;
+    QLineEdit* m_address = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QPushButton* m_save_button = nullptr;
+    QPushButton* m_cancel_button = nullptr;
+    QPushButton* m_delete_button = nullptr;
+    DataTable* m_table = nullptr;
+
+    std::optional<qint64> m_selected_tenant_id;
+};
+
+} // namespace ui
