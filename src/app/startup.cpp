@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/expiry_notice.h"
 #include "app/main_window.h"
+#include "app/table_behaviour.h"
 #include "app/theme.h"
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -105,12 +106,14 @@ int run_application(int argc, char** argv) {
     QApplication::setApplicationName("CasovelOne");
     QtDialogs dialogs;
 
+    install_table_behaviours(app);
     const QString failure = prepare_data_store();
     if (!failure.isEmpty()) {
         dialogs.error(nullptr, "CasovelOne", failure);
         return 1;
     }
     core::set_language(core::get_all_settings().value("language", "el"));
+    core::install_widget_hooks();
 
     apply_theme(app);
     MainWindow window(dialogs);

@@ -1,54 +1,195 @@
 #include "core/i18n.h"
 
-#include <QHash>
-
-namespace core {
-namespace {
-QString& current_language() {
-    static QString value = "el";
-    return value;
-}
-
-const QHash<QString, std::pair<QString, QString>>& keys() {
-    static const QHash<QString, std::pair<QString, QString>> table = {
-        {"dashboard", {"Dashboard", "Dashboard"}},
-        {"properties", {"Ακίνητα", "Properties"}},
-        {"tenants", {"Ενοικιαστές", "Tenants"}},
-        {"contracts", {"Συμφωνητικά", "Contracts"}},
-        {"payments", {"Πληρωμές", "Payments"}},
-        {"reminders", {"Υπενθυμίσεις", "Reminders"}},
-        {"reports", {"Αναφορές", "Reports"}},
-        {"settings", {"Ρυθμίσεις", "Settings"}},
-        {"exit", {"Έξοδος", "Exit"}},
-    };
-    return table;
-}
-} // namespace
-
-void set_language(const QString& language) {
-    current_language() = language == "en" ? "en" : "el";
-}
-
-QString get_language() { return current_language(); }
-
-QString tr(const QString& key) {
-    const auto it = keys().find(key);
-    if (it == keys().end())
-        return key;
-    return current_language() == "en" ? it->second : it->first;
-}
-
-QString tr_text(const QString& text) { return text; }
-
-QString original_value(const QString& shown) { return shown; }
-
-} // namespace core
+#include "languages/language_manager.h"
+#include "languages/text_table.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace core {
 namespace {
+
+QString& engine_language() {
+    static QString language = QStringLiteral("el");
+    return language;
+}
+
+const QHash<QString, QString>& short_keys() {
+    static const QHash<QString, QString> keys = {
+        {"dashboard", "menu.dashboard"},   {"properties", "menu.properties"},
+        {"tenants", "menu.tenants"},       {"contracts", "menu.contracts"},
+        {"payments", "menu.payments"},     {"reminders", "menu.reminders"},
+        {"reports", "menu.reports"},       {"calendar", "menu.calendar"},
+        {"settings", "menu.settings"},     {"exit", "menu.exit"},
+        {"language", "settings.language"}, {"backup", "settings.backup"},
+        {"about", "settings.about"},       {"save", "common.save"},
+    };
+    return keys;
+}
+
+QVector<CanonicalValue> canonical_values() {
+    return {
+        {"apartment", "Διαμέρισμα", "Apartment"},
+        {"house", "Κατοικία", "House"},
+        {"office", "Γραφείο", "Office"},
+        {"shop", "Κατάστημα", "Shop"},
+        {"warehouse", "Αποθήκη", "Warehouse"},
+        {"parking", "Θέση στάθμευσης", "Parking space"},
+        {"plot", "Οικόπεδο", "Plot"},
+        {"other", "Άλλο", "Other"},
+        {"available", "Διαθέσιμο", "Available"},
+        {"rented", "Ενοικιασμένο", "Rented"},
+        {"renovation", "Υπό ανακαίνιση", "Under renovation"},
+        {"maintenance", "Υπό συντήρηση", "Under maintenance"},
+        {"unavailable", "Μη διαθέσιμο", "Unavailable"},
+        {"bank_deposit", "Τραπεζική κατάθεση", "Bank deposit"},
+        {"cash", "Μετρητά", "Cash"},
+        {"card", "Κάρτα", "Card"},
+        {"standing_order", "Πάγια εντολή", "Standing order"},
+        {"bank_transfer", "Έμβασμα", "Bank transfer"},
+        {"none", "Χωρίς αύξηση", "No increase"},
+        {"percentage", "Ποσοστιαία αύξηση", "Percentage increase"},
+        {"fixed_amount", "Σταθερή αύξηση ποσού", "Fixed amount increase"},
+        {"scheduled", "Προσυμφωνημένα ποσά ανά έτος", "Agreed amounts per year"},
+    };
+}
+
+QVector<TextPair> read_rows(const languages::TextRow* rows, int count) {
+    QVector<TextPair> pairs;
+    pairs.reserve(count);
+    for (int i = 0; i < count; ++i)
+        pairs.append({QString::fromUtf8(rows[i].greek), QString::fromUtf8(rows[i].english)});
+    return pairs;
+}
+
+qsizetype characters(const QString& text) { return text.toUcs4().size(); }
+
+// Longest Greek text first; rows of equal length keep their table order.
+QVector<TextPair> by_length(QVector<TextPair> rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const TextPair& a, const TextPair& b) {
+        return characters(a.greek) > characters(b.greek);
+    });
+    return rows;
+}
+
+TranslationTables build_tables() {
+    TranslationTables tables;
+    tables.CANONICAL_VALUES = canonical_values();
+    for (const CanonicalValue& value : tables.CANONICAL_VALUES) {
+        tables.DISPLAY_TO_CANONICAL.insert(value.el, value.code);
+        tables.DISPLAY_TO_CANONICAL.insert(value.en, value.code);
+    }
+    // A Greek text that occurs again keeps its first position and takes the later English.
+    for (const TextPair& row :
+         read_rows(languages::EXACT_ROWS, languages::EXACT_ROW_COUNT)) {
+        if (const auto it = tables.EXACT_LOOKUP.find(row.greek);
+            it != tables.EXACT_LOOKUP.end()) {
+            *it = row.english;
+            for (TextPair& kept : tables.EXACT) {
+                if (kept.greek == row.greek)
+                    kept.english = row.english;
+            }
+            continue;
+        }
+        tables.EXACT_LOOKUP.insert(row.greek, row.english);
+        tables.EXACT.append(row);
+    }
+    for (const TextPair& row : tables.EXACT)
+        tables.REVERSE_EXACT.insert(row.english, row.greek);
+    tables.PHRASES = read_rows(languages::PHRASE_ROWS, languages::PHRASE_ROW_COUNT);
+    tables.EXACT_BY_LENGTH = by_length(tables.EXACT);
+    tables.PHRASES_BY_LENGTH = by_length(tables.PHRASES);
+    return tables;
+}
+
+bool has_greek_letter(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0370 && u <= 0x03FF) || (u >= 0x1F00 && u <= 0x1FFF))
+            return true;
+    }
+    return false;
+}
+
+void replace_pieces(QString& text, const QVector<TextPair>& rows) {
+    for (const TextPair& row : rows) {
+        if (text.contains(row.greek))
+            text.replace(row.greek, row.english);
+    }
+}
+
+} // namespace
+
+const TranslationTables& translation_tables() {
+    static const TranslationTables tables = build_tables();
+    return tables;
+}
+
+void set_language(const QString& language) {
+    const QString chosen =
+        language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("el");
+    engine_language() = chosen;
+    languages::set_language(chosen);
+}
+
+QString get_language() { return languages::get_language(); }
+
+QString tr(const QString& key) {
+    return languages::translate(short_keys().value(key, key));
+}
+
+bool is_canonical_code(const QString& value) {
+    for (const CanonicalValue& canonical : translation_tables().CANONICAL_VALUES) {
+        if (canonical.code == value)
+            return true;
+    }
+    return false;
+}
+
+QString canonical_label(const QString& code, const QString& language) {
+    for (const CanonicalValue& canonical : translation_tables().CANONICAL_VALUES) {
+        if (canonical.code == code)
+            return language == QLatin1String("en") ? canonical.en : canonical.el;
+    }
+    return code;
+}
+
+QString tr_text(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    const TranslationTables& tables = translation_tables();
+    const QString code = tables.DISPLAY_TO_CANONICAL.value(text, text);
+    if (is_canonical_code(code))
+        return canonical_label(code, engine_language());
+    if (engine_language() != QLatin1String("en"))
+        return text;
+    if (const auto it = tables.EXACT_LOOKUP.constFind(text); it != tables.EXACT_LOOKUP.constEnd())
+        return *it;
+    // Every Greek text of both tables holds a Greek letter and no English text does, so a
+    // text without one is left as it is by every row.
+    if (!has_greek_letter(text))
+        return text;
+    QString result = text;
+    replace_pieces(result, tables.EXACT_BY_LENGTH);
+    if (has_greek_letter(result))
+        replace_pieces(result, tables.PHRASES_BY_LENGTH);
+    return result;
+}
+
+QString original_value(const QString& shown) {
+    const TranslationTables& tables = translation_tables();
+    if (const auto it = tables.DISPLAY_TO_CANONICAL.constFind(shown);
+        it != tables.DISPLAY_TO_CANONICAL.constEnd())
+        return *it;
+    return tables.REVERSE_EXACT.value(shown, shown);
+}
+
+namespace {
+
+// Routes the program's own texts handed to tr() / translate() through tr_text. Qt's own
+// texts are English and hold no Greek letter: they are left to Qt (an empty answer).
 class ProgramTextTranslator : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -57,23 +198,21 @@ public:
         if (!source)
             return QString();
         const QString text = QString::fromUtf8(source);
-        for (QChar c : text) {
-            if ((c.unicode() >= 0x0370 && c.unicode() <= 0x03FF) ||
-                (c.unicode() >= 0x1F00 && c.unicode() <= 0x1FFF))
-                return tr_text(text);
-        }
-        return QString();
+        if (!has_greek_letter(text))
+            return QString();
+        return tr_text(text);
     }
 };
-} // namespace
 
-bool is_canonical_code(const QString&) { return false; }
+} // namespace
 
 void install_widget_hooks() {
     static bool installed = false;
     if (installed || !QCoreApplication::instance())
         return;
     installed = true;
+    translation_tables();
     QCoreApplication::installTranslator(new ProgramTextTranslator(QCoreApplication::instance()));
 }
+
 } // namespace core

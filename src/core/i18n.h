@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QVector>
 
 namespace core {
 
@@ -18,9 +20,39 @@ QString original_value(const QString& shown);
 
 // True for a stored code that has a label (`cash`, `apartment`, ...).
 bool is_canonical_code(const QString& value);
+// The label of a stored code in `language` ("el" unless "en"); other values unchanged.
+QString canonical_label(const QString& code, const QString& language);
 
 // Makes every text that a page hands to Qt through tr() / QCoreApplication::translate() show
 // in the current language. Needs a running QCoreApplication; later calls do nothing.
 void install_widget_hooks();
+
+struct CanonicalValue {
+    QString code;
+    QString el;
+    QString en;
+};
+
+struct TextPair {
+    QString greek;
+    QString english;
+};
+
+// The translation tables, fixed once built.
+struct TranslationTables {
+    QVector<CanonicalValue> CANONICAL_VALUES;
+    // Every label of both languages -> its code.
+    QHash<QString, QString> DISPLAY_TO_CANONICAL;
+    // Greek -> English, in table order.
+    QVector<TextPair> EXACT;
+    QHash<QString, QString> EXACT_LOOKUP;
+    QVector<TextPair> PHRASES;
+    // English -> Greek; of two Greek texts with one English, the later row.
+    QHash<QString, QString> REVERSE_EXACT;
+    // The rows as the piece replacement visits them: longest Greek first, ties in table order.
+    QVector<TextPair> EXACT_BY_LENGTH;
+    QVector<TextPair> PHRASES_BY_LENGTH;
+};
+const TranslationTables& translation_tables();
 
 } // namespace core
