@@ -1,0 +1,215 @@
+#include "support/temp_data.h"
+
+#include "core/currency.h"
+#include "core/formats.h"
+#include "database/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+QDate d(int day, int month, int year) { return QDate(year, month, day); }
+
+std::string show(const QVariant& value) { return value.toString().toStdString(); }
+
+} // namespace
+
+TEST(MoneyForms, RoundAndGroupEachForm) {
+    struct Case {
+        QVariant value;
+        const char* greek;
+        const char* plain;
+        const char* english;
+    };
+    const Case cases[] = {
+        {0.0, "0,00 €", "0.00 €", "0.00 €"},
+        {1234.5, "1.234,50 €", "1234.50 €", "1,234.50 €"},
+        {1234567.891, "1.234.567,89 €", "1234567.89 €", "1,234,567.89 €"},
+        {-1234.5, "-1.234,50 €", "-1234.50 €", "-1,234.50 €"},
+        {999999.999, "1.000.000,00 €", "1000000.00 €", "1,000,000.00 €"},
+        {2.675, "2,67 €", "2.67 €", "2.67 €"},   // stored just below 2.675
+        {0.125, "0,12 €", "0.12 €", "0.12 €"},   // an exact tie goes to the even digit
+        {0.375, "0,38 €", "0.38 €", "0.38 €"},
+        {518, "518,00 €", "518.00 €", "518.00 €"},
+        {QVariant(), "0,00 €", "0.00 €", "0.00 €"},
+        {QString(), "0,00 €", "0.00 €", "0.00 €"},
+        {QString("abc"), "0,00 €", "0.00 €", "0.00 €"},
+        {QString("1234.5"), "1.234,50 €", "1234.50 €", "1,234.50 €"},
+        {std::numeric_limits<double>::quiet_NaN(), "0,00 €", "0.00 €", "0.00 €"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::format_money(c.value), QString::fromUtf8(c.greek)) << show(c.value);
+        EXPECT_EQ(core::format_money_plain(c.value), QString::fromUtf8(c.plain)) << show(c.value);
+        EXPECT_EQ(core::format_money_english(c.value), QString::fromUtf8(c.english))
+            << show(c.value);
+    }
+    EXPECT_EQ(core::format_money_symbol(1234.5, "$"), "1.234,50 $");
+    EXPECT_EQ(core::format_percent(3), "3.00%");
+    EXPECT_EQ(core::format_percent(3.6), "3.60%");
+    EXPECT_EQ(core::format_percent(0.125), "0.12%");
+    EXPECT_EQ(core::format_amount(518), "518.00");
+    EXPECT_EQ(core::format_amount(2.675), "2.67");
+}
+
+TEST(NumberReading, EachRuleOnItsExamples) {
+    using Reader = std::optional<double> (*)(const QString&);
+    struct Case {
+        const char* rule;
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Reader localized = [](const QString& t) { return core::parse_localized_number(t); };
+    const std::pair<const char*, Reader> rules[] = {
+        {"localized", localized},
+        {"money", core::parse_money},
+        {"comma", core::parse_decimal_comma},
+    };
+    const Case cases[] = {
+        {"localized", "1.234,56", 1234.56},
+        {"localized", "1,234.56", 1234.56},
+        {"localized", "12,5", 12.5},
+        {"localized", "1,234", 1.234},
+        {"localized", "1.234", 1.234},
+        {"localized", "1.2.3", std::nullopt},
+        {"localized", "1,2,3", std::nullopt},
+        {"localized", "850 €", 850},
+        {"localized", "850\u00a0€", 850},
+        {"localized", "3,6%", 3.6},
+        {"localized", " -5 ", -5},
+        {"localized", "1e3", 1000},
+        {"localized", "", std::nullopt},
+        {"localized", "€", std::nullopt},
+        {"localized", "abc", std::nullopt},
+        {"localized", "inf", std::nullopt},
+        {"money", "1.234,56", 1234.56},
+        {"money", "1,234.56", 1.23456},
+        {"money", "1234.56", 1234.56},
+        {"money", "850 €", 850},
+        {"money", "", std::nullopt},
+        {"money", "12,5", 12.5},
+        {"money", "abc", std::nullopt},
+        {"comma", "1.234,5", std::nullopt},
+        {"comma", "12,5", 12.5},
+        {"comma", "72.5", 72.5},
+        {"comma", "-3", -3},
+        {"comma", "abc", std::nullopt},
+        {"comma", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, reader] : rules) {
+            if (QString(name) != c.rule)
+                continue;
+            const auto read = reader(QString::fromUtf8(c.text));
+            ASSERT_EQ(read.has_value(), c.expected.has_value()) << name << " " << c.text;
+            if (read) {
+                EXPECT_DOUBLE_EQ(*read, *c.expected) << name << " " << c.text;
+            }
+        }
+    }
+    // The default serves an empty text only, not one that empties in the clean-up.
+    EXPECT_EQ(core::parse_localized_number("", 3.6), 3.6);
+    EXPECT_EQ(core::parse_localized_number("   ", 3.6), 3.6);
+    EXPECT_EQ(core::parse_localized_number("€", 3.6), std::nullopt);
+    EXPECT_EQ(core::parse_localized_number("2,5", 3.6), 2.5);
+}
+
+TEST(NumberReading, WholeNumbers) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"12", 12},     {" 12 ", 12},   {"+3", 3},   {"-2", -2},
+        {"1.5", std::nullopt}, {"", std::nullopt}, {"12a", std::nullopt},
+        {"1 2", std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(core::parse_whole_number(text), expected) << text;
+}
+
+TEST(DateRules, StrictAndLenient) {
+    const std::pair<const char*, QDate> strict[] = {
+        {"1/2/2024", d(1, 2, 2024)},  {"01/02/2024", d(1, 2, 2024)},
+        {"29/02/2024", d(29, 2, 2024)}, {"29/02/2023", {}},
+        {"31/04/2024", {}},           {"2024-02-01", {}},
+        {"01/02/24", {}},             {" 01/02/2024", {}},
+        {"01/02/2024 ", {}},          {"01/02/2024\n", {}},
+        {"001/02/2024", {}},          {"", {}},
+    };
+    for (const auto& [text, expected] : strict) {
+        EXPECT_EQ(core::parse_date(text).value_or(QDate()), expected) << text;
+        EXPECT_EQ(core::valid_date(text), expected.isValid()) << text;
+    }
+    const std::pair<const char*, QDate> lenient[] = {
+        {"2024-02-01", d(1, 2, 2024)},   {"01-02-2024", d(1, 2, 2024)},
+        {" 01/02/2024 ", d(1, 2, 2024)}, {"2024-2-1", d(1, 2, 2024)},
+        {"31-02-2024", {}},              {"2024/02/01", {}},
+        {"", {}},                        {"   ", {}},
+    };
+    for (const auto& [text, expected] : lenient)
+        EXPECT_EQ(core::parse_date_lenient(text).value_or(QDate()), expected) << text;
+    EXPECT_EQ(core::date_text(d(3, 7, 2025)), "03/07/2025");
+}
+
+TEST(MonthRules, StrictMonthAndText) {
+    const std::pair<const char*, bool> valid[] = {
+        {"07/2026", true}, {"7/2026", true},   {"12/2026", true}, {"13/2026", false},
+        {"00/2026", false}, {" 07/2026", false}, {"07/26", false}, {"07-2026", false},
+    };
+    for (const auto& [text, expected] : valid)
+        EXPECT_EQ(core::valid_month(text), expected) << text;
+    EXPECT_EQ(core::parse_month(" 07/2026 "), d(1, 7, 2026));
+    EXPECT_EQ(core::parse_month("13/2026"), std::nullopt);
+    EXPECT_EQ(core::month_text(d(3, 7, 2025)), "07/2025");
+}
+
+TEST(DateArithmetic, MonthsAndYears) {
+    struct Case {
+        QDate from;
+        int step;
+        QDate expected;
+    };
+    const Case months[] = {
+        {d(31, 1, 2025), 1, d(1, 2, 2025)},   {d(31, 1, 2025), -1, d(1, 12, 2024)},
+        {d(31, 1, 2025), 12, d(1, 1, 2026)},  {d(15, 3, 2025), -15, d(1, 12, 2023)},
+        {d(15, 12, 2025), 1, d(1, 1, 2026)},  {d(15, 6, 2025), 0, d(1, 6, 2025)},
+        {d(1, 1, 2025), -25, d(1, 12, 2022)},
+    };
+    for (const Case& c : months)
+        EXPECT_EQ(core::add_months(c.from, c.step), c.expected)
+            << c.from.toString().toStdString() << " " << c.step;
+    const Case years[] = {
+        {d(29, 2, 2024), 1, d(28, 2, 2025)},  {d(29, 2, 2024), 4, d(29, 2, 2028)},
+        {d(29, 2, 2024), -1, d(28, 2, 2023)}, {d(15, 6, 2024), 2, d(15, 6, 2026)},
+        {d(31, 12, 2025), 1, d(31, 12, 2026)},
+    };
+    for (const Case& c : years)
+        EXPECT_EQ(core::add_years(c.from, c.step), c.expected)
+            << c.from.toString().toStdString() << " " << c.step;
+    EXPECT_EQ(core::month_start(d(15, 6, 2024)), d(1, 6, 2024));
+}
+
+TEST(Currencies, ListInOrder) {
+    QStringList codes;
+    for (const core::Currency& currency : core::CURRENCIES)
+        codes << currency.code;
+    EXPECT_EQ(codes, QStringList({"EUR", "USD", "GBP", "PHP", "CHF", "AUD", "CAD", "JPY",
+                                  "CNY"}));
+    EXPECT_EQ(core::DEFAULT_CURRENCY, "EUR");
+    EXPECT_EQ(core::currency_symbol("PHP"), "₱");
+    EXPECT_EQ(core::currency_symbol("XYZ"), "€");
+}
+
+class CurrencySetting : public testing_support::DatabaseTest {};
+
+TEST_F(CurrencySetting, SymbolFollowsTheSetting) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CHF", "Fr."}, {"USD", "$"}, {"JPY", "¥"}, {"XYZ", "€"}, {"EUR", "€"},
+    };
+    for (const auto& [code, symbol] : cases) {
+        core::set_setting("currency", QString(code));
+        EXPECT_EQ(core::get_currency_symbol(), QString::fromUtf8(symbol)) << code;
+    }
+    core::set_setting("currency", QString("USD"));
+    EXPECT_EQ(core::format_money_symbol(1234.5), "1.234,50 $");
+}
