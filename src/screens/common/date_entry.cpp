@@ -53,6 +53,9 @@ DateEntry::DateEntry(QWidget* parent) : QWidget(parent), m_date_format(default_f
     m_edit = new QLineEdit(this);
     m_button = new QPushButton(QStringLiteral("📅"), this);
     m_button->setFocusPolicy(Qt::NoFocus);
+    QFont icon_font = m_button->font();
+    icon_font.setPointSize(12);
+    m_button->setFont(icon_font);
     m_button->setFixedWidth(char_width(m_button, 3) + 6);
     m_button->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_edit, 1);
