@@ -1,0 +1,666 @@
+#include "support/fake_dialogs.h"
+#include "support/temp_data.h"
+
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "database/db.h"
+#include "screens/common/code_combo.h"
+#include "screens/common/data_table.h"
+#include "screens/contract_history/contract_history.h"
+#include "screens/page.h"
+#include "screens/properties/properties_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testing_support::FakeDialogs;
+using testing_support::TempData;
+
+namespace {
+
+QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {}) {
+    core::Connection connection = core::get_connection();
+    return connection.scalar(sql, values);
+}
+
+void run(const QString& sql, std::initializer_list<QVariant> values = {}) {
+    core::Connection connection = core::get_connection();
+    connection.run(sql, values);
+}
+
+qint64 insert_property(const QString& code, const QString& certificate = QString()) {
+    core::Connection connection = core::get_connection();
+    connection.run("INSERT INTO properties (code, property_type, address, floor, square_meters, "
+                   "status, notes, energy_certificate_path, registry_code) "
+                   "VALUES (?, 'house', 'Ερμού 5', '2', 85, 'rented', '', ?, '')",
+                   {code, certificate.isNull() ? QString("") : certificate});
+    return connection.last_insert_id();
+}
+
+// A stored copy made the way the page stores files, with a known content.
+QString stored_copy(const QString& name, const QByteArray& content = "stored") {
+    QFile file(QDir(core::data_subfolder("properties_files")).filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return "properties_files/" + name;
+}
+
+bool stored_file_exists(const QString& relative) {
+    return QFileInfo::exists(core::resolve_data_path(relative));
+}
+
+} // namespace
+
+class PropertiesPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempData> m_data;
+    std::unique_ptr<QTemporaryDir> m_user_files;
+    std::unique_ptr<QWidget> m_area;
+    FakeDialogs m_dialogs;
+    ui::PropertiesPage* m_page = nullptr;
+
+    template <typename T> T* child(const char* name) {
+        T* widget = m_page->findChild<T*>(name);
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QLineEdit* edit(const char* name) { return child<QLineEdit>(name); }
+    ui::DataTable* table() { return child<ui::DataTable>("properties_table"); }
+    void click(const char* name) {
+        QPushButton* button = child<QPushButton>(name);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void open_page() {
+        const ui::PageContext context{m_dialogs, [](const QString&) {}, [] {}};
+        m_page = static_cast<ui::PropertiesPage*>(ui::show_properties(m_area.get(), context));
+        QCoreApplication::processEvents();
+    }
+    void double_click_id(qint64 id) {
+        ui::DataTable* rows = table();
+        for (int row = 0; row < rows->row_count(); ++row) {
+            if (rows->row_id(row).toLongLong() != id)
+                continue;
+            const QRect rect = rows->visualItemRect(rows->topLevelItem(row));
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+            return;
+        }
+        qFatal("no row with id %lld", id);
+    }
+    QString user_file(const QString& name, const QByteArray& content = "user file") {
+        const QString path = m_user_files->filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return path;
+    }
+    void fill(const QString& code, const QString& address, const QString& area = QString()) {
+        edit("code_edit")->setText(code);
+        edit("address_edit")->setText(address);
+        edit("area_edit")->setText(area);
+    }
+    bool editing() const { return m_page->selected_property_id().has_value(); }
+
+private slots:
+    void initTestCase() { core::install_widget_hooks(); }
+
+    void init() {
+        core::set_language("el");
+        m_data = std::make_unique<TempData>();
+        core::ensure_user_folders();
+        core::create_database();
+        m_user_files = std::make_unique<QTemporaryDir>();
+        m_dialogs = FakeDialogs();
+        m_area = std::make_unique<QWidget>();
+        m_area->resize(1115, 850);
+        m_area->show();
+        open_page();
+    }
+
+    void cleanup() {
+        m_area.reset();
+        m_data.reset();
+    }
+
+    void openingCreatesTheFolderAndStartsInCreateMode() {
+        QVERIFY(QFileInfo(QDir(m_data->path()).filePath("properties_files")).isDir());
+        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Νέο ακίνητο"));
+        QVERIFY(child<QPushButton>("cancel_button")->isHidden());
+        QVERIFY(child<QPushButton>("delete_button")->isHidden());
+        auto* type = child<ui::CodeCombo>("type_combo");
+        QCOMPARE(type->choices(), QStringList({"apartment", "house", "office", "shop",
+                                               "warehouse", "parking", "plot", "other"}));
+        QCOMPARE(type->current_value(), QString("apartment"));
+        auto* status = child<ui::CodeCombo>("status_combo");
+        QCOMPARE(status->choices(), QStringList({"available", "rented", "renovation"}));
+        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("Δεν έχει επιλεγεί αρχείο"));
+    }
+
+    void codeAndAddressAloneStoreTheDefaults() {
+        fill("  A1 ", " Ερμού 5 ");
+        click("save_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        QCOMPARE(m_dialogs.last_text(), QString("Το ακίνητο αποθηκεύτηκε επιτυχώς."));
+        core::Connection connection = core::get_connection();
+        core::Statement row(connection,
+                            "SELECT code, property_type, address, floor, square_meters, status, "
+                            "energy_certificate_path, notes, registry_code FROM properties");
+        QVERIFY(row.step());
+        QCOMPARE(row.text(0), QString("A1"));
+        QCOMPARE(row.text(1), QString("apartment"));
+        QCOMPARE(row.text(2), QString("Ερμού 5"));
+        QVERIFY(!row.is_null(3));
+        QCOMPARE(row.text(3), QString(""));
+        QVERIFY(row.is_null(4));
+        QCOMPARE(row.text(5), QString("available"));
+        QVERIFY(!row.is_null(6));
+        QCOMPARE(row.text(6), QString(""));
+        QVERIFY(!row.is_null(7) && !row.is_null(8));
+        QVERIFY(!row.step());
+        // The form is back to empty create mode and the table shows the new row.
+        QCOMPARE(edit("code_edit")->text(), QString());
+        QCOMPARE(table()->row_count(), 1);
+        QCOMPARE(table()->cell(0, 1), QString("A1"));
+        QCOMPARE(table()->cell(0, 2), QString("Διαμέρισμα"));
+        QCOMPARE(table()->cell(0, 5), QString());
+        QCOMPARE(table()->cell(0, 6), QString("Διαθέσιμο"));
+    }
+
+    void areaReading_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored"); // invalid: refused
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma") << "72,5" << QVariant(72.5) << "72.5";
+        QTest::newRow("whole") << "85" << QVariant(85.0) << "85.0";
+        QTest::newRow("zero") << "0" << QVariant() << "";
+        QTest::newRow("negative") << "-3" << QVariant() << "";
+        QTest::newRow("text") << "abc" << QVariant() << "";
+    }
+
+    void areaReading() {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        fill("A1", "Ερμού 5", typed);
+        click("save_button");
+        if (!stored.isValid()) {
+            QCOMPARE(m_dialogs.last_kind(), QString("error"));
+            QCOMPARE(m_dialogs.last()->title, QString("Λανθασμένα τετραγωνικά"));
+            QCOMPARE(m_dialogs.last_text(),
+                     QString("Τα τετραγωνικά πρέπει να είναι θετικός αριθμός."));
+            QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+            QCOMPARE(edit("area_edit")->text(), typed);
+            return;
+        }
+        QCOMPARE(scalar("SELECT square_meters FROM properties").toDouble(), stored.toDouble());
+        QCOMPARE(table()->cell(0, 5), shown);
+        double_click_id(table()->row_id(0).toLongLong());
+        QCOMPARE(edit("area_edit")->text(), shown);
+    }
+
+    void validationStopsAtTheFirstFailure_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("code") << " " << "" << "abc" << "Λείπει ο κωδικός" << "code_edit";
+        QTest::newRow("address") << "A1" << "  " << "abc" << "Λείπει η διεύθυνση"
+                                 << "address_edit";
+        QTest::newRow("area") << "A1" << "Ερμού 5" << "-1" << "Λανθασμένα τετραγωνικά"
+                              << "area_edit";
+    }
+
+    void validationStopsAtTheFirstFailure() {
+        QFETCH(QString, code);
+        QFETCH(QString, address);
+        QFETCH(QString, area);
+        QFETCH(QString, title);
+        QFETCH(QString, field);
+        m_area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+        fill(code, address, area);
+        click("save_button");
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(m_dialogs.last()->title, title);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit(field.toUtf8())));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+    }
+
+    void codesAreUniqueCaseSensitively() {
+        for (const QString code : {"A1", "a1"}) {
+            fill(code, "Ερμού 5");
+            click("save_button");
+            QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        }
+        fill("A1", "Σταδίου 9", "40");
+        click("save_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_dialogs.last()->title, QString("Υπάρχει ήδη"));
+        QCOMPARE(m_dialogs.last_text(), QString("Υπάρχει ήδη ακίνητο με αυτόν τον κωδικό."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 2);
+        QCOMPARE(edit("address_edit")->text(), QString("Σταδίου 9"));
+        QVERIFY(!editing());
+
+        // Renaming a1 to A1 is refused the same way and keeps the edit mode.
+        const qint64 lower = scalar("SELECT id FROM properties WHERE code = 'a1'").toLongLong();
+        double_click_id(lower);
+        QVERIFY(editing());
+        edit("code_edit")->setText("A1");
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Υπάρχει ήδη"));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Υπάρχει ήδη άλλο ακίνητο με αυτόν τον κωδικό."));
+        QCOMPARE(*m_page->selected_property_id(), lower);
+        QCOMPARE(edit("code_edit")->text(), QString("A1"));
+        QCOMPARE(scalar("SELECT code FROM properties WHERE id = ?", {lower}).toString(),
+                 QString("a1"));
+    }
+
+    void loadingFillsTheFormAndSwitchesToEditMode() {
+        const qint64 id = insert_property("B7", "properties_files/energy_x_0123456789.pdf");
+        run("UPDATE properties SET notes = 'Θέα', registry_code = 'ΑΤΑΚ 1', "
+            "square_meters = 72.5 WHERE id = ?",
+            {id});
+        m_page->load_properties();
+        double_click_id(id);
+        QCOMPARE(edit("code_edit")->text(), QString("B7"));
+        QCOMPARE(edit("floor_edit")->text(), QString("2"));
+        QCOMPARE(edit("area_edit")->text(), QString("72.5"));
+        QCOMPARE(edit("registry_code_edit")->text(), QString("ΑΤΑΚ 1"));
+        QCOMPARE(child<QPlainTextEdit>("notes_edit")->toPlainText(), QString("Θέα"));
+        QCOMPARE(child<ui::CodeCombo>("type_combo")->current_value(), QString("house"));
+        QCOMPARE(child<ui::CodeCombo>("status_combo")->current_value(), QString("rented"));
+        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("energy_x_0123456789.pdf"));
+        QCOMPARE(child<QLabel>("form_caption")->text(),
+                 QString("Επεξεργασία ακινήτου #%1").arg(id));
+        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Ενημέρωση ακινήτου"));
+        QVERIFY(!child<QPushButton>("cancel_button")->isHidden());
+        QVERIFY(!child<QPushButton>("delete_button")->isHidden());
+
+        click("cancel_button");
+        QVERIFY(!editing());
+        QCOMPARE(edit("code_edit")->text(), QString());
+        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Αποθήκευση ακινήτου"));
+        QVERIFY(child<QPushButton>("delete_button")->isHidden());
+        QVERIFY(!table()->selected_id().isValid());
+    }
+
+    void statusNotOfferedIsKeptOnUpdate() {
+        const qint64 id = insert_property("M1");
+        run("UPDATE properties SET status = 'maintenance' WHERE id = ?", {id});
+        m_page->load_properties();
+        double_click_id(id);
+        edit("floor_edit")->setText("3");
+        click("save_button");
+        QCOMPARE(m_dialogs.last_text(), QString("Τα στοιχεία του ακινήτου ενημερώθηκαν επιτυχώς."));
+        QCOMPARE(scalar("SELECT status FROM properties WHERE id = ?", {id}).toString(),
+                 QString("maintenance"));
+        QCOMPARE(scalar("SELECT floor FROM properties WHERE id = ?", {id}).toString(),
+                 QString("3"));
+        QCOMPARE(child<ui::CodeCombo>("status_combo")->choices().size(), 3);
+    }
+
+    void copyNamesFollowTheSafeNameRule_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("greek") << "Σαλόνι 2.JPG" << "photo" << "^photo_Σαλόνι_2_[0-9a-f]{10}\\.jpg$";
+        QTest::newRow("symbols") << "().png" << "photo" << "^photo____[0-9a-f]{10}\\.png$";
+        QTest::newRow("leading dot") << ".hidden" << "energy"
+                                     << "^energy__hidden_[0-9a-f]{10}$";
+        QTest::newRow("no name") << "!.PDF" << "energy" << "^energy___[0-9a-f]{10}\\.pdf$";
+        QTest::newRow("kept chars") << "a-b_c.d.Pdf" << "energy"
+                                    << "^energy_a-b_c_d_[0-9a-f]{10}\\.pdf$";
+    }
+
+    void copyNamesFollowTheSafeNameRule() {
+        QFETCH(QString, file);
+        QFETCH(QString, prefix);
+        QFETCH(QString, pattern);
+        const QString source = user_file(file, "content of " + file.toUtf8());
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.setFileTime(QDateTime(QDate(2020, 5, 17), QTime(10, 30)),
+                             QFileDevice::FileModificationTime);
+        }
+        const QString stored = ui::create_property_file_copy(source, prefix);
+        QVERIFY(stored.startsWith("properties_files/"));
+        const QString name = stored.mid(QString("properties_files/").size());
+        QVERIFY2(QRegularExpression(pattern).match(name).hasMatch(), qPrintable(name));
+        QFile copy(core::resolve_data_path(stored));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), "content of " + file.toUtf8());
+        QCOMPARE(QFileInfo(copy).lastModified(), QDateTime(QDate(2020, 5, 17), QTime(10, 30)));
+    }
+
+    void savedPhotosAndCertificateAreCopied() {
+        const QString photo = user_file("Σαλόνι 2.JPG");
+        const QString certificate = user_file("ΠΕΑ.pdf");
+        fill("P1", "Ερμού 5");
+        m_dialogs.files.enqueue({photo});
+        click("photo_add_button");
+        m_dialogs.files.enqueue({certificate});
+        click("certificate_choose_button");
+        QCOMPARE(child<QListWidget>("photo_list")->item(0)->text(), QString("Σαλόνι 2.JPG"));
+        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("ΠΕΑ.pdf"));
+        // Nothing is copied before the save.
+        QVERIFY(QDir(core::data_subfolder("properties_files")).isEmpty());
+        click("save_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        const QString stored_photo = scalar("SELECT file_path FROM property_photos").toString();
+        QVERIFY2(QRegularExpression("^properties_files/photo_Σαλόνι_2_[0-9a-f]{10}\\.jpg$")
+                     .match(stored_photo)
+                     .hasMatch(),
+                 qPrintable(stored_photo));
+        QVERIFY(stored_file_exists(stored_photo));
+        const QString stored_certificate =
+            scalar("SELECT energy_certificate_path FROM properties").toString();
+        QVERIFY(QRegularExpression("^properties_files/energy_ΠΕΑ_[0-9a-f]{10}\\.pdf$")
+                    .match(stored_certificate)
+                    .hasMatch());
+        QVERIFY(QFileInfo::exists(photo));
+    }
+
+    void removingAStoredPhotoThenClearingKeepsIt() {
+        const qint64 id = insert_property("P1");
+        const QString photo = stored_copy("photo_a_0123456789.jpg");
+        run("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
+        m_page->load_properties();
+        double_click_id(id);
+        auto* list = child<QListWidget>("photo_list");
+        QCOMPARE(list->count(), 1);
+        list->setCurrentRow(0);
+        click("photo_remove_button");
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(m_page->removed_photo_ids().size(), 1);
+        click("clear_button");
+        QVERIFY(m_page->removed_photo_ids().isEmpty());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 1);
+        QVERIFY(stored_file_exists(photo));
+
+        // Removing it again and updating deletes the row and, after the commit, the file.
+        double_click_id(id);
+        list->setCurrentRow(0);
+        click("photo_remove_button");
+        click("save_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 0);
+        QVERIFY(!stored_file_exists(photo));
+    }
+
+    void photoButtonsWithoutASelectionWarn() {
+        for (const char* button : {"photo_open_button", "photo_remove_button"}) {
+            click(button);
+            QCOMPARE(m_dialogs.last()->title, QString("Φωτογραφία"));
+            QCOMPARE(m_dialogs.last_text(),
+                     QString("Επίλεξε πρώτα μια φωτογραφία από τη λίστα."));
+        }
+    }
+
+    void replacedCertificateWithDuplicateCodeKeepsTheOldOne() {
+        const QString old_certificate = stored_copy("energy_old_0123456789.pdf");
+        const qint64 id = insert_property("P1", old_certificate);
+        insert_property("P2");
+        m_page->load_properties();
+        double_click_id(id);
+        m_dialogs.files.enqueue({user_file("new.pdf")});
+        click("certificate_choose_button");
+        edit("code_edit")->setText("P2");
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Υπάρχει ήδη"));
+        QVERIFY(stored_file_exists(old_certificate));
+        QCOMPARE(
+            scalar("SELECT energy_certificate_path FROM properties WHERE id = ?", {id}).toString(),
+            old_certificate);
+        QVERIFY(editing());
+        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("new.pdf"));
+
+        // With a free code the update goes through and only then drops the old file.
+        edit("code_edit")->setText("P3");
+        click("save_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        const QString current =
+            scalar("SELECT energy_certificate_path FROM properties WHERE id = ?", {id}).toString();
+        QVERIFY(current.startsWith("properties_files/energy_new_"));
+        QVERIFY(stored_file_exists(current));
+        QVERIFY(!stored_file_exists(old_certificate));
+    }
+
+    void removedCertificateIsDroppedByTheUpdate() {
+        const QString certificate = stored_copy("energy_old_0123456789.pdf");
+        const qint64 id = insert_property("P1", certificate);
+        m_page->load_properties();
+        double_click_id(id);
+        click("certificate_remove_button");
+        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("Δεν έχει επιλεγεί αρχείο"));
+        click("certificate_open_button");
+        QCOMPARE(m_dialogs.last_text(), QString("Το αρχείο δεν βρέθηκε."));
+        QVERIFY(stored_file_exists(certificate));
+        click("save_button");
+        QCOMPARE(scalar("SELECT energy_certificate_path FROM properties").toString(), QString(""));
+        QVERIFY(!stored_file_exists(certificate));
+    }
+
+    void openingACertificateNeedsTheFile() {
+        const QString certificate = stored_copy("energy_c_0123456789.pdf");
+        const qint64 id = insert_property("P1", certificate);
+        m_page->load_properties();
+        double_click_id(id);
+        click("certificate_open_button");
+        QCOMPARE(m_dialogs.opened.size(), 1);
+        QCOMPARE(m_dialogs.opened.first().toLocalFile(), core::resolve_data_path(certificate));
+        QFile::remove(core::resolve_data_path(certificate));
+        click("certificate_open_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Αρχείο"));
+        QCOMPARE(m_dialogs.last_text(), QString("Το αρχείο δεν βρέθηκε."));
+        QCOMPARE(m_dialogs.opened.size(), 1);
+    }
+
+    void deletingAPropertyWithAContractIsRefused() {
+        const qint64 id = insert_property("P1");
+        run("INSERT INTO tenants (full_name) VALUES ('Μαρία')");
+        run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, monthly_rent) "
+            "VALUES (?, 1, '01/01/2024', '31/12/2024', 500)",
+            {id});
+        m_page->load_properties();
+        double_click_id(id);
+        edit("code_edit")->setText("P1 typed");
+        m_dialogs.answers.enqueue(true);
+        click("delete_button");
+        QCOMPARE(m_dialogs.shown.at(0).kind, QString("question"));
+        QCOMPARE(m_dialogs.shown.at(0).title, QString("Επιβεβαίωση διαγραφής"));
+        QCOMPARE(m_dialogs.shown.at(0).text,
+                 QString("Θέλεις σίγουρα να διαγράψεις το ακίνητο «P1 typed»;\n\n"
+                         "Η ενέργεια αυτή δεν μπορεί να αναιρεθεί."));
+        QCOMPARE(m_dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Το ακίνητο χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
+                         "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
+        QVERIFY(editing());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+    }
+
+    void answeringNoKeepsTheProperty() {
+        const qint64 id = insert_property("P1");
+        m_page->load_properties();
+        double_click_id(id);
+        m_dialogs.answers.enqueue(false);
+        click("delete_button");
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+        QVERIFY(editing());
+    }
+
+    void deletingAPropertyWithExpensesFailsAndKeepsItsFiles() {
+        const QString certificate = stored_copy("energy_e_0123456789.pdf");
+        const QString photo = stored_copy("photo_e_0123456789.jpg");
+        const qint64 id = insert_property("P1", certificate);
+        run("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
+        run("INSERT INTO expenses (property_id, expense_date, category, amount) "
+            "VALUES (?, '01/02/2024', 'Λοιπά', 40)",
+            {id});
+        m_page->load_properties();
+        double_click_id(id);
+        m_dialogs.answers.enqueue(true);
+        click("delete_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Δεν ήταν δυνατή η διαγραφή:\nFOREIGN KEY constraint failed"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 1);
+        QVERIFY(stored_file_exists(certificate));
+        QVERIFY(stored_file_exists(photo));
+        QVERIFY(editing());
+        // The failed action left no transaction open.
+        run("DELETE FROM expenses");
+    }
+
+    void deletingRemovesOnlyFilesInsideTheFolder() {
+        const QString outside = user_file("certificate.pdf");
+        const QString photo = stored_copy("photo_d_0123456789.jpg");
+        const qint64 id = insert_property("P1", outside);
+        run("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
+        const qint64 other = insert_property("P2");
+        m_page->load_properties();
+        double_click_id(id);
+        m_dialogs.answers.enqueue(true);
+        click("delete_button");
+        QCOMPARE(m_dialogs.last_text(), QString("Το ακίνητο διαγράφηκε επιτυχώς."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 0);
+        QVERIFY(!stored_file_exists(photo));
+        QVERIFY(QFileInfo::exists(outside));
+        QVERIFY(!editing());
+        QCOMPARE(table()->row_count(), 1);
+        QCOMPARE(table()->row_id(0).toLongLong(), other);
+    }
+
+    void deleteFileStaysInsideTheFolder() {
+        const QString outside = user_file("keep.txt");
+        const QString escape = "properties_files/../keep_me.txt";
+        QFile(QDir(m_data->path()).filePath("keep_me.txt")).open(QIODevice::WriteOnly);
+        for (const QString& path : {outside, escape, QString("properties_files")}) {
+            ui::delete_property_file(path);
+        }
+        QVERIFY(QFileInfo::exists(outside));
+        QVERIFY(QFileInfo::exists(QDir(m_data->path()).filePath("keep_me.txt")));
+        QVERIFY(QFileInfo(QDir(m_data->path()).filePath("properties_files")).isDir());
+    }
+
+    void vanishedPhotoIsReportedAndNothingIsCommitted() {
+        const QString photo = user_file("gone.jpg");
+        fill("P1", "Ερμού 5");
+        m_dialogs.files.enqueue({photo});
+        click("photo_add_button");
+        QFile::remove(photo);
+        click("save_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("error"));
+        QVERIFY(m_dialogs.last_text().contains(QDir::toNativeSeparators(photo)));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+        QCOMPARE(edit("code_edit")->text(), QString("P1"));
+        QCOMPARE(m_page->property_photos().size(), 1);
+    }
+
+    void databaseErrorKeepsTheFormAndReleasesTheDatabase() {
+        run("CREATE TRIGGER refuse BEFORE UPDATE ON properties "
+            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+        const qint64 id = insert_property("P1");
+        m_page->load_properties();
+        double_click_id(id);
+        edit("address_edit")->setText("Νέα διεύθυνση");
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_dialogs.last_text(), QString("Δεν ήταν δυνατή η ενημέρωση:\ndisk says no"));
+        QVERIFY(editing());
+        QCOMPARE(edit("address_edit")->text(), QString("Νέα διεύθυνση"));
+        // No transaction was left open: another writer gets the database at once.
+        core::Connection connection = core::get_connection();
+        connection.exec("BEGIN IMMEDIATE");
+        connection.exec("COMMIT");
+    }
+
+    void vanishedRecordOnLoadAndUpdate() {
+        const qint64 id = insert_property("P1");
+        m_page->load_properties();
+        run("DELETE FROM properties");
+        double_click_id(id);
+        QCOMPARE(m_dialogs.last()->title, QString("Δεν βρέθηκε"));
+        QCOMPARE(m_dialogs.last_text(), QString("Το ακίνητο δεν υπάρχει πλέον στη βάση."));
+        QCOMPARE(table()->row_count(), 0);
+        QVERIFY(!editing());
+    }
+
+    void tableListsNewestFirst() {
+        insert_property("P1");
+        insert_property("P2");
+        run("UPDATE properties SET square_meters = 72.5 WHERE code = 'P1'");
+        m_page->load_properties();
+        QCOMPARE(table()->cell(0, 1), QString("P2"));
+        QCOMPARE(table()->cell(0, 5), QString("85.0"));
+        QCOMPARE(table()->cell(1, 1), QString("P1"));
+        QCOMPARE(table()->cell(1, 5), QString("72.5"));
+        QCOMPARE(table()->cell(1, 2), QString("Κατοικία"));
+        QCOMPARE(table()->cell(1, 6), QString("Ενοικιασμένο"));
+    }
+
+    void historyNeedsARecord() {
+        edit("code_edit")->setText("A12");
+        click("history_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
+        QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
+        const qint64 id = insert_property("A12");
+        m_page->load_properties();
+        double_click_id(id);
+        click("history_button");
+        auto* window = m_page->window()->findChild<ui::ContractHistoryWindow*>();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QString("Ιστορικό Συμφωνητικών — A12"));
+        window->close();
+    }
+
+    void englishShowsLabelsAndMessages() {
+        core::set_language("en");
+        open_page();
+        QCOMPARE(child<QLabel>("page_title")->text(), QString("Properties"));
+        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Save property"));
+        QCOMPARE(child<ui::CodeCombo>("type_combo")->currentText(), QString("Apartment"));
+        const qint64 id = insert_property("Σπίτι Ρόδου");
+        m_page->load_properties();
+        QCOMPARE(table()->cell(0, 1), QString("Σπίτι Ρόδου"));
+        QCOMPARE(table()->cell(0, 2), QString("House"));
+        QCOMPARE(table()->cell(0, 6), QString("Rented"));
+        QCOMPARE(table()->headerItem()->text(5), QString("sq. m."));
+        double_click_id(id);
+        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Edit property #%1").arg(id));
+        QCOMPARE(child<ui::CodeCombo>("type_combo")->currentText(), QString("House"));
+        child<ui::CodeCombo>("type_combo")->set_current_value("shop");
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Success"));
+        QCOMPARE(scalar("SELECT property_type FROM properties").toString(), QString("shop"));
+        QCOMPARE(scalar("SELECT code FROM properties").toString(), QString("Σπίτι Ρόδου"));
+        fill("Σπίτι Ρόδου", "x");
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Already exists"));
+        QCOMPARE(m_dialogs.last_text(), QString("A property with this code already exists."));
+    }
+};
+
+QTEST_MAIN(PropertiesPageTest)
+#include "test_properties_page.moc"

@@ -1,0 +1,354 @@
+#include "support/fake_dialogs.h"
+#include "support/temp_data.h"
+
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "database/db.h"
+#include "screens/common/data_table.h"
+#include "screens/contract_history/contract_history.h"
+#include "screens/page.h"
+#include "screens/tenants/tenants_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using testing_support::FakeDialogs;
+using testing_support::TempData;
+
+namespace {
+
+QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {}) {
+    core::Connection connection = core::get_connection();
+    return connection.scalar(sql, values);
+}
+
+qint64 insert_tenant(const QString& name, const QString& company) {
+    core::Connection connection = core::get_connection();
+    connection.run("INSERT INTO tenants (full_name, company_name, tax_number, phone, email, "
+                   "address, notes) VALUES (?, ?, '123456789', '210 1234567', 'a@b.gr', "
+                   "'Πατησίων 3', 'Σημειώσεις')",
+                   {name, company});
+    return connection.last_insert_id();
+}
+
+} // namespace
+
+class TenantsPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempData> m_data;
+    std::unique_ptr<QWidget> m_area;
+    FakeDialogs m_dialogs;
+    ui::TenantsPage* m_page = nullptr;
+
+    template <typename T> T* child(const char* name) {
+        T* widget = m_page->findChild<T*>(name);
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QLineEdit* edit(const char* name) { return child<QLineEdit>(name); }
+    ui::DataTable* table() { return child<ui::DataTable>("tenants_table"); }
+    void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+    void open_page() {
+        const ui::PageContext context{m_dialogs, [](const QString&) {}, [] {}};
+        m_page = static_cast<ui::TenantsPage*>(ui::show_tenants(m_area.get(), context));
+        QCoreApplication::processEvents();
+    }
+    void double_click_id(qint64 id) {
+        ui::DataTable* rows = table();
+        for (int row = 0; row < rows->row_count(); ++row) {
+            if (rows->row_id(row).toLongLong() != id)
+                continue;
+            const QRect rect = rows->visualItemRect(rows->topLevelItem(row));
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+            return;
+        }
+        qFatal("no row with id %lld", id);
+    }
+    bool editing() const { return m_page->selected_tenant_id().has_value(); }
+
+private slots:
+    void initTestCase() { core::install_widget_hooks(); }
+
+    void init() {
+        core::set_language("el");
+        m_data = std::make_unique<TempData>();
+        core::ensure_user_folders();
+        core::create_database();
+        m_dialogs = FakeDialogs();
+        m_area = std::make_unique<QWidget>();
+        m_area->resize(1115, 850);
+        m_area->show();
+        open_page();
+    }
+
+    void cleanup() {
+        m_area.reset();
+        m_data.reset();
+    }
+
+    void savingStoresTrimmedTextsAndEmptyFields() {
+        edit("full_name_edit")->setText("  Μαρία Παπά  ");
+        child<QPlainTextEdit>("notes_edit")->setPlainText("\n Πληρώνει νωρίς \n");
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Επιτυχία"));
+        QCOMPARE(m_dialogs.last_text(), QString("Ο ενοικιαστής αποθηκεύτηκε επιτυχώς."));
+        core::Connection connection = core::get_connection();
+        core::Statement row(connection, "SELECT full_name, company_name, tax_number, phone, "
+                                        "email, address, notes FROM tenants");
+        QVERIFY(row.step());
+        QCOMPARE(row.text(0), QString("Μαρία Παπά"));
+        for (int column = 1; column < 6; ++column) {
+            QVERIFY(!row.is_null(column));
+            QCOMPARE(row.text(column), QString(""));
+        }
+        QCOMPARE(row.text(6), QString("Πληρώνει νωρίς"));
+        QCOMPARE(edit("full_name_edit")->text(), QString());
+        QCOMPARE(table()->row_count(), 1);
+        QCOMPARE(table()->cell(0, 1), QString("Μαρία Παπά"));
+    }
+
+    void sameNamesMayRepeat() {
+        for (int i = 0; i < 2; ++i) {
+            edit("full_name_edit")->setText("Γιώργος Νίκου");
+            click("save_button");
+            QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        }
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants WHERE full_name = 'Γιώργος Νίκου'").toInt(),
+                 2);
+        QCOMPARE(table()->row_count(), 2);
+        QVERIFY(table()->row_id(0).toLongLong() > table()->row_id(1).toLongLong());
+    }
+
+    void emailRule_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("blank") << "   " << true;
+        QTest::newRow("no at") << "maria.example.gr" << false;
+        QTest::newRow("at only") << "@" << true;
+        QTest::newRow("ordinary") << "maria@example.gr" << true;
+    }
+
+    void emailRule() {
+        QFETCH(QString, email);
+        QFETCH(bool, accepted);
+        m_area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+        edit("full_name_edit")->setText("Μαρία");
+        edit("email_edit")->setText(email);
+        click("save_button");
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), accepted ? 1 : 0);
+        if (!accepted) {
+            QCOMPARE(m_dialogs.last_kind(), QString("warning"));
+            QCOMPARE(m_dialogs.last()->title, QString("Λανθασμένο email"));
+            QCOMPARE(m_dialogs.last_text(), QString("Το email πρέπει να περιέχει το σύμβολο @."));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit("email_edit")));
+            QCOMPARE(edit("email_edit")->text(), email);
+        }
+    }
+
+    void fullNameComesFirst() {
+        edit("full_name_edit")->setText("  ");
+        edit("email_edit")->setText("wrong");
+        click("save_button");
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(m_dialogs.last()->title, QString("Λείπει το ονοματεπώνυμο"));
+        QCOMPARE(m_dialogs.last_text(), QString("Γράψε το ονοματεπώνυμο του ενοικιαστή."));
+    }
+
+    void loadingAndUpdating() {
+        const qint64 id = insert_tenant("Νίκος", "");
+        {
+            core::Connection connection = core::get_connection();
+            connection.run("UPDATE tenants SET company_name = NULL WHERE id = ?", {id});
+        }
+        m_page->load_tenants();
+        QCOMPARE(table()->cell(0, 2), QString());
+        double_click_id(id);
+        QVERIFY(editing());
+        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Επεξεργασία ενοικιαστή #%1").arg(id));
+        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Ενημέρωση ενοικιαστή"));
+        QVERIFY(!child<QPushButton>("delete_button")->isHidden());
+        QCOMPARE(edit("tax_number_edit")->text(), QString("123456789"));
+        QCOMPARE(edit("company_name_edit")->text(), QString());
+        QCOMPARE(child<QPlainTextEdit>("notes_edit")->toPlainText(), QString("Σημειώσεις"));
+        edit("company_name_edit")->setText("Νίκου ΟΕ");
+        click("save_button");
+        QCOMPARE(m_dialogs.last_text(), QString("Τα στοιχεία του ενοικιαστή ενημερώθηκαν επιτυχώς."));
+        QCOMPARE(scalar("SELECT company_name FROM tenants WHERE id = ?", {id}).toString(),
+                 QString("Νίκου ΟΕ"));
+        QVERIFY(!editing());
+        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Νέος ενοικιαστής"));
+        QVERIFY(child<QPushButton>("delete_button")->isHidden());
+    }
+
+    void deletionQuestionUsesTheFieldsAsTyped() {
+        const qint64 id = insert_tenant("Ελένη", "Stored Co");
+        m_page->load_tenants();
+        double_click_id(id);
+        edit("full_name_edit")->setText("Ελένη Τυπωμένη");
+        edit("company_name_edit")->setText("Νέα ΑΕ");
+        m_dialogs.answers.enqueue(false);
+        click("delete_button");
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(m_dialogs.last()->title, QString("Επιβεβαίωση διαγραφής"));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή:\n\nΕλένη Τυπωμένη - Νέα ΑΕ"
+                         "\n\nΗ ενέργεια αυτή δεν μπορεί να αναιρεθεί."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
+
+        edit("company_name_edit")->clear();
+        m_dialogs.answers.enqueue(true);
+        click("delete_button");
+        QVERIFY(m_dialogs.shown.at(1).text.contains("\n\nΕλένη Τυπωμένη\n\n"));
+        QCOMPARE(m_dialogs.last_text(), QString("Ο ενοικιαστής διαγράφηκε επιτυχώς."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 0);
+        QCOMPARE(table()->row_count(), 0);
+        QVERIFY(!editing());
+    }
+
+    void tenantWithAnyContractIsNotDeleted() {
+        const qint64 id = insert_tenant("Κώστας", "");
+        {
+            core::Connection connection = core::get_connection();
+            connection.run("INSERT INTO properties (code, property_type, address) "
+                           "VALUES ('A1', 'apartment', 'Ερμού 5')");
+            connection.run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                           "monthly_rent) VALUES (1, ?, '01/01/2019', '31/12/2019', 400)",
+                           {id});
+        }
+        m_page->load_tenants();
+        double_click_id(id);
+        m_dialogs.answers.enqueue(true);
+        click("delete_button");
+        QCOMPARE(m_dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Ο ενοικιαστής χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
+                         "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
+        QVERIFY(editing());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
+    }
+
+    void withoutARecordUpdateAndDeleteWarn() {
+        m_page->update_tenant();
+        QCOMPARE(m_dialogs.last()->title, QString("Δεν έχει επιλεγεί ενοικιαστής"));
+        QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
+        m_page->delete_tenant();
+        QCOMPARE(m_dialogs.shown.size(), 2);
+        QCOMPARE(m_dialogs.last()->title, QString("Δεν έχει επιλεγεί ενοικιαστής"));
+    }
+
+    void vanishedTenantOnUpdate() {
+        const qint64 id = insert_tenant("Άννα", "");
+        m_page->load_tenants();
+        double_click_id(id);
+        {
+            core::Connection connection = core::get_connection();
+            connection.run("DELETE FROM tenants");
+        }
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Δεν βρέθηκε"));
+        QCOMPARE(m_dialogs.last_text(), QString("Ο ενοικιαστής δεν βρέθηκε στη βάση."));
+        QVERIFY(!editing());
+        QCOMPARE(table()->row_count(), 0);
+    }
+
+    void databaseErrorKeepsTheForm() {
+        {
+            core::Connection connection = core::get_connection();
+            connection.exec("CREATE TRIGGER refuse BEFORE INSERT ON tenants "
+                            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+        }
+        edit("full_name_edit")->setText("Άννα");
+        click("save_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_dialogs.last_text(), QString("Δεν έγινε η αποθήκευση.\n\ndisk says no"));
+        QCOMPARE(edit("full_name_edit")->text(), QString("Άννα"));
+        core::Connection connection = core::get_connection();
+        connection.exec("BEGIN IMMEDIATE");
+        connection.exec("COMMIT");
+    }
+
+    void olderTableGetsTheCompanyColumn() {
+        {
+            core::Connection connection = core::get_connection();
+            connection.exec("DROP TABLE tenants");
+            connection.exec("CREATE TABLE tenants (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "full_name TEXT NOT NULL, tax_number TEXT, phone TEXT, email TEXT, "
+                            "address TEXT, notes TEXT)");
+            connection.run("INSERT INTO tenants (full_name) VALUES ('Παλιός')");
+        }
+        open_page();
+        QVERIFY(m_dialogs.shown.isEmpty());
+        core::Connection connection = core::get_connection();
+        QVERIFY(core::column_exists(connection, "tenants", "company_name"));
+        QCOMPARE(table()->row_count(), 1);
+        QCOMPARE(table()->cell(0, 2), QString());
+    }
+
+    void companyCheckFailureIsReportedAndThePageStillOpens() {
+        {
+            core::Connection connection = core::get_connection();
+            connection.exec("DROP TABLE tenants");
+            connection.exec("CREATE VIEW tenants AS SELECT 1 AS id, 'x' AS full_name");
+        }
+        open_page();
+        QVERIFY(m_dialogs.shown.size() >= 1);
+        QCOMPARE(m_dialogs.shown.first().kind, QString("error"));
+        QCOMPARE(m_dialogs.shown.first().title, QString("Σφάλμα βάσης δεδομένων"));
+        QVERIFY(m_dialogs.shown.first().text.startsWith(
+            "Δεν ήταν δυνατή η προσθήκη του πεδίου επωνυμίας εταιρείας.\n\n"));
+        QVERIFY(m_page->findChild<QLineEdit*>("full_name_edit"));
+    }
+
+    void historyInCreateModeWarns() {
+        edit("full_name_edit")->setText("Μαρία");
+        click("history_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
+        QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
+        const qint64 id = insert_tenant("Μαρία", "");
+        m_page->load_tenants();
+        double_click_id(id);
+        edit("full_name_edit")->clear();
+        click("history_button");
+        auto* window = m_page->window()->findChild<ui::ContractHistoryWindow*>();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QString("Ιστορικό Συμφωνητικών — Ενοικιαστής"));
+        window->close();
+    }
+
+    void englishTextsAndUnchangedUserData() {
+        core::set_language("en");
+        open_page();
+        QCOMPARE(child<QLabel>("page_title")->text(), QString("Tenants"));
+        QCOMPARE(child<QPushButton>("history_button")->text(), QString("Rental History"));
+        const qint64 id = insert_tenant("Συμφωνητικά Μαρία", "");
+        m_page->load_tenants();
+        QCOMPARE(table()->cell(0, 1), QString("Συμφωνητικά Μαρία"));
+        QCOMPARE(table()->headerItem()->text(4), QString("Phone"));
+        double_click_id(id);
+        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Edit tenant #%1").arg(id));
+        m_dialogs.answers.enqueue(false);
+        click("delete_button");
+        QCOMPARE(m_dialogs.last()->title, QString("Confirm deletion"));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Are you sure you want to delete the tenant:\n\nΣυμφωνητικά Μαρία\n\n"
+                         "This action cannot be undone."));
+        click("save_button");
+        QCOMPARE(m_dialogs.last_text(), QString("The tenant was updated successfully."));
+        QCOMPARE(scalar("SELECT full_name FROM tenants").toString(),
+                 QString("Συμφωνητικά Μαρία"));
+    }
+};
+
+QTEST_MAIN(TenantsPageTest)
+#include "test_tenants_page.moc"
