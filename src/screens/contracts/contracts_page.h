@@ -1,0 +1,201 @@
+#pragma once
+
+#include "screens/page.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+
+namespace core {
+class Connection;
+}
+
+namespace ui {
+
+class CodeCombo;
+class DataTable;
+class DateEntry;
+class Dialogs;
+
+// The agreed monthly rent of one contract year.
+struct RentPeriod {
+    int number = 0;
+    QString start_date; // "DD/MM/YYYY"
+    QString end_date;   // "DD/MM/YYYY", inclusive
+    double monthly_rent = 0.0;
+};
+
+// One document of the contract's file list.
+struct ContractFileEntry {
+    std::optional<qint64> id; // the `contract_files` row; none for a new file or the older one
+    QString stored_path;      // as stored; empty for a file not saved yet
+    QString source;           // the chosen file, for a file not saved yet
+    bool older = false;       // stands for the contract's `attachment_path`
+};
+
+// The form as typed, every text trimmed.
+struct ContractFormValues {
+    QString property;
+    QString tenant;
+    QString start_date;
+    QString end_date;
+    QString monthly_rent;
+    QString deposit_months;
+    QString deposit_paid;
+    QString digital_duty_rate;
+    bool deposit_adjusts_with_rent = false;
+    bool digital_duty_enabled = false;
+    QString increase_type; // stored code of the chosen kind
+    QString increase_value;
+    QString increase_frequency_months;
+    QString first_increase_date;
+    QString notes;
+};
+
+// A validated contract, ready to be written.
+struct ContractRecord {
+    qint64 property_id = 0;
+    qint64 tenant_id = 0;
+    QString start_date;
+    QString end_date;
+    double monthly_rent = 0.0;
+    double deposit = 0.0;
+    double deposit_months = 0.0; // whole
+    double deposit_paid = 0.0;
+    int deposit_adjusts_with_rent = 0;
+    int digital_duty_enabled = 0;
+    double digital_duty_rate = 3.6;
+    QString increase_type;
+    double increase_value = 0.0;
+    int increase_frequency_months = 12;
+    QString first_increase_date;
+    QString notes;
+};
+
+// The increase kinds of the drop-down, and the codes the page stores for them.
+QString increase_kind(const QString& stored_code);
+QString stored_increase_code(const QString& kind);
+// The list's description of a contract's adjustment, in the current language.
+QString increase_description(const QString& stored_code, double value);
+
+// Lease contracts: the form on the left, the list of contracts on the right.
+class ContractsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContractsPage(const PageContext& context, QWidget* parent = nullptr);
+
+    void load_properties();
+    void load_tenants();
+    void load_contracts();
+    void clear_form();
+    void update_increase_widgets();
+    void update_digital_fee_preview();
+    ContractFormValues get_form_values() const;
+    // Shows the first failure as a warning and focuses its field.
+    std::optional<ContractRecord> validate_form();
+    void save_contract();
+    void load_selected_contract();
+    void delete_contract();
+
+    // Agreed amounts per year.
+    void refresh_period_tree();
+    void add_period();
+    void remove_period();
+    // Replaces the stored periods of the contract; runs inside the caller's transaction.
+    void save_periods(core::Connection& connection, qint64 contract_id);
+
+    // Attached files.
+    void refresh_files_listbox();
+    void add_files();
+    void open_selected_file();
+    void remove_selected_file();
+    // Deletes the rows of removed files (their stored paths are appended to
+    // `files_to_delete`, to be deleted after the commit), copies the new files and records
+    // them (their stored paths are appended to `new_copies`). Runs inside the caller's
+    // transaction and changes no page state.
+    void save_contract_files(core::Connection& connection, qint64 contract_id,
+                             QStringList& files_to_delete, QStringList& new_copies);
+
+    std::optional<qint64> selected_id() const { return m_selected_id; }
+    const QVector<RentPeriod>& periods() const { return m_periods; }
+    const QVector<ContractFileEntry>& file_entries() const { return m_files; }
+
+private:
+    QWidget* build_header();
+    QWidget* build_form_card();
+    QWidget* build_list_card();
+    QFrame* build_deposit_panel();
+    QFrame* build_duty_panel();
+    QFrame* build_increase_panel();
+    QFrame* build_period_panel();
+    QWidget* build_files_buttons();
+    // Runs a handler of a user event; a database failure is shown instead of escaping.
+    void guarded(const std::function<void()>& handler);
+    void warn(const char* title, const char* text, QWidget* focus = nullptr);
+
+    Dialogs& m_dialogs;
+
+    // Page state.
+    std::optional<qint64> m_selected_id;
+    QString m_attachment_path;
+    bool m_attachment_removed = false;
+    QVector<ContractFileEntry> m_files;
+    QVector<qint64> m_removed_file_ids;
+    QVector<RentPeriod> m_periods;
+    QHash<QString, qint64> m_property_ids;
+    QHash<qint64, QString> m_property_descriptions;
+    QHash<qint64, QString> m_property_choices;
+    QSet<qint64> m_unnamed_properties;
+    QHash<QString, qint64> m_tenant_ids;
+    QHash<qint64, QString> m_tenant_descriptions;
+    QHash<qint64, QString> m_tenant_choices;
+
+    // Widgets.
+    QSplitter* m_splitter = nullptr;
+    QLabel* m_form_title = nullptr;
+    QComboBox* m_property_combo = nullptr;
+    QComboBox* m_tenant_combo = nullptr;
+    DateEntry* m_start_date = nullptr;
+    DateEntry* m_end_date = nullptr;
+    QLineEdit* m_rent = nullptr;
+    QLineEdit* m_deposit_months = nullptr;
+    QLineEdit* m_deposit_paid = nullptr;
+    QCheckBox* m_deposit_adjusts = nullptr;
+    QCheckBox* m_duty_enabled = nullptr;
+    QLineEdit* m_duty_rate = nullptr;
+    QLabel* m_duty_amount = nullptr;
+    QLabel* m_duty_total = nullptr;
+    CodeCombo* m_increase_combo = nullptr;
+    QFrame* m_increase_panel = nullptr;
+    QLabel* m_increase_value_label = nullptr;
+    QLineEdit* m_increase_value = nullptr;
+    QLineEdit* m_increase_frequency = nullptr;
+    DateEntry* m_first_increase = nullptr;
+    QFrame* m_period_panel = nullptr;
+    DataTable* m_period_table = nullptr;
+    QLineEdit* m_period_rent = nullptr;
+    QListWidget* m_files_list = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QPushButton* m_delete_button = nullptr;
+    QPushButton* m_clear_button = nullptr;
+    QPushButton* m_save_button = nullptr;
+    DataTable* m_table = nullptr;
+};
+
+} // namespace ui
