@@ -182,6 +182,13 @@ private slots:
         QVERIFY(table.select_row_by_id(12));
         QCOMPARE(table.selected_id(), QVariant(12));
         QVERIFY(!table.select_row_by_id(99));
+        // Several selected rows: the topmost comes first, whatever the order of selection.
+        table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        table.clearSelection();
+        table.topLevelItem(2)->setSelected(true);
+        table.topLevelItem(0)->setSelected(true);
+        QCOMPARE(table.selected_id(), QVariant(11));
+        QCOMPARE(table.selected_ids(), QVector<QVariant>({11, 13}));
         QSignalSpy activated(&table, &ui::DataTable::row_activated);
         emit table.itemDoubleClicked(table.topLevelItem(2), 0);
         QCOMPARE(activated.size(), 1);
@@ -520,6 +527,17 @@ private slots:
         field.calendar()->close(); // the close button leaves the text
         settle();
         QCOMPARE(field.text(), QString("Μαρία"));
+    }
+
+    void closingTheFieldClosesItsCalendar() {
+        QWidget window;
+        auto* field = new ui::DateEntry(&window);
+        window.show();
+        field->open_calendar();
+        QPointer<ui::CalendarPopup> popup = field->calendar();
+        QVERIFY(popup);
+        delete field;
+        QVERIFY(!popup);
     }
 
     // Renders the calendar and a table in both languages to the folder named by

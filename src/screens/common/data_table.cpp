@@ -95,8 +95,18 @@ QVariant DataTable::row_id(int row) const {
 }
 
 QVariant DataTable::selected_id() const {
-    const QList<QTreeWidgetItem*> items = selectedItems();
-    return items.isEmpty() ? QVariant() : items.first()->data(0, id_role);
+    const QVector<QVariant> ids = selected_ids();
+    return ids.isEmpty() ? QVariant() : ids.first();
+}
+
+QVector<QVariant> DataTable::selected_ids() const {
+    QVector<QVariant> ids;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = topLevelItem(row);
+        if (item->isSelected())
+            ids.append(item->data(0, id_role));
+    }
+    return ids;
 }
 
 bool DataTable::select_row_by_id(const QVariant& id) {

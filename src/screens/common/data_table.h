@@ -44,8 +44,10 @@ public:
     // The text as shown.
     QString cell(int row, int column) const;
     QVariant row_id(int row) const;
-    // The id of the first selected row; invalid when nothing is selected.
+    // The id of the topmost selected row; invalid when nothing is selected.
     QVariant selected_id() const;
+    // The ids of all selected rows, top to bottom.
+    QVector<QVariant> selected_ids() const;
     bool select_row_by_id(const QVariant& id);
     // The background the row shows now (its own colour or stripe, or the hover colour).
     QColor row_background(int row) const;

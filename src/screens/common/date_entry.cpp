@@ -65,6 +65,11 @@ DateEntry::DateEntry(QWidget* parent) : QWidget(parent), m_date_format(default_f
     connect(m_edit, &QLineEdit::textChanged, this, &DateEntry::textChanged);
 }
 
+DateEntry::~DateEntry() {
+    // The pop-up belongs to the window, which may outlive the field.
+    delete m_popup;
+}
+
 QString DateEntry::text() const { return m_edit->text(); }
 
 void DateEntry::setText(const QString& text) { m_edit->setText(text); }
@@ -139,6 +144,13 @@ void CalendarPopup::change_month(int offset) {
     m_year = index >= 0 ? index / 12 : (index - 11) / 12;
     m_month = index - m_year * 12 + 1;
     draw();
+}
+
+void CalendarPopup::choose(const QDate& date) {
+    if (m_entry)
+        m_entry->choose_date(date);
+    else
+        close();
 }
 
 QString CalendarPopup::header_text() const {
@@ -236,8 +248,7 @@ void CalendarPopup::draw() {
                 " background: #eff6ff; padding: 3px; }"));
             start_button = button;
         }
-        connect(button, &QPushButton::clicked, this,
-                [this, date] { m_entry->choose_date(date); });
+        connect(button, &QPushButton::clicked, this, [this, date] { choose(date); });
         const int cell = offset + day - 1;
         m_grid->addWidget(button, 2 + cell / 7, cell % 7);
         m_days.append(button);
@@ -255,8 +266,7 @@ void CalendarPopup::draw() {
                                                : QStringLiteral("Σήμερα"),
                                      m_panel);
     m_today_button->setAutoDefault(false);
-    connect(m_today_button, &QPushButton::clicked, this,
-            [this] { m_entry->choose_date(core::today()); });
+    connect(m_today_button, &QPushButton::clicked, this, [this] { choose(core::today()); });
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(0, 6, 0, 0);
     footer->addWidget(m_today_button);

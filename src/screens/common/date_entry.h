@@ -23,6 +23,7 @@ class DateEntry : public QWidget {
     Q_OBJECT
 public:
     explicit DateEntry(QWidget* parent = nullptr);
+    ~DateEntry() override;
 
     QString text() const;
     void setText(const QString& text);
@@ -80,8 +81,9 @@ protected:
 
 private:
     void draw();
+    void choose(const QDate& date);
 
-    DateEntry* m_entry = nullptr;
+    QPointer<DateEntry> m_entry;
     QDate m_start;
     int m_year = 0;
     int m_month = 0;
