@@ -393,7 +393,8 @@ const TextRow EXACT_ROWS[] = {
     {"Ασφάλιστρα", "Insurance"},
     {"Αμοιβές διαχείρισης / μεσιτικά", "Management / agency fees"},
     {"Τόκοι δανείου", "Loan interest"},
-    {"Ενεργειακό Πιστοποιητικό / Έλεγχοι", "Energy Certificate / Inspections"},
+    {"Ενεργειακό Πιστοποιητικό / Έλεγχοι",
+     "Energy Certificate / Inspections"},
     {"Κοινόχρηστα", "Common charges"},
     {"Λοιπά", "Other"},
     {"Καταγραφή εξόδων ανά ακίνητο (π.χ. επισκευές, ασφάλιστρα, αμοιβές διαχ"
