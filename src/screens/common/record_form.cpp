@@ -1,11 +1,15 @@
 #include "screens/common/record_form.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeView>
+#include <QVector>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -122,6 +126,49 @@ QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field) {
     fields->addSpacing(12);
     return label;
 }
+
+namespace {
+class ColumnFitter : public QObject {
+public:
+    ColumnFitter(QTreeView* table, int fixed_columns)
+        : QObject(table), m_table(table), m_fixed(fixed_columns) {
+        for (int column = 0; column < table->header()->count(); ++column)
+            m_widths << table->columnWidth(column);
+        table->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        int fixed = 0;
+        int stretching = 0;
+        for (int column = 0; column < m_widths.size(); ++column)
+            (column < m_fixed ? fixed : stretching) += m_widths.at(column);
+        const int room = m_table->viewport()->width() - fixed;
+        if (stretching <= 0 || room <= 0)
+            return;
+        int given = 0;
+        for (int column = m_fixed; column < m_widths.size(); ++column) {
+            const bool last = column == m_widths.size() - 1;
+            const int width = last ? room - given
+                                   : int(qint64(m_widths.at(column)) * room / stretching);
+            m_table->setColumnWidth(column, std::max(width, 20));
+            given += width;
+        }
+    }
+
+    QTreeView* m_table;
+    int m_fixed;
+    QVector<int> m_widths;
+};
+} // namespace
+
+void fit_columns(QTreeView* table, int fixed_columns) { new ColumnFitter(table, fixed_columns); }
 
 QWidget* button_row(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QWidget;

@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTreeView;
 class QVBoxLayout;
 class QWidget;
 
@@ -61,6 +62,10 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
 
 // Puts a caption above `field` (5 px apart) and leaves 12 px below the field.
 QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field);
+
+// Keeps the columns of `table` filling its width: the first `fixed_columns` keep their
+// width, the others share the rest in proportion to their widths at the time of the call.
+void fit_columns(QTreeView* table, int fixed_columns);
 
 // Lays out buttons side by side with equal widths.
 QWidget* button_row(std::initializer_list<QPushButton*> buttons);

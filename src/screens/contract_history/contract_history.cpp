@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
+#include "screens/common/record_form.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -164,9 +165,7 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
         else if (status == "Ενεργό")
             m_table->set_row_foreground(index, ACTIVE_COLOR);
     }
-    // Twelve rows high.
-    const int row_height = std::max(m_table->sizeHintForRow(0), 20);
-    m_table->setMinimumHeight(m_table->header()->sizeHint().height() + row_height * 12 + 4);
+    fit_columns(m_table, 0);
     connect(m_table, &DataTable::row_activated, this,
             [this](const QVariant&) { open_files_for_selected(); });
     layout->addWidget(m_table, 1);

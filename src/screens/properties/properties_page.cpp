@@ -233,6 +233,7 @@ void PropertiesPage::build() {
                              {"Τ.μ.", 70, ColumnKind::UserData},
                              {"Κατάσταση", 120, ColumnKind::ProgramText}});
     m_table->setObjectName("properties_table");
+    fit_columns(m_table, 1);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

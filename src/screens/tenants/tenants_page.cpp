@@ -82,6 +82,7 @@ void TenantsPage::build() {
                              {"Email", 180, ColumnKind::UserData},
                              {"Διεύθυνση", 200, ColumnKind::UserData}});
     m_table->setObjectName("tenants_table");
+    fit_columns(m_table, 1);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
