@@ -83,7 +83,9 @@ struct PageFixture {
     ui::DataTable* periods() const { return get<ui::DataTable>("period_table"); }
     QListWidget* files() const { return get<QListWidget>("files_list"); }
     QString label(const char* name) const { return get<QLabel>(name)->text(); }
-    void click(const char* name) const { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
+    void click(const char* name) const {
+        QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton);
+    }
 
     void choose(const char* combo, const QString& text) const {
         auto* box = get<QComboBox>(combo);

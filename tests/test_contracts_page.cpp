@@ -2,7 +2,12 @@
 // against the stored charge, the choice lists, deleting, and the check made at opening.
 #include "contracts_fixture.h"
 
+#include "app/table_behaviour.h"
+#include "app/theme.h"
 #include "database/rent.h"
+
+#include <QApplication>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -72,7 +77,8 @@ private slots:
                  f.edit("rent_entry")->clear();
              },
              "Ακίνητο", "Επίλεξε ακίνητο."},
-            {"no tenant", [](PageFixture& f) { f.get<QComboBox>("tenant_combo")->setCurrentIndex(-1); },
+            {"no tenant",
+             [](PageFixture& f) { f.get<QComboBox>("tenant_combo")->setCurrentIndex(-1); },
              "Ενοικιαστής", "Επίλεξε ενοικιαστή."},
             {"date that does not exist",
              [](PageFixture& f) { f.date("end_date")->setText("31/04/2027"); }, "Ημερομηνίες",
@@ -82,13 +88,12 @@ private slots:
             {"end equal to start",
              [](PageFixture& f) { f.date("end_date")->setText("01/03/2024"); }, "Ημερομηνίες",
              "Η ημερομηνία λήξης πρέπει να είναι μετά την έναρξη."},
-            {"empty rent", [](PageFixture& f) { f.edit("rent_entry")->clear(); }, "Ποσά",
-             numeric},
+            {"empty rent", [](PageFixture& f) { f.edit("rent_entry")->clear(); }, "Ποσά", numeric},
             {"deposit months with a fraction",
              [](PageFixture& f) { f.edit("deposit_months_entry")->setText("1,5"); }, "Ποσά",
              numeric},
-            {"letters as rate",
-             [](PageFixture& f) { f.edit("duty_rate_entry")->setText("abc"); }, "Ποσά", numeric},
+            {"letters as rate", [](PageFixture& f) { f.edit("duty_rate_entry")->setText("abc"); },
+             "Ποσά", numeric},
             {"rent zero", [](PageFixture& f) { f.edit("rent_entry")->setText("0"); }, "Ποσά",
              "Έλεγξε τα ποσά."},
             {"rent negative", [](PageFixture& f) { f.edit("rent_entry")->setText("-5"); }, "Ποσά",
@@ -158,8 +163,9 @@ private slots:
             QVariant expected;
         };
         const QVector<Case> cases = {
-            {"grouped Greek rent", [](PageFixture& f) { f.edit("rent_entry")->setText("1.234,50"); },
-             "monthly_rent", 1234.5},
+            {"grouped Greek rent",
+             [](PageFixture& f) { f.edit("rent_entry")->setText("1.234,50"); }, "monthly_rent",
+             1234.5},
             {"grouped English rent",
              [](PageFixture& f) { f.edit("rent_entry")->setText("1,234.50"); }, "monthly_rent",
              1234.5},
@@ -168,7 +174,8 @@ private slots:
             {"empty deposit months",
              [](PageFixture& f) { f.edit("deposit_months_entry")->clear(); }, "deposit_months",
              0.0},
-            {"deposit months 2,0", [](PageFixture& f) { f.edit("deposit_months_entry")->setText("2,0"); },
+            {"deposit months 2,0",
+             [](PageFixture& f) { f.edit("deposit_months_entry")->setText("2,0"); },
              "deposit_months", 2.0},
             {"deposit follows deposit paid",
              [](PageFixture& f) { f.edit("deposit_paid_entry")->setText("1.700,00"); }, "deposit",
@@ -467,6 +474,51 @@ private slots:
         QVERIFY(!area.findChild<ui::ContractsPage*>());
         QCOMPARE(f.dialogs.last_kind(), QString("error"));
         QVERIFY(f.dialogs.last_text().contains("contracts"));
+    }
+
+    // Renders the page for each adjustment kind, in Greek and English, into the folder named
+    // by CASOVEL_SHOTS; skipped when it is unset. Last, because it themes the application.
+    void render_for_review() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("CASOVEL_SHOTS is not set");
+        QDir().mkpath(folder);
+        ui::apply_theme(*qApp);
+        ui::install_table_behaviours(*qApp);
+        for (const QString language : {"el", "en"}) {
+            f.tear_down();
+            f.set_up();
+            core::set_language(language);
+            f.open_page();
+            for (const char* kind : {"none", "percentage", "fixed_amount", "scheduled"}) {
+                f.fill_valid();
+                f.kind()->set_current_value(kind);
+                f.edit("increase_value_entry")->setText("3");
+                if (QString(kind) == "scheduled")
+                    f.add_years({"850", "875"});
+                f.click("save_button");
+            }
+            f.load(f.last_contract_id() - 2);
+            f.get<QCheckBox>("duty_check")->setChecked(true);
+            f.dialogs.files.enqueue({f.make_source("Μίσθωση (τελικό).pdf")});
+            f.click("add_files_button");
+            for (const char* kind : {"none", "percentage", "fixed_amount", "scheduled"}) {
+                f.kind()->set_current_value(kind);
+                if (QString(kind) == "scheduled" && f.page->periods().isEmpty())
+                    f.add_years({"850", "875"});
+                QCoreApplication::processEvents();
+                f.area->grab().save(
+                    QDir(folder).filePath(QString("contracts_%1_%2.png").arg(kind, language)));
+                f.get<QWidget>("contract_form")
+                    ->grab()
+                    .save(QDir(folder).filePath(QString("form_%1_%2.png").arg(kind, language)));
+            }
+            {
+                auto* bar = f.table()->horizontalScrollBar();
+                bar->setValue(bar->maximum());
+                f.table()->grab().save(QDir(folder).filePath("list_right_" + language + ".png"));
+            }
+        }
     }
 };
 

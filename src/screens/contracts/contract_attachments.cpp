@@ -63,8 +63,7 @@ QString create_attachment_copy(const QString& source_path) {
         copy_failed(QStringLiteral("Not a regular file"), source_path);
 
     const QString folder = core::data_subfolder(CONTRACT_FILES_FOLDER);
-    const QString suffix =
-        QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
+    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
     const QString extension = split_extension(attachment_file_name(source_path)).second.toLower();
     const QString name = attachment_safe_stem(source_path) + "_" + suffix + extension;
     const QString target = QDir(folder).filePath(name);

@@ -11,8 +11,8 @@
 
 #include <QFileInfo>
 #include <QFrame>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,8 +96,8 @@ QWidget* ContractsPage::build_files_buttons() {
 void ContractsPage::refresh_period_tree() {
     m_period_table->clear_rows();
     for (const RentPeriod& period : m_periods)
-        m_period_table->add_row({QString::number(period.number), period.start_date,
-                                 period.end_date, core::format_money_plain(period.monthly_rent)},
+        m_period_table->add_row({QString::number(period.number), period.start_date, period.end_date,
+                                 core::format_money_plain(period.monthly_rent)},
                                 period.number);
 }
 
@@ -129,8 +129,7 @@ void ContractsPage::add_period() {
     QDate period_end = std::min(core::add_years(*start, number), *end);
     if (period_end != *end)
         period_end = period_end.addDays(-1);
-    m_periods.append(
-        {number, core::date_text(period_start), core::date_text(period_end), *rent});
+    m_periods.append({number, core::date_text(period_start), core::date_text(period_end), *rent});
     m_period_rent->clear();
     refresh_period_tree();
 }
@@ -158,8 +157,8 @@ void ContractsPage::save_periods(core::Connection& connection, qint64 contract_i
                            "start_date, end_date, monthly_rent) VALUES (?, ?, ?, ?, ?)");
     for (const RentPeriod& period : m_periods) {
         insert.reset();
-        insert.bind_all({contract_id, period.number, period.start_date, period.end_date,
-                         period.monthly_rent});
+        insert.bind_all(
+            {contract_id, period.number, period.start_date, period.end_date, period.monthly_rent});
         insert.run();
     }
 }
@@ -192,9 +191,8 @@ void ContractsPage::open_selected_file() {
         return;
     }
     const ContractFileEntry& entry = m_files.at(row);
-    const QString path = entry.source.isEmpty()
-                             ? get_absolute_attachment_path(entry.stored_path)
-                             : entry.source;
+    const QString path =
+        entry.source.isEmpty() ? get_absolute_attachment_path(entry.stored_path) : entry.source;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         warn("Αρχείο", "Το αρχείο δεν βρέθηκε.");
         return;
@@ -219,8 +217,7 @@ void ContractsPage::remove_selected_file() {
 }
 
 void ContractsPage::save_contract_files(core::Connection& connection, qint64 contract_id,
-                                        QStringList& files_to_delete,
-                                        QStringList& new_copies) {
+                                        QStringList& files_to_delete, QStringList& new_copies) {
     for (const qint64 id : m_removed_file_ids) {
         const QVariant path =
             connection.scalar("SELECT file_path FROM contract_files WHERE id = ? AND "

@@ -50,8 +50,7 @@ QLabel* styled_label(const QString& text, int points, bool bold, const char* col
 // A field caption: Arial 9 bold with 8 px above and 4 px below.
 QLabel* field_label(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(text_style(9, true, "#374151") +
-                         " margin-top: 8px; margin-bottom: 4px;");
+    label->setStyleSheet(text_style(9, true, "#374151") + " margin-top: 8px; margin-bottom: 4px;");
     return label;
 }
 
@@ -76,8 +75,8 @@ void set_button_colour(QPushButton* button, const char* background, const char* 
 QFrame* panel(const char* name, const char* background) {
     auto* frame = new QFrame;
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: none; }")
-                             .arg(name, background));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: none; }").arg(name, background));
     return frame;
 }
 
@@ -92,8 +91,7 @@ QString stored_number_text(const QVariant& value, bool whole) {
     if (value.typeId() == QMetaType::QString)
         return value.toString();
     const double number = value.toDouble();
-    if (whole && std::isfinite(number) && number == std::trunc(number) &&
-        std::fabs(number) < 1e15)
+    if (whole && std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15)
         return QString::number(qint64(number));
     QString text = QString::number(number, 'g', QLocale::FloatingPointShortest);
     if (std::isfinite(number) && !text.contains('.') && !text.contains('e'))
@@ -164,7 +162,7 @@ ContractsPage::ContractsPage(const PageContext& context, QWidget* parent)
 
     auto* body = new QWidget;
     auto* body_layout = new QVBoxLayout(body);
-    body_layout->setContentsMargins(30, 0, 20, 20);
+    body_layout->setContentsMargins(16, 0, 16, 16);
     body_layout->addWidget(m_splitter);
     layout->addWidget(body, 1);
 }
@@ -204,7 +202,7 @@ QWidget* ContractsPage::build_form_card() {
     form->setStyleSheet("QWidget#contract_form { background: #ffffff; }");
     scroll->setWidget(form);
     auto* grid = new QGridLayout(form);
-    grid->setContentsMargins(16, 14, 16, 16);
+    grid->setContentsMargins(14, 12, 14, 16);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(0);
     grid->setColumnStretch(0, 1);
@@ -289,8 +287,8 @@ QWidget* ContractsPage::build_form_card() {
     m_delete_button->setObjectName("delete_button");
     m_clear_button = flat_button(tr("Καθαρισμός φόρμας"), "#e5e7eb", "#111827");
     m_clear_button->setObjectName("clear_button");
-    m_save_button = flat_button(tr("Αποθήκευση συμφωνητικού"), "#2563eb", "#ffffff",
-                                SAVE_BUTTON_FONT);
+    m_save_button =
+        flat_button(tr("Αποθήκευση συμφωνητικού"), "#2563eb", "#ffffff", SAVE_BUTTON_FONT);
     m_save_button->setObjectName("save_button");
     add_button(m_delete_button, 14);
     add_button(m_clear_button, 8);
@@ -302,11 +300,10 @@ QWidget* ContractsPage::build_form_card() {
     connect(m_duty_enabled, &QCheckBox::toggled, this, [this] { update_digital_fee_preview(); });
     for (QLineEdit* entry : {m_rent, m_duty_rate}) {
         connect(entry, &QLineEdit::textChanged, this, [this] { update_digital_fee_preview(); });
-        connect(entry, &QLineEdit::editingFinished, this,
-                [this] { update_digital_fee_preview(); });
+        connect(entry, &QLineEdit::editingFinished, this, [this] { update_digital_fee_preview(); });
     }
-    connect(m_save_button, &QPushButton::clicked, this, [this] { guarded([this] {
-        save_contract(); }); });
+    connect(m_save_button, &QPushButton::clicked, this,
+            [this] { guarded([this] { save_contract(); }); });
     connect(m_clear_button, &QPushButton::clicked, this, [this] { clear_form(); });
     connect(m_delete_button, &QPushButton::clicked, this,
             [this] { guarded([this] { delete_contract(); }); });
@@ -478,9 +475,8 @@ void ContractsPage::load_properties() {
             const qint64 id = statement.integer(0);
             QStringList parts;
             for (int i = 0; i < columns.size(); ++i) {
-                const QString value = statement.is_null(i + 1)
-                                          ? QString()
-                                          : statement.value(i + 1).toString();
+                const QString value =
+                    statement.is_null(i + 1) ? QString() : statement.value(i + 1).toString();
                 if (!value.isEmpty())
                     parts << value;
             }
@@ -544,16 +540,14 @@ void ContractsPage::load_contracts() {
         const qint64 id = statement.integer(0);
         const qint64 property_id = statement.integer(1);
         const qint64 tenant_id = statement.integer(2);
-        const QString property =
-            m_property_descriptions.contains(property_id) &&
-                    !m_unnamed_properties.contains(property_id)
-                ? m_property_descriptions.value(property_id)
-                : tr("Ακίνητο #") + QString::number(property_id);
+        const QString property = m_property_descriptions.contains(property_id) &&
+                                         !m_unnamed_properties.contains(property_id)
+                                     ? m_property_descriptions.value(property_id)
+                                     : tr("Ακίνητο #") + QString::number(property_id);
         const QString tenant = m_tenant_descriptions.contains(tenant_id)
                                    ? m_tenant_descriptions.value(tenant_id)
                                    : tr("Ενοικιαστής #") + QString::number(tenant_id);
-        const QString increase_type =
-            statement.is_null(6) ? INCREASE_NONE : statement.text(6);
+        const QString increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
         const double increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
         const bool has_attachment = !statement.text(8).isEmpty();
         m_table->add_row({QString::number(id), property, tenant, statement.text(3),
@@ -587,8 +581,8 @@ void ContractsPage::update_increase_widgets() {
 void ContractsPage::update_digital_fee_preview() {
     // The rent is taken to cents first, as the charge takes the stored rent, so that the
     // preview shows the amount that will be due.
-    const double rent = core::round_cents(
-        finite(core::parse_localized_number(m_rent->text(), 0.0)).value_or(0.0));
+    const double rent =
+        core::round_cents(finite(core::parse_localized_number(m_rent->text(), 0.0)).value_or(0.0));
     const double rate =
         finite(core::parse_localized_number(m_duty_rate->text(), 3.6)).value_or(0.0);
     const double duty = core::compute_digital_duty(rent, rate, m_duty_enabled->isChecked());
@@ -653,7 +647,7 @@ std::optional<ContractRecord> ContractsPage::validate_form() {
     const auto rate = finite(core::parse_localized_number(values.digital_duty_rate, 3.6));
     const bool months_whole = months && *months == std::trunc(*months);
     if (!rent || !months || !months_whole || !paid || !rate) {
-        QWidget* focus = !rent                       ? m_rent
+        QWidget* focus = !rent                        ? m_rent
                          : (!months || !months_whole) ? m_deposit_months
                          : !paid                      ? m_deposit_paid
                                                       : m_duty_rate;
@@ -748,26 +742,32 @@ void ContractsPage::save_contract() {
     try {
         core::Connection connection = core::get_connection();
         core::Transaction transaction(connection);
-        const std::initializer_list<QVariant> columns = {
-            record->property_id,          record->tenant_id,
-            record->start_date,           record->end_date,
-            record->monthly_rent,         record->deposit,
-            record->deposit_months,       record->deposit_paid,
-            record->deposit_adjusts_with_rent, record->digital_duty_enabled,
-            record->digital_duty_rate,    record->increase_type,
-            record->increase_value,       record->increase_frequency_months,
-            record->first_increase_date,  record->notes,
-            attachment};
+        const std::initializer_list<QVariant> columns = {record->property_id,
+                                                         record->tenant_id,
+                                                         record->start_date,
+                                                         record->end_date,
+                                                         record->monthly_rent,
+                                                         record->deposit,
+                                                         record->deposit_months,
+                                                         record->deposit_paid,
+                                                         record->deposit_adjusts_with_rent,
+                                                         record->digital_duty_enabled,
+                                                         record->digital_duty_rate,
+                                                         record->increase_type,
+                                                         record->increase_value,
+                                                         record->increase_frequency_months,
+                                                         record->first_increase_date,
+                                                         record->notes,
+                                                         attachment};
         qint64 contract_id = 0;
         if (is_new) {
             core::Statement insert(
-                connection,
-                "INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
-                "monthly_rent, deposit, deposit_months, deposit_paid, "
-                "deposit_adjusts_with_rent, digital_duty_enabled, digital_duty_rate, "
-                "increase_type, increase_value, increase_frequency_months, "
-                "first_increase_date, notes, attachment_path) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                connection, "INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                            "monthly_rent, deposit, deposit_months, deposit_paid, "
+                            "deposit_adjusts_with_rent, digital_duty_enabled, digital_duty_rate, "
+                            "increase_type, increase_value, increase_frequency_months, "
+                            "first_increase_date, notes, attachment_path) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             insert.bind_all(columns);
             insert.run();
             contract_id = connection.last_insert_id();
@@ -856,10 +856,9 @@ void ContractsPage::load_selected_contract() {
     }
     QVector<RentPeriod> periods;
     {
-        core::Statement rows(connection,
-                             "SELECT period_number, start_date, end_date, monthly_rent "
-                             "FROM contract_rent_periods WHERE contract_id = ? "
-                             "ORDER BY period_number");
+        core::Statement rows(connection, "SELECT period_number, start_date, end_date, monthly_rent "
+                                         "FROM contract_rent_periods WHERE contract_id = ? "
+                                         "ORDER BY period_number");
         rows.bind(1, id);
         while (rows.step())
             periods.append({int(rows.integer(0)), rows.text(1), rows.text(2), rows.real(3)});
@@ -912,8 +911,8 @@ void ContractsPage::clear_form() {
     m_periods.clear();
     for (DateEntry* entry : {m_start_date, m_end_date, m_first_increase})
         entry->clear();
-    for (QLineEdit* entry : {m_rent, m_deposit_months, m_deposit_paid, m_duty_rate,
-                             m_increase_value})
+    for (QLineEdit* entry :
+         {m_rent, m_deposit_months, m_deposit_paid, m_duty_rate, m_increase_value})
         entry->clear();
     m_deposit_months->setText("1");
     m_duty_rate->setText("3.6");
@@ -948,8 +947,7 @@ void ContractsPage::delete_contract() {
         core::Connection connection = core::get_connection();
         core::Transaction transaction(connection);
         {
-            core::Statement older(connection,
-                                  "SELECT attachment_path FROM contracts WHERE id = ?");
+            core::Statement older(connection, "SELECT attachment_path FROM contracts WHERE id = ?");
             older.bind(1, id);
             if (older.step() && !older.text(0).isEmpty())
                 files << older.text(0);
