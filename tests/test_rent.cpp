@@ -321,6 +321,76 @@ TEST_F(RentTest, SharedConnectionStaysOpenAndSeesItsOwnWrites) {
               400.0);
 }
 
+// A connection reused over many charges must still see every change: made on it, inside
+// and outside a transaction (and undone by a rollback), or committed by another connection.
+TEST_F(RentTest, SharedConnectionSeesEveryChangeBetweenCharges) {
+    const qint64 percentage = add_contract({.increase_type = "percentage",
+                                            .increase_value = 3.0});
+    const qint64 agreed = add_contract({.start_date = "01/01/2025", .monthly_rent = 500.0,
+                                        .increase_type = "scheduled", .property = 2});
+    add_periods(agreed, {{1, "01/01/2025", "31/12/2025", 550.0}});
+    auto total = [](qint64 id, Connection& connection) {
+        return get_contract_charge_for_month(id, "03/2026", &connection).total;
+    };
+    auto agreed_rent = [&](Connection& connection) {
+        return get_contract_charge_for_month(agreed, "03/2025", &connection).rent;
+    };
+
+    Connection shared = get_connection();
+    EXPECT_EQ(total(percentage, shared), 530.45);
+    EXPECT_EQ(agreed_rent(shared), 550.0);
+    {
+        Connection other = get_connection();
+        other.run("UPDATE contracts SET digital_duty_enabled = 1 WHERE id = ?", {percentage});
+        other.run("UPDATE contract_rent_periods SET monthly_rent = 560 WHERE contract_id = ?",
+                  {agreed});
+    }
+    EXPECT_EQ(total(percentage, shared), 549.55);
+    EXPECT_EQ(agreed_rent(shared), 560.0);
+
+    shared.run("UPDATE contracts SET increase_value = 0 WHERE id = ?", {percentage});
+    EXPECT_EQ(total(percentage, shared), 518.0);
+    shared.run("DELETE FROM contract_rent_periods WHERE contract_id = ?", {agreed});
+    EXPECT_EQ(agreed_rent(shared), 500.0);
+
+    {
+        Transaction transaction(shared);
+        shared.run("UPDATE contracts SET monthly_rent = 400 WHERE id = ?", {percentage});
+        shared.run("INSERT INTO contract_rent_periods (contract_id, period_number, start_date, "
+                   "end_date, monthly_rent) VALUES (?, 1, '01/01/2025', '31/12/2025', 570)",
+                   {agreed});
+        EXPECT_EQ(total(percentage, shared), 414.4);
+        EXPECT_EQ(agreed_rent(shared), 570.0);
+        // Rolled back when the transaction ends uncommitted.
+    }
+    EXPECT_EQ(total(percentage, shared), 518.0);
+    EXPECT_EQ(agreed_rent(shared), 500.0);
+    shared.exec("SAVEPOINT trial");
+    shared.run("UPDATE contracts SET monthly_rent = 300 WHERE id = ?", {percentage});
+    EXPECT_EQ(total(percentage, shared), 310.8);
+    shared.exec("ROLLBACK TO trial");
+    EXPECT_EQ(total(percentage, shared), 518.0);
+    shared.exec("RELEASE trial");
+    EXPECT_EQ(total(percentage, shared), 518.0);
+
+    shared.exec("DROP TABLE contract_rent_periods");
+    EXPECT_EQ(agreed_rent(shared), 500.0);
+}
+
+// A connection opened after another closed never inherits what the first one read.
+TEST_F(RentTest, NewConnectionReadsAfreshAfterChangesElsewhere) {
+    const qint64 id = add_contract({.increase_type = "percentage", .increase_value = 3.0});
+    for (int round = 0; round < 3; ++round) {
+        const double rent = 500.0 + 100.0 * round;
+        {
+            Connection writer = get_connection();
+            writer.run("UPDATE contracts SET monthly_rent = ? WHERE id = ?", {rent, id});
+        }
+        Connection reader = get_connection();
+        EXPECT_EQ(get_contract_charge_for_month(id, "01/2024", &reader).rent, rent);
+    }
+}
+
 TEST_F(RentTest, MissingContractGivesZeroRecords) {
     Connection connection = get_connection();
     for (Connection* shared : {static_cast<Connection*>(nullptr), &connection}) {

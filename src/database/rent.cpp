@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <sqlite3.h>
 
 namespace core {
 namespace {
@@ -188,10 +192,52 @@ const QString& periods_sql() {
     return sql;
 }
 
-// Rent of an agreed period covering `month`; none when no period does or the table is
-// missing. An amount of 0 or none in the covering period means the base rent.
-std::optional<double> agreed_period_rent(Connection& connection, qint64 contract_id,
-                                         MonthIndex month) {
+struct AgreedPeriod {
+    MonthIndex start;
+    MonthIndex end;
+    double rent; // 0 when the stored amount is 0 or missing
+};
+
+// A contract row read once into what the arithmetic needs for any month.
+struct ContractTerms {
+    double base = 0.0; // `monthly_rent`, unrounded
+    IncreaseKind kind = IncreaseKind::None;
+    std::optional<MonthIndex> start;
+    double value = 0.0;
+    MonthIndex first_increase = 0;
+    qint64 frequency = 12;
+    bool duty_on = false;
+    double duty_rate = 0.0;
+    bool periods_loaded = false;
+    std::vector<AgreedPeriod> periods; // valid periods in period-number order
+};
+
+ContractTerms read_terms(const Statement& row) {
+    ContractTerms terms;
+    terms.base = number_of(row, MonthlyRent).value_or(0.0);
+    terms.kind = increase_kind(row.text(IncreaseType));
+    terms.duty_on = number_of(row, DutyEnabled).value_or(0.0) != 0.0;
+    terms.duty_rate = number_of(row, DutyRate).value_or(3.6);
+    if (terms.kind == IncreaseKind::None)
+        return terms;
+    terms.start = date_month(row.text(StartDate));
+    if (!terms.start)
+        return terms;
+    terms.value = number_of(row, IncreaseValue).value_or(0.0);
+    // One year after the start falls in the start month a year later, 29 February included.
+    terms.first_increase = *terms.start + 12;
+    const QString first_text = row.text(FirstIncreaseDate);
+    if (!first_text.isEmpty()) {
+        if (const std::optional<MonthIndex> given = date_month(first_text))
+            terms.first_increase = *given;
+    }
+    terms.frequency = frequency_months(number_of(row, IncreaseFrequency));
+    return terms;
+}
+
+// Reads the contract's valid agreed periods; a database without the table has none.
+void load_periods(Connection& connection, qint64 contract_id, ContractTerms& terms) {
+    terms.periods.clear();
     Statement* periods = nullptr;
     try {
         periods = &connection.cached(periods_sql());
@@ -199,60 +245,102 @@ std::optional<double> agreed_period_rent(Connection& connection, qint64 contract
         while (periods->step()) {
             const std::optional<MonthIndex> start = date_month(periods->text(0));
             const std::optional<MonthIndex> end = date_month(periods->text(1));
-            if (!start || !end || month < *start || month > *end)
-                continue;
-            const std::optional<double> amount = number_of(*periods, 2);
-            periods->reset();
-            return amount.value_or(0.0);
+            if (start && end)
+                terms.periods.push_back({*start, *end, number_of(*periods, 2).value_or(0.0)});
         }
         periods->reset();
-        return std::nullopt;
     } catch (const DbError&) {
         if (periods)
             periods->reset();
-        // A database that never had agreed periods reads as having none.
-        if (!connection.table_exists(QStringLiteral("contract_rent_periods")))
-            return std::nullopt;
-        throw;
+        terms.periods.clear();
+        if (connection.table_exists(QStringLiteral("contract_rent_periods")))
+            throw;
     }
+    terms.periods_loaded = true;
 }
 
-// The unrounded rent in force for `month`, from a contract row positioned on `row`.
-double rent_in_force(Connection& connection, qint64 contract_id, const Statement& row,
-                     const std::optional<MonthIndex>& month, double base) {
-    if (!month)
+// The unrounded rent in force for `month`.
+double rent_in_force(const ContractTerms& terms, const std::optional<MonthIndex>& month) {
+    const double base = terms.base;
+    if (!month || !terms.start || terms.kind == IncreaseKind::None)
         return base;
-    const std::optional<MonthIndex> start = date_month(row.text(StartDate));
-    if (!start)
+    if (terms.kind == IncreaseKind::Scheduled) {
+        for (const AgreedPeriod& period : terms.periods) {
+            if (*month >= period.start && *month <= period.end)
+                return period.rent != 0.0 ? period.rent : base;
+        }
         return base;
-
-    const IncreaseKind kind = increase_kind(row.text(IncreaseType));
-    if (kind == IncreaseKind::Scheduled) {
-        const std::optional<double> agreed = agreed_period_rent(connection, contract_id, *month);
-        return (agreed && *agreed != 0.0) ? *agreed : base;
     }
-    if (kind == IncreaseKind::None)
+    if (!(terms.value > 0.0) || *month < terms.first_increase)
         return base;
+    const qint64 increases = (*month - terms.first_increase) / terms.frequency + 1;
+    if (terms.kind == IncreaseKind::Percentage)
+        return base * std::pow(1.0 + terms.value / 100.0, double(increases));
+    return base + terms.value * double(increases);
+}
 
-    const double value = number_of(row, IncreaseValue).value_or(0.0);
-    if (!(value > 0.0))
-        return base;
+// Contract terms already read on one connection, kept while the database is unchanged.
+// Validity is proved on every call, inside the read of the contract row: the file's data
+// version moves with every commit made here or by any other connection, and the count of
+// rows this connection changed moves with its own writes. Inside an explicit transaction
+// nothing is kept (an uncommitted schema change would go unseen). The cache is dropped
+// when its connection closes, so a later connection never inherits it.
+struct TermsCache {
+    sqlite3* db = nullptr;
+    unsigned int data_version = 0;
+    sqlite3_int64 changes = -1;
+    std::unordered_map<qint64, ContractTerms> terms;
+};
 
-    // One year after the start falls in the start month a year later, 29 February included.
-    MonthIndex first_increase = *start + 12;
-    const QString first_text = row.text(FirstIncreaseDate);
-    if (!first_text.isEmpty()) {
-        if (const std::optional<MonthIndex> given = date_month(first_text))
-            first_increase = *given;
+std::unordered_map<sqlite3*, TermsCache*>& caches() {
+    // Never destroyed: a connection closing late in the program still finds it.
+    static auto* registry = new std::unordered_map<sqlite3*, TermsCache*>();
+    return *registry;
+}
+
+void drop_cache(void* data) {
+    auto* cache = static_cast<TermsCache*>(data);
+    auto it = caches().find(cache->db);
+    if (it != caches().end() && it->second == cache)
+        caches().erase(it);
+    delete cache;
+}
+
+void cache_marker(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_null(context);
+}
+
+// The connection's cache, emptied when the database changed; none inside a transaction.
+// Call only while a statement of this connection holds its read open.
+TermsCache* valid_cache(Connection& connection) {
+    sqlite3* db = connection.handle();
+    if (!sqlite3_get_autocommit(db))
+        return nullptr;
+    unsigned int data_version = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &data_version) !=
+        SQLITE_OK)
+        return nullptr;
+    const sqlite3_int64 changes = sqlite3_total_changes64(db);
+
+    TermsCache* cache = nullptr;
+    if (auto it = caches().find(db); it != caches().end()) {
+        cache = it->second;
+    } else {
+        cache = new TermsCache;
+        cache->db = db;
+        // The marker function's destructor runs when the connection closes.
+        if (sqlite3_create_function_v2(db, "casovel_rent_terms_cache", 0, SQLITE_UTF8, cache,
+                                       cache_marker, nullptr, nullptr,
+                                       drop_cache) != SQLITE_OK)
+            return nullptr; // the destructor has already run
+        caches()[db] = cache;
     }
-    if (*month < first_increase)
-        return base;
-
-    const qint64 frequency = frequency_months(number_of(row, IncreaseFrequency));
-    const qint64 increases = (*month - first_increase) / frequency + 1;
-    if (kind == IncreaseKind::Percentage)
-        return base * std::pow(1.0 + value / 100.0, double(increases));
-    return base + value * double(increases);
+    if (cache->data_version != data_version || cache->changes != changes) {
+        cache->terms.clear();
+        cache->data_version = data_version;
+        cache->changes = changes;
+    }
+    return cache;
 }
 
 struct ChargeParts {
@@ -265,6 +353,7 @@ struct ChargeParts {
 ChargeParts read_charge_parts(Connection& connection, qint64 contract_id,
                               const QString& payment_month) {
     ChargeParts parts;
+    const std::optional<MonthIndex> month = payment_month_index(payment_month);
     Statement& row = connection.cached(contract_sql());
     row.bind(1, contract_id);
     if (!row.step()) {
@@ -272,20 +361,37 @@ ChargeParts read_charge_parts(Connection& connection, qint64 contract_id,
         return parts;
     }
     parts.found = true;
+    double rent = 0.0;
+    double base = 0.0;
     try {
-        const double base = number_of(row, MonthlyRent).value_or(0.0);
-        const double rent = rent_in_force(connection, contract_id, row,
-                                          payment_month_index(payment_month), base);
-        parts.details.base_rent = round_cents(base);
-        parts.details.increase_amount = round_cents(rent - base);
-        parts.details.rent = round_cents(rent);
-        parts.duty_on = number_of(row, DutyEnabled).value_or(0.0) != 0.0;
-        parts.duty_rate = number_of(row, DutyRate).value_or(3.6);
+        // Read while the contract row holds the read open, so terms and periods come
+        // from the same state of the database.
+        ContractTerms own;
+        ContractTerms* terms = nullptr;
+        if (TermsCache* cache = valid_cache(connection)) {
+            auto it = cache->terms.find(contract_id);
+            if (it == cache->terms.end())
+                it = cache->terms.emplace(contract_id, read_terms(row)).first;
+            terms = &it->second;
+        } else {
+            own = read_terms(row);
+            terms = &own;
+        }
+        if (terms->kind == IncreaseKind::Scheduled && terms->start && month &&
+            !terms->periods_loaded)
+            load_periods(connection, contract_id, *terms);
+        base = terms->base;
+        rent = rent_in_force(*terms, month);
+        parts.duty_on = terms->duty_on;
+        parts.duty_rate = terms->duty_rate;
     } catch (...) {
         row.reset();
         throw;
     }
     row.reset();
+    parts.details.base_rent = round_cents(base);
+    parts.details.increase_amount = round_cents(rent - base);
+    parts.details.rent = round_cents(rent);
     return parts;
 }
 
