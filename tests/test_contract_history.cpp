@@ -31,7 +31,9 @@ qint64 add_contract(qint64 property, qint64 tenant, const QString& start, const 
                   {property, tenant, start, end, rent, attachment});
 }
 
-void fix_today(const QDate& date) { core::set_now(QDateTime(date, QTime(12, 0))); }
+void fix_today(const QDate& date) {
+    core::set_now(QDateTime(date, QTime(12, 0)));
+}
 
 } // namespace
 
@@ -133,10 +135,14 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("day before start") << QDate(2023, 12, 31) << "Μελλοντικό" << "#2563eb";
-        QTest::newRow("start day") << QDate(2024, 1, 1) << "Ενεργό" << "#15803d";
-        QTest::newRow("end day") << QDate(2024, 12, 31) << "Ενεργό" << "#15803d";
-        QTest::newRow("day after end") << QDate(2025, 1, 1) << "Ληγμένο" << "#6b7280";
+        QTest::newRow("day before start") << QDate(2023, 12, 31) << "Μελλοντικό"
+                                          << "#2563eb";
+        QTest::newRow("start day") << QDate(2024, 1, 1) << "Ενεργό"
+                                   << "#15803d";
+        QTest::newRow("end day") << QDate(2024, 12, 31) << "Ενεργό"
+                                 << "#15803d";
+        QTest::newRow("day after end") << QDate(2025, 1, 1) << "Ληγμένο"
+                                       << "#6b7280";
     }
 
     void statusFollowsToday() {
@@ -157,10 +163,18 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("status");
-        QTest::newRow("damaged end") << "01/01/2024" << "2024-12-31" << "?";
-        QTest::newRow("no dates") << "" << "" << "Ενεργό";
-        QTest::newRow("only a past end") << "" << "01/01/2024" << "Ληγμένο";
-        QTest::newRow("future start, past end") << "01/01/2025" << "01/01/2024" << "Μελλοντικό";
+        QTest::newRow("damaged end") << "01/01/2024"
+                                     << "2024-12-31"
+                                     << "?";
+        QTest::newRow("no dates") << ""
+                                  << ""
+                                  << "Ενεργό";
+        QTest::newRow("only a past end") << ""
+                                         << "01/01/2024"
+                                         << "Ληγμένο";
+        QTest::newRow("future start, past end") << "01/01/2025"
+                                                << "01/01/2024"
+                                                << "Μελλοντικό";
     }
 
     void statusRule() {
@@ -179,8 +193,7 @@ private slots:
         add_contract(m_property, m_tenant, "01/01/2024", "31/12/2024", 650.5,
                      "contracts_files/old.pdf");
         const qint64 second = add_contract(other, m_tenant, "01/01/2025", "31/12/2025", 720.0);
-        insert("INSERT INTO contract_files (contract_id, file_path) VALUES (?, 'x.pdf')",
-               {second});
+        insert("INSERT INTO contract_files (contract_id, file_path) VALUES (?, 'x.pdf')", {second});
         add_contract(m_property, insert("INSERT INTO tenants (full_name) VALUES ('Άλλος')"),
                      "01/01/2020", "31/12/2020");
         ui::ContractHistoryWindow* window =
@@ -200,10 +213,9 @@ private slots:
         ui::HistoryRow no_rent;
         no_rent.contract_id = 99;
         no_rent.other_party = "—";
-        ui::ContractHistoryWindow direct(m_main.get(), m_dialogs,
-                                         {.property_id = {}, .tenant_id = m_tenant,
-                                          .subject_label = {}},
-                                         {no_rent});
+        ui::ContractHistoryWindow direct(
+            m_main.get(), m_dialogs,
+            {.property_id = {}, .tenant_id = m_tenant, .subject_label = {}}, {no_rent});
         QCOMPARE(direct.table()->cell(0, 2), QString("—"));
         QCOMPARE(direct.windowTitle(), QString("Ιστορικό Συμφωνητικών"));
     }

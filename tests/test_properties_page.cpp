@@ -141,8 +141,8 @@ private slots:
         QVERIFY(child<QPushButton>("cancel_button")->isHidden());
         QVERIFY(child<QPushButton>("delete_button")->isHidden());
         auto* type = child<ui::CodeCombo>("type_combo");
-        QCOMPARE(type->choices(), QStringList({"apartment", "house", "office", "shop",
-                                               "warehouse", "parking", "plot", "other"}));
+        QCOMPARE(type->choices(), QStringList({"apartment", "house", "office", "shop", "warehouse",
+                                               "parking", "plot", "other"}));
         QCOMPARE(type->current_value(), QString("apartment"));
         auto* status = child<ui::CodeCombo>("status_combo");
         QCOMPARE(status->choices(), QStringList({"available", "rented", "renovation"}));
@@ -217,10 +217,20 @@ private slots:
         QTest::addColumn<QString>("area");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("field");
-        QTest::newRow("code") << " " << "" << "abc" << "Λείπει ο κωδικός" << "code_edit";
-        QTest::newRow("address") << "A1" << "  " << "abc" << "Λείπει η διεύθυνση"
+        QTest::newRow("code") << " "
+                              << ""
+                              << "abc"
+                              << "Λείπει ο κωδικός"
+                              << "code_edit";
+        QTest::newRow("address") << "A1"
+                                 << "  "
+                                 << "abc"
+                                 << "Λείπει η διεύθυνση"
                                  << "address_edit";
-        QTest::newRow("area") << "A1" << "Ερμού 5" << "-1" << "Λανθασμένα τετραγωνικά"
+        QTest::newRow("area") << "A1"
+                              << "Ερμού 5"
+                              << "-1"
+                              << "Λανθασμένα τετραγωνικά"
                               << "area_edit";
     }
 
@@ -262,8 +272,7 @@ private slots:
         edit("code_edit")->setText("A1");
         click("save_button");
         QCOMPARE(m_dialogs.last()->title, QString("Υπάρχει ήδη"));
-        QCOMPARE(m_dialogs.last_text(),
-                 QString("Υπάρχει ήδη άλλο ακίνητο με αυτόν τον κωδικό."));
+        QCOMPARE(m_dialogs.last_text(), QString("Υπάρχει ήδη άλλο ακίνητο με αυτόν τον κωδικό."));
         QCOMPARE(*m_page->selected_property_id(), lower);
         QCOMPARE(edit("code_edit")->text(), QString("A1"));
         QCOMPARE(scalar("SELECT code FROM properties WHERE id = ?", {lower}).toString(),
@@ -318,12 +327,20 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("greek") << "Σαλόνι 2.JPG" << "photo" << "^photo_Σαλόνι_2_[0-9a-f]{10}\\.jpg$";
-        QTest::newRow("symbols") << "().png" << "photo" << "^photo____[0-9a-f]{10}\\.png$";
-        QTest::newRow("leading dot") << ".hidden" << "energy"
+        QTest::newRow("greek") << "Σαλόνι 2.JPG"
+                               << "photo"
+                               << "^photo_Σαλόνι_2_[0-9a-f]{10}\\.jpg$";
+        QTest::newRow("symbols") << "().png"
+                                 << "photo"
+                                 << "^photo____[0-9a-f]{10}\\.png$";
+        QTest::newRow("leading dot") << ".hidden"
+                                     << "energy"
                                      << "^energy__hidden_[0-9a-f]{10}$";
-        QTest::newRow("no name") << "!.PDF" << "energy" << "^energy___[0-9a-f]{10}\\.pdf$";
-        QTest::newRow("kept chars") << "a-b_c.d.Pdf" << "energy"
+        QTest::newRow("no name") << "!.PDF"
+                                 << "energy"
+                                 << "^energy___[0-9a-f]{10}\\.pdf$";
+        QTest::newRow("kept chars") << "a-b_c.d.Pdf"
+                                    << "energy"
                                     << "^energy_a-b_c_d_[0-9a-f]{10}\\.pdf$";
     }
 
@@ -407,8 +424,7 @@ private slots:
         for (const char* button : {"photo_open_button", "photo_remove_button"}) {
             click(button);
             QCOMPARE(m_dialogs.last()->title, QString("Φωτογραφία"));
-            QCOMPARE(m_dialogs.last_text(),
-                     QString("Επίλεξε πρώτα μια φωτογραφία από τη λίστα."));
+            QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα μια φωτογραφία από τη λίστα."));
         }
     }
 
@@ -594,6 +610,24 @@ private slots:
         core::Connection connection = core::get_connection();
         connection.exec("BEGIN IMMEDIATE");
         connection.exec("COMMIT");
+    }
+
+    void loadFailuresAreReported() {
+        const qint64 id = insert_property("P1");
+        m_page->load_properties();
+        run("ALTER TABLE property_photos RENAME TO property_photos_old");
+        double_click_id(id);
+        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_dialogs.last_text(), QString("Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:\n"
+                                                "no such table: property_photos"));
+        QVERIFY(editing());
+        QCOMPARE(child<QListWidget>("photo_list")->count(), 0);
+
+        run("ALTER TABLE properties RENAME TO properties_old");
+        m_page->load_properties();
+        QCOMPARE(m_dialogs.last_text(), QString("Δεν ήταν δυνατή η φόρτωση των ακινήτων:\n"
+                                                "no such table: properties"));
+        QCOMPARE(table()->row_count(), 0);
     }
 
     void vanishedRecordOnLoadAndUpdate() {

@@ -174,7 +174,8 @@ private slots:
         QCOMPARE(table()->cell(0, 2), QString());
         double_click_id(id);
         QVERIFY(editing());
-        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Επεξεργασία ενοικιαστή #%1").arg(id));
+        QCOMPARE(child<QLabel>("form_caption")->text(),
+                 QString("Επεξεργασία ενοικιαστή #%1").arg(id));
         QCOMPARE(child<QPushButton>("save_button")->text(), QString("Ενημέρωση ενοικιαστή"));
         QVERIFY(!child<QPushButton>("delete_button")->isHidden());
         QCOMPARE(edit("tax_number_edit")->text(), QString("123456789"));
@@ -182,7 +183,8 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>("notes_edit")->toPlainText(), QString("Σημειώσεις"));
         edit("company_name_edit")->setText("Νίκου ΟΕ");
         click("save_button");
-        QCOMPARE(m_dialogs.last_text(), QString("Τα στοιχεία του ενοικιαστή ενημερώθηκαν επιτυχώς."));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Τα στοιχεία του ενοικιαστή ενημερώθηκαν επιτυχώς."));
         QCOMPARE(scalar("SELECT company_name FROM tenants WHERE id = ?", {id}).toString(),
                  QString("Νίκου ΟΕ"));
         QVERIFY(!editing());
@@ -278,6 +280,17 @@ private slots:
         connection.exec("COMMIT");
     }
 
+    void loadFailureIsReported() {
+        {
+            core::Connection connection = core::get_connection();
+            connection.exec("ALTER TABLE tenants RENAME TO tenants_old");
+        }
+        m_page->load_tenants();
+        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_dialogs.last_text(),
+                 QString("Δεν ήταν δυνατή η φόρτωση των ενοικιαστών.\n\nno such table: tenants"));
+    }
+
     void olderTableGetsTheCompanyColumn() {
         {
             core::Connection connection = core::get_connection();
@@ -345,8 +358,7 @@ private slots:
                          "This action cannot be undone."));
         click("save_button");
         QCOMPARE(m_dialogs.last_text(), QString("The tenant was updated successfully."));
-        QCOMPARE(scalar("SELECT full_name FROM tenants").toString(),
-                 QString("Συμφωνητικά Μαρία"));
+        QCOMPARE(scalar("SELECT full_name FROM tenants").toString(), QString("Συμφωνητικά Μαρία"));
     }
 };
 

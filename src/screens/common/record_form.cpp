@@ -2,15 +2,15 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeView>
-#include <QVector>
 #include <QVBoxLayout>
+#include <QVector>
 
 namespace ui {
 
@@ -155,8 +155,8 @@ private:
         int given = 0;
         for (int column = m_fixed; column < m_widths.size(); ++column) {
             const bool last = column == m_widths.size() - 1;
-            const int width = last ? room - given
-                                   : int(qint64(m_widths.at(column)) * room / stretching);
+            const int width =
+                last ? room - given : int(qint64(m_widths.at(column)) * room / stretching);
             m_table->setColumnWidth(column, std::max(width, 20));
             given += width;
         }
@@ -168,7 +168,9 @@ private:
 };
 } // namespace
 
-void fit_columns(QTreeView* table, int fixed_columns) { new ColumnFitter(table, fixed_columns); }
+void fit_columns(QTreeView* table, int fixed_columns) {
+    new ColumnFitter(table, fixed_columns);
+}
 
 QWidget* button_row(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QWidget;

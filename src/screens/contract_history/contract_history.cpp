@@ -28,7 +28,9 @@ QString history_text(const char* text) {
     return QCoreApplication::translate("ContractHistory", text);
 }
 
-bool damaged(const QString& date) { return !date.isEmpty() && !core::parse_date(date); }
+bool damaged(const QString& date) {
+    return !date.isEmpty() && !core::parse_date(date);
+}
 
 QVector<HistoryRow> read_history(const HistorySubject& subject) {
     core::Connection connection = core::get_connection();
@@ -38,17 +40,16 @@ QVector<HistoryRow> read_history(const HistorySubject& subject) {
         has_files_table ? "(SELECT COUNT(*) FROM contract_files f WHERE f.contract_id = c.id)"
                         : "0";
     const QString sql =
-        by_property
-            ? "SELECT c.id, c.start_date, c.end_date, c.monthly_rent, t.full_name, "
-              "c.attachment_path, " +
-                  files_count +
-                  " FROM contracts c LEFT JOIN tenants t ON t.id = c.tenant_id "
-                  "WHERE c.property_id = ? ORDER BY c.id"
-            : "SELECT c.id, c.start_date, c.end_date, c.monthly_rent, p.address, "
-              "c.attachment_path, " +
-                  files_count +
-                  " FROM contracts c LEFT JOIN properties p ON p.id = c.property_id "
-                  "WHERE c.tenant_id = ? ORDER BY c.id";
+        by_property ? "SELECT c.id, c.start_date, c.end_date, c.monthly_rent, t.full_name, "
+                      "c.attachment_path, " +
+                          files_count +
+                          " FROM contracts c LEFT JOIN tenants t ON t.id = c.tenant_id "
+                          "WHERE c.property_id = ? ORDER BY c.id"
+                    : "SELECT c.id, c.start_date, c.end_date, c.monthly_rent, p.address, "
+                      "c.attachment_path, " +
+                          files_count +
+                          " FROM contracts c LEFT JOIN properties p ON p.id = c.property_id "
+                          "WHERE c.tenant_id = ? ORDER BY c.id";
     core::Statement statement(connection, sql);
     statement.bind(1, by_property ? *subject.property_id : *subject.tenant_id);
     QVector<HistoryRow> rows;
@@ -141,8 +142,7 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
 
     const bool by_property = subject.property_id.has_value();
     m_table = new DataTable({{"Περίοδος", 170, ColumnKind::UserData},
-                             {by_property ? "Ενοικιαστής" : "Ακίνητο", 230,
-                              ColumnKind::UserData},
+                             {by_property ? "Ενοικιαστής" : "Ακίνητο", 230, ColumnKind::UserData},
                              {"Αρχικό Ενοίκιο", 110, ColumnKind::UserData},
                              {"Κατάσταση", 100, ColumnKind::ProgramText},
                              {"Αρχεία", 70, ColumnKind::UserData}});
@@ -154,10 +154,10 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
         const QString status = contract_status(row, today);
         const QString rent = row.monthly_rent.isNull() ? QStringLiteral("—")
                                                        : core::format_money_plain(row.monthly_rent);
-        const int index = m_table->add_row(
-            {row.start_date + " — " + row.end_date, row.other_party, rent, status,
-             row.has_files ? QStringLiteral("📎") : QStringLiteral("—")},
-            row.contract_id, QColor("#ffffff"));
+        const int index =
+            m_table->add_row({row.start_date + " — " + row.end_date, row.other_party, rent, status,
+                              row.has_files ? QStringLiteral("📎") : QStringLiteral("—")},
+                             row.contract_id, QColor("#ffffff"));
         if (status == "Μελλοντικό")
             m_table->set_row_foreground(index, FUTURE_COLOR);
         else if (status == "Ληγμένο")
@@ -170,10 +170,10 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
             [this](const QVariant&) { open_files_for_selected(); });
     layout->addWidget(m_table, 1);
 
-    auto* footer = new QLabel(history_text("Σύνολο συμφωνητικών:") + " " +
-                              QString::number(m_rows.size()) +
-                              QStringLiteral("  •  📎 = έχει συνημμένα αρχεία — διπλό κλικ "
-                                             "για να τα ανοίξεις"));
+    auto* footer =
+        new QLabel(history_text("Σύνολο συμφωνητικών:") + " " + QString::number(m_rows.size()) +
+                   QStringLiteral("  •  📎 = έχει συνημμένα αρχεία — διπλό κλικ "
+                                  "για να τα ανοίξεις"));
     footer->setObjectName("history_footer");
     footer->setStyleSheet("font-family: Arial; font-size: 9pt; color: #6b7280;");
     layout->addWidget(footer);

@@ -40,11 +40,12 @@ const QStringList PROPERTY_TYPES = {"apartment", "house",   "office", "shop",
 const QStringList PROPERTY_STATUSES = {"available", "rented", "renovation"};
 
 // Empty text, never SQL NULL, for the text columns the form writes.
-QString stored_text(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+QString stored_text(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 bool is_duplicate_code(const core::DbError& error) {
-    return error.code() == SQLITE_CONSTRAINT_UNIQUE ||
-           error.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
+    return error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
 // Shows a stored code in a drop-down even when the drop-down does not offer it (a status
@@ -57,17 +58,21 @@ void show_code(CodeCombo* combo, const QStringList& offered, const QString& valu
     combo->set_current_value(value);
 }
 
-QString file_base_name(const QString& path) { return QFileInfo(path).fileName(); }
+QString file_base_name(const QString& path) {
+    return QFileInfo(path).fileName();
+}
 
 } // namespace
 
 FileCopyError::FileCopyError(const QString& source)
-    : std::runtime_error("cannot copy " + source.toStdString()), m_source(source) {}
+    : std::runtime_error("cannot copy " + source.toStdString()), m_source(source) {
+}
 
-QString properties_files_folder() { return core::data_subfolder(FILES_FOLDER); }
+QString properties_files_folder() {
+    return core::data_subfolder(FILES_FOLDER);
+}
 
-QString property_copy_name(const QString& file_name, const QString& prefix,
-                           const QString& unique) {
+QString property_copy_name(const QString& file_name, const QString& prefix, const QString& unique) {
     QString name = file_name;
     QString extension;
     const qsizetype dot = file_name.lastIndexOf('.');
@@ -99,8 +104,7 @@ QString create_property_file_copy(const QString& source, const QString& prefix) 
     }
     QString target;
     do {
-        const QString unique =
-            QUuid::createUuid().toString(QUuid::Id128).toLower().left(10);
+        const QString unique = QUuid::createUuid().toString(QUuid::Id128).toLower().left(10);
         target = QDir(folder).filePath(property_copy_name(source_info.fileName(), prefix, unique));
     } while (QFileInfo::exists(target));
     if (!QFile::copy(source, target))
@@ -154,9 +158,8 @@ PropertiesPage::PropertiesPage(const PageContext& context, QWidget* parent)
 void PropertiesPage::build() {
     RecordPage parts = build_record_page(
         this, tr("Ακίνητα"),
-        tr("Πρόσθεσε νέο ακίνητο ή επίλεξε ένα από τον πίνακα για επεξεργασία."),
-        tr("Νέο ακίνητο"), tr("Καταχωρημένα ακίνητα"),
-        tr("Κάνε διπλό κλικ σε ένα ακίνητο για να το επεξεργαστείς."));
+        tr("Πρόσθεσε νέο ακίνητο ή επίλεξε ένα από τον πίνακα για επεξεργασία."), tr("Νέο ακίνητο"),
+        tr("Καταχωρημένα ακίνητα"), tr("Κάνε διπλό κλικ σε ένα ακίνητο για να το επεξεργαστείς."));
     m_form_caption = parts.form_caption;
     m_scroll = parts.scroll;
 
@@ -179,8 +182,8 @@ void PropertiesPage::build() {
     fields->addWidget(new QLabel(tr("Κωδικός Ιδιοκτησίας")));
     fields->addSpacing(5);
     fields->addWidget(m_registry_code);
-    auto* hint = new QLabel(
-        tr("π.χ. ΑΤΑΚ, Land Registry Title Number, Parcel Number — ανάλογα με τη χώρα"));
+    auto* hint =
+        new QLabel(tr("π.χ. ΑΤΑΚ, Land Registry Title Number, Parcel Number — ανάλογα με τη χώρα"));
     hint->setWordWrap(true);
     hint->setMaximumWidth(220);
     hint->setStyleSheet("font-size: 8pt; color: #6b7280;");
@@ -350,8 +353,7 @@ void PropertiesPage::on_save_clicked() {
         save_property();
 }
 
-QStringList PropertiesPage::save_property_photos(core::Connection& connection,
-                                                 qint64 property_id) {
+QStringList PropertiesPage::save_property_photos(core::Connection& connection, qint64 property_id) {
     QStringList obsolete;
     for (const qint64 photo_id : m_removed_photo_ids) {
         const QVariant path =
@@ -482,9 +484,9 @@ void PropertiesPage::update_property() {
             "UPDATE properties SET code = ?, property_type = ?, address = ?, floor = ?, "
             "square_meters = ?, status = ?, notes = ?, energy_certificate_path = ?, "
             "registry_code = ? WHERE id = ?",
-            {values.code, values.property_type, values.address, values.floor,
-             values.square_meters, values.status, values.notes, certificate,
-             values.registry_code, *m_selected_property_id});
+            {values.code, values.property_type, values.address, values.floor, values.square_meters,
+             values.status, values.notes, certificate, values.registry_code,
+             *m_selected_property_id});
         if (changed == 0) {
             vanished = true;
         } else {
@@ -524,19 +526,18 @@ void PropertiesPage::delete_property() {
         warn(tr("Δεν έχει επιλεγεί ακίνητο"), tr("Επίλεξε πρώτα ένα ακίνητο από τον πίνακα."));
         return;
     }
-    const QString question = tr("Θέλεις σίγουρα να διαγράψεις το ακίνητο") + " «" +
-                             m_code->text() + "»;\n\n" +
-                             tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
+    const QString question = tr("Θέλεις σίγουρα να διαγράψεις το ακίνητο") + " «" + m_code->text() +
+                             "»;\n\n" + tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
     if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"), question))
         return;
     enum class Outcome { Deleted, InUse, Vanished } outcome = Outcome::Deleted;
     QStringList files;
     try {
         core::Connection connection = core::get_connection();
-        const qint64 contracts =
-            connection.scalar("SELECT COUNT(*) FROM contracts WHERE property_id = ?",
-                              {*m_selected_property_id})
-                .toLongLong();
+        const qint64 contracts = connection
+                                     .scalar("SELECT COUNT(*) FROM contracts WHERE property_id = ?",
+                                             {*m_selected_property_id})
+                                     .toLongLong();
         if (contracts > 0) {
             outcome = Outcome::InUse;
         } else {
@@ -553,8 +554,8 @@ void PropertiesPage::delete_property() {
                          .toString();
             connection.run("DELETE FROM property_photos WHERE property_id = ?",
                            {*m_selected_property_id});
-            if (connection.run("DELETE FROM properties WHERE id = ?",
-                               {*m_selected_property_id}) == 0)
+            if (connection.run("DELETE FROM properties WHERE id = ?", {*m_selected_property_id}) ==
+                0)
                 outcome = Outcome::Vanished;
             else
                 transaction.commit();
@@ -676,8 +677,7 @@ void PropertiesPage::add_photos() {
 
 void PropertiesPage::open_selected_photo() {
     const int row = m_photo_list->currentRow();
-    if (row < 0 || row >= m_property_photos.size() ||
-        m_photo_list->selectedItems().isEmpty()) {
+    if (row < 0 || row >= m_property_photos.size() || m_photo_list->selectedItems().isEmpty()) {
         warn(tr("Φωτογραφία"), tr("Επίλεξε πρώτα μια φωτογραφία από τη λίστα."));
         return;
     }
@@ -691,8 +691,7 @@ void PropertiesPage::open_selected_photo() {
 
 void PropertiesPage::remove_selected_photo() {
     const int row = m_photo_list->currentRow();
-    if (row < 0 || row >= m_property_photos.size() ||
-        m_photo_list->selectedItems().isEmpty()) {
+    if (row < 0 || row >= m_property_photos.size() || m_photo_list->selectedItems().isEmpty()) {
         warn(tr("Φωτογραφία"), tr("Επίλεξε πρώτα μια φωτογραφία από τη λίστα."));
         return;
     }
@@ -714,8 +713,7 @@ void PropertiesPage::load_property_photos(qint64 property_id) {
         while (statement.step())
             m_property_photos.append({statement.integer(0), statement.text(1), QString()});
     } catch (const core::DbError& error) {
-        show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:"),
-                            error.message());
+        show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:"), error.message());
     }
     refresh_photo_list();
 }
@@ -738,8 +736,7 @@ void PropertiesPage::load_properties() {
         while (statement.step()) {
             const QString id = QString::number(statement.integer(0));
             m_table->add_row({id, statement.text(1), statement.text(2), statement.text(3),
-                              statement.text(4), area_text(statement.value(5)),
-                              statement.text(6)},
+                              statement.text(4), area_text(statement.value(5)), statement.text(6)},
                              statement.integer(0));
         }
     } catch (const core::DbError& error) {

@@ -43,8 +43,7 @@ QString properties_files_folder();
 // The name a copy of `file_name` gets: prefix, "_", the name part with every character
 // that is not a letter, digit, "-" or "_" turned into "_" (the prefix when nothing is left),
 // "_", `unique`, then the extension in lower case.
-QString property_copy_name(const QString& file_name, const QString& prefix,
-                           const QString& unique);
+QString property_copy_name(const QString& file_name, const QString& prefix, const QString& unique);
 // Copies `source` into the folder under a new unique name, keeping its timestamps, and
 // returns the copy's path relative to the data folder. Throws FileCopyError.
 QString create_property_file_copy(const QString& source, const QString& prefix);

@@ -20,7 +20,9 @@
 namespace ui {
 namespace {
 // Empty text, never SQL NULL, for the columns the form writes.
-QString stored_text(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+QString stored_text(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 } // namespace
 
 TenantsPage::TenantsPage(const PageContext& context, QWidget* parent)
@@ -95,13 +97,11 @@ void TenantsPage::build() {
 }
 
 TenantsPage::FormValues TenantsPage::get_form_values() const {
-    return {stored_text(m_full_name->text().trimmed()),
-            stored_text(m_company_name->text().trimmed()),
-            stored_text(m_tax_number->text().trimmed()),
-            stored_text(m_phone->text().trimmed()),
-            stored_text(m_email->text().trimmed()),
-            stored_text(m_address->text().trimmed()),
-            stored_text(m_notes->toPlainText().trimmed())};
+    return {
+        stored_text(m_full_name->text().trimmed()),   stored_text(m_company_name->text().trimmed()),
+        stored_text(m_tax_number->text().trimmed()),  stored_text(m_phone->text().trimmed()),
+        stored_text(m_email->text().trimmed()),       stored_text(m_address->text().trimmed()),
+        stored_text(m_notes->toPlainText().trimmed())};
 }
 
 void TenantsPage::warn(const QString& title, const QString& text, QWidget* focus) {
@@ -195,7 +195,8 @@ void TenantsPage::load_selected_tenant() {
 
 void TenantsPage::update_tenant() {
     if (!m_selected_tenant_id) {
-        warn(tr("Δεν έχει επιλεγεί ενοικιαστής"), tr("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
+        warn(tr("Δεν έχει επιλεγεί ενοικιαστής"),
+             tr("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
         return;
     }
     const FormValues values = get_form_values();
@@ -208,8 +209,8 @@ void TenantsPage::update_tenant() {
         const int changed = connection.run(
             "UPDATE tenants SET full_name = ?, company_name = ?, tax_number = ?, phone = ?, "
             "email = ?, address = ?, notes = ? WHERE id = ?",
-            {values.full_name, values.company_name, values.tax_number, values.phone,
-             values.email, values.address, values.notes, *m_selected_tenant_id});
+            {values.full_name, values.company_name, values.tax_number, values.phone, values.email,
+             values.address, values.notes, *m_selected_tenant_id});
         if (changed == 0)
             vanished = true;
         else
@@ -230,24 +231,24 @@ void TenantsPage::update_tenant() {
 
 void TenantsPage::delete_tenant() {
     if (!m_selected_tenant_id) {
-        warn(tr("Δεν έχει επιλεγεί ενοικιαστής"), tr("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
+        warn(tr("Δεν έχει επιλεγεί ενοικιαστής"),
+             tr("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
         return;
     }
     QString description = m_full_name->text();
     if (!m_company_name->text().isEmpty())
         description += " - " + m_company_name->text();
     const QString question = tr("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή") + ":\n\n" +
-                             description + "\n\n" +
-                             tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
+                             description + "\n\n" + tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
     if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"), question))
         return;
     enum class Outcome { Deleted, InUse, Vanished } outcome = Outcome::Deleted;
     try {
         core::Connection connection = core::get_connection();
-        const qint64 contracts =
-            connection.scalar("SELECT COUNT(*) FROM contracts WHERE tenant_id = ?",
-                              {*m_selected_tenant_id})
-                .toLongLong();
+        const qint64 contracts = connection
+                                     .scalar("SELECT COUNT(*) FROM contracts WHERE tenant_id = ?",
+                                             {*m_selected_tenant_id})
+                                     .toLongLong();
         if (contracts > 0) {
             outcome = Outcome::InUse;
         } else {
@@ -276,8 +277,7 @@ void TenantsPage::delete_tenant() {
 }
 
 void TenantsPage::clear_form() {
-    for (QLineEdit* edit :
-         {m_full_name, m_company_name, m_tax_number, m_phone, m_email, m_address})
+    for (QLineEdit* edit : {m_full_name, m_company_name, m_tax_number, m_phone, m_email, m_address})
         edit->clear();
     m_notes->clear();
     m_selected_tenant_id.reset();
@@ -334,8 +334,7 @@ QWidget* show_tenants(QWidget* content_area, const PageContext& context) {
         core::ensure_company_name_column();
     } catch (const core::DbError& error) {
         context.dialogs.error(
-            content_area,
-            QCoreApplication::translate("ui::TenantsPage", "Σφάλμα βάσης δεδομένων"),
+            content_area, QCoreApplication::translate("ui::TenantsPage", "Σφάλμα βάσης δεδομένων"),
             QCoreApplication::translate(
                 "ui::TenantsPage", "Δεν ήταν δυνατή η προσθήκη του πεδίου επωνυμίας εταιρείας.") +
                 "\n\n" + error.message());
