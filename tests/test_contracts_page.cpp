@@ -225,7 +225,7 @@ private slots:
         // The preview adds the duty to the typed rent exactly as the data store charges it.
         const QVector<std::pair<QString, QString>> cases = {
             {"530,45", "3.6"}, {"1.234,56", "3,6"}, {"0,35", "3.6"}, {"999.99", "24"},
-            {"1012,5", ""},    {"2.675", "10"},     {"300", "0"},
+            {"1012,5", ""},    {"2.675", "10"},     {"300", "0"},    {"10.004", "200"},
         };
         for (const auto& [rent, rate] : cases) {
             f.page->clear_form();
@@ -461,6 +461,45 @@ private slots:
         QCOMPARE(f.count("SELECT COUNT(*) FROM contract_files"), 1);
         QCOMPARE(f.attachment_folder_files().size(), 1);
         QCOMPARE(f.page->selected_id(), std::optional<qint64>(id));
+    }
+
+    void english_shows_program_texts_translated_and_user_data_as_stored() {
+        f.fill_valid();
+        f.choose("property_combo", "2 - Ακίνητο #2");
+        f.kind()->set_current_value("percentage");
+        f.edit("increase_value_entry")->setText("3");
+        f.get<QPlainTextEdit>("notes_text")->setPlainText("Συμφωνητικά");
+        f.click("save_button");
+        f.area.reset();
+        core::set_language("en");
+        f.open_page();
+
+        // Choice lists are shown exactly as built; the list translates the fallback name.
+        QCOMPARE(f.get<QComboBox>("property_combo")->itemText(0), QString("2 - Ακίνητο #2"));
+        QCOMPARE(f.table()->cell(0, 1), QString("Property #2"));
+        QCOMPARE(f.table()->cell(0, 6), QString("Percentage 3.00%"));
+        QCOMPARE(f.table()->cell(0, 7), QString("No"));
+        QCOMPARE(f.label("form_title"), QString("New contract"));
+        QCOMPARE(f.kind()->currentText(), QString("No increase"));
+
+        f.load(f.last_contract_id());
+        QCOMPARE(f.kind()->currentText(), QString("Percentage increase"));
+        QCOMPARE(f.kind()->current_value(), QString("percentage"));
+        QCOMPARE(f.get<QPlainTextEdit>("notes_text")->toPlainText(), QString("Συμφωνητικά"));
+        f.dialogs.files.enqueue({f.make_source("Συμφωνητικό.pdf")});
+        f.click("add_files_button");
+        QCOMPARE(f.files()->item(0)->text(), QString("Συμφωνητικό.pdf"));
+        f.edit("rent_entry")->setText("0");
+        f.click("save_button");
+        QCOMPARE(f.dialogs.last()->title, QString("Amounts"));
+        QCOMPARE(f.dialogs.last_text(), QString("Check the amounts."));
+        f.edit("rent_entry")->setText("850");
+        f.click("save_button");
+        QCOMPARE(f.dialogs.last_text(), QString("The contract was updated."));
+        QCOMPARE(f.contract(f.last_contract_id()).value("notes").toString(),
+                 QString("Συμφωνητικά"));
+        QCOMPARE(f.contract(f.last_contract_id()).value("increase_type").toString(),
+                 QString("percentage"));
     }
 
     void a_failed_schema_check_leaves_the_page_unbuilt() {
