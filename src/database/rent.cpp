@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -140,13 +141,28 @@ std::optional<MonthIndex> payment_month_index(const QString& payment_month) {
 
 enum class IncreaseKind { None, Percentage, FixedAmount, Scheduled };
 
+// True when `text`, lower-cased, is the ASCII `code`. Only ASCII letters can lower-case
+// into the letters of a stored code, so no Unicode case mapping is needed.
+bool is_code(QStringView text, std::string_view code) {
+    if (text.size() != qsizetype(code.size()))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(code[std::size_t(i)]))
+            return false;
+    }
+    return true;
+}
+
 IncreaseKind increase_kind(const QString& stored) {
-    const QString code = stored.trimmed().toLower();
-    if (code == u"percentage")
+    const QStringView code = QStringView(stored).trimmed();
+    if (is_code(code, "percentage"))
         return IncreaseKind::Percentage;
-    if (code == u"fixed" || code == u"fixed_amount")
+    if (is_code(code, "fixed") || is_code(code, "fixed_amount"))
         return IncreaseKind::FixedAmount;
-    if (code == u"fixed_schedule" || code == u"scheduled")
+    if (is_code(code, "fixed_schedule") || is_code(code, "scheduled"))
         return IncreaseKind::Scheduled;
     // "none", a missing value, an unmigrated label or any other text: no increase.
     return IncreaseKind::None;

@@ -1,0 +1,192 @@
+// The monthly charge over every owed contract-month of the large portfolio, beside its
+// floor: one primary-key read of the same contract row through a prepared statement.
+// Both run on one shared connection, as the pages loop, and the run ends with the ratio.
+// The same pair inside one explicit read transaction is shown too: there the floor is
+// far cheaper and the charge reads every contract afresh (it keeps nothing inside a
+// transaction).
+
+#include "portfolio.h"
+
+#include "database/db.h"
+#include "database/rent.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Portfolio {
+    std::unique_ptr<core::Connection> connection;
+    std::vector<bench::ContractMonth> owed;
+};
+
+Portfolio* g_portfolio = nullptr;
+
+// The columns the charge reads, so the floor fetches the same row.
+const char* const CONTRACT_ROW_SQL =
+    "SELECT start_date, monthly_rent, increase_type, increase_value, "
+    "increase_frequency_months, first_increase_date, digital_duty_enabled, "
+    "digital_duty_rate FROM contracts WHERE id = ?";
+
+void BM_ContractRowFloor(benchmark::State& state) {
+    core::Statement row(*g_portfolio->connection, CONTRACT_ROW_SQL);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const bench::ContractMonth& owed : g_portfolio->owed) {
+            row.bind(1, owed.contract_id);
+            if (row.step())
+                sum += row.real(1);
+            row.reset();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(g_portfolio->owed.size()));
+}
+
+void BM_ChargeForMonth(benchmark::State& state) {
+    core::Connection* connection = g_portfolio->connection.get();
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const bench::ContractMonth& owed : g_portfolio->owed)
+            sum += core::get_contract_charge_for_month(owed.contract_id, owed.month, connection)
+                       .total;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(g_portfolio->owed.size()));
+}
+
+// Inside one explicit read transaction for the whole run.
+void BM_FloorInReadTransaction(benchmark::State& state) {
+    g_portfolio->connection->exec("BEGIN");
+    BM_ContractRowFloor(state);
+    g_portfolio->connection->exec("COMMIT");
+}
+void BM_ChargeInReadTransaction(benchmark::State& state) {
+    g_portfolio->connection->exec("BEGIN");
+    BM_ChargeForMonth(state);
+    g_portfolio->connection->exec("COMMIT");
+}
+BENCHMARK(BM_FloorInReadTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChargeInReadTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContractRowFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChargeForMonth)->Unit(benchmark::kMillisecond);
+
+// Prints as usual and keeps each benchmark's median time per sweep (or its single run).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_median[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                m_single[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double time_of(const std::string& name) const {
+        if (auto it = m_median.find(name); it != m_median.end())
+            return it->second;
+        if (auto it = m_single.find(name); it != m_single.end())
+            return it->second;
+        return 0.0;
+    }
+
+private:
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_single;
+};
+
+bool has_flag(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Medians of five interleaved repetitions unless told otherwise: the machine may be
+    // busy with other work, and interleaving spreads that over both benchmarks.
+    std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!has_flag(argc, argv, "--benchmark_repetitions"))
+        args.push_back(repetitions);
+    if (!has_flag(argc, argv, "--benchmark_enable_random_interleaving"))
+        args.push_back(interleave);
+    if (!has_flag(argc, argv, "--benchmark_report_aggregates_only"))
+        args.push_back(aggregates);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+
+    QTemporaryDir folder;
+    const bench::PortfolioCounts counts = bench::build_portfolio(folder.path());
+    Portfolio portfolio;
+    portfolio.connection = std::make_unique<core::Connection>(core::database_file());
+    portfolio.owed = bench::owed_contract_months(*portfolio.connection);
+    g_portfolio = &portfolio;
+    std::printf("Portfolio: %d properties, %d tenants, %d contracts (%d with digital duty), "
+                "%d agreed periods, %d payments, %zu owed contract-months\n",
+                counts.properties, counts.tenants, counts.contracts, counts.duty_contracts,
+                counts.rent_periods, counts.payments, portfolio.owed.size());
+
+    // The charges kept per connection must equal the ones read afresh in a transaction.
+    {
+        std::vector<double> kept;
+        kept.reserve(portfolio.owed.size());
+        for (const bench::ContractMonth& owed : portfolio.owed)
+            kept.push_back(core::get_contract_charge_for_month(owed.contract_id, owed.month,
+                                                               portfolio.connection.get())
+                               .total);
+        core::Transaction transaction(*portfolio.connection);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < portfolio.owed.size(); ++i) {
+            const bench::ContractMonth& owed = portfolio.owed[i];
+            if (core::get_contract_charge_for_month(owed.contract_id, owed.month,
+                                                    portfolio.connection.get())
+                    .total != kept[i])
+                ++differing;
+        }
+        if (differing != 0) {
+            std::fprintf(stderr, "%zu charges differ between kept and fresh reads\n",
+                         differing);
+            return 1;
+        }
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double floor = reporter.time_of("BM_ContractRowFloor");
+    const double charge = reporter.time_of("BM_ChargeForMonth");
+    if (floor > 0.0 && charge > 0.0) {
+        const double ratio = charge / floor;
+        // Times are per sweep in milliseconds.
+        const double per_month = 1e3 / double(portfolio.owed.size());
+        std::printf("\nPer contract-month: floor %.3f us, charge %.3f us\n", floor * per_month,
+                    charge * per_month);
+        std::printf("Ratio charge / floor: %.2fx (target <= 2.00x: %s)\n", ratio,
+                    ratio <= 2.0 ? "met" : "NOT met");
+    }
+    const double floor_in_transaction = reporter.time_of("BM_FloorInReadTransaction");
+    const double charge_in_transaction = reporter.time_of("BM_ChargeInReadTransaction");
+    if (floor_in_transaction > 0.0 && charge_in_transaction > 0.0)
+        std::printf("Inside one read transaction (for information): %.2fx\n",
+                    charge_in_transaction / floor_in_transaction);
+    g_portfolio = nullptr;
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "database/sqlite.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace bench {
+
+// The day the generated portfolio is seen from: months after it are not owed yet.
+inline const QDate PORTFOLIO_TODAY(2026, 6, 30);
+
+struct PortfolioCounts {
+    int properties = 0;
+    int tenants = 0;
+    int contracts = 0;
+    int rent_periods = 0;
+    int payments = 0;
+    int owed_months = 0;
+    int duty_contracts = 0;
+};
+
+// Points the data folder at `folder`, creates the database there and fills it with the
+// same large portfolio on every run: 500 properties, 500 tenants, 1,000 contracts from
+// 2010 to 2026 (renewals of the same property and tenant, every increase kind under its
+// old and new stored codes and some unmigrated labels, agreed periods, digital duty on a
+// third) and their rent payments, full, split, partial, overpaid and missing, up to
+// PORTFOLIO_TODAY. Everything is written in one transaction with bound inserts.
+PortfolioCounts build_portfolio(const QString& folder);
+
+struct ContractMonth {
+    qint64 contract_id;
+    QString month; // "MM/YYYY"
+};
+
+// Every month a contract owes: from its start month to the earlier of its end month and
+// the month of `today`, contract by contract, oldest month first.
+std::vector<ContractMonth> owed_contract_months(core::Connection& connection,
+                                                const QDate& today = PORTFOLIO_TODAY);
+
+} // namespace bench
