@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -91,6 +91,26 @@ using MonthIndex = qint64;
 
 MonthIndex month_index(int year, int month) { return qint64(year) * 12 + (month - 1); }
 
+// Reads "M/YYYY" or "MM/YYYY" from `pos` to the end of `text`: one or two digits for the
+// month, exactly four for the year (from 1), nothing after. Gives month and year.
+std::optional<std::pair<int, int>> read_month_and_year(QStringView text, qsizetype pos) {
+    const int month = read_small_number(text, pos);
+    if (month < 1 || month > 12 || pos >= text.size() || text[pos++] != u'/')
+        return std::nullopt;
+    if (text.size() - pos != 4)
+        return std::nullopt;
+    int year = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = digit_value(text[pos]);
+        if (digit < 0)
+            return std::nullopt;
+        year = year * 10 + digit;
+    }
+    if (year < 1)
+        return std::nullopt;
+    return std::make_pair(month, year);
+}
+
 // The month of a date "D/M/YYYY" (one or two digits for day and month, four for the year,
 // nothing before or after, a real calendar day); none when the text is not such a date.
 std::optional<MonthIndex> date_month(QStringView text) {
@@ -98,45 +118,18 @@ std::optional<MonthIndex> date_month(QStringView text) {
     const int day = read_small_number(text, pos);
     if (day < 0 || pos >= text.size() || text[pos++] != u'/')
         return std::nullopt;
-    const int month = read_small_number(text, pos);
-    if (month < 0 || pos >= text.size() || text[pos++] != u'/')
+    const auto month_year = read_month_and_year(text, pos);
+    if (!month_year || !QDate::isValid(month_year->second, month_year->first, day))
         return std::nullopt;
-    if (text.size() - pos != 4)
-        return std::nullopt;
-    int year = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = digit_value(text[pos]);
-        if (digit < 0)
-            return std::nullopt;
-        year = year * 10 + digit;
-    }
-    if (year < 1 || !QDate::isValid(year, month, day))
-        return std::nullopt;
-    return month_index(year, month);
+    return month_index(month_year->second, month_year->first);
 }
 
-// A month text "MM/YYYY" read as the first of that month.
+// A month text "MM/YYYY", read as a date with "01/" in front.
 std::optional<MonthIndex> payment_month_index(const QString& payment_month) {
-    if (payment_month.isEmpty())
+    const auto month_year = read_month_and_year(QStringView(payment_month), 0);
+    if (!month_year)
         return std::nullopt;
-    // Same reading as a date with the first day in front, without building the text.
-    qsizetype pos = 0;
-    const QStringView text(payment_month);
-    const int month = read_small_number(text, pos);
-    if (month < 0 || pos >= text.size() || text[pos++] != u'/')
-        return std::nullopt;
-    if (text.size() - pos != 4)
-        return std::nullopt;
-    int year = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = digit_value(text[pos]);
-        if (digit < 0)
-            return std::nullopt;
-        year = year * 10 + digit;
-    }
-    if (year < 1 || month < 1 || month > 12)
-        return std::nullopt;
-    return month_index(year, month);
+    return month_index(month_year->second, month_year->first);
 }
 
 enum class IncreaseKind { None, Percentage, FixedAmount, Scheduled };
@@ -299,8 +292,8 @@ double rent_in_force(const ContractTerms& terms, const std::optional<MonthIndex>
 // Validity is proved on every call, inside the read of the contract row: the file's data
 // version moves with every commit made here or by any other connection, and the count of
 // rows this connection changed moves with its own writes. Inside an explicit transaction
-// nothing is kept (an uncommitted schema change would go unseen). The cache is dropped
-// when its connection closes, so a later connection never inherits it.
+// nothing is kept: a rollback to a savepoint or an uncommitted schema change moves neither.
+// The cache is dropped when its connection closes, so a later connection never inherits it.
 struct TermsCache {
     sqlite3* db = nullptr;
     unsigned int data_version = 0;

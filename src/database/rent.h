@@ -71,6 +71,8 @@ double get_contract_rent_for_month(qint64 contract_id, const QString& payment_mo
 double compute_digital_duty(double rent, double rate, bool enabled = true);
 
 // The monthly charge; `connection` as for the breakdown. A missing contract gives zeros.
+// Every call sees the database as it is: what a shared connection keeps of a contract
+// between calls is checked against the database's change counters first.
 MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& payment_month,
                                             Connection* connection = nullptr);
 
