@@ -56,8 +56,8 @@ void BM_ChargeForMonth(benchmark::State& state) {
     for (auto _ : state) {
         double sum = 0.0;
         for (const bench::ContractMonth& owed : g_portfolio->owed)
-            sum += core::get_contract_charge_for_month(owed.contract_id, owed.month, connection)
-                       .total;
+            sum +=
+                core::get_contract_charge_for_month(owed.contract_id, owed.month, connection).total;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * qint64(g_portfolio->owed.size()));
@@ -161,8 +161,7 @@ int main(int argc, char** argv) {
                 ++differing;
         }
         if (differing != 0) {
-            std::fprintf(stderr, "%zu charges differ between kept and fresh reads\n",
-                         differing);
+            std::fprintf(stderr, "%zu charges differ between kept and fresh reads\n", differing);
             return 1;
         }
     }

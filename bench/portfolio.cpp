@@ -30,13 +30,10 @@ public:
         return z ^ (z >> 31);
     }
     // A whole number from `low` to `high`, both included.
-    int between(int low, int high) {
-        return low + int(next() % std::uint64_t(high - low + 1));
-    }
+    int between(int low, int high) { return low + int(next() % std::uint64_t(high - low + 1)); }
     // True `percent` times in a hundred.
     bool chance(int percent) { return between(1, 100) <= percent; }
-    template <typename T, std::size_t N>
-    const T& pick(const std::array<T, N>& choices) {
+    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& choices) {
         return choices[next() % N];
     }
 
@@ -54,15 +51,17 @@ QString month_text(const QDate& date) {
     return QString::asprintf("%02d/%04d", date.month(), date.year());
 }
 
-QDate first_of_month(const QDate& date) { return QDate(date.year(), date.month(), 1); }
+QDate first_of_month(const QDate& date) {
+    return QDate(date.year(), date.month(), 1);
+}
 
 // Every increase kind under the codes the program has written over time, including a
 // label an older version stored and the upgrade never turned into a code.
 const std::array<const char*, 10> INCREASE_TYPES = {
-    "none",   "percentage",     "fixed",          "fixed_amount",      "fixed_schedule",
+    "none",      "percentage",   "fixed",      "fixed_amount",      "fixed_schedule",
     "scheduled", " Percentage ", "percentage", "Ποσοστιαία αύξηση", " FIXED"};
 const std::array<QVariant, 9> FREQUENCIES = {12, 12, 12, 6, 24, 1, 0, QVariant(), 3};
-const std::array<const char*, 6> METHODS = {"bank_deposit", "cash",     "card",
+const std::array<const char*, 6> METHODS = {"bank_deposit",   "cash",          "card",
                                             "standing_order", "bank_transfer", "other"};
 const std::array<const char*, 8> PROPERTY_TYPES = {"apartment", "house",   "office", "shop",
                                                    "warehouse", "parking", "plot",   "other"};
@@ -143,8 +142,8 @@ ContractTerm add_contract(core::Connection& connection, Random& random, int prop
 
     const double base = random.between(25000, 150000) / 100.0;
     const QString type = QString::fromUtf8(random.pick(INCREASE_TYPES));
-    const bool percentage = type.trimmed().toLower() == "percentage" ||
-                            type.startsWith(QStringLiteral("Ποσ"));
+    const bool percentage =
+        type.trimmed().toLower() == "percentage" || type.startsWith(QStringLiteral("Ποσ"));
     QVariant value = percentage ? random.between(3, 10) / 2.0 : double(random.between(5, 50));
     if (random.chance(5))
         value = 0.0;
@@ -200,9 +199,9 @@ ContractTerm add_contract(core::Connection& connection, Random& random, int prop
 // to it in whole cents, sometimes a part only, more than due, or nothing.
 void add_payments(core::Connection& connection, Random& random, const ContractTerm& term,
                   const QDate& today, PortfolioCounts& counts) {
-    core::Statement& insert = connection.cached(
-        "INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
-        "payment_method, reference_number, notes) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    core::Statement& insert =
+        connection.cached("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+                          "payment_method, reference_number, notes) VALUES (?, ?, ?, ?, ?, ?, ?)");
     auto pay = [&](const QDate& month, double amount, int part) {
         const QDate day = month.addDays(random.between(0, 9) + part);
         insert.reset();
@@ -277,8 +276,7 @@ PortfolioCounts build_portfolio(const QString& folder) {
     return counts;
 }
 
-std::vector<ContractMonth> owed_contract_months(core::Connection& connection,
-                                                const QDate& today) {
+std::vector<ContractMonth> owed_contract_months(core::Connection& connection, const QDate& today) {
     std::vector<ContractMonth> owed;
     core::Statement contracts(connection,
                               "SELECT id, start_date, end_date FROM contracts ORDER BY id");

@@ -39,8 +39,7 @@ qint64 add_owner_rows(Connection& connection, int property, int tenant) {
     connection.run("INSERT OR IGNORE INTO properties (id, code, property_type, address) "
                    "VALUES (?, ?, 'apartment', 'Οδός')",
                    {property, QString("P%1").arg(property)});
-    connection.run("INSERT OR IGNORE INTO tenants (id, full_name) VALUES (?, 'Ένοικος')",
-                   {tenant});
+    connection.run("INSERT OR IGNORE INTO tenants (id, full_name) VALUES (?, 'Ένοικος')", {tenant});
     return 0;
 }
 
@@ -103,64 +102,101 @@ TEST_F(RentTest, RepeatedIncreasesFollowTheFirstIncreaseMonthAndFrequency) {
     const Case cases[] = {
         {"percentage every 12 months, first increase a year after the start",
          {.increase_type = "percentage", .increase_value = 3.0},
-         {{"02/2025", 500.00}, {"03/2025", 515.00}, {"02/2026", 515.00}, {"03/2026", 530.45},
+         {{"02/2025", 500.00},
+          {"03/2025", 515.00},
+          {"02/2026", 515.00},
+          {"03/2026", 530.45},
           {"01/2024", 500.00}}},
         {"fixed amount every 6 months from a given first increase",
-         {.start_date = "01/07/2024", .monthly_rent = 400.0, .increase_type = "fixed_amount",
-          .increase_value = 20.0, .increase_frequency_months = 6,
+         {.start_date = "01/07/2024",
+          .monthly_rent = 400.0,
+          .increase_type = "fixed_amount",
+          .increase_value = 20.0,
+          .increase_frequency_months = 6,
           .first_increase_date = "01/07/2025"},
          {{"06/2025", 400}, {"07/2025", 420}, {"12/2025", 420}, {"01/2026", 440}}},
         {"older fixed code, first increase on the last day of a month, monthly",
-         {.start_date = "01/01/2024", .monthly_rent = 100.0, .increase_type = "fixed",
-          .increase_value = 10.0, .increase_frequency_months = 1,
+         {.start_date = "01/01/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "fixed",
+          .increase_value = 10.0,
+          .increase_frequency_months = 1,
           .first_increase_date = "31/01/2025"},
          {{"12/2024", 100}, {"01/2025", 110}, {"02/2025", 120}}},
         {"the day of the first increase never matters",
-         {.increase_type = "percentage", .increase_value = 10.0,
+         {.increase_type = "percentage",
+          .increase_value = 10.0,
           .first_increase_date = "28/03/2025"},
          {{"02/2025", 500}, {"03/2025", 550}}},
         {"frequency 0 is 12",
-         {.start_date = "01/01/2024", .monthly_rent = 100.0, .increase_type = "fixed",
-          .increase_value = 10.0, .increase_frequency_months = 0},
+         {.start_date = "01/01/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "fixed",
+          .increase_value = 10.0,
+          .increase_frequency_months = 0},
          {{"12/2025", 110}, {"01/2026", 120}}},
         {"missing frequency is 12",
-         {.start_date = "01/01/2024", .monthly_rent = 100.0, .increase_type = "fixed",
-          .increase_value = 10.0, .increase_frequency_months = QVariant()},
+         {.start_date = "01/01/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "fixed",
+          .increase_value = 10.0,
+          .increase_frequency_months = QVariant()},
          {{"12/2025", 110}, {"01/2026", 120}}},
         {"frequency that is not a number is 12",
-         {.start_date = "01/01/2024", .monthly_rent = 100.0, .increase_type = "fixed",
-          .increase_value = 10.0, .increase_frequency_months = "κάθε χρόνο"},
+         {.start_date = "01/01/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "fixed",
+          .increase_value = 10.0,
+          .increase_frequency_months = "κάθε χρόνο"},
          {{"12/2025", 110}}},
         {"negative frequency is 1",
-         {.start_date = "01/01/2024", .monthly_rent = 100.0, .increase_type = "fixed",
-          .increase_value = 10.0, .increase_frequency_months = -3},
+         {.start_date = "01/01/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "fixed",
+          .increase_value = 10.0,
+          .increase_frequency_months = -3},
          {{"01/2025", 110}, {"03/2025", 130}}},
         {"fractional frequency below 1 is 1",
-         {.start_date = "01/01/2024", .monthly_rent = 100.0, .increase_type = "fixed",
-          .increase_value = 10.0, .increase_frequency_months = 0.5},
+         {.start_date = "01/01/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "fixed",
+          .increase_value = 10.0,
+          .increase_frequency_months = 0.5},
          {{"01/2025", 110}, {"03/2025", 130}}},
         {"fractional frequency drops its fraction",
-         {.start_date = "01/01/2024", .monthly_rent = 100.0, .increase_type = "fixed",
-          .increase_value = 10.0, .increase_frequency_months = 2.9},
+         {.start_date = "01/01/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "fixed",
+          .increase_value = 10.0,
+          .increase_frequency_months = 2.9},
          {{"02/2025", 110}, {"03/2025", 120}}},
         {"start on 29 February: first increase in February of the next year",
-         {.start_date = "29/02/2024", .monthly_rent = 100.0, .increase_type = "percentage",
+         {.start_date = "29/02/2024",
+          .monthly_rent = 100.0,
+          .increase_type = "percentage",
           .increase_value = 10.0},
          {{"01/2025", 100}, {"02/2025", 110}, {"02/2026", 121}}},
         {"invalid first increase date counts as one year after the start",
-         {.increase_type = "percentage", .increase_value = 3.0,
+         {.increase_type = "percentage",
+          .increase_value = 3.0,
           .first_increase_date = "31/04/2024"},
          {{"02/2025", 500}, {"03/2025", 515}}},
         {"one-digit day and month in the dates",
-         {.start_date = "5/3/2024", .increase_type = "percentage", .increase_value = 3.0,
+         {.start_date = "5/3/2024",
+          .increase_type = "percentage",
+          .increase_value = 3.0,
           .first_increase_date = "1/3/2025"},
          {{"2/2025", 500}, {"3/2025", 515}}},
         {"compound percentage, one power and not one rounding per step",
-         {.start_date = "01/01/2020", .monthly_rent = 333.33, .increase_type = "percentage",
-          .increase_value = 2.5, .increase_frequency_months = 12},
+         {.start_date = "01/01/2020",
+          .monthly_rent = 333.33,
+          .increase_type = "percentage",
+          .increase_value = 2.5,
+          .increase_frequency_months = 12},
          {{"01/2026", round_cents(333.33 * std::pow(1.025, 6.0))}}},
         {"type with capitals and blanks",
-         {.increase_type = "  Percentage ", .increase_value = 3.0}, {{"03/2025", 515}}},
+         {.increase_type = "  Percentage ", .increase_value = 3.0},
+         {{"03/2025", 515}}},
         {"FIXED with blanks",
          {.monthly_rent = 400.0, .increase_type = " FIXED ", .increase_value = 20.0},
          {{"03/2025", 420}}},
@@ -181,14 +217,16 @@ TEST_F(RentTest, NoIncreaseWhereTypeValueMonthOrStartRuleItOut) {
     const Case cases[] = {
         {"none", {.increase_type = "none", .increase_value = 3.0}, "03/2026"},
         {"unmigrated Greek percentage label",
-         {.increase_type = "Ποσοστιαία αύξηση", .increase_value = 3.0}, "03/2026"},
+         {.increase_type = "Ποσοστιαία αύξηση", .increase_value = 3.0},
+         "03/2026"},
         {"unmigrated Greek fixed label",
-         {.increase_type = "Σταθερή αύξηση ποσού", .increase_value = 20.0}, "03/2026"},
+         {.increase_type = "Σταθερή αύξηση ποσού", .increase_value = 20.0},
+         "03/2026"},
         {"unknown code", {.increase_type = "yearly", .increase_value = 3.0}, "03/2026"},
         {"increase value 0", {.increase_type = "percentage", .increase_value = 0.0}, "03/2026"},
-        {"negative increase value", {.increase_type = "fixed", .increase_value = -20.0},
-         "03/2026"},
-        {"missing increase value", {.increase_type = "fixed", .increase_value = QVariant()},
+        {"negative increase value", {.increase_type = "fixed", .increase_value = -20.0}, "03/2026"},
+        {"missing increase value",
+         {.increase_type = "fixed", .increase_value = QVariant()},
          "03/2026"},
         {"start date in April 31st",
          {.start_date = "31/04/2024", .increase_type = "percentage", .increase_value = 3.0},
@@ -205,13 +243,14 @@ TEST_F(RentTest, NoIncreaseWhereTypeValueMonthOrStartRuleItOut) {
         {"start date with a blank in front",
          {.start_date = " 15/03/2024", .increase_type = "percentage", .increase_value = 3.0},
          "03/2026"},
-        {"month with a two-digit year", {.increase_type = "percentage", .increase_value = 3.0},
+        {"month with a two-digit year",
+         {.increase_type = "percentage", .increase_value = 3.0},
          "03/26"},
         {"empty month", {.increase_type = "percentage", .increase_value = 3.0}, ""},
         {"month 13", {.increase_type = "percentage", .increase_value = 3.0}, "13/2026"},
-        {"month with blanks", {.increase_type = "percentage", .increase_value = 3.0},
-         " 03/2026"},
-        {"month with a day in front", {.increase_type = "percentage", .increase_value = 3.0},
+        {"month with blanks", {.increase_type = "percentage", .increase_value = 3.0}, " 03/2026"},
+        {"month with a day in front",
+         {.increase_type = "percentage", .increase_value = 3.0},
          "01/03/2026"},
     };
     for (const Case& c : cases) {
@@ -222,8 +261,10 @@ TEST_F(RentTest, NoIncreaseWhereTypeValueMonthOrStartRuleItOut) {
 }
 
 TEST_F(RentTest, AgreedPeriodsDecideTheirMonthsInPeriodNumberOrder) {
-    const qint64 id = add_contract({.start_date = "01/01/2024", .monthly_rent = 600.0,
-                                    .increase_type = "scheduled", .increase_value = 0.0});
+    const qint64 id = add_contract({.start_date = "01/01/2024",
+                                    .monthly_rent = 600.0,
+                                    .increase_type = "scheduled",
+                                    .increase_value = 0.0});
     // Inserted out of order: the lower period number wins where periods overlap.
     add_periods(id, {{3, "01/06/2025", "31/12/2026", 700.0},
                      {1, "01/01/2024", "31/12/2024", 600.0},
@@ -233,24 +274,24 @@ TEST_F(RentTest, AgreedPeriodsDecideTheirMonthsInPeriodNumberOrder) {
                      {6, "1/1/2029", "31/1/2029", 950.0}});
     expect_rents(id,
                  {{"12/2024", 600},
-                  {"01/2025", 650},  // the day of a period's start never matters
-                  {"06/2025", 650},  // overlapping periods 2 and 3
+                  {"01/2025", 650}, // the day of a period's start never matters
+                  {"06/2025", 650}, // overlapping periods 2 and 3
                   {"12/2025", 650},
                   {"01/2026", 700},
-                  {"06/2027", 600},  // amount 0: base rent
-                  {"06/2028", 600},  // invalid start date: period skipped
+                  {"06/2027", 600}, // amount 0: base rent
+                  {"06/2028", 600}, // invalid start date: period skipped
                   {"1/2029", 950},
                   {"12/2023", 600},  // before every period
                   {"01/2031", 600}}, // after every period
                  600.0);
 
-    const qint64 new_code = add_contract({.start_date = "01/01/2024", .monthly_rent = 500.0,
-                                          .increase_type = " Fixed_Schedule "});
+    const qint64 new_code = add_contract(
+        {.start_date = "01/01/2024", .monthly_rent = 500.0, .increase_type = " Fixed_Schedule "});
     add_periods(new_code, {{1, "01/01/2025", "31/12/2025", 550.0}});
     expect_rents(new_code, {{"03/2025", 550}, {"03/2024", 500}}, 500.0);
 
-    const qint64 bad_start = add_contract({.start_date = "32/01/2024", .monthly_rent = 500.0,
-                                           .increase_type = "scheduled"});
+    const qint64 bad_start = add_contract(
+        {.start_date = "32/01/2024", .monthly_rent = 500.0, .increase_type = "scheduled"});
     add_periods(bad_start, {{1, "01/01/2025", "31/12/2025", 550.0}});
     expect_rents(bad_start, {{"03/2025", 500}}, 500.0);
 }
@@ -276,7 +317,9 @@ TEST_F(RentTest, ChargeAddsTheDutyOnTheRoundedRent) {
          {.increase_type = "percentage", .increase_value = 3.0, .digital_duty_enabled = 1},
          {500.00, 30.45, 530.45, 19.10, 3.6, 549.55}},
         {"duty on at rate 0",
-         {.increase_type = "percentage", .increase_value = 3.0, .digital_duty_enabled = 1,
+         {.increase_type = "percentage",
+          .increase_value = 3.0,
+          .digital_duty_enabled = 1,
           .digital_duty_rate = 0.0},
          {500.00, 30.45, 530.45, 0.0, 0.0, 530.45}},
         {"duty off at 3.6",
@@ -311,23 +354,24 @@ TEST_F(RentTest, SharedConnectionStaysOpenAndSeesItsOwnWrites) {
     EXPECT_EQ(get_contract_charge_for_month(id, "03/2026", &connection).total, 530.45);
     Transaction transaction(connection);
     connection.run("UPDATE contracts SET monthly_rent = 400, digital_duty_enabled = 1 "
-                   "WHERE id = ?", {id});
+                   "WHERE id = ?",
+                   {id});
     const MonthlyCharge changed = get_contract_charge_for_month(id, "03/2026", &connection);
     EXPECT_EQ(changed.rent, 424.36);
     EXPECT_EQ(changed.total, 439.64);
     transaction.commit();
-    EXPECT_EQ(connection.scalar("SELECT monthly_rent FROM contracts WHERE id = ?", {id})
-                  .toDouble(),
+    EXPECT_EQ(connection.scalar("SELECT monthly_rent FROM contracts WHERE id = ?", {id}).toDouble(),
               400.0);
 }
 
 // A connection reused over many charges must still see every change: made on it, inside
 // and outside a transaction (and undone by a rollback), or committed by another connection.
 TEST_F(RentTest, SharedConnectionSeesEveryChangeBetweenCharges) {
-    const qint64 percentage = add_contract({.increase_type = "percentage",
-                                            .increase_value = 3.0});
-    const qint64 agreed = add_contract({.start_date = "01/01/2025", .monthly_rent = 500.0,
-                                        .increase_type = "scheduled", .property = 2});
+    const qint64 percentage = add_contract({.increase_type = "percentage", .increase_value = 3.0});
+    const qint64 agreed = add_contract({.start_date = "01/01/2025",
+                                        .monthly_rent = 500.0,
+                                        .increase_type = "scheduled",
+                                        .property = 2});
     add_periods(agreed, {{1, "01/01/2025", "31/12/2025", 550.0}});
     auto total = [](qint64 id, Connection& connection) {
         return get_contract_charge_for_month(id, "03/2026", &connection).total;
@@ -417,8 +461,7 @@ TEST_F(RentTest, MissingContractGivesZeroRecords) {
 
 TEST_F(RentTest, DepositCountsWhatWasPaidOverTheContinuation) {
     // First contract of the continuation carries the deposit paid; others must not count.
-    add_contract({.start_date = "15/03/2022", .deposit_paid = 1000.0, .property = 1,
-                  .tenant = 1});
+    add_contract({.start_date = "15/03/2022", .deposit_paid = 1000.0, .property = 1, .tenant = 1});
     add_contract({.deposit_paid = 500.0, .property = 1, .tenant = 2});
     add_contract({.deposit_paid = 500.0, .property = 2, .tenant = 1});
 
@@ -431,12 +474,26 @@ TEST_F(RentTest, DepositCountsWhatWasPaidOverTheContinuation) {
     };
     const Case cases[] = {
         {"renewal whose deposit follows the increased rent",
-         {.increase_type = "percentage", .increase_value = 3.0, .deposit_months = 2.0,
+         {.increase_type = "percentage",
+          .increase_value = 3.0,
+          .deposit_months = 2.0,
           .deposit_adjusts_with_rent = 1},
-         530.45, 2.0, 1060.90, 1000.0, 60.90, true, "Εκκρεμεί συμπλήρωση"},
+         530.45,
+         2.0,
+         1060.90,
+         1000.0,
+         60.90,
+         true,
+         "Εκκρεμεί συμπλήρωση"},
         {"renewal whose deposit stays on the base rent",
          {.increase_type = "percentage", .increase_value = 3.0, .deposit_months = 2.0},
-         530.45, 2.0, 1000.00, 1000.0, 0.0, false, "Πλήρως καλυμμένη"},
+         530.45,
+         2.0,
+         1000.00,
+         1000.0,
+         0.0,
+         false,
+         "Πλήρως καλυμμένη"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,21 +521,36 @@ TEST_F(RentTest, DepositWithoutMonthsAndOverpaidDeposit) {
         const char* status;
     };
     const Case cases[] = {
-        {"fixed deposit fully paid", {.deposit = 800.0, .deposit_paid = 800.0, .property = 5},
-         800.0, 800.0, 0.0, "Πλήρως καλυμμένη"},
-        {"fixed deposit partly paid", {.deposit = 800.0, .deposit_paid = 300.0, .property = 6},
-         800.0, 300.0, 500.0, "Εκκρεμεί συμπλήρωση"},
+        {"fixed deposit fully paid",
+         {.deposit = 800.0, .deposit_paid = 800.0, .property = 5},
+         800.0,
+         800.0,
+         0.0,
+         "Πλήρως καλυμμένη"},
+        {"fixed deposit partly paid",
+         {.deposit = 800.0, .deposit_paid = 300.0, .property = 6},
+         800.0,
+         300.0,
+         500.0,
+         "Εκκρεμεί συμπλήρωση"},
         {"paid above the requirement",
-         {.deposit_months = 1.0, .deposit_paid = 2000.0, .property = 7}, 500.0, 2000.0, 0.0,
+         {.deposit_months = 1.0, .deposit_paid = 2000.0, .property = 7},
+         500.0,
+         2000.0,
+         0.0,
          "Πλήρως καλυμμένη"},
         {"rounded requirement above what was paid",
-         {.monthly_rent = 333.34, .deposit_months = 3.0, .deposit_paid = 1000.0,
-          .property = 8},
-         1000.02, 1000.0, 0.02, "Εκκρεμεί συμπλήρωση"},
+         {.monthly_rent = 333.34, .deposit_months = 3.0, .deposit_paid = 1000.0, .property = 8},
+         1000.02,
+         1000.0,
+         0.02,
+         "Εκκρεμεί συμπλήρωση"},
         {"requirement that rounds down to what was paid",
-         {.monthly_rent = 333.335, .deposit_months = 3.0, .deposit_paid = 1000.0,
-          .property = 9},
-         1000.0, 1000.0, 0.0, "Πλήρως καλυμμένη"},
+         {.monthly_rent = 333.335, .deposit_months = 3.0, .deposit_paid = 1000.0, .property = 9},
+         1000.0,
+         1000.0,
+         0.0,
+         "Πλήρως καλυμμένη"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,8 +564,10 @@ TEST_F(RentTest, DepositWithoutMonthsAndOverpaidDeposit) {
 }
 
 TEST_F(RentTest, DepositWithoutMonthUsesTheCurrentMonth) {
-    const qint64 id = add_contract({.increase_type = "percentage", .increase_value = 3.0,
-                                    .deposit_months = 1.0, .deposit_adjusts_with_rent = 1});
+    const qint64 id = add_contract({.increase_type = "percentage",
+                                    .increase_value = 3.0,
+                                    .deposit_months = 1.0,
+                                    .deposit_adjusts_with_rent = 1});
     set_now(QDateTime(QDate(2026, 3, 31), QTime(23, 0)));
     EXPECT_EQ(get_contract_deposit_status(id).rent, 530.45);
     EXPECT_EQ(get_contract_deposit_status(id).required, 530.45);
@@ -506,10 +580,20 @@ TEST(Money, RoundCentsUsesTheExactValueWithTiesToEven) {
         double value;
         double expected;
     } cases[] = {
-        {2.675, 2.67},           {0.125, 0.12},   {0.375, 0.38},     {530.4499999999999, 530.45},
-        {500 * std::pow(1.03, 2.0), 530.45}, {-2.675, -2.67}, {-0.125, -0.12}, {1.005, 1.0},
-        {0.005, 0.01},           {19.0962, 19.10}, {0.0, 0.0},       {-0.001, 0.0},
-        {1e15 + 0.125, 1e15 + 0.12}, {123456789.125, 123456789.12},
+        {2.675, 2.67},
+        {0.125, 0.12},
+        {0.375, 0.38},
+        {530.4499999999999, 530.45},
+        {500 * std::pow(1.03, 2.0), 530.45},
+        {-2.675, -2.67},
+        {-0.125, -0.12},
+        {1.005, 1.0},
+        {0.005, 0.01},
+        {19.0962, 19.10},
+        {0.0, 0.0},
+        {-0.001, 0.0},
+        {1e15 + 0.125, 1e15 + 0.12},
+        {123456789.125, 123456789.12},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(round_cents(c.value), c.expected) << c.value;
@@ -569,8 +653,7 @@ TEST(Money, PaidComparesWithDueInWholeCents) {
         {0.0, 0.0, MonthStatus::Unpaid},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(compare_paid_to_due(c.paid, c.due), c.expected)
-            << c.paid << " against " << c.due;
+        EXPECT_EQ(compare_paid_to_due(c.paid, c.due), c.expected) << c.paid << " against " << c.due;
 }
 
 TEST(Money, DigitalDutyMultipliesFirstAndRoundsToCents) {

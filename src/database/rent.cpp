@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -89,7 +89,9 @@ int read_small_number(QStringView text, qsizetype& pos) {
 // A month as one number (year × 12 + month − 1), so months compare and subtract directly.
 using MonthIndex = qint64;
 
-MonthIndex month_index(int year, int month) { return qint64(year) * 12 + (month - 1); }
+MonthIndex month_index(int year, int month) {
+    return qint64(year) * 12 + (month - 1);
+}
 
 // Reads "M/YYYY" or "MM/YYYY" from `pos` to the end of `text`: one or two digits for the
 // month, exactly four for the year (from 1), nothing after. Gives month and year.
@@ -176,10 +178,10 @@ qint64 frequency_months(const std::optional<double>& stored) {
 
 // The contract row both the breakdown and the charge read.
 const QString& contract_sql() {
-    static const QString sql = QStringLiteral(
-        "SELECT start_date, monthly_rent, increase_type, increase_value, "
-        "increase_frequency_months, first_increase_date, digital_duty_enabled, "
-        "digital_duty_rate FROM contracts WHERE id = ?");
+    static const QString sql =
+        QStringLiteral("SELECT start_date, monthly_rent, increase_type, increase_value, "
+                       "increase_frequency_months, first_increase_date, digital_duty_enabled, "
+                       "digital_duty_rate FROM contracts WHERE id = ?");
     return sql;
 }
 
@@ -195,9 +197,9 @@ enum ContractColumn {
 };
 
 const QString& periods_sql() {
-    static const QString sql = QStringLiteral(
-        "SELECT start_date, end_date, monthly_rent FROM contract_rent_periods "
-        "WHERE contract_id = ? ORDER BY period_number ASC, id ASC");
+    static const QString sql =
+        QStringLiteral("SELECT start_date, end_date, monthly_rent FROM contract_rent_periods "
+                       "WHERE contract_id = ? ORDER BY period_number ASC, id ASC");
     return sql;
 }
 
@@ -326,8 +328,7 @@ TermsCache* valid_cache(Connection& connection) {
     if (!sqlite3_get_autocommit(db))
         return nullptr;
     unsigned int data_version = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &data_version) !=
-        SQLITE_OK)
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &data_version) != SQLITE_OK)
         return nullptr;
     const sqlite3_int64 changes = sqlite3_total_changes64(db);
 
@@ -339,8 +340,7 @@ TermsCache* valid_cache(Connection& connection) {
         cache->db = db;
         // The marker function's destructor runs when the connection closes.
         if (sqlite3_create_function_v2(db, "casovel_rent_terms_cache", 0, SQLITE_UTF8, cache,
-                                       cache_marker, nullptr, nullptr,
-                                       drop_cache) != SQLITE_OK)
+                                       cache_marker, nullptr, nullptr, drop_cache) != SQLITE_OK)
             return nullptr; // the destructor has already run
         caches()[db] = cache;
     }
@@ -404,8 +404,7 @@ ChargeParts read_charge_parts(Connection& connection, qint64 contract_id,
     return parts;
 }
 
-MonthlyCharge charge_on(Connection& connection, qint64 contract_id,
-                        const QString& payment_month) {
+MonthlyCharge charge_on(Connection& connection, qint64 contract_id, const QString& payment_month) {
     const ChargeParts parts = read_charge_parts(connection, contract_id, payment_month);
     MonthlyCharge charge;
     charge.base_rent = parts.details.base_rent;
@@ -416,8 +415,8 @@ MonthlyCharge charge_on(Connection& connection, qint64 contract_id,
         return charge;
     }
     charge.digital_duty_rate = parts.duty_on ? parts.duty_rate : 0.0;
-    charge.digital_duty = compute_digital_duty(charge.rent, charge.digital_duty_rate,
-                                               parts.duty_on);
+    charge.digital_duty =
+        compute_digital_duty(charge.rent, charge.digital_duty_rate, parts.duty_on);
     charge.total = round_cents(charge.rent + charge.digital_duty);
     return charge;
 }
@@ -513,8 +512,7 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
         tenant_id = row.value(5);
     }
 
-    const double rent =
-        contract_rent_details_for_month(contract_id, month, &connection).rent;
+    const double rent = contract_rent_details_for_month(contract_id, month, &connection).rent;
 
     // Deposit given anywhere in the continuation: every contract of this property and
     // tenant, this one included, whatever its dates.
@@ -538,8 +536,8 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
     status.paid = round_cents(paid);
     status.difference = difference;
     status.adjusts = adjusts;
-    status.status = QString::fromUtf8(difference == 0.0 ? DEPOSIT_STATUS_COVERED
-                                                        : DEPOSIT_STATUS_PENDING);
+    status.status =
+        QString::fromUtf8(difference == 0.0 ? DEPOSIT_STATUS_COVERED : DEPOSIT_STATUS_PENDING);
     return status;
 }
 
