@@ -25,6 +25,7 @@ private slots:
         testing_support::TempData data;
         QCOMPARE(ui::prepare_data_store(), QString());
         ui::apply_theme(*qApp);
+        core::install_widget_hooks();
         const QString seed = qEnvironmentVariable("CASOVEL_SEED_DB");
         if (!seed.isEmpty()) {
             QFile::remove(data.file("MyData.db"));

@@ -290,36 +290,17 @@ double rent_in_force(const ContractTerms& terms, const std::optional<MonthIndex>
     return base + terms.value * double(increases);
 }
 
-// Contract terms already read on one connection, kept while the database is unchanged.
-// Validity is proved on every call, inside the read of the contract row: the file's data
-// version moves with every commit made here or by any other connection, and the count of
-// rows this connection changed moves with its own writes. Inside an explicit transaction
-// nothing is kept: a rollback to a savepoint or an uncommitted schema change moves neither.
-// The cache is dropped when its connection closes, so a later connection never inherits it.
+// Contract terms already read on one connection, kept on that connection (and so dropped
+// when it closes) while the database is unchanged. Validity is proved on every call, inside
+// the read of the contract row: the file's data version moves with every commit made here or
+// by any other connection, and the count of rows this connection changed moves with its own
+// writes. Inside an explicit transaction nothing is kept: a rollback to a savepoint or an
+// uncommitted schema change moves neither.
 struct TermsCache {
-    sqlite3* db = nullptr;
     unsigned int data_version = 0;
     sqlite3_int64 changes = -1;
     std::unordered_map<qint64, ContractTerms> terms;
 };
-
-std::unordered_map<sqlite3*, TermsCache*>& caches() {
-    // Never destroyed: a connection closing late in the program still finds it.
-    static auto* registry = new std::unordered_map<sqlite3*, TermsCache*>();
-    return *registry;
-}
-
-void drop_cache(void* data) {
-    auto* cache = static_cast<TermsCache*>(data);
-    auto it = caches().find(cache->db);
-    if (it != caches().end() && it->second == cache)
-        caches().erase(it);
-    delete cache;
-}
-
-void cache_marker(sqlite3_context* context, int, sqlite3_value**) {
-    sqlite3_result_null(context);
-}
 
 // The connection's cache, emptied when the database changed; none inside a transaction.
 // Call only while a statement of this connection holds its read open.
@@ -331,25 +312,13 @@ TermsCache* valid_cache(Connection& connection) {
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &data_version) != SQLITE_OK)
         return nullptr;
     const sqlite3_int64 changes = sqlite3_total_changes64(db);
-
-    TermsCache* cache = nullptr;
-    if (auto it = caches().find(db); it != caches().end()) {
-        cache = it->second;
-    } else {
-        cache = new TermsCache;
-        cache->db = db;
-        // The marker function's destructor runs when the connection closes.
-        if (sqlite3_create_function_v2(db, "casovel_rent_terms_cache", 0, SQLITE_UTF8, cache,
-                                       cache_marker, nullptr, nullptr, drop_cache) != SQLITE_OK)
-            return nullptr; // the destructor has already run
-        caches()[db] = cache;
+    TermsCache& cache = connection.kept<TermsCache>();
+    if (cache.data_version != data_version || cache.changes != changes) {
+        cache.terms.clear();
+        cache.data_version = data_version;
+        cache.changes = changes;
     }
-    if (cache->data_version != data_version || cache->changes != changes) {
-        cache->terms.clear();
-        cache->data_version = data_version;
-        cache->changes = changes;
-    }
-    return cache;
+    return &cache;
 }
 
 struct ChargeParts {

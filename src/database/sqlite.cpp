@@ -129,6 +129,7 @@ Connection::Connection(const QString& path) {
 }
 
 Connection::~Connection() {
+    m_kept.clear();
     m_cache.clear();
     sqlite3_close_v2(m_db);
 }

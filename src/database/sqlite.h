@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeindex>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -82,6 +83,15 @@ public:
     // A statement prepared once per connection and reset on every call; for hot loops.
     Statement& cached(const QString& sql);
 
+    // Data derived from this connection's reads, created on first use and dropped with the
+    // connection. Its owner decides when it is still valid.
+    template <typename T> T& kept() {
+        std::shared_ptr<void>& slot = m_kept[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
     qint64 last_insert_id() const;
     bool table_exists(const QString& table);
     sqlite3* handle() const { return m_db; }
@@ -90,6 +100,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     std::map<QString, std::unique_ptr<Statement>> m_cache;
+    std::map<std::type_index, std::shared_ptr<void>> m_kept;
 };
 
 // Opens a transaction; rolls it back on destruction unless commit() was called.

@@ -594,6 +594,11 @@ const TextRow EXACT_ROWS[] = {
      "The current database will be replaced. Continue?"},
     {"Δεν ήταν δυνατή η προετοιμασία της βάσης δεδομένων:", "The database could not be prepared:"},
     {"Επιλογή ημερομηνίας", "Select date"},
+    {"Δεν ήταν δυνατό να ανοίξει ο φάκελος:", "Unable to open the folder:"},
+    {"Δεν ήταν δυνατή η αντιγραφή του αρχείου:", "Unable to copy the file:"},
+    {"Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:", "Unable to load the photos:"},
+    {"Επίλεξε πρώτα μια φωτογραφία από τη λίστα.", "Select a photo from the list first."},
+    {"Φωτογραφία", "Photo"},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 
