@@ -183,6 +183,15 @@ private slots:
         QVERIFY(m_dialogs.shown.isEmpty());
     }
 
+    void logoIsShrunkByAWholeFactor() {
+        static const struct {
+            int width;
+            int factor;
+        } cases[] = {{800, 3}, {400, 1}, {409, 1}, {410, 2}, {100, 1}};
+        for (const auto& c : cases)
+            QCOMPARE(ui::logo_shrink_factor(c.width), c.factor);
+    }
+
     void unusableDataFolderIsReportedWithTheDatabaseFile() {
         TempData other;
         QFile blocker(other.file("not_a_folder"));

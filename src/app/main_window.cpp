@@ -47,7 +47,7 @@ QPixmap logo_pixmap() {
     QPixmap logo(":/assets/logo.png");
     if (logo.isNull())
         return logo;
-    const int factor = std::max(1, logo.width() / 205);
+    const int factor = logo_shrink_factor(logo.width());
     if (factor > 1)
         logo = logo.scaled(logo.width() / factor, logo.height() / factor, Qt::KeepAspectRatio,
                            Qt::SmoothTransformation);
@@ -55,6 +55,8 @@ QPixmap logo_pixmap() {
 }
 
 } // namespace
+
+int logo_shrink_factor(int image_width) { return std::max(1, image_width / 205); }
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_dialogs(dialogs) {
     read_settings();

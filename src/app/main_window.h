@@ -81,6 +81,10 @@ private:
     bool m_closed = false;
 };
 
+// The whole factor by which the sidebar logo is shrunk: images narrower than 410 pixels
+// are shown at full size.
+int logo_shrink_factor(int image_width);
+
 // Product web page opened from the sidebar logo.
 inline constexpr const char* PRODUCT_WEB_PAGE = "https://www.casovelone.com";
 
