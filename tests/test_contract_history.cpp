@@ -1,5 +1,4 @@
-#include "support/fake_dialogs.h"
-#include "support/temp_data.h"
+#include "support/page_harness.h"
 
 #include "core/clock.h"
 #include "core/i18n.h"
@@ -13,22 +12,16 @@
 #include <QLabel>
 #include <QtTest>
 
-using testing_support::FakeDialogs;
-using testing_support::TempData;
+using testing_support::execute;
+using testing_support::PageHarness;
 
 namespace {
 
-qint64 insert(const QString& sql, std::initializer_list<QVariant> values = {}) {
-    core::Connection connection = core::get_connection();
-    connection.run(sql, values);
-    return connection.last_insert_id();
-}
-
 qint64 add_contract(qint64 property, qint64 tenant, const QString& start, const QString& end,
                     const QVariant& rent = 500.0, const QString& attachment = QString()) {
-    return insert("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
-                  "monthly_rent, attachment_path) VALUES (?, ?, ?, ?, ?, ?)",
-                  {property, tenant, start, end, rent, attachment});
+    return execute("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                   "monthly_rent, attachment_path) VALUES (?, ?, ?, ?, ?, ?)",
+                   {property, tenant, start, end, rent, attachment});
 }
 
 void fix_today(const QDate& date) {
@@ -41,60 +34,50 @@ class ContractHistoryTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempData> m_data;
-    std::unique_ptr<QWidget> m_main;
-    FakeDialogs m_dialogs;
+    std::unique_ptr<PageHarness> m_harness;
     qint64 m_property = 0;
     qint64 m_tenant = 0;
 
     ui::ContractHistoryWindow* open(const ui::HistorySubject& subject) {
-        return ui::show_contract_history(m_main.get(), m_dialogs, subject);
+        return ui::show_contract_history(&m_harness->area, m_harness->dialogs, subject);
     }
     ui::ContractHistoryWindow* open_property(const QString& label = "A12") {
         return open({.property_id = m_property, .tenant_id = {}, .subject_label = label});
     }
+    // A file inside the data folder.
     QString file(const QString& name) {
-        const QString path = QDir(m_data->path()).filePath(name);
+        const QString path = QDir(m_harness->data.path()).filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile out(path);
         out.open(QIODevice::WriteOnly);
         return path;
     }
     void double_click_row(ui::DataTable* table, int row) {
-        const QRect rect = table->visualItemRect(table->topLevelItem(row));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
-        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+        PageHarness::double_click_row(table, row);
     }
 
 private slots:
     void initTestCase() { core::install_widget_hooks(); }
 
     void init() {
-        core::set_language("el");
-        m_data = std::make_unique<TempData>();
-        core::ensure_user_folders();
-        core::create_database();
-        m_dialogs = FakeDialogs();
-        m_main = std::make_unique<QWidget>();
-        m_main->resize(1400, 850);
-        m_main->show();
-        m_property = insert("INSERT INTO properties (code, property_type, address) "
-                            "VALUES ('A12', 'apartment', 'Ερμού 5')");
-        m_tenant = insert("INSERT INTO tenants (full_name) VALUES ('Μαρία Παπά')");
+        m_harness = std::make_unique<PageHarness>();
+        // The main window the history opens over.
+        m_harness->area.resize(1400, 850);
+        m_property = execute("INSERT INTO properties (code, property_type, address) "
+                             "VALUES ('A12', 'apartment', 'Ερμού 5')");
+        m_tenant = execute("INSERT INTO tenants (full_name) VALUES ('Μαρία Παπά')");
         fix_today(QDate(2024, 6, 15));
     }
 
-    void cleanup() {
-        m_main.reset();
-        m_data.reset();
-    }
+    void cleanup() { m_harness.reset(); }
 
     void withoutAnIdOnlyWarns() {
         QVERIFY(!open({.property_id = {}, .tenant_id = {}, .subject_label = "A12"}));
-        QCOMPARE(m_dialogs.last_kind(), QString("warning"));
-        QCOMPARE(m_dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
-        QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
-        QVERIFY(!m_main->findChild<ui::ContractHistoryWindow*>());
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
+        QVERIFY(!m_harness->area.findChild<ui::ContractHistoryWindow*>());
     }
 
     void emptyHistoryShowsTheGreyLine() {
@@ -107,7 +90,7 @@ private slots:
                  QString("Ιστορικό Συμφωνητικών — A12"));
         QVERIFY(!window->isModal());
         QCOMPARE(window->size(), QSize(760, 420));
-        QCOMPARE(window->parentWidget(), m_main.get());
+        QCOMPARE(window->parentWidget(), &m_harness->area);
     }
 
     void rowsStartWithDamagedDatesThenByStart() {
@@ -188,13 +171,14 @@ private slots:
     }
 
     void tenantHistoryShowsAddressesAndMarks() {
-        const qint64 other = insert("INSERT INTO properties (code, property_type, address) "
-                                    "VALUES ('B1', 'shop', '')");
+        const qint64 other = execute("INSERT INTO properties (code, property_type, address) "
+                                     "VALUES ('B1', 'shop', '')");
         add_contract(m_property, m_tenant, "01/01/2024", "31/12/2024", 650.5,
                      "contracts_files/old.pdf");
         const qint64 second = add_contract(other, m_tenant, "01/01/2025", "31/12/2025", 720.0);
-        insert("INSERT INTO contract_files (contract_id, file_path) VALUES (?, 'x.pdf')", {second});
-        add_contract(m_property, insert("INSERT INTO tenants (full_name) VALUES ('Άλλος')"),
+        execute("INSERT INTO contract_files (contract_id, file_path) VALUES (?, 'x.pdf')",
+                {second});
+        add_contract(m_property, execute("INSERT INTO tenants (full_name) VALUES ('Άλλος')"),
                      "01/01/2020", "31/12/2020");
         ui::ContractHistoryWindow* window =
             open({.property_id = {}, .tenant_id = m_tenant, .subject_label = "Μαρία Παπά"});
@@ -214,14 +198,14 @@ private slots:
         no_rent.contract_id = 99;
         no_rent.other_party = "—";
         ui::ContractHistoryWindow direct(
-            m_main.get(), m_dialogs,
+            &m_harness->area, m_harness->dialogs,
             {.property_id = {}, .tenant_id = m_tenant, .subject_label = {}}, {no_rent});
         QCOMPARE(direct.table()->cell(0, 2), QString("—"));
         QCOMPARE(direct.windowTitle(), QString("Ιστορικό Συμφωνητικών"));
     }
 
     void bothIdsShowThePropertyHistory() {
-        const qint64 other_tenant = insert("INSERT INTO tenants (full_name) VALUES ('Άλλος')");
+        const qint64 other_tenant = execute("INSERT INTO tenants (full_name) VALUES ('Άλλος')");
         add_contract(m_property, other_tenant, "01/01/2024", "31/12/2024");
         ui::DataTable* table =
             open({.property_id = m_property, .tenant_id = m_tenant, .subject_label = "A12"})
@@ -239,35 +223,35 @@ private slots:
         const qint64 two = add_contract(m_property, m_tenant, "01/01/2022", "31/12/2022");
         const QString kept = file("contracts_files/kept.pdf");
         const QString absolute = file("elsewhere/absolute.pdf");
-        insert("INSERT INTO contract_files (contract_id, file_path) VALUES (?, ?)",
-               {two, "contracts_files/missing.pdf"});
-        insert("INSERT INTO contract_files (contract_id, file_path) VALUES (?, ?)",
-               {two, "contracts_files/kept.pdf"});
-        insert("INSERT INTO contract_files (contract_id, file_path) VALUES (?, ?)",
-               {two, absolute});
+        execute("INSERT INTO contract_files (contract_id, file_path) VALUES (?, ?)",
+                {two, "contracts_files/missing.pdf"});
+        execute("INSERT INTO contract_files (contract_id, file_path) VALUES (?, ?)",
+                {two, "contracts_files/kept.pdf"});
+        execute("INSERT INTO contract_files (contract_id, file_path) VALUES (?, ?)",
+                {two, absolute});
         ui::ContractHistoryWindow* window = open_property();
         ui::DataTable* table = window->table();
         QCOMPARE(table->row_id(0).toLongLong(), none);
         QCOMPARE(table->cell(1, 4), QString("📎"));
 
         double_click_row(table, 0);
-        QCOMPARE(m_dialogs.last_kind(), QString("information"));
-        QCOMPARE(m_dialogs.last()->title, QString("Συνημμένα αρχεία"));
-        QCOMPARE(m_dialogs.last_text(),
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Συνημμένα αρχεία"));
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Δεν υπάρχουν συνημμένα αρχεία για αυτό το συμφωνητικό."));
 
         QCOMPARE(table->row_id(1).toLongLong(), gone);
         double_click_row(table, 1);
-        QCOMPARE(m_dialogs.last_kind(), QString("warning"));
-        QCOMPARE(m_dialogs.last_text(), QString("Τα αρχεία δεν βρέθηκαν στον δίσκο."));
-        QVERIFY(m_dialogs.opened.isEmpty());
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Τα αρχεία δεν βρέθηκαν στον δίσκο."));
+        QVERIFY(m_harness->dialogs.opened.isEmpty());
 
-        m_dialogs.clear();
+        m_harness->dialogs.clear();
         double_click_row(table, 2);
-        QVERIFY(m_dialogs.shown.isEmpty());
-        QCOMPARE(m_dialogs.opened.size(), 2);
-        QCOMPARE(m_dialogs.opened.at(0).toLocalFile(), kept);
-        QCOMPARE(m_dialogs.opened.at(1).toLocalFile(), absolute);
+        QVERIFY(m_harness->dialogs.shown.isEmpty());
+        QCOMPARE(m_harness->dialogs.opened.size(), 2);
+        QCOMPARE(m_harness->dialogs.opened.at(0).toLocalFile(), kept);
+        QCOMPARE(m_harness->dialogs.opened.at(1).toLocalFile(), absolute);
     }
 
     void missingFilesTableCountsNoFiles() {
@@ -279,7 +263,7 @@ private slots:
         ui::ContractHistoryWindow* window = open_property();
         QCOMPARE(window->table()->cell(0, 4), QString("—"));
         double_click_row(window->table(), 0);
-        QCOMPARE(m_dialogs.last_text(),
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Δεν υπάρχουν συνημμένα αρχεία για αυτό το συμφωνητικό."));
     }
 
@@ -300,10 +284,10 @@ private slots:
         QCOMPARE(window->findChild<QLabel*>("history_footer")->text(),
                  QString("Total contracts: 2  •  📎 = έχει συνημμένα αρχεία — διπλό κλικ "
                          "για να τα ανοίξεις"));
-        m_dialogs.clear();
+        m_harness->dialogs.clear();
         QVERIFY(!open({.property_id = {}, .tenant_id = {}, .subject_label = {}}));
-        QCOMPARE(m_dialogs.last()->title, QString("Contract History"));
-        QCOMPARE(m_dialogs.last_text(), QString("Select a record from the list first."));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Contract History"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Select a record from the list first."));
     }
 };
 

@@ -1,5 +1,4 @@
-#include "support/fake_dialogs.h"
-#include "support/temp_data.h"
+#include "support/page_harness.h"
 
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -20,31 +19,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
-using testing_support::FakeDialogs;
-using testing_support::TempData;
+using testing_support::execute;
+using testing_support::PageHarness;
+using testing_support::scalar;
 
 namespace {
 
-QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {}) {
-    core::Connection connection = core::get_connection();
-    return connection.scalar(sql, values);
-}
-
-void run(const QString& sql, std::initializer_list<QVariant> values = {}) {
-    core::Connection connection = core::get_connection();
-    connection.run(sql, values);
-}
-
 qint64 insert_property(const QString& code, const QString& certificate = QString()) {
-    core::Connection connection = core::get_connection();
-    connection.run("INSERT INTO properties (code, property_type, address, floor, square_meters, "
+    return execute("INSERT INTO properties (code, property_type, address, floor, square_meters, "
                    "status, notes, energy_certificate_path, registry_code) "
                    "VALUES (?, 'house', 'Ερμού 5', '2', 85, 'rented', '', ?, '')",
                    {code, certificate.isNull() ? QString("") : certificate});
-    return connection.last_insert_id();
 }
 
 // A stored copy made the way the page stores files, with a known content.
@@ -65,52 +52,16 @@ class PropertiesPageTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempData> m_data;
-    std::unique_ptr<QTemporaryDir> m_user_files;
-    std::unique_ptr<QWidget> m_area;
-    FakeDialogs m_dialogs;
+    std::unique_ptr<PageHarness> m_harness;
     ui::PropertiesPage* m_page = nullptr;
 
-    template <typename T> T* child(const char* name) {
-        T* widget = m_page->findChild<T*>(name);
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
-    QLineEdit* edit(const char* name) { return child<QLineEdit>(name); }
-    ui::DataTable* table() { return child<ui::DataTable>("properties_table"); }
-    void click(const char* name) {
-        QPushButton* button = child<QPushButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void open_page() {
-        const ui::PageContext context{m_dialogs, [](const QString&) {}, [] {}};
-        m_page = static_cast<ui::PropertiesPage*>(ui::show_properties(m_area.get(), context));
-        QCoreApplication::processEvents();
-    }
-    void double_click_id(qint64 id) {
-        ui::DataTable* rows = table();
-        for (int row = 0; row < rows->row_count(); ++row) {
-            if (rows->row_id(row).toLongLong() != id)
-                continue;
-            const QRect rect = rows->visualItemRect(rows->topLevelItem(row));
-            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
-            QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
-            return;
-        }
-        qFatal("no row with id %lld", id);
-    }
-    QString user_file(const QString& name, const QByteArray& content = "user file") {
-        const QString path = m_user_files->filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
-    }
+    ui::DataTable* table() { return m_harness->child<ui::DataTable>("properties_table"); }
+    void open_page() { m_page = m_harness->open<ui::PropertiesPage>(ui::show_properties); }
+    void double_click_id(qint64 id) { PageHarness::double_click_id(table(), id); }
     void fill(const QString& code, const QString& address, const QString& area = QString()) {
-        edit("code_edit")->setText(code);
-        edit("address_edit")->setText(address);
-        edit("area_edit")->setText(area);
+        m_harness->edit("code_edit")->setText(code);
+        m_harness->edit("address_edit")->setText(address);
+        m_harness->edit("area_edit")->setText(area);
     }
     bool editing() const { return m_page->selected_property_id().has_value(); }
 
@@ -118,42 +69,35 @@ private slots:
     void initTestCase() { core::install_widget_hooks(); }
 
     void init() {
-        core::set_language("el");
-        m_data = std::make_unique<TempData>();
-        core::ensure_user_folders();
-        core::create_database();
-        m_user_files = std::make_unique<QTemporaryDir>();
-        m_dialogs = FakeDialogs();
-        m_area = std::make_unique<QWidget>();
-        m_area->resize(1115, 850);
-        m_area->show();
+        m_harness = std::make_unique<PageHarness>();
         open_page();
     }
 
     void cleanup() {
-        m_area.reset();
-        m_data.reset();
+        m_page = nullptr;
+        m_harness.reset();
     }
 
     void openingCreatesTheFolderAndStartsInCreateMode() {
-        QVERIFY(QFileInfo(QDir(m_data->path()).filePath("properties_files")).isDir());
-        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Νέο ακίνητο"));
-        QVERIFY(child<QPushButton>("cancel_button")->isHidden());
-        QVERIFY(child<QPushButton>("delete_button")->isHidden());
-        auto* type = child<ui::CodeCombo>("type_combo");
+        QVERIFY(QFileInfo(QDir(m_harness->data.path()).filePath("properties_files")).isDir());
+        QCOMPARE(m_harness->child<QLabel>("form_caption")->text(), QString("Νέο ακίνητο"));
+        QVERIFY(m_harness->child<QPushButton>("cancel_button")->isHidden());
+        QVERIFY(m_harness->child<QPushButton>("delete_button")->isHidden());
+        auto* type = m_harness->child<ui::CodeCombo>("type_combo");
         QCOMPARE(type->choices(), QStringList({"apartment", "house", "office", "shop", "warehouse",
                                                "parking", "plot", "other"}));
         QCOMPARE(type->current_value(), QString("apartment"));
-        auto* status = child<ui::CodeCombo>("status_combo");
+        auto* status = m_harness->child<ui::CodeCombo>("status_combo");
         QCOMPARE(status->choices(), QStringList({"available", "rented", "renovation"}));
-        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("Δεν έχει επιλεγεί αρχείο"));
+        QCOMPARE(m_harness->child<QLabel>("certificate_label")->text(),
+                 QString("Δεν έχει επιλεγεί αρχείο"));
     }
 
     void codeAndAddressAloneStoreTheDefaults() {
         fill("  A1 ", " Ερμού 5 ");
-        click("save_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("information"));
-        QCOMPARE(m_dialogs.last_text(), QString("Το ακίνητο αποθηκεύτηκε επιτυχώς."));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το ακίνητο αποθηκεύτηκε επιτυχώς."));
         core::Connection connection = core::get_connection();
         core::Statement row(connection,
                             "SELECT code, property_type, address, floor, square_meters, status, "
@@ -171,7 +115,7 @@ private slots:
         QVERIFY(!row.is_null(7) && !row.is_null(8));
         QVERIFY(!row.step());
         // The form is back to empty create mode and the table shows the new row.
-        QCOMPARE(edit("code_edit")->text(), QString());
+        QCOMPARE(m_harness->edit("code_edit")->text(), QString());
         QCOMPARE(table()->row_count(), 1);
         QCOMPARE(table()->cell(0, 1), QString("A1"));
         QCOMPARE(table()->cell(0, 2), QString("Διαμέρισμα"));
@@ -195,20 +139,20 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(QString, shown);
         fill("A1", "Ερμού 5", typed);
-        click("save_button");
+        m_harness->click("save_button");
         if (!stored.isValid()) {
-            QCOMPARE(m_dialogs.last_kind(), QString("error"));
-            QCOMPARE(m_dialogs.last()->title, QString("Λανθασμένα τετραγωνικά"));
-            QCOMPARE(m_dialogs.last_text(),
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+            QCOMPARE(m_harness->dialogs.last()->title, QString("Λανθασμένα τετραγωνικά"));
+            QCOMPARE(m_harness->dialogs.last_text(),
                      QString("Τα τετραγωνικά πρέπει να είναι θετικός αριθμός."));
             QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
-            QCOMPARE(edit("area_edit")->text(), typed);
+            QCOMPARE(m_harness->edit("area_edit")->text(), typed);
             return;
         }
         QCOMPARE(scalar("SELECT square_meters FROM properties").toDouble(), stored.toDouble());
         QCOMPARE(table()->cell(0, 5), shown);
         double_click_id(table()->row_id(0).toLongLong());
-        QCOMPARE(edit("area_edit")->text(), shown);
+        QCOMPARE(m_harness->edit("area_edit")->text(), shown);
     }
 
     void validationStopsAtTheFirstFailure_data() {
@@ -240,87 +184,95 @@ private slots:
         QFETCH(QString, area);
         QFETCH(QString, title);
         QFETCH(QString, field);
-        m_area->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
+        m_harness->area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_harness->area));
         fill(code, address, area);
-        click("save_button");
-        QCOMPARE(m_dialogs.shown.size(), 1);
-        QCOMPARE(m_dialogs.last()->title, title);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit(field.toUtf8())));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last()->title, title);
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(m_harness->edit(field.toUtf8())));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
     }
 
     void codesAreUniqueCaseSensitively() {
         for (const QString code : {"A1", "a1"}) {
             fill(code, "Ερμού 5");
-            click("save_button");
-            QCOMPARE(m_dialogs.last_kind(), QString("information"));
+            m_harness->click("save_button");
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
         }
         fill("A1", "Σταδίου 9", "40");
-        click("save_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("error"));
-        QCOMPARE(m_dialogs.last()->title, QString("Υπάρχει ήδη"));
-        QCOMPARE(m_dialogs.last_text(), QString("Υπάρχει ήδη ακίνητο με αυτόν τον κωδικό."));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Υπάρχει ήδη"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Υπάρχει ήδη ακίνητο με αυτόν τον κωδικό."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 2);
-        QCOMPARE(edit("address_edit")->text(), QString("Σταδίου 9"));
+        QCOMPARE(m_harness->edit("address_edit")->text(), QString("Σταδίου 9"));
         QVERIFY(!editing());
 
         // Renaming a1 to A1 is refused the same way and keeps the edit mode.
         const qint64 lower = scalar("SELECT id FROM properties WHERE code = 'a1'").toLongLong();
         double_click_id(lower);
         QVERIFY(editing());
-        edit("code_edit")->setText("A1");
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Υπάρχει ήδη"));
-        QCOMPARE(m_dialogs.last_text(), QString("Υπάρχει ήδη άλλο ακίνητο με αυτόν τον κωδικό."));
+        m_harness->edit("code_edit")->setText("A1");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Υπάρχει ήδη"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Υπάρχει ήδη άλλο ακίνητο με αυτόν τον κωδικό."));
         QCOMPARE(*m_page->selected_property_id(), lower);
-        QCOMPARE(edit("code_edit")->text(), QString("A1"));
+        QCOMPARE(m_harness->edit("code_edit")->text(), QString("A1"));
         QCOMPARE(scalar("SELECT code FROM properties WHERE id = ?", {lower}).toString(),
                  QString("a1"));
     }
 
     void loadingFillsTheFormAndSwitchesToEditMode() {
         const qint64 id = insert_property("B7", "properties_files/energy_x_0123456789.pdf");
-        run("UPDATE properties SET notes = 'Θέα', registry_code = 'ΑΤΑΚ 1', "
-            "square_meters = 72.5 WHERE id = ?",
-            {id});
+        execute("UPDATE properties SET notes = 'Θέα', registry_code = 'ΑΤΑΚ 1', "
+                "square_meters = 72.5 WHERE id = ?",
+                {id});
         m_page->load_properties();
         double_click_id(id);
-        QCOMPARE(edit("code_edit")->text(), QString("B7"));
-        QCOMPARE(edit("floor_edit")->text(), QString("2"));
-        QCOMPARE(edit("area_edit")->text(), QString("72.5"));
-        QCOMPARE(edit("registry_code_edit")->text(), QString("ΑΤΑΚ 1"));
-        QCOMPARE(child<QPlainTextEdit>("notes_edit")->toPlainText(), QString("Θέα"));
-        QCOMPARE(child<ui::CodeCombo>("type_combo")->current_value(), QString("house"));
-        QCOMPARE(child<ui::CodeCombo>("status_combo")->current_value(), QString("rented"));
-        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("energy_x_0123456789.pdf"));
-        QCOMPARE(child<QLabel>("form_caption")->text(),
+        QCOMPARE(m_harness->edit("code_edit")->text(), QString("B7"));
+        QCOMPARE(m_harness->edit("floor_edit")->text(), QString("2"));
+        QCOMPARE(m_harness->edit("area_edit")->text(), QString("72.5"));
+        QCOMPARE(m_harness->edit("registry_code_edit")->text(), QString("ΑΤΑΚ 1"));
+        QCOMPARE(m_harness->child<QPlainTextEdit>("notes_edit")->toPlainText(), QString("Θέα"));
+        QCOMPARE(m_harness->child<ui::CodeCombo>("type_combo")->current_value(), QString("house"));
+        QCOMPARE(m_harness->child<ui::CodeCombo>("status_combo")->current_value(),
+                 QString("rented"));
+        QCOMPARE(m_harness->child<QLabel>("certificate_label")->text(),
+                 QString("energy_x_0123456789.pdf"));
+        QCOMPARE(m_harness->child<QLabel>("form_caption")->text(),
                  QString("Επεξεργασία ακινήτου #%1").arg(id));
-        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Ενημέρωση ακινήτου"));
-        QVERIFY(!child<QPushButton>("cancel_button")->isHidden());
-        QVERIFY(!child<QPushButton>("delete_button")->isHidden());
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(),
+                 QString("Ενημέρωση ακινήτου"));
+        QVERIFY(!m_harness->child<QPushButton>("cancel_button")->isHidden());
+        QVERIFY(!m_harness->child<QPushButton>("delete_button")->isHidden());
 
-        click("cancel_button");
+        m_harness->click("cancel_button");
         QVERIFY(!editing());
-        QCOMPARE(edit("code_edit")->text(), QString());
-        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Αποθήκευση ακινήτου"));
-        QVERIFY(child<QPushButton>("delete_button")->isHidden());
+        QCOMPARE(m_harness->edit("code_edit")->text(), QString());
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(),
+                 QString("Αποθήκευση ακινήτου"));
+        QVERIFY(m_harness->child<QPushButton>("delete_button")->isHidden());
         QVERIFY(!table()->selected_id().isValid());
     }
 
     void statusNotOfferedIsKeptOnUpdate() {
         const qint64 id = insert_property("M1");
-        run("UPDATE properties SET status = 'maintenance' WHERE id = ?", {id});
+        execute("UPDATE properties SET status = 'maintenance' WHERE id = ?", {id});
         m_page->load_properties();
         double_click_id(id);
-        edit("floor_edit")->setText("3");
-        click("save_button");
-        QCOMPARE(m_dialogs.last_text(), QString("Τα στοιχεία του ακινήτου ενημερώθηκαν επιτυχώς."));
+        m_harness->edit("floor_edit")->setText("3");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Τα στοιχεία του ακινήτου ενημερώθηκαν επιτυχώς."));
         QCOMPARE(scalar("SELECT status FROM properties WHERE id = ?", {id}).toString(),
                  QString("maintenance"));
         QCOMPARE(scalar("SELECT floor FROM properties WHERE id = ?", {id}).toString(),
                  QString("3"));
-        QCOMPARE(child<ui::CodeCombo>("status_combo")->choices().size(), 3);
+        QCOMPARE(m_harness->child<ui::CodeCombo>("status_combo")->choices().size(), 3);
     }
 
     void copyNamesFollowTheSafeNameRule_data() {
@@ -348,7 +300,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, prefix);
         QFETCH(QString, pattern);
-        const QString source = user_file(file, "content of " + file.toUtf8());
+        const QString source = m_harness->user_file(file, "content of " + file.toUtf8());
         {
             QFile file(source);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -366,19 +318,20 @@ private slots:
     }
 
     void savedPhotosAndCertificateAreCopied() {
-        const QString photo = user_file("Σαλόνι 2.JPG");
-        const QString certificate = user_file("ΠΕΑ.pdf");
+        const QString photo = m_harness->user_file("Σαλόνι 2.JPG");
+        const QString certificate = m_harness->user_file("ΠΕΑ.pdf");
         fill("P1", "Ερμού 5");
-        m_dialogs.files.enqueue({photo});
-        click("photo_add_button");
-        m_dialogs.files.enqueue({certificate});
-        click("certificate_choose_button");
-        QCOMPARE(child<QListWidget>("photo_list")->item(0)->text(), QString("Σαλόνι 2.JPG"));
-        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("ΠΕΑ.pdf"));
+        m_harness->dialogs.files.enqueue({photo});
+        m_harness->click("photo_add_button");
+        m_harness->dialogs.files.enqueue({certificate});
+        m_harness->click("certificate_choose_button");
+        QCOMPARE(m_harness->child<QListWidget>("photo_list")->item(0)->text(),
+                 QString("Σαλόνι 2.JPG"));
+        QCOMPARE(m_harness->child<QLabel>("certificate_label")->text(), QString("ΠΕΑ.pdf"));
         // Nothing is copied before the save.
         QVERIFY(QDir(core::data_subfolder("properties_files")).isEmpty());
-        click("save_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
         const QString stored_photo = scalar("SELECT file_path FROM property_photos").toString();
         QVERIFY2(QRegularExpression("^properties_files/photo_Σαλόνι_2_[0-9a-f]{10}\\.jpg$")
                      .match(stored_photo)
@@ -396,16 +349,16 @@ private slots:
     void removingAStoredPhotoThenClearingKeepsIt() {
         const qint64 id = insert_property("P1");
         const QString photo = stored_copy("photo_a_0123456789.jpg");
-        run("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
+        execute("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
         m_page->load_properties();
         double_click_id(id);
-        auto* list = child<QListWidget>("photo_list");
+        auto* list = m_harness->child<QListWidget>("photo_list");
         QCOMPARE(list->count(), 1);
         list->setCurrentRow(0);
-        click("photo_remove_button");
+        m_harness->click("photo_remove_button");
         QCOMPARE(list->count(), 0);
         QCOMPARE(m_page->removed_photo_ids().size(), 1);
-        click("clear_button");
+        m_harness->click("clear_button");
         QVERIFY(m_page->removed_photo_ids().isEmpty());
         QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 1);
         QVERIFY(stored_file_exists(photo));
@@ -413,18 +366,19 @@ private slots:
         // Removing it again and updating deletes the row and, after the commit, the file.
         double_click_id(id);
         list->setCurrentRow(0);
-        click("photo_remove_button");
-        click("save_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        m_harness->click("photo_remove_button");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 0);
         QVERIFY(!stored_file_exists(photo));
     }
 
     void photoButtonsWithoutASelectionWarn() {
         for (const char* button : {"photo_open_button", "photo_remove_button"}) {
-            click(button);
-            QCOMPARE(m_dialogs.last()->title, QString("Φωτογραφία"));
-            QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα μια φωτογραφία από τη λίστα."));
+            m_harness->click(button);
+            QCOMPARE(m_harness->dialogs.last()->title, QString("Φωτογραφία"));
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     QString("Επίλεξε πρώτα μια φωτογραφία από τη λίστα."));
         }
     }
 
@@ -434,22 +388,22 @@ private slots:
         insert_property("P2");
         m_page->load_properties();
         double_click_id(id);
-        m_dialogs.files.enqueue({user_file("new.pdf")});
-        click("certificate_choose_button");
-        edit("code_edit")->setText("P2");
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Υπάρχει ήδη"));
+        m_harness->dialogs.files.enqueue({m_harness->user_file("new.pdf")});
+        m_harness->click("certificate_choose_button");
+        m_harness->edit("code_edit")->setText("P2");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Υπάρχει ήδη"));
         QVERIFY(stored_file_exists(old_certificate));
         QCOMPARE(
             scalar("SELECT energy_certificate_path FROM properties WHERE id = ?", {id}).toString(),
             old_certificate);
         QVERIFY(editing());
-        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("new.pdf"));
+        QCOMPARE(m_harness->child<QLabel>("certificate_label")->text(), QString("new.pdf"));
 
         // With a free code the update goes through and only then drops the old file.
-        edit("code_edit")->setText("P3");
-        click("save_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("information"));
+        m_harness->edit("code_edit")->setText("P3");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
         const QString current =
             scalar("SELECT energy_certificate_path FROM properties WHERE id = ?", {id}).toString();
         QVERIFY(current.startsWith("properties_files/energy_new_"));
@@ -462,12 +416,13 @@ private slots:
         const qint64 id = insert_property("P1", certificate);
         m_page->load_properties();
         double_click_id(id);
-        click("certificate_remove_button");
-        QCOMPARE(child<QLabel>("certificate_label")->text(), QString("Δεν έχει επιλεγεί αρχείο"));
-        click("certificate_open_button");
-        QCOMPARE(m_dialogs.last_text(), QString("Το αρχείο δεν βρέθηκε."));
+        m_harness->click("certificate_remove_button");
+        QCOMPARE(m_harness->child<QLabel>("certificate_label")->text(),
+                 QString("Δεν έχει επιλεγεί αρχείο"));
+        m_harness->click("certificate_open_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το αρχείο δεν βρέθηκε."));
         QVERIFY(stored_file_exists(certificate));
-        click("save_button");
+        m_harness->click("save_button");
         QCOMPARE(scalar("SELECT energy_certificate_path FROM properties").toString(), QString(""));
         QVERIFY(!stored_file_exists(certificate));
     }
@@ -477,35 +432,37 @@ private slots:
         const qint64 id = insert_property("P1", certificate);
         m_page->load_properties();
         double_click_id(id);
-        click("certificate_open_button");
-        QCOMPARE(m_dialogs.opened.size(), 1);
-        QCOMPARE(m_dialogs.opened.first().toLocalFile(), core::resolve_data_path(certificate));
+        m_harness->click("certificate_open_button");
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
+        QCOMPARE(m_harness->dialogs.opened.first().toLocalFile(),
+                 core::resolve_data_path(certificate));
         QFile::remove(core::resolve_data_path(certificate));
-        click("certificate_open_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Αρχείο"));
-        QCOMPARE(m_dialogs.last_text(), QString("Το αρχείο δεν βρέθηκε."));
-        QCOMPARE(m_dialogs.opened.size(), 1);
+        m_harness->click("certificate_open_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Αρχείο"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το αρχείο δεν βρέθηκε."));
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
     }
 
     void deletingAPropertyWithAContractIsRefused() {
         const qint64 id = insert_property("P1");
-        run("INSERT INTO tenants (full_name) VALUES ('Μαρία')");
-        run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, monthly_rent) "
+        execute("INSERT INTO tenants (full_name) VALUES ('Μαρία')");
+        execute(
+            "INSERT INTO contracts (property_id, tenant_id, start_date, end_date, monthly_rent) "
             "VALUES (?, 1, '01/01/2024', '31/12/2024', 500)",
             {id});
         m_page->load_properties();
         double_click_id(id);
-        edit("code_edit")->setText("P1 typed");
-        m_dialogs.answers.enqueue(true);
-        click("delete_button");
-        QCOMPARE(m_dialogs.shown.at(0).kind, QString("question"));
-        QCOMPARE(m_dialogs.shown.at(0).title, QString("Επιβεβαίωση διαγραφής"));
-        QCOMPARE(m_dialogs.shown.at(0).text,
+        m_harness->edit("code_edit")->setText("P1 typed");
+        m_harness->dialogs.answers.enqueue(true);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.shown.at(0).kind, QString("question"));
+        QCOMPARE(m_harness->dialogs.shown.at(0).title, QString("Επιβεβαίωση διαγραφής"));
+        QCOMPARE(m_harness->dialogs.shown.at(0).text,
                  QString("Θέλεις σίγουρα να διαγράψεις το ακίνητο «P1 typed»;\n\n"
                          "Η ενέργεια αυτή δεν μπορεί να αναιρεθεί."));
-        QCOMPARE(m_dialogs.last_kind(), QString("warning"));
-        QCOMPARE(m_dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
-        QCOMPARE(m_dialogs.last_text(),
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Το ακίνητο χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
                          "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
         QVERIFY(editing());
@@ -516,9 +473,9 @@ private slots:
         const qint64 id = insert_property("P1");
         m_page->load_properties();
         double_click_id(id);
-        m_dialogs.answers.enqueue(false);
-        click("delete_button");
-        QCOMPARE(m_dialogs.shown.size(), 1);
+        m_harness->dialogs.answers.enqueue(false);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
         QVERIFY(editing());
     }
@@ -527,17 +484,17 @@ private slots:
         const QString certificate = stored_copy("energy_e_0123456789.pdf");
         const QString photo = stored_copy("photo_e_0123456789.jpg");
         const qint64 id = insert_property("P1", certificate);
-        run("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
-        run("INSERT INTO expenses (property_id, expense_date, category, amount) "
-            "VALUES (?, '01/02/2024', 'Λοιπά', 40)",
-            {id});
+        execute("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
+        execute("INSERT INTO expenses (property_id, expense_date, category, amount) "
+                "VALUES (?, '01/02/2024', 'Λοιπά', 40)",
+                {id});
         m_page->load_properties();
         double_click_id(id);
-        m_dialogs.answers.enqueue(true);
-        click("delete_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("error"));
-        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
-        QCOMPARE(m_dialogs.last_text(),
+        m_harness->dialogs.answers.enqueue(true);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Δεν ήταν δυνατή η διαγραφή:\nFOREIGN KEY constraint failed"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 1);
@@ -545,20 +502,20 @@ private slots:
         QVERIFY(stored_file_exists(photo));
         QVERIFY(editing());
         // The failed action left no transaction open.
-        run("DELETE FROM expenses");
+        execute("DELETE FROM expenses");
     }
 
     void deletingRemovesOnlyFilesInsideTheFolder() {
-        const QString outside = user_file("certificate.pdf");
+        const QString outside = m_harness->user_file("certificate.pdf");
         const QString photo = stored_copy("photo_d_0123456789.jpg");
         const qint64 id = insert_property("P1", outside);
-        run("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
+        execute("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)", {id, photo});
         const qint64 other = insert_property("P2");
         m_page->load_properties();
         double_click_id(id);
-        m_dialogs.answers.enqueue(true);
-        click("delete_button");
-        QCOMPARE(m_dialogs.last_text(), QString("Το ακίνητο διαγράφηκε επιτυχώς."));
+        m_harness->dialogs.answers.enqueue(true);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το ακίνητο διαγράφηκε επιτυχώς."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 0);
         QVERIFY(!stored_file_exists(photo));
@@ -569,43 +526,44 @@ private slots:
     }
 
     void deleteFileStaysInsideTheFolder() {
-        const QString outside = user_file("keep.txt");
+        const QString outside = m_harness->user_file("keep.txt");
         const QString escape = "properties_files/../keep_me.txt";
-        QFile(QDir(m_data->path()).filePath("keep_me.txt")).open(QIODevice::WriteOnly);
+        QFile(QDir(m_harness->data.path()).filePath("keep_me.txt")).open(QIODevice::WriteOnly);
         for (const QString& path : {outside, escape, QString("properties_files")}) {
             ui::delete_property_file(path);
         }
         QVERIFY(QFileInfo::exists(outside));
-        QVERIFY(QFileInfo::exists(QDir(m_data->path()).filePath("keep_me.txt")));
-        QVERIFY(QFileInfo(QDir(m_data->path()).filePath("properties_files")).isDir());
+        QVERIFY(QFileInfo::exists(QDir(m_harness->data.path()).filePath("keep_me.txt")));
+        QVERIFY(QFileInfo(QDir(m_harness->data.path()).filePath("properties_files")).isDir());
     }
 
     void vanishedPhotoIsReportedAndNothingIsCommitted() {
-        const QString photo = user_file("gone.jpg");
+        const QString photo = m_harness->user_file("gone.jpg");
         fill("P1", "Ερμού 5");
-        m_dialogs.files.enqueue({photo});
-        click("photo_add_button");
+        m_harness->dialogs.files.enqueue({photo});
+        m_harness->click("photo_add_button");
         QFile::remove(photo);
-        click("save_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("error"));
-        QVERIFY(m_dialogs.last_text().contains(QDir::toNativeSeparators(photo)));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QVERIFY(m_harness->dialogs.last_text().contains(QDir::toNativeSeparators(photo)));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
-        QCOMPARE(edit("code_edit")->text(), QString("P1"));
+        QCOMPARE(m_harness->edit("code_edit")->text(), QString("P1"));
         QCOMPARE(m_page->property_photos().size(), 1);
     }
 
     void databaseErrorKeepsTheFormAndReleasesTheDatabase() {
-        run("CREATE TRIGGER refuse BEFORE UPDATE ON properties "
-            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+        execute("CREATE TRIGGER refuse BEFORE UPDATE ON properties "
+                "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
         const qint64 id = insert_property("P1");
         m_page->load_properties();
         double_click_id(id);
-        edit("address_edit")->setText("Νέα διεύθυνση");
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
-        QCOMPARE(m_dialogs.last_text(), QString("Δεν ήταν δυνατή η ενημέρωση:\ndisk says no"));
+        m_harness->edit("address_edit")->setText("Νέα διεύθυνση");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Δεν ήταν δυνατή η ενημέρωση:\ndisk says no"));
         QVERIFY(editing());
-        QCOMPARE(edit("address_edit")->text(), QString("Νέα διεύθυνση"));
+        QCOMPARE(m_harness->edit("address_edit")->text(), QString("Νέα διεύθυνση"));
         // No transaction was left open: another writer gets the database at once.
         core::Connection connection = core::get_connection();
         connection.exec("BEGIN IMMEDIATE");
@@ -615,28 +573,29 @@ private slots:
     void loadFailuresAreReported() {
         const qint64 id = insert_property("P1");
         m_page->load_properties();
-        run("ALTER TABLE property_photos RENAME TO property_photos_old");
+        execute("ALTER TABLE property_photos RENAME TO property_photos_old");
         double_click_id(id);
-        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
-        QCOMPARE(m_dialogs.last_text(), QString("Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:\n"
-                                                "no such table: property_photos"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:\n"
+                         "no such table: property_photos"));
         QVERIFY(editing());
-        QCOMPARE(child<QListWidget>("photo_list")->count(), 0);
+        QCOMPARE(m_harness->child<QListWidget>("photo_list")->count(), 0);
 
-        run("ALTER TABLE properties RENAME TO properties_old");
+        execute("ALTER TABLE properties RENAME TO properties_old");
         m_page->load_properties();
-        QCOMPARE(m_dialogs.last_text(), QString("Δεν ήταν δυνατή η φόρτωση των ακινήτων:\n"
-                                                "no such table: properties"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Δεν ήταν δυνατή η φόρτωση των ακινήτων:\n"
+                                                         "no such table: properties"));
         QCOMPARE(table()->row_count(), 0);
     }
 
     void vanishedRecordOnLoadAndUpdate() {
         const qint64 id = insert_property("P1");
         m_page->load_properties();
-        run("DELETE FROM properties");
+        execute("DELETE FROM properties");
         double_click_id(id);
-        QCOMPARE(m_dialogs.last()->title, QString("Δεν βρέθηκε"));
-        QCOMPARE(m_dialogs.last_text(), QString("Το ακίνητο δεν υπάρχει πλέον στη βάση."));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν βρέθηκε"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το ακίνητο δεν υπάρχει πλέον στη βάση."));
         QCOMPARE(table()->row_count(), 0);
         QVERIFY(!editing());
     }
@@ -644,7 +603,7 @@ private slots:
     void tableListsNewestFirst() {
         insert_property("P1");
         insert_property("P2");
-        run("UPDATE properties SET square_meters = 72.5 WHERE code = 'P1'");
+        execute("UPDATE properties SET square_meters = 72.5 WHERE code = 'P1'");
         m_page->load_properties();
         QCOMPARE(table()->cell(0, 1), QString("P2"));
         QCOMPARE(table()->cell(0, 5), QString("85.0"));
@@ -655,14 +614,15 @@ private slots:
     }
 
     void historyNeedsARecord() {
-        edit("code_edit")->setText("A12");
-        click("history_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
-        QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
+        m_harness->edit("code_edit")->setText("A12");
+        m_harness->click("history_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
         const qint64 id = insert_property("A12");
         m_page->load_properties();
         double_click_id(id);
-        click("history_button");
+        m_harness->click("history_button");
         auto* window = m_page->window()->findChild<ui::ContractHistoryWindow*>();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QString("Ιστορικό Συμφωνητικών — A12"));
@@ -672,9 +632,10 @@ private slots:
     void englishShowsLabelsAndMessages() {
         core::set_language("en");
         open_page();
-        QCOMPARE(child<QLabel>("page_title")->text(), QString("Properties"));
-        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Save property"));
-        QCOMPARE(child<ui::CodeCombo>("type_combo")->currentText(), QString("Apartment"));
+        QCOMPARE(m_harness->child<QLabel>("page_title")->text(), QString("Properties"));
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(), QString("Save property"));
+        QCOMPARE(m_harness->child<ui::CodeCombo>("type_combo")->currentText(),
+                 QString("Apartment"));
         const qint64 id = insert_property("Σπίτι Ρόδου");
         m_page->load_properties();
         QCOMPARE(table()->cell(0, 1), QString("Σπίτι Ρόδου"));
@@ -682,17 +643,19 @@ private slots:
         QCOMPARE(table()->cell(0, 6), QString("Rented"));
         QCOMPARE(table()->headerItem()->text(5), QString("sq. m."));
         double_click_id(id);
-        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Edit property #%1").arg(id));
-        QCOMPARE(child<ui::CodeCombo>("type_combo")->currentText(), QString("House"));
-        child<ui::CodeCombo>("type_combo")->set_current_value("shop");
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Success"));
+        QCOMPARE(m_harness->child<QLabel>("form_caption")->text(),
+                 QString("Edit property #%1").arg(id));
+        QCOMPARE(m_harness->child<ui::CodeCombo>("type_combo")->currentText(), QString("House"));
+        m_harness->child<ui::CodeCombo>("type_combo")->set_current_value("shop");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Success"));
         QCOMPARE(scalar("SELECT property_type FROM properties").toString(), QString("shop"));
         QCOMPARE(scalar("SELECT code FROM properties").toString(), QString("Σπίτι Ρόδου"));
         fill("Σπίτι Ρόδου", "x");
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Already exists"));
-        QCOMPARE(m_dialogs.last_text(), QString("A property with this code already exists."));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Already exists"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("A property with this code already exists."));
     }
 };
 

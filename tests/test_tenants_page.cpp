@@ -1,5 +1,4 @@
-#include "support/fake_dialogs.h"
-#include "support/temp_data.h"
+#include "support/page_harness.h"
 
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -16,15 +15,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-using testing_support::FakeDialogs;
-using testing_support::TempData;
+using testing_support::execute;
+using testing_support::PageHarness;
+using testing_support::scalar;
 
 namespace {
-
-QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {}) {
-    core::Connection connection = core::get_connection();
-    return connection.scalar(sql, values);
-}
 
 qint64 insert_tenant(const QString& name, const QString& company) {
     core::Connection connection = core::get_connection();
@@ -41,65 +36,33 @@ class TenantsPageTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempData> m_data;
-    std::unique_ptr<QWidget> m_area;
-    FakeDialogs m_dialogs;
+    std::unique_ptr<PageHarness> m_harness;
     ui::TenantsPage* m_page = nullptr;
 
-    template <typename T> T* child(const char* name) {
-        T* widget = m_page->findChild<T*>(name);
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
-    QLineEdit* edit(const char* name) { return child<QLineEdit>(name); }
-    ui::DataTable* table() { return child<ui::DataTable>("tenants_table"); }
-    void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
-    void open_page() {
-        const ui::PageContext context{m_dialogs, [](const QString&) {}, [] {}};
-        m_page = static_cast<ui::TenantsPage*>(ui::show_tenants(m_area.get(), context));
-        QCoreApplication::processEvents();
-    }
-    void double_click_id(qint64 id) {
-        ui::DataTable* rows = table();
-        for (int row = 0; row < rows->row_count(); ++row) {
-            if (rows->row_id(row).toLongLong() != id)
-                continue;
-            const QRect rect = rows->visualItemRect(rows->topLevelItem(row));
-            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
-            QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
-            return;
-        }
-        qFatal("no row with id %lld", id);
-    }
+    ui::DataTable* table() { return m_harness->child<ui::DataTable>("tenants_table"); }
+    void open_page() { m_page = m_harness->open<ui::TenantsPage>(ui::show_tenants); }
+    void double_click_id(qint64 id) { PageHarness::double_click_id(table(), id); }
     bool editing() const { return m_page->selected_tenant_id().has_value(); }
 
 private slots:
     void initTestCase() { core::install_widget_hooks(); }
 
     void init() {
-        core::set_language("el");
-        m_data = std::make_unique<TempData>();
-        core::ensure_user_folders();
-        core::create_database();
-        m_dialogs = FakeDialogs();
-        m_area = std::make_unique<QWidget>();
-        m_area->resize(1115, 850);
-        m_area->show();
+        m_harness = std::make_unique<PageHarness>();
         open_page();
     }
 
     void cleanup() {
-        m_area.reset();
-        m_data.reset();
+        m_page = nullptr;
+        m_harness.reset();
     }
 
     void savingStoresTrimmedTextsAndEmptyFields() {
-        edit("full_name_edit")->setText("  Μαρία Παπά  ");
-        child<QPlainTextEdit>("notes_edit")->setPlainText("\n Πληρώνει νωρίς \n");
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Επιτυχία"));
-        QCOMPARE(m_dialogs.last_text(), QString("Ο ενοικιαστής αποθηκεύτηκε επιτυχώς."));
+        m_harness->edit("full_name_edit")->setText("  Μαρία Παπά  ");
+        m_harness->child<QPlainTextEdit>("notes_edit")->setPlainText("\n Πληρώνει νωρίς \n");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Επιτυχία"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Ο ενοικιαστής αποθηκεύτηκε επιτυχώς."));
         core::Connection connection = core::get_connection();
         core::Statement row(connection, "SELECT full_name, company_name, tax_number, phone, "
                                         "email, address, notes FROM tenants");
@@ -110,16 +73,16 @@ private slots:
             QCOMPARE(row.text(column), QString(""));
         }
         QCOMPARE(row.text(6), QString("Πληρώνει νωρίς"));
-        QCOMPARE(edit("full_name_edit")->text(), QString());
+        QCOMPARE(m_harness->edit("full_name_edit")->text(), QString());
         QCOMPARE(table()->row_count(), 1);
         QCOMPARE(table()->cell(0, 1), QString("Μαρία Παπά"));
     }
 
     void sameNamesMayRepeat() {
         for (int i = 0; i < 2; ++i) {
-            edit("full_name_edit")->setText("Γιώργος Νίκου");
-            click("save_button");
-            QCOMPARE(m_dialogs.last_kind(), QString("information"));
+            m_harness->edit("full_name_edit")->setText("Γιώργος Νίκου");
+            m_harness->click("save_button");
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
         }
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants WHERE full_name = 'Γιώργος Νίκου'").toInt(),
                  2);
@@ -140,28 +103,30 @@ private slots:
     void emailRule() {
         QFETCH(QString, email);
         QFETCH(bool, accepted);
-        m_area->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_area.get()));
-        edit("full_name_edit")->setText("Μαρία");
-        edit("email_edit")->setText(email);
-        click("save_button");
+        m_harness->area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_harness->area));
+        m_harness->edit("full_name_edit")->setText("Μαρία");
+        m_harness->edit("email_edit")->setText(email);
+        m_harness->click("save_button");
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), accepted ? 1 : 0);
         if (!accepted) {
-            QCOMPARE(m_dialogs.last_kind(), QString("warning"));
-            QCOMPARE(m_dialogs.last()->title, QString("Λανθασμένο email"));
-            QCOMPARE(m_dialogs.last_text(), QString("Το email πρέπει να περιέχει το σύμβολο @."));
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit("email_edit")));
-            QCOMPARE(edit("email_edit")->text(), email);
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+            QCOMPARE(m_harness->dialogs.last()->title, QString("Λανθασμένο email"));
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     QString("Το email πρέπει να περιέχει το σύμβολο @."));
+            QCOMPARE(QApplication::focusWidget(),
+                     static_cast<QWidget*>(m_harness->edit("email_edit")));
+            QCOMPARE(m_harness->edit("email_edit")->text(), email);
         }
     }
 
     void fullNameComesFirst() {
-        edit("full_name_edit")->setText("  ");
-        edit("email_edit")->setText("wrong");
-        click("save_button");
-        QCOMPARE(m_dialogs.shown.size(), 1);
-        QCOMPARE(m_dialogs.last()->title, QString("Λείπει το ονοματεπώνυμο"));
-        QCOMPARE(m_dialogs.last_text(), QString("Γράψε το ονοματεπώνυμο του ενοικιαστή."));
+        m_harness->edit("full_name_edit")->setText("  ");
+        m_harness->edit("email_edit")->setText("wrong");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Λείπει το ονοματεπώνυμο"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Γράψε το ονοματεπώνυμο του ενοικιαστή."));
     }
 
     void loadingAndUpdating() {
@@ -174,44 +139,46 @@ private slots:
         QCOMPARE(table()->cell(0, 2), QString());
         double_click_id(id);
         QVERIFY(editing());
-        QCOMPARE(child<QLabel>("form_caption")->text(),
+        QCOMPARE(m_harness->child<QLabel>("form_caption")->text(),
                  QString("Επεξεργασία ενοικιαστή #%1").arg(id));
-        QCOMPARE(child<QPushButton>("save_button")->text(), QString("Ενημέρωση ενοικιαστή"));
-        QVERIFY(!child<QPushButton>("delete_button")->isHidden());
-        QCOMPARE(edit("tax_number_edit")->text(), QString("123456789"));
-        QCOMPARE(edit("company_name_edit")->text(), QString());
-        QCOMPARE(child<QPlainTextEdit>("notes_edit")->toPlainText(), QString("Σημειώσεις"));
-        edit("company_name_edit")->setText("Νίκου ΟΕ");
-        click("save_button");
-        QCOMPARE(m_dialogs.last_text(),
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(),
+                 QString("Ενημέρωση ενοικιαστή"));
+        QVERIFY(!m_harness->child<QPushButton>("delete_button")->isHidden());
+        QCOMPARE(m_harness->edit("tax_number_edit")->text(), QString("123456789"));
+        QCOMPARE(m_harness->edit("company_name_edit")->text(), QString());
+        QCOMPARE(m_harness->child<QPlainTextEdit>("notes_edit")->toPlainText(),
+                 QString("Σημειώσεις"));
+        m_harness->edit("company_name_edit")->setText("Νίκου ΟΕ");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Τα στοιχεία του ενοικιαστή ενημερώθηκαν επιτυχώς."));
         QCOMPARE(scalar("SELECT company_name FROM tenants WHERE id = ?", {id}).toString(),
                  QString("Νίκου ΟΕ"));
         QVERIFY(!editing());
-        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Νέος ενοικιαστής"));
-        QVERIFY(child<QPushButton>("delete_button")->isHidden());
+        QCOMPARE(m_harness->child<QLabel>("form_caption")->text(), QString("Νέος ενοικιαστής"));
+        QVERIFY(m_harness->child<QPushButton>("delete_button")->isHidden());
     }
 
     void deletionQuestionUsesTheFieldsAsTyped() {
         const qint64 id = insert_tenant("Ελένη", "Stored Co");
         m_page->load_tenants();
         double_click_id(id);
-        edit("full_name_edit")->setText("Ελένη Τυπωμένη");
-        edit("company_name_edit")->setText("Νέα ΑΕ");
-        m_dialogs.answers.enqueue(false);
-        click("delete_button");
-        QCOMPARE(m_dialogs.shown.size(), 1);
-        QCOMPARE(m_dialogs.last()->title, QString("Επιβεβαίωση διαγραφής"));
-        QCOMPARE(m_dialogs.last_text(),
+        m_harness->edit("full_name_edit")->setText("Ελένη Τυπωμένη");
+        m_harness->edit("company_name_edit")->setText("Νέα ΑΕ");
+        m_harness->dialogs.answers.enqueue(false);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Επιβεβαίωση διαγραφής"));
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή:\n\nΕλένη Τυπωμένη - Νέα ΑΕ"
                          "\n\nΗ ενέργεια αυτή δεν μπορεί να αναιρεθεί."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
 
-        edit("company_name_edit")->clear();
-        m_dialogs.answers.enqueue(true);
-        click("delete_button");
-        QVERIFY(m_dialogs.shown.at(1).text.contains("\n\nΕλένη Τυπωμένη\n\n"));
-        QCOMPARE(m_dialogs.last_text(), QString("Ο ενοικιαστής διαγράφηκε επιτυχώς."));
+        m_harness->edit("company_name_edit")->clear();
+        m_harness->dialogs.answers.enqueue(true);
+        m_harness->click("delete_button");
+        QVERIFY(m_harness->dialogs.shown.at(1).text.contains("\n\nΕλένη Τυπωμένη\n\n"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Ο ενοικιαστής διαγράφηκε επιτυχώς."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 0);
         QCOMPARE(table()->row_count(), 0);
         QVERIFY(!editing());
@@ -229,11 +196,11 @@ private slots:
         }
         m_page->load_tenants();
         double_click_id(id);
-        m_dialogs.answers.enqueue(true);
-        click("delete_button");
-        QCOMPARE(m_dialogs.last_kind(), QString("warning"));
-        QCOMPARE(m_dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
-        QCOMPARE(m_dialogs.last_text(),
+        m_harness->dialogs.answers.enqueue(true);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Ο ενοικιαστής χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
                          "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
         QVERIFY(editing());
@@ -242,11 +209,12 @@ private slots:
 
     void withoutARecordUpdateAndDeleteWarn() {
         m_page->update_tenant();
-        QCOMPARE(m_dialogs.last()->title, QString("Δεν έχει επιλεγεί ενοικιαστής"));
-        QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν έχει επιλεγεί ενοικιαστής"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
         m_page->delete_tenant();
-        QCOMPARE(m_dialogs.shown.size(), 2);
-        QCOMPARE(m_dialogs.last()->title, QString("Δεν έχει επιλεγεί ενοικιαστής"));
+        QCOMPARE(m_harness->dialogs.shown.size(), 2);
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν έχει επιλεγεί ενοικιαστής"));
     }
 
     void vanishedTenantOnUpdate() {
@@ -257,9 +225,9 @@ private slots:
             core::Connection connection = core::get_connection();
             connection.run("DELETE FROM tenants");
         }
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Δεν βρέθηκε"));
-        QCOMPARE(m_dialogs.last_text(), QString("Ο ενοικιαστής δεν βρέθηκε στη βάση."));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν βρέθηκε"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Ο ενοικιαστής δεν βρέθηκε στη βάση."));
         QVERIFY(!editing());
         QCOMPARE(table()->row_count(), 0);
     }
@@ -270,11 +238,12 @@ private slots:
             connection.exec("CREATE TRIGGER refuse BEFORE INSERT ON tenants "
                             "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
         }
-        edit("full_name_edit")->setText("Άννα");
-        click("save_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
-        QCOMPARE(m_dialogs.last_text(), QString("Δεν έγινε η αποθήκευση.\n\ndisk says no"));
-        QCOMPARE(edit("full_name_edit")->text(), QString("Άννα"));
+        m_harness->edit("full_name_edit")->setText("Άννα");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Δεν έγινε η αποθήκευση.\n\ndisk says no"));
+        QCOMPARE(m_harness->edit("full_name_edit")->text(), QString("Άννα"));
         core::Connection connection = core::get_connection();
         connection.exec("BEGIN IMMEDIATE");
         connection.exec("COMMIT");
@@ -286,8 +255,8 @@ private slots:
             connection.exec("ALTER TABLE tenants RENAME TO tenants_old");
         }
         m_page->load_tenants();
-        QCOMPARE(m_dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
-        QCOMPARE(m_dialogs.last_text(),
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Δεν ήταν δυνατή η φόρτωση των ενοικιαστών.\n\nno such table: tenants"));
     }
 
@@ -301,7 +270,7 @@ private slots:
             connection.run("INSERT INTO tenants (full_name) VALUES ('Παλιός')");
         }
         open_page();
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QVERIFY(m_harness->dialogs.shown.isEmpty());
         core::Connection connection = core::get_connection();
         QVERIFY(core::column_exists(connection, "tenants", "company_name"));
         QCOMPARE(table()->row_count(), 1);
@@ -315,24 +284,25 @@ private slots:
             connection.exec("CREATE VIEW tenants AS SELECT 1 AS id, 'x' AS full_name");
         }
         open_page();
-        QVERIFY(m_dialogs.shown.size() >= 1);
-        QCOMPARE(m_dialogs.shown.first().kind, QString("error"));
-        QCOMPARE(m_dialogs.shown.first().title, QString("Σφάλμα βάσης δεδομένων"));
-        QVERIFY(m_dialogs.shown.first().text.startsWith(
+        QVERIFY(m_harness->dialogs.shown.size() >= 1);
+        QCOMPARE(m_harness->dialogs.shown.first().kind, QString("error"));
+        QCOMPARE(m_harness->dialogs.shown.first().title, QString("Σφάλμα βάσης δεδομένων"));
+        QVERIFY(m_harness->dialogs.shown.first().text.startsWith(
             "Δεν ήταν δυνατή η προσθήκη του πεδίου επωνυμίας εταιρείας.\n\n"));
         QVERIFY(m_page->findChild<QLineEdit*>("full_name_edit"));
     }
 
     void historyInCreateModeWarns() {
-        edit("full_name_edit")->setText("Μαρία");
-        click("history_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
-        QCOMPARE(m_dialogs.last_text(), QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
+        m_harness->edit("full_name_edit")->setText("Μαρία");
+        m_harness->click("history_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Ιστορικό Συμφωνητικών"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Επίλεξε πρώτα μια εγγραφή από τη λίστα."));
         const qint64 id = insert_tenant("Μαρία", "");
         m_page->load_tenants();
         double_click_id(id);
-        edit("full_name_edit")->clear();
-        click("history_button");
+        m_harness->edit("full_name_edit")->clear();
+        m_harness->click("history_button");
         auto* window = m_page->window()->findChild<ui::ContractHistoryWindow*>();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QString("Ιστορικό Συμφωνητικών — Ενοικιαστής"));
@@ -342,22 +312,24 @@ private slots:
     void englishTextsAndUnchangedUserData() {
         core::set_language("en");
         open_page();
-        QCOMPARE(child<QLabel>("page_title")->text(), QString("Tenants"));
-        QCOMPARE(child<QPushButton>("history_button")->text(), QString("Rental History"));
+        QCOMPARE(m_harness->child<QLabel>("page_title")->text(), QString("Tenants"));
+        QCOMPARE(m_harness->child<QPushButton>("history_button")->text(),
+                 QString("Rental History"));
         const qint64 id = insert_tenant("Συμφωνητικά Μαρία", "");
         m_page->load_tenants();
         QCOMPARE(table()->cell(0, 1), QString("Συμφωνητικά Μαρία"));
         QCOMPARE(table()->headerItem()->text(4), QString("Phone"));
         double_click_id(id);
-        QCOMPARE(child<QLabel>("form_caption")->text(), QString("Edit tenant #%1").arg(id));
-        m_dialogs.answers.enqueue(false);
-        click("delete_button");
-        QCOMPARE(m_dialogs.last()->title, QString("Confirm deletion"));
-        QCOMPARE(m_dialogs.last_text(),
+        QCOMPARE(m_harness->child<QLabel>("form_caption")->text(),
+                 QString("Edit tenant #%1").arg(id));
+        m_harness->dialogs.answers.enqueue(false);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Confirm deletion"));
+        QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Are you sure you want to delete the tenant:\n\nΣυμφωνητικά Μαρία\n\n"
                          "This action cannot be undone."));
-        click("save_button");
-        QCOMPARE(m_dialogs.last_text(), QString("The tenant was updated successfully."));
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("The tenant was updated successfully."));
         QCOMPARE(scalar("SELECT full_name FROM tenants").toString(), QString("Συμφωνητικά Μαρία"));
     }
 };
