@@ -267,6 +267,16 @@ private slots:
                  QString("Δεν υπάρχουν συνημμένα αρχεία για αυτό το συμφωνητικό."));
     }
 
+    void databaseErrorIsReportedWithoutAWindow() {
+        execute("ALTER TABLE contracts RENAME TO contracts_old");
+        QVERIFY(!open_property());
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Δεν φορτώθηκαν τα συμφωνητικά.\n\nno such table: contracts"));
+        QVERIFY(!m_harness->area.findChild<ui::ContractHistoryWindow*>());
+    }
+
     void englishTitleStatusAndFooter() {
         core::set_language("en");
         add_contract(m_property, m_tenant, "01/01/2024", "31/12/2024");

@@ -589,15 +589,43 @@ private slots:
         QCOMPARE(table()->row_count(), 0);
     }
 
-    void vanishedRecordOnLoadAndUpdate() {
-        const qint64 id = insert_property("P1");
+    void vanishedRecord_data() {
+        QTest::addColumn<QString>("button"); // empty: the double-click that loads it
+        QTest::addColumn<QString>("text");
+        QTest::newRow("load") << ""
+                              << "Το ακίνητο δεν υπάρχει πλέον στη βάση.";
+        QTest::newRow("update") << "save_button"
+                                << "Το ακίνητο δεν βρέθηκε στη βάση.";
+        QTest::newRow("delete") << "delete_button"
+                                << "Το ακίνητο δεν βρέθηκε στη βάση.";
+    }
+
+    void vanishedRecord() {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        const QString certificate = stored_copy("energy_v_0123456789.pdf");
+        const qint64 id = insert_property("P1", certificate);
         m_page->load_properties();
+        if (!button.isEmpty()) {
+            double_click_id(id);
+            QVERIFY(editing());
+            m_harness->dialogs.files.enqueue({m_harness->user_file("new.pdf")});
+            m_harness->click("certificate_choose_button");
+        }
         execute("DELETE FROM properties");
-        double_click_id(id);
+        m_harness->dialogs.answers.enqueue(true);
+        if (button.isEmpty())
+            double_click_id(id);
+        else
+            m_harness->click(button.toUtf8());
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν βρέθηκε"));
-        QCOMPARE(m_harness->dialogs.last_text(), QString("Το ακίνητο δεν υπάρχει πλέον στη βάση."));
+        QCOMPARE(m_harness->dialogs.last_text(), text);
         QCOMPARE(table()->row_count(), 0);
         QVERIFY(!editing());
+        QCOMPARE(m_harness->edit("code_edit")->text(), QString());
+        // Nothing was committed, so no stored file was given up.
+        QVERIFY(stored_file_exists(certificate));
     }
 
     void tableListsNewestFirst() {

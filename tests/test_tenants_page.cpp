@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using testing_support::execute;
@@ -205,6 +206,26 @@ private slots:
                          "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
         QVERIFY(editing());
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
+    }
+
+    void columnsFillTheTableButNeverShrink() {
+        const QList<int> given{45, 180, 170, 100, 110, 180, 200};
+        for (const int width : {900, 2200}) {
+            m_harness->area.resize(width, 850);
+            QCoreApplication::processEvents();
+            ui::DataTable* rows = table();
+            const int room = rows->viewport()->width();
+            int total = 0;
+            for (int column = 0; column < given.size(); ++column) {
+                QVERIFY(rows->columnWidth(column) >= given.at(column));
+                total += rows->columnWidth(column);
+            }
+            QCOMPARE(rows->columnWidth(0), 45);
+            if (room > 985)
+                QCOMPARE(total, room);
+            else
+                QVERIFY(rows->horizontalScrollBar()->maximum() > 0);
+        }
     }
 
     void withoutARecordUpdateAndDeleteWarn() {

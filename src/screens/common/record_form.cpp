@@ -1,5 +1,6 @@
 #include "screens/common/record_form.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -117,6 +118,29 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     return parts;
 }
 
+FormButtons add_form_buttons(QVBoxLayout* fields, const QString& delete_text) {
+    FormButtons buttons;
+    buttons.save = flat_button(QString(), looks::save, "save_button");
+    buttons.clear = flat_button(QCoreApplication::translate("ui::RecordForm", "Καθαρισμός φόρμας"),
+                                looks::clear, "clear_button");
+    buttons.cancel =
+        flat_button(QCoreApplication::translate("ui::RecordForm", "Ακύρωση επεξεργασίας"),
+                    looks::cancel, "cancel_button");
+    buttons.remove = flat_button(delete_text, looks::remove, "delete_button");
+    for (QPushButton* button : {buttons.save, buttons.clear, buttons.cancel, buttons.remove}) {
+        fields->addWidget(button);
+        fields->addSpacing(8);
+    }
+    return buttons;
+}
+
+void show_form_mode(const FormButtons& buttons, bool editing, const QString& save_text) {
+    buttons.save->setText(save_text);
+    apply_look(buttons.save, editing ? looks::update : looks::save);
+    buttons.cancel->setVisible(editing);
+    buttons.remove->setVisible(editing);
+}
+
 QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field) {
     auto* label = new QLabel(caption);
     label->setStyleSheet("font-size: 10pt; color: #111827;");
@@ -150,14 +174,20 @@ private:
         for (int column = 0; column < m_widths.size(); ++column)
             (column < m_fixed ? fixed : stretching) += m_widths.at(column);
         const int room = m_table->viewport()->width() - fixed;
-        if (stretching <= 0 || room <= 0)
+        if (stretching <= 0)
             return;
+        // A narrow table keeps the given widths and scrolls sideways.
+        if (room <= stretching) {
+            for (int column = m_fixed; column < m_widths.size(); ++column)
+                m_table->setColumnWidth(column, m_widths.at(column));
+            return;
+        }
         int given = 0;
         for (int column = m_fixed; column < m_widths.size(); ++column) {
             const bool last = column == m_widths.size() - 1;
             const int width =
                 last ? room - given : int(qint64(m_widths.at(column)) * room / stretching);
-            m_table->setColumnWidth(column, std::max(width, 20));
+            m_table->setColumnWidth(column, width);
             given += width;
         }
     }

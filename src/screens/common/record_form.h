@@ -60,11 +60,26 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
                              const QString& form_caption, const QString& table_caption,
                              const QString& table_hint);
 
+// The buttons at the end of a record form.
+struct FormButtons {
+    QPushButton* save = nullptr; // creates in create mode, updates in edit mode
+    QPushButton* clear = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* remove = nullptr;
+};
+
+// Adds the save, clear, cancel-editing and delete buttons (object names save_button,
+// clear_button, cancel_button, delete_button) one under the other, 8 px apart.
+FormButtons add_form_buttons(QVBoxLayout* fields, const QString& delete_text);
+// Create mode: a blue save button; edit mode: a green one, and cancel and delete shown.
+void show_form_mode(const FormButtons& buttons, bool editing, const QString& save_text);
+
 // Puts a caption above `field` (5 px apart) and leaves 12 px below the field.
 QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field);
 
 // Keeps the columns of `table` filling its width: the first `fixed_columns` keep their
 // width, the others share the rest in proportion to their widths at the time of the call.
+// Columns never shrink below those widths: a narrower table scrolls sideways instead.
 void fit_columns(QTreeView* table, int fixed_columns);
 
 // Lays out buttons side by side with equal widths.

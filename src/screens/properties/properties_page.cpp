@@ -177,19 +177,21 @@ void PropertiesPage::build() {
     m_type->set_choices(PROPERTY_TYPES);
     add_field(fields, tr("Τύπος ακινήτου *"), m_type);
 
+    // The registry code with its hint under it.
+    auto* registry = new QWidget;
+    auto* registry_layout = new QVBoxLayout(registry);
+    registry_layout->setContentsMargins(0, 0, 0, 0);
+    registry_layout->setSpacing(3);
     m_registry_code = new QLineEdit;
     m_registry_code->setObjectName("registry_code_edit");
-    fields->addWidget(new QLabel(tr("Κωδικός Ιδιοκτησίας")));
-    fields->addSpacing(5);
-    fields->addWidget(m_registry_code);
+    registry_layout->addWidget(m_registry_code);
     auto* hint =
         new QLabel(tr("π.χ. ΑΤΑΚ, Land Registry Title Number, Parcel Number — ανάλογα με τη χώρα"));
     hint->setWordWrap(true);
     hint->setMaximumWidth(220);
     hint->setStyleSheet("font-size: 8pt; color: #6b7280;");
-    fields->addSpacing(3);
-    fields->addWidget(hint);
-    fields->addSpacing(12);
+    registry_layout->addWidget(hint);
+    add_field(fields, tr("Κωδικός Ιδιοκτησίας"), registry);
 
     m_address = new QLineEdit;
     m_address->setObjectName("address_edit");
@@ -214,18 +216,11 @@ void PropertiesPage::build() {
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 5 + 14);
     add_field(fields, tr("Παρατηρήσεις"), m_notes);
 
-    m_save_button = flat_button(tr("Αποθήκευση ακινήτου"), looks::save, "save_button");
-    connect(m_save_button, &QPushButton::clicked, this, &PropertiesPage::on_save_clicked);
-    auto* clear = flat_button(tr("Καθαρισμός φόρμας"), looks::clear, "clear_button");
-    connect(clear, &QPushButton::clicked, this, &PropertiesPage::clear_form);
-    m_cancel_button = flat_button(tr("Ακύρωση επεξεργασίας"), looks::cancel, "cancel_button");
-    connect(m_cancel_button, &QPushButton::clicked, this, &PropertiesPage::clear_form);
-    m_delete_button = flat_button(tr("Διαγραφή ακινήτου"), looks::remove, "delete_button");
-    connect(m_delete_button, &QPushButton::clicked, this, &PropertiesPage::delete_property);
-    for (QPushButton* button : {m_save_button, clear, m_cancel_button, m_delete_button}) {
-        fields->addWidget(button);
-        fields->addSpacing(8);
-    }
+    m_buttons = add_form_buttons(fields, tr("Διαγραφή ακινήτου"));
+    connect(m_buttons.save, &QPushButton::clicked, this, &PropertiesPage::on_save_clicked);
+    connect(m_buttons.clear, &QPushButton::clicked, this, &PropertiesPage::clear_form);
+    connect(m_buttons.cancel, &QPushButton::clicked, this, &PropertiesPage::clear_form);
+    connect(m_buttons.remove, &QPushButton::clicked, this, &PropertiesPage::delete_property);
     fields->addStretch(1);
 
     m_table = new DataTable({{"ID", 45, ColumnKind::UserData},
@@ -604,18 +599,11 @@ void PropertiesPage::clear_form() {
 }
 
 void PropertiesPage::set_edit_mode(bool editing) {
-    if (editing) {
-        m_form_caption->setText(tr("Επεξεργασία ακινήτου #") +
-                                QString::number(*m_selected_property_id));
-        m_save_button->setText(tr("Ενημέρωση ακινήτου"));
-        apply_look(m_save_button, looks::update);
-    } else {
-        m_form_caption->setText(tr("Νέο ακίνητο"));
-        m_save_button->setText(tr("Αποθήκευση ακινήτου"));
-        apply_look(m_save_button, looks::save);
-    }
-    m_cancel_button->setVisible(editing);
-    m_delete_button->setVisible(editing);
+    m_form_caption->setText(editing ? tr("Επεξεργασία ακινήτου #") +
+                                          QString::number(*m_selected_property_id)
+                                    : tr("Νέο ακίνητο"));
+    show_form_mode(m_buttons, editing,
+                   editing ? tr("Ενημέρωση ακινήτου") : tr("Αποθήκευση ακινήτου"));
 }
 
 void PropertiesPage::refresh_certificate_label() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/common/record_form.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -128,9 +130,7 @@ private:
     QLabel* m_certificate_label = nullptr;
     QListWidget* m_photo_list = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QPushButton* m_save_button = nullptr;
-    QPushButton* m_cancel_button = nullptr;
-    QPushButton* m_delete_button = nullptr;
+    FormButtons m_buttons;
     DataTable* m_table = nullptr;
 
     std::optional<qint64> m_selected_property_id;

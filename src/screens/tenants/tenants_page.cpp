@@ -62,18 +62,11 @@ void TenantsPage::build() {
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 4 + 14);
     add_field(parts.fields, tr("Παρατηρήσεις"), m_notes);
 
-    m_save_button = flat_button(tr("Αποθήκευση ενοικιαστή"), looks::save, "save_button");
-    connect(m_save_button, &QPushButton::clicked, this, &TenantsPage::on_save_clicked);
-    auto* clear = flat_button(tr("Καθαρισμός φόρμας"), looks::clear, "clear_button");
-    connect(clear, &QPushButton::clicked, this, &TenantsPage::clear_form);
-    m_cancel_button = flat_button(tr("Ακύρωση επεξεργασίας"), looks::cancel, "cancel_button");
-    connect(m_cancel_button, &QPushButton::clicked, this, &TenantsPage::clear_form);
-    m_delete_button = flat_button(tr("Διαγραφή ενοικιαστή"), looks::remove, "delete_button");
-    connect(m_delete_button, &QPushButton::clicked, this, &TenantsPage::delete_tenant);
-    for (QPushButton* button : {m_save_button, clear, m_cancel_button, m_delete_button}) {
-        parts.fields->addWidget(button);
-        parts.fields->addSpacing(8);
-    }
+    m_buttons = add_form_buttons(parts.fields, tr("Διαγραφή ενοικιαστή"));
+    connect(m_buttons.save, &QPushButton::clicked, this, &TenantsPage::on_save_clicked);
+    connect(m_buttons.clear, &QPushButton::clicked, this, &TenantsPage::clear_form);
+    connect(m_buttons.cancel, &QPushButton::clicked, this, &TenantsPage::clear_form);
+    connect(m_buttons.remove, &QPushButton::clicked, this, &TenantsPage::delete_tenant);
     parts.fields->addStretch(1);
 
     m_table = new DataTable({{"ID", 45, ColumnKind::UserData},
@@ -288,18 +281,11 @@ void TenantsPage::clear_form() {
 }
 
 void TenantsPage::set_edit_mode(bool editing) {
-    if (editing) {
-        m_form_caption->setText(tr("Επεξεργασία ενοικιαστή #") +
-                                QString::number(*m_selected_tenant_id));
-        m_save_button->setText(tr("Ενημέρωση ενοικιαστή"));
-        apply_look(m_save_button, looks::update);
-    } else {
-        m_form_caption->setText(tr("Νέος ενοικιαστής"));
-        m_save_button->setText(tr("Αποθήκευση ενοικιαστή"));
-        apply_look(m_save_button, looks::save);
-    }
-    m_cancel_button->setVisible(editing);
-    m_delete_button->setVisible(editing);
+    m_form_caption->setText(editing ? tr("Επεξεργασία ενοικιαστή #") +
+                                          QString::number(*m_selected_tenant_id)
+                                    : tr("Νέος ενοικιαστής"));
+    show_form_mode(m_buttons, editing,
+                   editing ? tr("Ενημέρωση ενοικιαστή") : tr("Αποθήκευση ενοικιαστή"));
 }
 
 void TenantsPage::open_tenant_history() {

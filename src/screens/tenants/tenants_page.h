@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/common/record_form.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -62,9 +64,7 @@ private:
     QLineEdit* m_email = nullptr;
     QLineEdit* m_address = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QPushButton* m_save_button = nullptr;
-    QPushButton* m_cancel_button = nullptr;
-    QPushButton* m_delete_button = nullptr;
+    FormButtons m_buttons;
     DataTable* m_table = nullptr;
 
     std::optional<qint64> m_selected_tenant_id;
