@@ -203,6 +203,7 @@ TEST(Currencies, ListInOrder) {
 class CurrencySetting : public testing_support::DatabaseTest {};
 
 TEST_F(CurrencySetting, SymbolFollowsTheSetting) {
+    EXPECT_EQ(core::get_currency_symbol(), "€"); // a database without the setting
     const std::pair<const char*, const char*> cases[] = {
         {"CHF", "Fr."}, {"USD", "$"}, {"JPY", "¥"}, {"XYZ", "€"}, {"EUR", "€"},
     };

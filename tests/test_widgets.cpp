@@ -274,7 +274,7 @@ private slots:
 
     void hoverHighlightsOneRowAtATime() {
         ui::DataTable table(payment_columns());
-        table.resize(700, 300);
+        table.resize(800, 300);
         table.add_row({"a"});
         table.add_row({"b"});
         table.add_row({"overdue"}, {}, QColor("#fef2f2"));
@@ -294,6 +294,13 @@ private slots:
         move_pointer(table.viewport(), QPoint(10, table.viewport()->height() - 5));
         QCOMPARE(table.hovered_row(), -1);
         QCOMPARE(table.row_background(2), QColor("#fef2f2"));
+
+        // The row is found by its height: right of the last column it is still highlighted.
+        const int past_columns = table.header()->length() + 20;
+        QVERIFY(past_columns < table.viewport()->width());
+        move_pointer(table.viewport(), QPoint(past_columns, centre(1).y()));
+        QCOMPARE(table.hovered_row(), 1);
+        QCOMPARE(table.row_background(1), QColor("#e8f1ff"));
 
         move_pointer(table.viewport(), centre(1));
         leave(table.viewport());
@@ -371,6 +378,9 @@ private slots:
         QCOMPARE(page_bar->value(), 0);
         wheel(table->viewport(), QPoint(20, 40), -30); // any size of step is one unit
         QCOMPARE(table_bar->value(), 2 * table_bar->singleStep());
+        wheel(table->header()->viewport(), QPoint(20, 5), 120); // the heading is the table's
+        QCOMPARE(table_bar->value(), table_bar->singleStep());
+        QCOMPARE(page_bar->value(), 0);
 
         QScrollBar* wrapper_bar = wrapper->verticalScrollBar();
         QVERIFY(wrapper_bar->maximum() > 0);
@@ -438,6 +448,28 @@ private slots:
         QCOMPARE(field.calendar()->windowTitle(), QString("Επιλογή ημερομηνίας"));
         QCOMPARE(field.calendar()->header_text(), QString("Μάρτιος 2026"));
         QCOMPARE(field.calendar()->today_button()->text(), QString("Σήμερα"));
+    }
+
+    void calendarIsAModalWindowUnderTheField() {
+        QWidget window;
+        window.move(100, 80);
+        window.resize(400, 200);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addSpacing(40);
+        auto* field = new ui::DateEntry;
+        layout->addWidget(field);
+        layout->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->open_calendar();
+        ui::CalendarPopup* popup = field->calendar();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QCOMPARE(popup->parentWidget(), &window);
+        QCOMPARE(popup->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(QApplication::activeModalWidget(), popup);
+        QCOMPARE(popup->minimumSize(), popup->maximumSize()); // not resizable
+        QCOMPARE(popup->pos(), field->mapToGlobal(QPoint(0, field->height() + 2)));
+        QCOMPARE(field->calendar_button()->focusPolicy(), Qt::NoFocus);
     }
 
     void calendarDrawsOneRowPerWeek() {

@@ -89,10 +89,13 @@ void centre_view(QAbstractItemView* view) {
     }
 }
 
-// The scrollable thing the wheel acts on: a table, list or text box (scrollable or not),
-// or another scroll area that has a vertical scroll bar.
+// The scrollable thing the wheel acts on: a table (its heading included), list or text box
+// (scrollable or not), or another scroll area that has a vertical scroll bar.
 QAbstractScrollArea* wheel_target(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
+        // A table's heading is part of its table.
+        if (qobject_cast<QHeaderView*>(w))
+            continue;
         if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTextEdit*>(w) ||
             qobject_cast<QPlainTextEdit*>(w))
             return static_cast<QAbstractScrollArea*>(w);

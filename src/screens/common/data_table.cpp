@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 // The colour a row carries apart from the hover highlight: its own or its stripe.
@@ -156,8 +158,16 @@ void DataTable::set_hover(QTreeWidgetItem* item) {
         paint_row(item);
 }
 
+QTreeWidgetItem* DataTable::row_at_height(int y) const {
+    // The row is found by its height alone, also right of the last column: ask at the left
+    // edge of the viewport, which some column covers unless all are scrolled out of sight.
+    if (header()->length() - header()->offset() <= 0)
+        return nullptr;
+    return itemAt(QPoint(0, y));
+}
+
 void DataTable::mouseMoveEvent(QMouseEvent* event) {
-    set_hover(itemAt(event->position().toPoint()));
+    set_hover(row_at_height(event->position().toPoint().y()));
     QTreeWidget::mouseMoveEvent(event);
 }
 

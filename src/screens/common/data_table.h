@@ -67,6 +67,7 @@ protected:
 private:
     QTreeWidgetItem* make_item(const QStringList& values, const QVariant& id,
                                const QColor& own_background, int rows_before);
+    QTreeWidgetItem* row_at_height(int y) const;
     void set_hover(QTreeWidgetItem* item);
     void paint_row(QTreeWidgetItem* item);
 

@@ -140,9 +140,11 @@ void CalendarPopup::keyPressEvent(QKeyEvent* event) {
 }
 
 void CalendarPopup::change_month(int offset) {
-    const int index = m_year * 12 + (m_month - 1) + offset;
-    m_year = index >= 0 ? index / 12 : (index - 11) / 12;
-    m_month = index - m_year * 12 + 1;
+    const QDate shown = core::add_months(QDate(m_year, m_month, 1), offset);
+    if (!shown.isValid())
+        return; // before the year 1: nothing to show
+    m_year = shown.year();
+    m_month = shown.month();
     draw();
 }
 
