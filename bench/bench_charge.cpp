@@ -2,8 +2,7 @@
 // floor: one primary-key read of the same contract row through a prepared statement.
 // Both run on one shared connection, as the pages loop, and the run ends with the ratio.
 // The same pair inside one explicit read transaction is shown too: there the floor is
-// far cheaper and the charge reads every contract afresh (it keeps nothing inside a
-// transaction).
+// far cheaper, as no read takes and drops the file lock.
 
 #include "portfolio.h"
 
@@ -79,30 +78,37 @@ BENCHMARK(BM_ChargeInReadTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContractRowFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChargeForMonth)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's median time per sweep (or its single run).
+// Prints as usual and keeps each benchmark's median wall and CPU time per sweep (or those
+// of its single run).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct Times {
+        double wall = 0.0;
+        double cpu = 0.0;
+    };
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string name = run.run_name.function_name;
+            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[name] = run.GetAdjustedRealTime();
+                m_median[name] = times;
             else if (run.run_type == Run::RT_Iteration)
-                m_single[name] = run.GetAdjustedRealTime();
+                m_single[name] = times;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double time_of(const std::string& name) const {
+    Times times_of(const std::string& name) const {
         if (auto it = m_median.find(name); it != m_median.end())
             return it->second;
         if (auto it = m_single.find(name); it != m_single.end())
             return it->second;
-        return 0.0;
+        return {};
     }
 
 private:
-    std::map<std::string, double> m_median;
-    std::map<std::string, double> m_single;
+    std::map<std::string, Times> m_median;
+    std::map<std::string, Times> m_single;
 };
 
 bool has_flag(int argc, char** argv, const char* flag) {
@@ -143,23 +149,25 @@ int main(int argc, char** argv) {
                 counts.properties, counts.tenants, counts.contracts, counts.duty_contracts,
                 counts.rent_periods, counts.payments, portfolio.owed.size());
 
-    // The charges kept per connection must equal the ones read afresh in a transaction.
+    // The charges kept per connection must equal the ones read afresh, as they are while
+    // the connection holds a write transaction.
     {
+        core::Connection& connection = *portfolio.connection;
         std::vector<double> kept;
         kept.reserve(portfolio.owed.size());
         for (const bench::ContractMonth& owed : portfolio.owed)
-            kept.push_back(core::get_contract_charge_for_month(owed.contract_id, owed.month,
-                                                               portfolio.connection.get())
-                               .total);
-        core::Transaction transaction(*portfolio.connection);
+            kept.push_back(
+                core::get_contract_charge_for_month(owed.contract_id, owed.month, &connection)
+                    .total);
+        connection.exec("BEGIN IMMEDIATE");
         std::size_t differing = 0;
         for (std::size_t i = 0; i < portfolio.owed.size(); ++i) {
             const bench::ContractMonth& owed = portfolio.owed[i];
-            if (core::get_contract_charge_for_month(owed.contract_id, owed.month,
-                                                    portfolio.connection.get())
+            if (core::get_contract_charge_for_month(owed.contract_id, owed.month, &connection)
                     .total != kept[i])
                 ++differing;
         }
+        connection.exec("ROLLBACK");
         if (differing != 0) {
             std::fprintf(stderr, "%zu charges differ between kept and fresh reads\n", differing);
             return 1;
@@ -170,22 +178,28 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double floor = reporter.time_of("BM_ContractRowFloor");
-    const double charge = reporter.time_of("BM_ChargeForMonth");
-    if (floor > 0.0 && charge > 0.0) {
-        const double ratio = charge / floor;
+    // Wall time decides; CPU time, which other work on a busy machine does not inflate, is
+    // shown beside it.
+    const RatioReporter::Times floor = reporter.times_of("BM_ContractRowFloor");
+    const RatioReporter::Times charge = reporter.times_of("BM_ChargeForMonth");
+    if (floor.wall > 0.0 && charge.wall > 0.0 && floor.cpu > 0.0) {
+        const double ratio = charge.wall / floor.wall;
         // Times are per sweep in milliseconds.
         const double per_month = 1e3 / double(portfolio.owed.size());
-        std::printf("\nPer contract-month: floor %.3f us, charge %.3f us\n", floor * per_month,
-                    charge * per_month);
-        std::printf("Ratio charge / floor: %.2fx (target <= 2.00x: %s)\n", ratio,
-                    ratio <= 2.0 ? "met" : "NOT met");
+        std::printf("\nPer contract-month (wall): floor %.3f us, charge %.3f us\n",
+                    floor.wall * per_month, charge.wall * per_month);
+        std::printf("Per contract-month (CPU):  floor %.3f us, charge %.3f us\n",
+                    floor.cpu * per_month, charge.cpu * per_month);
+        std::printf("Ratio charge / floor: %.2fx (target <= 2.00x: %s); CPU time %.2fx\n", ratio,
+                    ratio <= 2.0 ? "met" : "NOT met", charge.cpu / floor.cpu);
     }
-    const double floor_in_transaction = reporter.time_of("BM_FloorInReadTransaction");
-    const double charge_in_transaction = reporter.time_of("BM_ChargeInReadTransaction");
-    if (floor_in_transaction > 0.0 && charge_in_transaction > 0.0)
+    const RatioReporter::Times floor_in_transaction =
+        reporter.times_of("BM_FloorInReadTransaction");
+    const RatioReporter::Times charge_in_transaction =
+        reporter.times_of("BM_ChargeInReadTransaction");
+    if (floor_in_transaction.wall > 0.0 && charge_in_transaction.wall > 0.0)
         std::printf("Inside one read transaction (for information): %.2fx\n",
-                    charge_in_transaction / floor_in_transaction);
+                    charge_in_transaction.wall / floor_in_transaction.wall);
     g_portfolio = nullptr;
     return 0;
 }

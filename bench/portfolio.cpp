@@ -41,18 +41,11 @@ private:
     std::uint64_t m_state;
 };
 
-QString date_text(const QDate& date, bool short_form = false) {
+// A stored date, now and then with one-digit day and month as older rows have them.
+QString stored_date(const QDate& date, bool short_form) {
     if (short_form)
         return QString::asprintf("%d/%d/%04d", date.day(), date.month(), date.year());
-    return QString::asprintf("%02d/%02d/%04d", date.day(), date.month(), date.year());
-}
-
-QString month_text(const QDate& date) {
-    return QString::asprintf("%02d/%04d", date.month(), date.year());
-}
-
-QDate first_of_month(const QDate& date) {
-    return QDate(date.year(), date.month(), 1);
+    return core::date_text(date);
 }
 
 // Every increase kind under the codes the program has written over time, including a
@@ -125,8 +118,8 @@ int add_rent_periods(core::Connection& connection, Random& random, const Contrac
         period.reset();
         period.bind(1, term.id)
             .bind(2, number)
-            .bind(3, date_text(from))
-            .bind(4, date_text(to))
+            .bind(3, core::date_text(from))
+            .bind(4, core::date_text(to))
             .bind(5, random.chance(5) ? 0.0 : rent);
         period.run();
         ++count;
@@ -150,7 +143,7 @@ ContractTerm add_contract(core::Connection& connection, Random& random, int prop
     QVariant first_increase;
     const int first_kind = random.between(1, 10);
     if (first_kind <= 4)
-        first_increase = date_text(start.addMonths(random.between(6, 18)));
+        first_increase = core::date_text(start.addMonths(random.between(6, 18)));
     else if (first_kind == 5)
         first_increase = QStringLiteral("31/04/%1").arg(start.year() + 1);
     else if (first_kind <= 7)
@@ -169,8 +162,8 @@ ContractTerm add_contract(core::Connection& connection, Random& random, int prop
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, property)
         .bind(2, property)
-        .bind(3, date_text(start, random.chance(10)))
-        .bind(4, date_text(term.end))
+        .bind(3, stored_date(start, random.chance(10)))
+        .bind(4, core::date_text(term.end))
         .bind(5, base)
         .bind(6, base * deposit_months)
         .bind(7, deposit_months)
@@ -206,9 +199,9 @@ void add_payments(core::Connection& connection, Random& random, const ContractTe
         const QDate day = month.addDays(random.between(0, 9) + part);
         insert.reset();
         insert.bind(1, term.id)
-            .bind(2, date_text(day))
+            .bind(2, core::date_text(day))
             .bind(3, amount)
-            .bind(4, month_text(month))
+            .bind(4, core::month_text(month))
             .bind(5, QString::fromUtf8(random.pick(METHODS)))
             .bind(6, random.chance(30) ? QVariant(QString::asprintf("REF%08d", counts.payments))
                                        : QVariant())
@@ -217,11 +210,12 @@ void add_payments(core::Connection& connection, Random& random, const ContractTe
         ++counts.payments;
     };
 
-    const QDate last = first_of_month(std::min(term.end, today));
-    for (QDate month = first_of_month(term.start); month <= last; month = month.addMonths(1)) {
+    const QDate last = core::month_start(std::min(term.end, today));
+    for (QDate month = core::month_start(term.start); month <= last; month = month.addMonths(1)) {
         ++counts.owed_months;
         const double due =
-            core::get_contract_charge_for_month(term.id, month_text(month), &connection).total;
+            core::get_contract_charge_for_month(term.id, core::month_text(month), &connection)
+                .total;
         const int outcome = random.between(1, 100);
         if (outcome <= 25) {
             pay(month, due, 0);
@@ -280,7 +274,7 @@ std::vector<ContractMonth> owed_contract_months(core::Connection& connection, co
     std::vector<ContractMonth> owed;
     core::Statement contracts(connection,
                               "SELECT id, start_date, end_date FROM contracts ORDER BY id");
-    const QDate current = first_of_month(today);
+    const QDate current = core::month_start(today);
     while (contracts.step()) {
         const std::optional<QDate> start = core::parse_date(contracts.text(1));
         const std::optional<QDate> end = core::parse_date(contracts.text(2));
@@ -288,9 +282,9 @@ std::vector<ContractMonth> owed_contract_months(core::Connection& connection, co
             continue;
         QDate last = current;
         if (end)
-            last = std::min(last, first_of_month(*end));
-        for (QDate month = first_of_month(*start); month <= last; month = month.addMonths(1))
-            owed.push_back({contracts.integer(0), month_text(month)});
+            last = std::min(last, core::month_start(*end));
+        for (QDate month = core::month_start(*start); month <= last; month = month.addMonths(1))
+            owed.push_back({contracts.integer(0), core::month_text(month)});
     }
     return owed;
 }

@@ -83,7 +83,7 @@ using RentTest = DatabaseTest;
 
 void expect_rents(qint64 contract_id, std::initializer_list<MonthCase> cases, double base) {
     for (const MonthCase& c : cases) {
-        const RentDetails details = contract_rent_details_for_month(contract_id, c.month);
+        const RentDetails details = _contract_rent_details_for_month(contract_id, c.month);
         EXPECT_EQ(details.rent, c.rent) << "month " << c.month;
         EXPECT_EQ(details.base_rent, base) << "month " << c.month;
         EXPECT_EQ(details.increase_amount, round_cents(c.rent - base)) << "month " << c.month;
@@ -399,6 +399,7 @@ TEST_F(RentTest, SharedConnectionSeesEveryChangeBetweenCharges) {
 
     {
         Transaction transaction(shared);
+        EXPECT_EQ(total(percentage, shared), 518.0); // read before this transaction writes
         shared.run("UPDATE contracts SET monthly_rent = 400 WHERE id = ?", {percentage});
         shared.run("INSERT INTO contract_rent_periods (contract_id, period_number, start_date, "
                    "end_date, monthly_rent) VALUES (?, 1, '01/01/2025', '31/12/2025', 570)",
@@ -445,7 +446,7 @@ TEST_F(RentTest, MissingContractGivesZeroRecords) {
         EXPECT_EQ(charge.digital_duty, 0.0);
         EXPECT_EQ(charge.digital_duty_rate, 0.0);
         EXPECT_EQ(charge.total, 0.0);
-        EXPECT_EQ(contract_rent_details_for_month(4242, "03/2026", shared).rent, 0.0);
+        EXPECT_EQ(_contract_rent_details_for_month(4242, "03/2026", shared).rent, 0.0);
     }
     EXPECT_EQ(get_contract_rent_for_month(4242, "03/2026"), 0.0);
 

@@ -203,13 +203,42 @@ const QString& periods_sql() {
     return sql;
 }
 
+// Resets a statement of the shared connection when its read ends, also when an error
+// leaves early, so the connection holds no read open between calls.
+struct ResetWhenDone {
+    Statement& statement;
+    ~ResetWhenDone() { statement.reset(); }
+};
+
 struct AgreedPeriod {
     MonthIndex start;
     MonthIndex end;
     double rent; // 0 when the stored amount is 0 or missing
 };
 
-// A contract row read once into what the arithmetic needs for any month.
+// The contract's agreed periods with valid dates, in period-number order; a database
+// without the table has none.
+std::vector<AgreedPeriod> read_periods(Connection& connection, qint64 contract_id) {
+    std::vector<AgreedPeriod> periods;
+    try {
+        Statement& rows = connection.cached(periods_sql());
+        const ResetWhenDone done{rows};
+        rows.bind(1, contract_id);
+        while (rows.step()) {
+            const std::optional<MonthIndex> start = date_month(rows.text(0));
+            const std::optional<MonthIndex> end = date_month(rows.text(1));
+            if (start && end)
+                periods.push_back({*start, *end, number_of(rows, 2).value_or(0.0)});
+        }
+    } catch (const DbError&) {
+        if (connection.table_exists(QStringLiteral("contract_rent_periods")))
+            throw;
+        return {};
+    }
+    return periods;
+}
+
+// A contract read once into what the arithmetic needs for any month.
 struct ContractTerms {
     double base = 0.0; // `monthly_rent`, unrounded
     IncreaseKind kind = IncreaseKind::None;
@@ -217,13 +246,12 @@ struct ContractTerms {
     double value = 0.0;
     MonthIndex first_increase = 0;
     qint64 frequency = 12;
+    std::vector<AgreedPeriod> periods;
     bool duty_on = false;
     double duty_rate = 0.0;
-    bool periods_loaded = false;
-    std::vector<AgreedPeriod> periods; // valid periods in period-number order
 };
 
-ContractTerms read_terms(const Statement& row) {
+ContractTerms read_terms(Connection& connection, qint64 contract_id, const Statement& row) {
     ContractTerms terms;
     terms.base = number_of(row, MonthlyRent).value_or(0.0);
     terms.kind = increase_kind(row.text(IncreaseType));
@@ -234,6 +262,10 @@ ContractTerms read_terms(const Statement& row) {
     terms.start = date_month(row.text(StartDate));
     if (!terms.start)
         return terms;
+    if (terms.kind == IncreaseKind::Scheduled) {
+        terms.periods = read_periods(connection, contract_id);
+        return terms;
+    }
     terms.value = number_of(row, IncreaseValue).value_or(0.0);
     // One year after the start falls in the start month a year later, 29 February included.
     terms.first_increase = *terms.start + 12;
@@ -244,30 +276,6 @@ ContractTerms read_terms(const Statement& row) {
     }
     terms.frequency = frequency_months(number_of(row, IncreaseFrequency));
     return terms;
-}
-
-// Reads the contract's valid agreed periods; a database without the table has none.
-void load_periods(Connection& connection, qint64 contract_id, ContractTerms& terms) {
-    terms.periods.clear();
-    Statement* periods = nullptr;
-    try {
-        periods = &connection.cached(periods_sql());
-        periods->bind(1, contract_id);
-        while (periods->step()) {
-            const std::optional<MonthIndex> start = date_month(periods->text(0));
-            const std::optional<MonthIndex> end = date_month(periods->text(1));
-            if (start && end)
-                terms.periods.push_back({*start, *end, number_of(*periods, 2).value_or(0.0)});
-        }
-        periods->reset();
-    } catch (const DbError&) {
-        if (periods)
-            periods->reset();
-        terms.periods.clear();
-        if (connection.table_exists(QStringLiteral("contract_rent_periods")))
-            throw;
-    }
-    terms.periods_loaded = true;
 }
 
 // The unrounded rent in force for `month`.
@@ -291,101 +299,61 @@ double rent_in_force(const ContractTerms& terms, const std::optional<MonthIndex>
 }
 
 // Contract terms already read on one connection, kept on that connection (and so dropped
-// when it closes) while the database is unchanged. Validity is proved on every call, inside
-// the read of the contract row: the file's data version moves with every commit made here or
-// by any other connection, and the count of rows this connection changed moves with its own
-// writes. Inside an explicit transaction nothing is kept: a rollback to a savepoint or an
-// uncommitted schema change moves neither.
+// when it closes) for as long as they are the committed contents of the database. The
+// file's data version moves with every commit, made here or by any other connection; while
+// this connection has uncommitted writes (a transaction, a savepoint, a write still
+// running) nothing is kept or used, since a rollback would undo them without a commit.
 struct TermsCache {
     unsigned int data_version = 0;
-    sqlite3_int64 changes = -1;
     std::unordered_map<qint64, ContractTerms> terms;
 };
 
-// The connection's cache, emptied when the database changed; none inside a transaction.
-// Call only while a statement of this connection holds its read open.
+// The connection's cache, emptied when the database changed; none while writes are
+// pending. Call only while a statement of this connection holds its read open, so that the
+// data version is the one of the state being read.
 TermsCache* valid_cache(Connection& connection) {
     sqlite3* db = connection.handle();
-    if (!sqlite3_get_autocommit(db))
+    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE)
         return nullptr;
     unsigned int data_version = 0;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &data_version) != SQLITE_OK)
         return nullptr;
-    const sqlite3_int64 changes = sqlite3_total_changes64(db);
     TermsCache& cache = connection.kept<TermsCache>();
-    if (cache.data_version != data_version || cache.changes != changes) {
+    if (cache.data_version != data_version) {
         cache.terms.clear();
         cache.data_version = data_version;
-        cache.changes = changes;
     }
     return &cache;
 }
 
-struct ChargeParts {
-    bool found = false;
-    RentDetails details;
-    bool duty_on = false;
-    double duty_rate = 0.0;
-};
-
-ChargeParts read_charge_parts(Connection& connection, qint64 contract_id,
-                              const QString& payment_month) {
-    ChargeParts parts;
-    const std::optional<MonthIndex> month = payment_month_index(payment_month);
-    Statement& row = connection.cached(contract_sql());
-    row.bind(1, contract_id);
-    if (!row.step()) {
-        row.reset();
-        return parts;
-    }
-    parts.found = true;
-    double rent = 0.0;
-    double base = 0.0;
-    try {
-        // Read while the contract row holds the read open, so terms and periods come
-        // from the same state of the database.
-        ContractTerms own;
-        ContractTerms* terms = nullptr;
-        if (TermsCache* cache = valid_cache(connection)) {
-            auto it = cache->terms.find(contract_id);
-            if (it == cache->terms.end())
-                it = cache->terms.emplace(contract_id, read_terms(row)).first;
-            terms = &it->second;
-        } else {
-            own = read_terms(row);
-            terms = &own;
-        }
-        if (terms->kind == IncreaseKind::Scheduled && terms->start && month &&
-            !terms->periods_loaded)
-            load_periods(connection, contract_id, *terms);
-        base = terms->base;
-        rent = rent_in_force(*terms, month);
-        parts.duty_on = terms->duty_on;
-        parts.duty_rate = terms->duty_rate;
-    } catch (...) {
-        row.reset();
-        throw;
-    }
-    row.reset();
-    parts.details.base_rent = round_cents(base);
-    parts.details.increase_amount = round_cents(rent - base);
-    parts.details.rent = round_cents(rent);
-    return parts;
-}
-
+// The charge of a contract for a month; the zero charge when there is no such contract.
 MonthlyCharge charge_on(Connection& connection, qint64 contract_id, const QString& payment_month) {
-    const ChargeParts parts = read_charge_parts(connection, contract_id, payment_month);
-    MonthlyCharge charge;
-    charge.base_rent = parts.details.base_rent;
-    charge.increase_amount = parts.details.increase_amount;
-    charge.rent = parts.details.rent;
-    if (!parts.found) {
-        charge.total = charge.rent;
-        return charge;
+    Statement& row = connection.cached(contract_sql());
+    const ResetWhenDone done{row};
+    row.bind(1, contract_id);
+    if (!row.step())
+        return {};
+    // Terms, periods and the validity check are read while the contract row holds the read
+    // open, so all come from one state of the database.
+    ContractTerms own;
+    const ContractTerms* terms = &own;
+    if (TermsCache* cache = valid_cache(connection)) {
+        auto it = cache->terms.find(contract_id);
+        if (it == cache->terms.end())
+            it = cache->terms.emplace(contract_id, read_terms(connection, contract_id, row)).first;
+        terms = &it->second;
+    } else {
+        own = read_terms(connection, contract_id, row);
     }
-    charge.digital_duty_rate = parts.duty_on ? parts.duty_rate : 0.0;
+
+    const double rent = rent_in_force(*terms, payment_month_index(payment_month));
+    MonthlyCharge charge;
+    charge.base_rent = round_cents(terms->base);
+    charge.increase_amount = round_cents(rent - terms->base);
+    charge.rent = round_cents(rent);
+    charge.digital_duty_rate = terms->duty_on ? terms->duty_rate : 0.0;
     charge.digital_duty =
-        compute_digital_duty(charge.rent, charge.digital_duty_rate, parts.duty_on);
+        compute_digital_duty(charge.rent, charge.digital_duty_rate, terms->duty_on);
     charge.total = round_cents(charge.rent + charge.digital_duty);
     return charge;
 }
@@ -427,16 +395,15 @@ MonthStatus compare_paid_to_due(double paid, double due) {
     return MonthStatus::Overpaid;
 }
 
-RentDetails contract_rent_details_for_month(qint64 contract_id, const QString& payment_month,
-                                            Connection* connection) {
-    if (connection)
-        return read_charge_parts(*connection, contract_id, payment_month).details;
-    Connection own = get_connection();
-    return read_charge_parts(own, contract_id, payment_month).details;
+RentDetails _contract_rent_details_for_month(qint64 contract_id, const QString& payment_month,
+                                             Connection* connection) {
+    const MonthlyCharge charge =
+        get_contract_charge_for_month(contract_id, payment_month, connection);
+    return {charge.base_rent, charge.increase_amount, charge.rent};
 }
 
 double get_contract_rent_for_month(qint64 contract_id, const QString& payment_month) {
-    return contract_rent_details_for_month(contract_id, payment_month).rent;
+    return _contract_rent_details_for_month(contract_id, payment_month).rent;
 }
 
 double compute_digital_duty(double rent, double rate, bool enabled) {
@@ -481,7 +448,7 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
         tenant_id = row.value(5);
     }
 
-    const double rent = contract_rent_details_for_month(contract_id, month, &connection).rent;
+    const double rent = _contract_rent_details_for_month(contract_id, month, &connection).rent;
 
     // Deposit given anywhere in the continuation: every contract of this property and
     // tenant, this one included, whatever its dates.

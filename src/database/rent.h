@@ -61,8 +61,8 @@ MonthStatus compare_paid_to_due(double paid, double due);
 // Runs on `connection` when given and leaves it open; otherwise opens and closes its own.
 // A missing contract gives the zero record; an invalid month or start date gives the
 // base rent with no increase. Database errors reach the caller.
-RentDetails contract_rent_details_for_month(qint64 contract_id, const QString& payment_month,
-                                            Connection* connection = nullptr);
+RentDetails _contract_rent_details_for_month(qint64 contract_id, const QString& payment_month,
+                                             Connection* connection = nullptr);
 
 // The `rent` of the breakdown alone, on its own connection.
 double get_contract_rent_for_month(qint64 contract_id, const QString& payment_month);
@@ -72,7 +72,7 @@ double compute_digital_duty(double rent, double rate, bool enabled = true);
 
 // The monthly charge; `connection` as for the breakdown. A missing contract gives zeros.
 // Every call sees the database as it is: what a shared connection keeps of a contract
-// between calls is checked against the database's change counters first.
+// between calls is used only while the database is unchanged since it was read.
 MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& payment_month,
                                             Connection* connection = nullptr);
 
