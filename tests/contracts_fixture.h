@@ -1,10 +1,8 @@
 #pragma once
 
-// Shared set-up of the contracts page tests: a fresh data folder with a created database,
-// two properties, two tenants, and the page built into a content area with scripted
-// dialogs.
-#include "support/fake_dialogs.h"
-#include "support/temp_data.h"
+// What the contracts page tests add to the page harness: two properties and two tenants
+// to choose from, the page opened, a valid form, and readers of what was stored.
+#include "support/page_harness.h"
 
 #include "core/formats.h"
 #include "core/i18n.h"
@@ -19,7 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,68 +25,36 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <memory>
+#include <initializer_list>
 
 namespace contracts_test {
 
-struct PageFixture {
-    std::unique_ptr<testing_support::TempData> data;
-    testing_support::FakeDialogs dialogs;
-    std::unique_ptr<QWidget> area;
-    ui::ContractsPage* page = nullptr;
-
+class ContractsHarness : public testing_support::PageHarness {
+public:
     // Properties 1 ("A1", "Οδός 1", apartment) and 2 (no code, address or type); tenants
-    // 1 "Μαρία Παπά" and 2 "Άννα Κ." of the company "Κ. ΑΕ".
-    void set_up() {
-        data = std::make_unique<testing_support::TempData>();
-        core::set_language("el");
-        core::ensure_user_folders();
-        core::create_database();
-        core::Connection connection = core::get_connection();
-        connection.run("INSERT INTO properties (id, code, property_type, address) "
-                       "VALUES (1, 'A1', 'apartment', 'Οδός 1'), (2, '', '', '')");
-        connection.run("INSERT INTO tenants (id, full_name, company_name) "
-                       "VALUES (1, 'Μαρία Παπά', NULL), (2, 'Άννα Κ.', 'Κ. ΑΕ')");
+    // 1 "Μαρία Παπά" and 2 "Άννα Κ." of the company "Κ. ΑΕ". The page is open in Greek.
+    ContractsHarness() {
+        testing_support::execute("INSERT INTO properties (id, code, property_type, address) "
+                                 "VALUES (1, 'A1', 'apartment', 'Οδός 1'), (2, '', '', '')");
+        testing_support::execute("INSERT INTO tenants (id, full_name, company_name) "
+                                 "VALUES (1, 'Μαρία Παπά', NULL), (2, 'Άννα Κ.', 'Κ. ΑΕ')");
+        reopen();
     }
 
-    void open_page() {
-        area = std::make_unique<QWidget>();
-        area->resize(1115, 850);
-        ui::PageContext context{dialogs, [](const QString&) {}, [] {}};
-        page = qobject_cast<ui::ContractsPage*>(ui::show_contracts(area.get(), context));
-        QVERIFY(page);
-        area->show();
-    }
+    // Builds the page again, in the current language.
+    void reopen() { m_page = open<ui::ContractsPage>(ui::show_contracts); }
 
-    void tear_down() {
-        area.reset();
-        page = nullptr;
-        dialogs.shown.clear();
-        dialogs.files.clear();
-        dialogs.answers.clear();
-        dialogs.opened.clear();
-        data.reset();
-    }
-
-    template <class T> T* get(const char* name) const {
-        T* widget = page->findChild<T*>(name);
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
-    QLineEdit* edit(const char* name) const { return get<QLineEdit>(name); }
-    ui::DateEntry* date(const char* name) const { return get<ui::DateEntry>(name); }
-    ui::CodeCombo* kind() const { return get<ui::CodeCombo>("increase_combo"); }
-    ui::DataTable* table() const { return get<ui::DataTable>("contracts_table"); }
-    ui::DataTable* periods() const { return get<ui::DataTable>("period_table"); }
-    QListWidget* files() const { return get<QListWidget>("files_list"); }
-    QString label(const char* name) const { return get<QLabel>(name)->text(); }
-    void click(const char* name) const {
-        QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton);
-    }
+    ui::ContractsPage* form() const { return m_page; }
+    ui::DateEntry* date(const char* name) const { return child<ui::DateEntry>(name); }
+    ui::CodeCombo* kind() const { return child<ui::CodeCombo>("increase_combo"); }
+    ui::DataTable* table() const { return child<ui::DataTable>("contracts_table"); }
+    ui::DataTable* periods() const { return child<ui::DataTable>("period_table"); }
+    QListWidget* files() const { return child<QListWidget>("files_list"); }
+    QString label(const char* name) const { return child<QLabel>(name)->text(); }
+    bool visible(const char* name) const { return child<QWidget>(name)->isVisibleTo(m_page); }
 
     void choose(const char* combo, const QString& text) const {
-        auto* box = get<QComboBox>(combo);
+        auto* box = child<QComboBox>(combo);
         box->setCurrentIndex(box->findText(text));
     }
 
@@ -114,18 +80,23 @@ struct PageFixture {
         }
     }
 
-    // Loads a contract from the list as a double-click does.
-    void load(qint64 id) const {
-        QVERIFY(table()->select_row_by_id(id));
-        page->load_selected_contract();
+    // Opens a contract of the list as the user does, by double-clicking its row.
+    void load(qint64 id) const { double_click_id(table(), id); }
+
+    // Chooses these files in the next file chooser and presses "Add".
+    void add_files(const QStringList& paths) {
+        dialogs.files.enqueue(paths);
+        click("add_files_button");
     }
 
-    qint64 count(const QString& sql) const {
-        core::Connection connection = core::get_connection();
-        return connection.scalar(sql).toLongLong();
+    // A file of the user's, outside the data folder; its content names it.
+    QString source(const QString& name) { return user_file(name, "content of " + name.toUtf8()); }
+
+    static qint64 count(const QString& sql, std::initializer_list<QVariant> values = {}) {
+        return testing_support::scalar(sql, values).toLongLong();
     }
 
-    QVariantMap contract(qint64 id) const {
+    static QVariantMap contract(qint64 id) {
         core::Connection connection = core::get_connection();
         core::Statement statement(connection, "SELECT * FROM contracts WHERE id = ?");
         statement.bind(1, id);
@@ -136,9 +107,9 @@ struct PageFixture {
         return row;
     }
 
-    qint64 last_contract_id() const { return count("SELECT MAX(id) FROM contracts"); }
+    static qint64 last_contract_id() { return count("SELECT MAX(id) FROM contracts"); }
 
-    QStringList stored_files(qint64 contract_id) const {
+    static QStringList stored_files(qint64 contract_id) {
         core::Connection connection = core::get_connection();
         core::Statement statement(
             connection, "SELECT file_path FROM contract_files WHERE contract_id = ? ORDER BY id");
@@ -149,21 +120,13 @@ struct PageFixture {
         return paths;
     }
 
-    QStringList attachment_folder_files() const {
+    static QStringList attachment_folder_files() {
         return QDir(QDir(core::get_app_root()).filePath("contracts_files"))
             .entryList(QDir::Files, QDir::Name);
     }
 
-    // A file outside the data folder's attachment folder, with some content.
-    QString make_source(const QString& name) const {
-        QDir(data->path()).mkpath("sources");
-        const QString path = QDir(data->file("sources")).filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write("content of " + name.toUtf8());
-        return path;
-    }
+private:
+    ui::ContractsPage* m_page = nullptr;
 };
 
 } // namespace contracts_test

@@ -11,60 +11,56 @@
 
 #include <functional>
 
-using contracts_test::PageFixture;
+using contracts_test::ContractsHarness;
 
 class ContractsPageTest : public QObject {
     Q_OBJECT
-    PageFixture f;
+    std::unique_ptr<ContractsHarness> f;
 
 private slots:
     void initTestCase() { core::install_widget_hooks(); }
-    void init() {
-        f.set_up();
-        f.open_page();
-    }
-    void cleanup() { f.tear_down(); }
+    void init() { f = std::make_unique<ContractsHarness>(); }
+    void cleanup() { f.reset(); }
 
     void opening_builds_an_empty_new_form() {
         QVERIFY(QDir(core::get_app_root()).exists("contracts_files"));
-        QCOMPARE(f.label("form_title"), QString("Νέο συμφωνητικό"));
-        QCOMPARE(f.get<QPushButton>("save_button")->text(), QString("Αποθήκευση συμφωνητικού"));
-        QVERIFY(f.get<QPushButton>("delete_button")->isHidden() ||
-                !f.get<QPushButton>("delete_button")->isVisibleTo(f.page));
-        QCOMPARE(f.edit("deposit_months_entry")->text(), QString("1"));
-        QCOMPARE(f.edit("duty_rate_entry")->text(), QString("3.6"));
-        QCOMPARE(f.edit("increase_frequency_entry")->text(), QString("12"));
-        QCOMPARE(f.kind()->current_value(), QString("none"));
-        QCOMPARE(f.get<QComboBox>("property_combo")->currentText(), QString());
-        QCOMPARE(f.label("duty_amount_label"), QString("0,00 €"));
-        QCOMPARE(f.label("duty_total_label"), QString("0,00 €"));
-        QVERIFY(!f.get<QFrame>("increase_panel")->isVisibleTo(f.page));
-        QVERIFY(!f.get<QFrame>("period_panel")->isVisibleTo(f.page));
+        QCOMPARE(f->label("form_title"), QString("Νέο συμφωνητικό"));
+        QCOMPARE(f->child<QPushButton>("save_button")->text(), QString("Αποθήκευση συμφωνητικού"));
+        QVERIFY(!f->visible("delete_button"));
+        QCOMPARE(f->edit("deposit_months_entry")->text(), QString("1"));
+        QCOMPARE(f->edit("duty_rate_entry")->text(), QString("3.6"));
+        QCOMPARE(f->edit("increase_frequency_entry")->text(), QString("12"));
+        QCOMPARE(f->kind()->current_value(), QString("none"));
+        QCOMPARE(f->child<QComboBox>("property_combo")->currentText(), QString());
+        QCOMPARE(f->label("duty_amount_label"), QString("0,00 €"));
+        QCOMPARE(f->label("duty_total_label"), QString("0,00 €"));
+        QVERIFY(!f->visible("increase_panel"));
+        QVERIFY(!f->visible("period_panel"));
     }
 
     void choices_carry_the_id_and_a_description() {
-        auto* properties = f.get<QComboBox>("property_combo");
+        auto* properties = f->child<QComboBox>("property_combo");
         QCOMPARE(properties->count(), 2);
         // Newest first; a property with nothing to show is named by its id, untranslated.
         QCOMPARE(properties->itemText(0), QString("2 - Ακίνητο #2"));
         QCOMPARE(properties->itemText(1), QString("1 - A1 - Οδός 1 - apartment"));
-        auto* tenants = f.get<QComboBox>("tenant_combo");
+        auto* tenants = f->child<QComboBox>("tenant_combo");
         // By name in character-code order: "Ά" (U+0386) comes before "Μ".
         QCOMPARE(tenants->itemText(0), QString("2 - Άννα Κ. - Κ. ΑΕ"));
         QCOMPARE(tenants->itemText(1), QString("1 - Μαρία Παπά"));
 
-        f.fill_valid();
-        f.choose("property_combo", "2 - Ακίνητο #2");
-        f.choose("tenant_combo", "2 - Άννα Κ. - Κ. ΑΕ");
-        f.click("save_button");
-        QCOMPARE(f.table()->cell(0, 1), core::tr_text("Ακίνητο #") + "2");
-        QCOMPARE(f.table()->cell(0, 2), QString("Άννα Κ. - Κ. ΑΕ"));
+        f->fill_valid();
+        f->choose("property_combo", "2 - Ακίνητο #2");
+        f->choose("tenant_combo", "2 - Άννα Κ. - Κ. ΑΕ");
+        f->click("save_button");
+        QCOMPARE(f->table()->cell(0, 1), core::tr_text("Ακίνητο #") + "2");
+        QCOMPARE(f->table()->cell(0, 2), QString("Άννα Κ. - Κ. ΑΕ"));
     }
 
     void validation_refuses_in_order_and_keeps_the_form() {
         struct Case {
             const char* name;
-            std::function<void(PageFixture&)> change;
+            std::function<void(ContractsHarness&)> change;
             const char* title;
             const char* text;
         };
@@ -72,150 +68,153 @@ private slots:
                               "ποσοστό τέλους πρέπει να είναι αριθμοί.";
         const QVector<Case> cases = {
             {"no property, also no rent",
-             [](PageFixture& f) {
-                 f.get<QComboBox>("property_combo")->setCurrentIndex(-1);
-                 f.edit("rent_entry")->clear();
+             [](ContractsHarness& h) {
+                 h.child<QComboBox>("property_combo")->setCurrentIndex(-1);
+                 h.edit("rent_entry")->clear();
              },
              "Ακίνητο", "Επίλεξε ακίνητο."},
             {"no tenant",
-             [](PageFixture& f) { f.get<QComboBox>("tenant_combo")->setCurrentIndex(-1); },
+             [](ContractsHarness& h) { h.child<QComboBox>("tenant_combo")->setCurrentIndex(-1); },
              "Ενοικιαστής", "Επίλεξε ενοικιαστή."},
             {"date that does not exist",
-             [](PageFixture& f) { f.date("end_date")->setText("31/04/2027"); }, "Ημερομηνίες",
+             [](ContractsHarness& h) { h.date("end_date")->setText("31/04/2027"); }, "Ημερομηνίες",
              "Οι ημερομηνίες πρέπει να είναι ΗΗ/ΜΜ/ΕΕΕΕ."},
-            {"two-digit year", [](PageFixture& f) { f.date("start_date")->setText("01/03/24"); },
-             "Ημερομηνίες", "Οι ημερομηνίες πρέπει να είναι ΗΗ/ΜΜ/ΕΕΕΕ."},
+            {"two-digit year",
+             [](ContractsHarness& h) { h.date("start_date")->setText("01/03/24"); }, "Ημερομηνίες",
+             "Οι ημερομηνίες πρέπει να είναι ΗΗ/ΜΜ/ΕΕΕΕ."},
             {"end equal to start",
-             [](PageFixture& f) { f.date("end_date")->setText("01/03/2024"); }, "Ημερομηνίες",
+             [](ContractsHarness& h) { h.date("end_date")->setText("01/03/2024"); }, "Ημερομηνίες",
              "Η ημερομηνία λήξης πρέπει να είναι μετά την έναρξη."},
-            {"empty rent", [](PageFixture& f) { f.edit("rent_entry")->clear(); }, "Ποσά", numeric},
-            {"deposit months with a fraction",
-             [](PageFixture& f) { f.edit("deposit_months_entry")->setText("1,5"); }, "Ποσά",
+            {"empty rent", [](ContractsHarness& h) { h.edit("rent_entry")->clear(); }, "Ποσά",
              numeric},
-            {"letters as rate", [](PageFixture& f) { f.edit("duty_rate_entry")->setText("abc"); },
-             "Ποσά", numeric},
-            {"rent zero", [](PageFixture& f) { f.edit("rent_entry")->setText("0"); }, "Ποσά",
+            {"deposit months with a fraction",
+             [](ContractsHarness& h) { h.edit("deposit_months_entry")->setText("1,5"); }, "Ποσά",
+             numeric},
+            {"letters as rate",
+             [](ContractsHarness& h) { h.edit("duty_rate_entry")->setText("abc"); }, "Ποσά",
+             numeric},
+            {"rent zero", [](ContractsHarness& h) { h.edit("rent_entry")->setText("0"); }, "Ποσά",
              "Έλεγξε τα ποσά."},
-            {"rent negative", [](PageFixture& f) { f.edit("rent_entry")->setText("-5"); }, "Ποσά",
-             "Έλεγξε τα ποσά."},
+            {"rent negative", [](ContractsHarness& h) { h.edit("rent_entry")->setText("-5"); },
+             "Ποσά", "Έλεγξε τα ποσά."},
             {"deposit paid negative",
-             [](PageFixture& f) { f.edit("deposit_paid_entry")->setText("-1"); }, "Ποσά",
+             [](ContractsHarness& h) { h.edit("deposit_paid_entry")->setText("-1"); }, "Ποσά",
              "Έλεγξε τα ποσά."},
             {"increase value letters",
-             [](PageFixture& f) {
-                 f.kind()->set_current_value("percentage");
-                 f.edit("increase_value_entry")->setText("abc");
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("percentage");
+                 h.edit("increase_value_entry")->setText("abc");
              },
              "Αύξηση", "Η τιμή αύξησης και η συχνότητα πρέπει να είναι αριθμοί."},
             {"frequency with a fraction",
-             [](PageFixture& f) {
-                 f.kind()->set_current_value("fixed_amount");
-                 f.edit("increase_value_entry")->setText("20");
-                 f.edit("increase_frequency_entry")->setText("1.5");
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("fixed_amount");
+                 h.edit("increase_value_entry")->setText("20");
+                 h.edit("increase_frequency_entry")->setText("1.5");
              },
              "Αύξηση", "Η τιμή αύξησης και η συχνότητα πρέπει να είναι αριθμοί."},
             {"frequency zero",
-             [](PageFixture& f) {
-                 f.kind()->set_current_value("percentage");
-                 f.edit("increase_value_entry")->setText("3");
-                 f.edit("increase_frequency_entry")->setText("0");
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("percentage");
+                 h.edit("increase_value_entry")->setText("3");
+                 h.edit("increase_frequency_entry")->setText("0");
              },
              "Αύξηση", "Η τιμή αύξησης και η συχνότητα πρέπει να είναι θετικά."},
             {"first increase in another format",
-             [](PageFixture& f) {
-                 f.kind()->set_current_value("percentage");
-                 f.edit("increase_value_entry")->setText("3");
-                 f.date("first_increase_entry")->setText("2025-03-01");
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("percentage");
+                 h.edit("increase_value_entry")->setText("3");
+                 h.date("first_increase_entry")->setText("2025-03-01");
              },
              "Αύξηση", "Η πρώτη αύξηση πρέπει να είναι ΗΗ/ΜΜ/ΕΕΕΕ."},
             {"agreed amounts without a year",
-             [](PageFixture& f) { f.kind()->set_current_value("scheduled"); },
+             [](ContractsHarness& h) { h.kind()->set_current_value("scheduled"); },
              "Προσυμφωνημένα ποσά", "Πρόσθεσε τουλάχιστον ένα ετήσιο ποσό."},
             {"first year differs from the rent",
-             [](PageFixture& f) {
-                 f.kind()->set_current_value("scheduled");
-                 f.add_years({"850"});
-                 f.edit("rent_entry")->setText("850.01");
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("scheduled");
+                 h.add_years({"850"});
+                 h.edit("rent_entry")->setText("850.01");
              },
              "Πρώτο έτος", "Το ποσό του 1ου έτους πρέπει να είναι ίδιο με το αρχικό ενοίκιο."},
         };
         for (const Case& c : cases) {
-            f.page->clear_form();
-            f.fill_valid();
-            c.change(f);
-            const QString rent_typed = f.edit("rent_entry")->text();
-            f.dialogs.shown.clear();
-            f.click("save_button");
-            QVERIFY2(f.dialogs.shown.size() == 1, c.name);
-            QCOMPARE(f.dialogs.shown.first().kind, QString("warning"));
-            QVERIFY2(f.dialogs.shown.first().title == QString::fromUtf8(c.title), c.name);
-            QVERIFY2(f.dialogs.shown.first().text == QString::fromUtf8(c.text), c.name);
-            QCOMPARE(f.count("SELECT COUNT(*) FROM contracts"), 0);
-            QCOMPARE(f.edit("rent_entry")->text(), rent_typed);
+            f->form()->clear_form();
+            f->fill_valid();
+            c.change(*f);
+            const QString rent_typed = f->edit("rent_entry")->text();
+            f->dialogs.shown.clear();
+            f->click("save_button");
+            QVERIFY2(f->dialogs.shown.size() == 1, c.name);
+            QCOMPARE(f->dialogs.shown.first().kind, QString("warning"));
+            QVERIFY2(f->dialogs.shown.first().title == QString::fromUtf8(c.title), c.name);
+            QVERIFY2(f->dialogs.shown.first().text == QString::fromUtf8(c.text), c.name);
+            QCOMPARE(f->count("SELECT COUNT(*) FROM contracts"), 0);
+            QCOMPARE(f->edit("rent_entry")->text(), rent_typed);
         }
     }
 
     void accepted_values_are_stored_as_read() {
         struct Case {
             const char* name;
-            std::function<void(PageFixture&)> change;
+            std::function<void(ContractsHarness&)> change;
             const char* column;
             QVariant expected;
         };
         const QVector<Case> cases = {
             {"grouped Greek rent",
-             [](PageFixture& f) { f.edit("rent_entry")->setText("1.234,50"); }, "monthly_rent",
+             [](ContractsHarness& h) { h.edit("rent_entry")->setText("1.234,50"); }, "monthly_rent",
              1234.5},
             {"grouped English rent",
-             [](PageFixture& f) { f.edit("rent_entry")->setText("1,234.50"); }, "monthly_rent",
+             [](ContractsHarness& h) { h.edit("rent_entry")->setText("1,234.50"); }, "monthly_rent",
              1234.5},
-            {"empty rate", [](PageFixture& f) { f.edit("duty_rate_entry")->clear(); },
+            {"empty rate", [](ContractsHarness& h) { h.edit("duty_rate_entry")->clear(); },
              "digital_duty_rate", 3.6},
             {"empty deposit months",
-             [](PageFixture& f) { f.edit("deposit_months_entry")->clear(); }, "deposit_months",
+             [](ContractsHarness& h) { h.edit("deposit_months_entry")->clear(); }, "deposit_months",
              0.0},
             {"deposit months 2,0",
-             [](PageFixture& f) { f.edit("deposit_months_entry")->setText("2,0"); },
+             [](ContractsHarness& h) { h.edit("deposit_months_entry")->setText("2,0"); },
              "deposit_months", 2.0},
             {"deposit follows deposit paid",
-             [](PageFixture& f) { f.edit("deposit_paid_entry")->setText("1.700,00"); }, "deposit",
-             1700.0},
+             [](ContractsHarness& h) { h.edit("deposit_paid_entry")->setText("1.700,00"); },
+             "deposit", 1700.0},
             {"percentage with no first increase",
-             [](PageFixture& f) {
-                 f.date("start_date")->setText("29/02/2024");
-                 f.kind()->set_current_value("percentage");
-                 f.date("first_increase_entry")->clear();
-                 f.edit("increase_value_entry")->setText("3");
+             [](ContractsHarness& h) {
+                 h.date("start_date")->setText("29/02/2024");
+                 h.kind()->set_current_value("percentage");
+                 h.date("first_increase_entry")->clear();
+                 h.edit("increase_value_entry")->setText("3");
              },
              "first_increase_date", "28/02/2025"},
             {"fixed amount with a comma",
-             [](PageFixture& f) {
-                 f.kind()->set_current_value("fixed_amount");
-                 f.edit("increase_value_entry")->setText("20,5");
-                 f.edit("increase_frequency_entry")->setText(" 6 ");
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("fixed_amount");
+                 h.edit("increase_value_entry")->setText("20,5");
+                 h.edit("increase_frequency_entry")->setText(" 6 ");
              },
              "increase_value", 20.5},
             {"first year 850 against rent 850,00",
-             [](PageFixture& f) {
-                 f.kind()->set_current_value("scheduled");
-                 f.add_years({"850"});
-                 f.edit("rent_entry")->setText("850,00");
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("scheduled");
+                 h.add_years({"850"});
+                 h.edit("rent_entry")->setText("850,00");
              },
              "increase_type", "fixed_schedule"},
             {"notes trimmed",
-             [](PageFixture& f) {
-                 f.get<QPlainTextEdit>("notes_text")->setPlainText("  Συμφωνητικά\nγραμμή 2 \n");
+             [](ContractsHarness& h) {
+                 h.child<QPlainTextEdit>("notes_text")->setPlainText("  Συμφωνητικά\nγραμμή 2 \n");
              },
              "notes", "Συμφωνητικά\nγραμμή 2"},
         };
         for (const Case& c : cases) {
-            f.page->clear_form();
-            f.fill_valid();
-            c.change(f);
-            f.dialogs.shown.clear();
-            f.click("save_button");
-            QVERIFY2(f.dialogs.last_kind() == "information", c.name);
-            const QVariantMap row = f.contract(f.last_contract_id());
+            f->form()->clear_form();
+            f->fill_valid();
+            c.change(*f);
+            f->dialogs.shown.clear();
+            f->click("save_button");
+            QVERIFY2(f->dialogs.last_kind() == "information", c.name);
+            const QVariantMap row = f->contract(f->last_contract_id());
             QVERIFY2(row.value(c.column) == c.expected,
                      qPrintable(QString("%1: %2").arg(c.name, row.value(c.column).toString())));
         }
@@ -228,35 +227,35 @@ private slots:
             {"1012,5", ""},    {"2.675", "10"},     {"300", "0"},    {"10.004", "200"},
         };
         for (const auto& [rent, rate] : cases) {
-            f.page->clear_form();
-            f.fill_valid();
-            f.get<QCheckBox>("duty_check")->setChecked(true);
-            f.edit("rent_entry")->clear();
-            QTest::keyClicks(f.edit("rent_entry"), rent);
-            f.edit("duty_rate_entry")->clear();
-            QTest::keyClicks(f.edit("duty_rate_entry"), rate);
-            const QString duty_shown = f.label("duty_amount_label");
-            const QString total_shown = f.label("duty_total_label");
-            f.click("save_button");
-            QCOMPARE(f.dialogs.last_kind(), QString("information"));
+            f->form()->clear_form();
+            f->fill_valid();
+            f->child<QCheckBox>("duty_check")->setChecked(true);
+            f->edit("rent_entry")->clear();
+            QTest::keyClicks(f->edit("rent_entry"), rent);
+            f->edit("duty_rate_entry")->clear();
+            QTest::keyClicks(f->edit("duty_rate_entry"), rate);
+            const QString duty_shown = f->label("duty_amount_label");
+            const QString total_shown = f->label("duty_total_label");
+            f->click("save_button");
+            QCOMPARE(f->dialogs.last_kind(), QString("information"));
             const core::MonthlyCharge charge =
-                core::get_contract_charge_for_month(f.last_contract_id(), "03/2024");
+                core::get_contract_charge_for_month(f->last_contract_id(), "03/2024");
             QCOMPARE(duty_shown, core::format_money(charge.digital_duty));
             QCOMPARE(total_shown, core::format_money(charge.total));
         }
         // An empty rate previews at 3.6 %; unreadable numbers preview as 0.
-        f.page->clear_form();
-        f.get<QCheckBox>("duty_check")->setChecked(true);
-        f.edit("rent_entry")->setText("1000");
-        f.edit("duty_rate_entry")->clear();
-        QCOMPARE(f.label("duty_amount_label"), QString("36,00 €"));
-        QCOMPARE(f.label("duty_total_label"), QString("1.036,00 €"));
-        f.edit("duty_rate_entry")->setText("abc");
-        QCOMPARE(f.label("duty_amount_label"), QString("0,00 €"));
-        QCOMPARE(f.label("duty_total_label"), QString("1.000,00 €"));
-        f.get<QCheckBox>("duty_check")->setChecked(false);
-        f.edit("duty_rate_entry")->setText("3.6");
-        QCOMPARE(f.label("duty_amount_label"), QString("0,00 €"));
+        f->form()->clear_form();
+        f->child<QCheckBox>("duty_check")->setChecked(true);
+        f->edit("rent_entry")->setText("1000");
+        f->edit("duty_rate_entry")->clear();
+        QCOMPARE(f->label("duty_amount_label"), QString("36,00 €"));
+        QCOMPARE(f->label("duty_total_label"), QString("1.036,00 €"));
+        f->edit("duty_rate_entry")->setText("abc");
+        QCOMPARE(f->label("duty_amount_label"), QString("0,00 €"));
+        QCOMPARE(f->label("duty_total_label"), QString("1.000,00 €"));
+        f->child<QCheckBox>("duty_check")->setChecked(false);
+        f->edit("duty_rate_entry")->setText("3.6");
+        QCOMPARE(f->label("duty_amount_label"), QString("0,00 €"));
     }
 
     void each_adjustment_kind_round_trips() {
@@ -277,54 +276,54 @@ private slots:
             {"scheduled", "fixed_schedule", core::tr_text("Προσυμφωνημένα ποσά"), 0.0, 12, ""},
         };
         for (const Case& c : cases) {
-            f.page->clear_form();
-            f.fill_valid();
-            f.get<QCheckBox>("duty_check")->setChecked(true);
-            f.get<QCheckBox>("deposit_adjusts_check")->setChecked(true);
-            f.kind()->set_current_value(c.kind);
-            f.edit("increase_value_entry")->setText(c.value ? QString::number(c.value) : "7");
-            f.edit("increase_frequency_entry")->setText(QString::number(c.frequency));
-            f.date("first_increase_entry")->setText(c.first);
+            f->form()->clear_form();
+            f->fill_valid();
+            f->child<QCheckBox>("duty_check")->setChecked(true);
+            f->child<QCheckBox>("deposit_adjusts_check")->setChecked(true);
+            f->kind()->set_current_value(c.kind);
+            f->edit("increase_value_entry")->setText(c.value ? QString::number(c.value) : "7");
+            f->edit("increase_frequency_entry")->setText(QString::number(c.frequency));
+            f->date("first_increase_entry")->setText(c.first);
             if (QString(c.kind) == "scheduled")
-                f.add_years({"850", "900"});
-            f.click("save_button");
-            QCOMPARE(f.dialogs.last_text(), QString("Το συμφωνητικό αποθηκεύτηκε."));
-            const qint64 id = f.last_contract_id();
-            QVariantMap row = f.contract(id);
+                f->add_years({"850", "900"});
+            f->click("save_button");
+            QCOMPARE(f->dialogs.last_text(), QString("Το συμφωνητικό αποθηκεύτηκε."));
+            const qint64 id = f->last_contract_id();
+            QVariantMap row = f->contract(id);
             QCOMPARE(row.value("increase_type").toString(), QString(c.stored));
             QCOMPARE(row.value("increase_value").toDouble(), c.value);
             QCOMPARE(row.value("increase_frequency_months").toLongLong(), c.frequency);
             QCOMPARE(row.value("first_increase_date").toString(), QString(c.first));
             QCOMPARE(row.value("digital_duty_enabled").toInt(), 1);
             QCOMPARE(row.value("deposit_adjusts_with_rent").toInt(), 1);
-            QCOMPARE(f.table()->cell(0, 6), c.description);
-            QCOMPARE(f.table()->cell(0, 5), QString("850.00 €"));
+            QCOMPARE(f->table()->cell(0, 6), c.description);
+            QCOMPARE(f->table()->cell(0, 5), QString("850.00 €"));
 
-            f.load(id);
-            QCOMPARE(f.kind()->current_value(), QString(c.kind));
-            QCOMPARE(f.label("form_title"), "Επεξεργασία συμφωνητικού #" + QString::number(id));
-            QCOMPARE(f.get<QPushButton>("save_button")->text(), QString("Ενημέρωση συμφωνητικού"));
-            QVERIFY(f.get<QPushButton>("delete_button")->isVisibleTo(f.page));
-            QCOMPARE(f.edit("rent_entry")->text(), QString("850.0"));
-            QCOMPARE(f.edit("deposit_months_entry")->text(), QString("2"));
-            QCOMPARE(f.edit("deposit_paid_entry")->text(), QString("1700.0"));
-            QCOMPARE(f.get<QComboBox>("property_combo")->currentText(),
+            f->load(id);
+            QCOMPARE(f->kind()->current_value(), QString(c.kind));
+            QCOMPARE(f->label("form_title"), "Επεξεργασία συμφωνητικού #" + QString::number(id));
+            QCOMPARE(f->child<QPushButton>("save_button")->text(),
+                     QString("Ενημέρωση συμφωνητικού"));
+            QVERIFY(f->visible("delete_button"));
+            QCOMPARE(f->edit("rent_entry")->text(), QString("850.0"));
+            QCOMPARE(f->edit("deposit_months_entry")->text(), QString("2"));
+            QCOMPARE(f->edit("deposit_paid_entry")->text(), QString("1700.0"));
+            QCOMPARE(f->child<QComboBox>("property_combo")->currentText(),
                      QString("1 - A1 - Οδός 1 - apartment"));
-            QCOMPARE(f.get<QComboBox>("tenant_combo")->currentText(), QString("1 - Μαρία Παπά"));
-            QVERIFY(f.get<QCheckBox>("duty_check")->isChecked());
-            QCOMPARE(f.label("duty_total_label"), QString("880,60 €"));
-            QCOMPARE(f.get<QFrame>("increase_panel")->isVisibleTo(f.page),
+            QCOMPARE(f->child<QComboBox>("tenant_combo")->currentText(), QString("1 - Μαρία Παπά"));
+            QVERIFY(f->child<QCheckBox>("duty_check")->isChecked());
+            QCOMPARE(f->label("duty_total_label"), QString("880,60 €"));
+            QCOMPARE(f->visible("increase_panel"),
                      QString(c.kind) == "percentage" || QString(c.kind) == "fixed_amount");
-            QCOMPARE(f.get<QFrame>("period_panel")->isVisibleTo(f.page),
-                     QString(c.kind) == "scheduled");
+            QCOMPARE(f->visible("period_panel"), QString(c.kind) == "scheduled");
 
-            f.click("save_button");
-            QCOMPARE(f.dialogs.last_text(), QString("Το συμφωνητικό ενημερώθηκε."));
-            QCOMPARE(f.contract(id).value("increase_type").toString(), QString(c.stored));
-            QCOMPARE(f.count("SELECT COUNT(*) FROM contract_rent_periods WHERE contract_id = " +
-                             QString::number(id)),
-                     QString(c.kind) == "scheduled" ? 2 : 0);
-            QCOMPARE(f.label("form_title"), QString("Νέο συμφωνητικό"));
+            f->click("save_button");
+            QCOMPARE(f->dialogs.last_text(), QString("Το συμφωνητικό ενημερώθηκε."));
+            QCOMPARE(f->contract(id).value("increase_type").toString(), QString(c.stored));
+            QCOMPARE(
+                f->count("SELECT COUNT(*) FROM contract_rent_periods WHERE contract_id = ?", {id}),
+                QString(c.kind) == "scheduled" ? 2 : 0);
+            QCOMPARE(f->label("form_title"), QString("Νέο συμφωνητικό"));
         }
     }
 
@@ -348,171 +347,220 @@ private slots:
             connection.run(
                 "INSERT INTO contract_files (contract_id, file_path) VALUES (10, 'x.pdf')");
         }
-        f.page->load_contracts();
-        QCOMPARE(f.table()->cell(2, 6), core::tr_text("Σταθερό ποσό") + " 25.00 €");
-        QCOMPARE(f.table()->cell(1, 6), core::tr_text("Προσυμφωνημένα ποσά"));
-        QCOMPARE(f.table()->cell(0, 6), core::tr_text("Ποσοστό") + " 2.00%");
+        f->form()->load_contracts();
+        QCOMPARE(f->table()->cell(2, 6), core::tr_text("Σταθερό ποσό") + " 25.00 €");
+        QCOMPARE(f->table()->cell(1, 6), core::tr_text("Προσυμφωνημένα ποσά"));
+        QCOMPARE(f->table()->cell(0, 6), core::tr_text("Ποσοστό") + " 2.00%");
         // Only the older single attachment column counts for the file column.
-        QCOMPARE(f.table()->cell(2, 7), core::tr_text("Όχι"));
-        QCOMPARE(f.table()->cell(1, 7), core::tr_text("Ναι"));
+        QCOMPARE(f->table()->cell(2, 7), core::tr_text("Όχι"));
+        QCOMPARE(f->table()->cell(1, 7), core::tr_text("Ναι"));
 
-        f.load(10);
-        QCOMPARE(f.kind()->current_value(), QString("fixed_amount"));
-        QCOMPARE(f.edit("increase_value_entry")->text(), QString("25.0"));
-        QCOMPARE(f.date("first_increase_entry")->text(), QString());
-        f.click("save_button");
-        QCOMPARE(f.contract(10).value("increase_type").toString(), QString("fixed"));
-        QCOMPARE(f.contract(10).value("first_increase_date").toString(), QString("01/01/2025"));
+        f->load(10);
+        QCOMPARE(f->kind()->current_value(), QString("fixed_amount"));
+        QCOMPARE(f->edit("increase_value_entry")->text(), QString("25.0"));
+        QCOMPARE(f->date("first_increase_entry")->text(), QString());
+        f->click("save_button");
+        QCOMPARE(f->contract(10).value("increase_type").toString(), QString("fixed"));
+        QCOMPARE(f->contract(10).value("first_increase_date").toString(), QString("01/01/2025"));
 
-        f.load(11);
-        QCOMPARE(f.kind()->current_value(), QString("scheduled"));
-        QCOMPARE(f.edit("increase_frequency_entry")->text(), QString("12"));
-        QCOMPARE(f.periods()->row_count(), 1);
-        f.click("save_button");
-        QCOMPARE(f.contract(11).value("increase_type").toString(), QString("fixed_schedule"));
+        f->load(11);
+        QCOMPARE(f->kind()->current_value(), QString("scheduled"));
+        QCOMPARE(f->edit("increase_frequency_entry")->text(), QString("12"));
+        QCOMPARE(f->periods()->row_count(), 1);
+        f->click("save_button");
+        QCOMPARE(f->contract(11).value("increase_type").toString(), QString("fixed_schedule"));
 
-        f.load(12);
-        QCOMPARE(f.kind()->current_value(), QString("percentage"));
+        f->load(12);
+        QCOMPARE(f->kind()->current_value(), QString("percentage"));
     }
 
     void changing_away_from_agreed_amounts_keeps_the_years() {
-        f.fill_valid();
-        f.kind()->set_current_value("scheduled");
-        f.add_years({"850", "900"});
-        f.kind()->set_current_value("none");
-        QCOMPARE(f.page->periods().size(), 2);
-        f.click("save_button");
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contract_rent_periods"), 2);
-        QCOMPARE(f.contract(f.last_contract_id()).value("increase_type").toString(),
+        f->fill_valid();
+        f->kind()->set_current_value("scheduled");
+        f->add_years({"850", "900"});
+        f->kind()->set_current_value("none");
+        QCOMPARE(f->form()->periods().size(), 2);
+        f->click("save_button");
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contract_rent_periods"), 2);
+        QCOMPARE(f->contract(f->last_contract_id()).value("increase_type").toString(),
                  QString("none"));
     }
 
-    void double_click_loads_and_clear_returns_to_new() {
-        f.fill_valid();
-        f.click("save_button");
-        const QRect rect = f.table()->visualItemRect(f.table()->topLevelItem(0));
-        QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, rect.center());
-        QTest::mouseDClick(f.table()->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(f.page->selected_id(), std::optional<qint64>(f.last_contract_id()));
-        QCOMPARE(f.date("start_date")->text(), QString("01/03/2024"));
+    void choosing_a_kind_shows_its_fields() {
+        // The percentage kind proposes the first anniversary when the field is empty and the
+        // start date is valid; nothing else fills the field.
+        const struct {
+            const char* kind;
+            const char* start;
+            const char* first_typed;
+            bool increase_panel;
+            bool period_panel;
+            const char* value_label;
+            const char* first_after;
+        } cases[] = {
+            {"percentage", "29/02/2024", "", true, false, "Ποσοστό αύξησης (%)", "28/02/2025"},
+            {"percentage", "01/03/2024", "01/09/2024", true, false, "Ποσοστό αύξησης (%)",
+             "01/09/2024"},
+            {"percentage", "31/02/2024", "", true, false, "Ποσοστό αύξησης (%)", ""},
+            {"fixed_amount", "01/03/2024", "", true, false, "Σταθερή αύξηση (€)", ""},
+            {"scheduled", "01/03/2024", "", false, true, nullptr, ""},
+            {"none", "01/03/2024", "", false, false, nullptr, ""},
+        };
+        for (const auto& c : cases) {
+            f->form()->clear_form();
+            f->date("start_date")->setText(c.start);
+            f->date("first_increase_entry")->setText(c.first_typed);
+            f->kind()->setCurrentIndex(f->kind()->findText(core::tr_text(c.kind)));
+            QCOMPARE(f->kind()->current_value(), QString(c.kind));
+            QCOMPARE(f->visible("increase_panel"), c.increase_panel);
+            QCOMPARE(f->visible("period_panel"), c.period_panel);
+            if (c.value_label)
+                QCOMPARE(f->label("increase_value_label"), QString(c.value_label));
+            QCOMPARE(f->date("first_increase_entry")->text(), QString(c.first_after));
+        }
+    }
 
-        f.edit("period_rent_entry")->setText("999");
-        f.click("clear_button");
-        QVERIFY(!f.page->selected_id());
-        QCOMPARE(f.date("start_date")->text(), QString());
-        QCOMPARE(f.get<QComboBox>("tenant_combo")->currentText(), QString());
-        QVERIFY(!f.get<QPushButton>("delete_button")->isVisibleTo(f.page));
+    void clear_returns_to_a_new_form() {
+        f->fill_valid();
+        f->child<QCheckBox>("duty_check")->setChecked(true);
+        f->child<QCheckBox>("deposit_adjusts_check")->setChecked(true);
+        f->kind()->set_current_value("scheduled");
+        f->add_years({"850"});
+        f->add_files({f->source("a.pdf")});
+        f->child<QPlainTextEdit>("notes_text")->setPlainText("Σημείωση");
+        f->click("save_button");
+        f->load(f->last_contract_id());
+        QCOMPARE(f->form()->selected_id(), std::optional<qint64>(f->last_contract_id()));
+        QCOMPARE(f->files()->count(), 1);
+
+        f->edit("period_rent_entry")->setText("999");
+        f->click("clear_button");
+        QVERIFY(!f->form()->selected_id());
+        for (const char* name : {"rent_entry", "deposit_paid_entry", "increase_value_entry"})
+            QVERIFY2(f->edit(name)->text().isEmpty(), name);
+        for (const char* name : {"start_date", "end_date", "first_increase_entry"})
+            QVERIFY2(f->date(name)->text().isEmpty(), name);
+        QCOMPARE(f->edit("deposit_months_entry")->text(), QString("1"));
+        QCOMPARE(f->edit("duty_rate_entry")->text(), QString("3.6"));
+        QCOMPARE(f->edit("increase_frequency_entry")->text(), QString("12"));
+        QCOMPARE(f->child<QComboBox>("property_combo")->currentText(), QString());
+        QCOMPARE(f->child<QComboBox>("tenant_combo")->currentText(), QString());
+        QVERIFY(!f->child<QCheckBox>("duty_check")->isChecked());
+        QVERIFY(!f->child<QCheckBox>("deposit_adjusts_check")->isChecked());
+        QCOMPARE(f->label("duty_total_label"), QString("0,00 €"));
+        QCOMPARE(f->kind()->current_value(), QString("none"));
+        QVERIFY(!f->visible("period_panel"));
+        QCOMPARE(f->files()->count(), 0);
+        QCOMPARE(f->periods()->row_count(), 0);
+        QVERIFY(f->child<QPlainTextEdit>("notes_text")->toPlainText().isEmpty());
+        QCOMPARE(f->label("form_title"), QString("Νέο συμφωνητικό"));
+        QCOMPARE(f->child<QPushButton>("save_button")->text(), QString("Αποθήκευση συμφωνητικού"));
+        QVERIFY(!f->visible("delete_button"));
         // The year-rent entry keeps its text.
-        QCOMPARE(f.edit("period_rent_entry")->text(), QString("999"));
+        QCOMPARE(f->edit("period_rent_entry")->text(), QString("999"));
     }
 
     void deleting_removes_the_contract_with_its_years_and_files() {
-        f.fill_valid();
-        f.kind()->set_current_value("scheduled");
-        f.add_years({"850"});
-        f.dialogs.files.enqueue({f.make_source("a.pdf"), f.make_source("b.png")});
-        f.click("add_files_button");
-        f.click("save_button");
-        const qint64 id = f.last_contract_id();
-        QCOMPARE(f.attachment_folder_files().size(), 2);
+        f->fill_valid();
+        f->kind()->set_current_value("scheduled");
+        f->add_years({"850"});
+        f->add_files({f->source("a.pdf"), f->source("b.png")});
+        f->click("save_button");
+        const qint64 id = f->last_contract_id();
+        QCOMPARE(f->attachment_folder_files().size(), 2);
 
-        f.load(id);
-        f.dialogs.answers.enqueue(false);
-        f.click("delete_button");
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contracts"), 1);
+        f->load(id);
+        f->dialogs.answers.enqueue(false);
+        f->click("delete_button");
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contracts"), 1);
 
-        f.dialogs.answers.enqueue(true);
-        f.dialogs.shown.clear();
-        f.click("delete_button");
-        QCOMPARE(f.dialogs.shown.size(), 1); // the question only
-        QCOMPARE(f.dialogs.shown.first().title, QString("Διαγραφή"));
-        QCOMPARE(f.dialogs.shown.first().text, QString("Θέλεις να διαγράψεις το συμφωνητικό;"));
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contracts"), 0);
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contract_rent_periods"), 0);
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contract_files"), 0);
-        QVERIFY(f.attachment_folder_files().isEmpty());
-        QVERIFY(!f.page->selected_id());
-        QCOMPARE(f.table()->row_count(), 0);
+        f->dialogs.answers.enqueue(true);
+        f->dialogs.shown.clear();
+        f->click("delete_button");
+        QCOMPARE(f->dialogs.shown.size(), 1); // the question only
+        QCOMPARE(f->dialogs.shown.first().title, QString("Διαγραφή"));
+        QCOMPARE(f->dialogs.shown.first().text, QString("Θέλεις να διαγράψεις το συμφωνητικό;"));
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contracts"), 0);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contract_rent_periods"), 0);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contract_files"), 0);
+        QVERIFY(f->attachment_folder_files().isEmpty());
+        QVERIFY(!f->form()->selected_id());
+        QCOMPARE(f->table()->row_count(), 0);
     }
 
     void deleting_a_contract_with_payments_is_refused_and_removes_nothing() {
-        f.fill_valid();
-        f.kind()->set_current_value("scheduled");
-        f.add_years({"850"});
-        f.dialogs.files.enqueue({f.make_source("a.pdf")});
-        f.click("add_files_button");
-        f.click("save_button");
-        const qint64 id = f.last_contract_id();
-        {
-            core::Connection connection = core::get_connection();
-            connection.run("INSERT INTO payments (contract_id, payment_date, amount, "
-                           "payment_month) VALUES (?, '05/03/2024', 850, '03/2024')",
-                           {id});
-        }
-        f.load(id);
-        f.dialogs.answers.enqueue(true);
-        f.click("delete_button");
-        QCOMPARE(f.dialogs.last_kind(), QString("error"));
-        QCOMPARE(f.dialogs.last()->title, QString("Δεν διαγράφηκε"));
-        QCOMPARE(f.dialogs.last_text(),
+        f->fill_valid();
+        f->kind()->set_current_value("scheduled");
+        f->add_years({"850"});
+        f->add_files({f->source("a.pdf")});
+        f->click("save_button");
+        const qint64 id = f->last_contract_id();
+        testing_support::execute("INSERT INTO payments (contract_id, payment_date, amount, "
+                                 "payment_month) VALUES (?, '05/03/2024', 850, '03/2024')",
+                                 {id});
+        f->load(id);
+        f->dialogs.answers.enqueue(true);
+        f->click("delete_button");
+        QCOMPARE(f->dialogs.last_kind(), QString("error"));
+        QCOMPARE(f->dialogs.last()->title, QString("Δεν διαγράφηκε"));
+        QCOMPARE(f->dialogs.last_text(),
                  QString("Υπάρχουν πληρωμές συνδεδεμένες με αυτό το συμφωνητικό."));
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contracts"), 1);
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contract_rent_periods"), 1);
-        QCOMPARE(f.count("SELECT COUNT(*) FROM contract_files"), 1);
-        QCOMPARE(f.attachment_folder_files().size(), 1);
-        QCOMPARE(f.page->selected_id(), std::optional<qint64>(id));
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contracts"), 1);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contract_rent_periods"), 1);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contract_files"), 1);
+        QCOMPARE(f->attachment_folder_files().size(), 1);
+        QCOMPARE(f->form()->selected_id(), std::optional<qint64>(id));
     }
 
     void english_shows_program_texts_translated_and_user_data_as_stored() {
-        f.fill_valid();
-        f.choose("property_combo", "2 - Ακίνητο #2");
-        f.kind()->set_current_value("percentage");
-        f.edit("increase_value_entry")->setText("3");
-        f.get<QPlainTextEdit>("notes_text")->setPlainText("Συμφωνητικά");
-        f.click("save_button");
-        f.area.reset();
+        f->fill_valid();
+        f->choose("property_combo", "2 - Ακίνητο #2");
+        f->kind()->set_current_value("percentage");
+        f->edit("increase_value_entry")->setText("3");
+        f->child<QPlainTextEdit>("notes_text")->setPlainText("Συμφωνητικά");
+        f->click("save_button");
         core::set_language("en");
-        f.open_page();
+        f->reopen();
 
         // Choice lists are shown exactly as built; the list translates the fallback name.
-        QCOMPARE(f.get<QComboBox>("property_combo")->itemText(0), QString("2 - Ακίνητο #2"));
-        QCOMPARE(f.table()->cell(0, 1), QString("Property #2"));
-        QCOMPARE(f.table()->cell(0, 6), QString("Percentage 3.00%"));
-        QCOMPARE(f.table()->cell(0, 7), QString("No"));
-        QCOMPARE(f.label("form_title"), QString("New contract"));
-        QCOMPARE(f.kind()->currentText(), QString("No increase"));
+        QCOMPARE(f->child<QComboBox>("property_combo")->itemText(0), QString("2 - Ακίνητο #2"));
+        QCOMPARE(f->table()->cell(0, 1), QString("Property #2"));
+        QCOMPARE(f->table()->cell(0, 6), QString("Percentage 3.00%"));
+        QCOMPARE(f->table()->cell(0, 7), QString("No"));
+        QCOMPARE(f->label("form_title"), QString("New contract"));
+        QCOMPARE(f->kind()->currentText(), QString("No increase"));
 
-        f.load(f.last_contract_id());
-        QCOMPARE(f.kind()->currentText(), QString("Percentage increase"));
-        QCOMPARE(f.kind()->current_value(), QString("percentage"));
-        QCOMPARE(f.get<QPlainTextEdit>("notes_text")->toPlainText(), QString("Συμφωνητικά"));
-        f.dialogs.files.enqueue({f.make_source("Συμφωνητικό.pdf")});
-        f.click("add_files_button");
-        QCOMPARE(f.files()->item(0)->text(), QString("Συμφωνητικό.pdf"));
-        f.edit("rent_entry")->setText("0");
-        f.click("save_button");
-        QCOMPARE(f.dialogs.last()->title, QString("Amounts"));
-        QCOMPARE(f.dialogs.last_text(), QString("Check the amounts."));
-        f.edit("rent_entry")->setText("850");
-        f.click("save_button");
-        QCOMPARE(f.dialogs.last_text(), QString("The contract was updated."));
-        QCOMPARE(f.contract(f.last_contract_id()).value("notes").toString(),
+        f->load(f->last_contract_id());
+        QCOMPARE(f->kind()->currentText(), QString("Percentage increase"));
+        QCOMPARE(f->kind()->current_value(), QString("percentage"));
+        QCOMPARE(f->child<QPlainTextEdit>("notes_text")->toPlainText(), QString("Συμφωνητικά"));
+        f->add_files({f->source("Συμφωνητικό.pdf")});
+        QCOMPARE(f->files()->item(0)->text(), QString("Συμφωνητικό.pdf"));
+        f->edit("rent_entry")->setText("0");
+        f->click("save_button");
+        QCOMPARE(f->dialogs.last()->title, QString("Amounts"));
+        QCOMPARE(f->dialogs.last_text(), QString("Check the amounts."));
+        f->edit("rent_entry")->setText("850");
+        f->click("save_button");
+        QCOMPARE(f->dialogs.last_text(), QString("The contract was updated."));
+        QCOMPARE(f->contract(f->last_contract_id()).value("notes").toString(),
                  QString("Συμφωνητικά"));
-        QCOMPARE(f.contract(f.last_contract_id()).value("increase_type").toString(),
+        QCOMPARE(f->contract(f->last_contract_id()).value("increase_type").toString(),
                  QString("percentage"));
     }
 
     void a_failed_schema_check_leaves_the_page_unbuilt() {
-        f.tear_down();
+        f.reset();
         // A data folder whose database has no tables: the check cannot add its columns.
-        f.data = std::make_unique<testing_support::TempData>();
+        testing_support::TempData data;
+        testing_support::FakeDialogs dialogs;
         QWidget area;
-        ui::PageContext context{f.dialogs, [](const QString&) {}, [] {}};
+        ui::PageContext context{dialogs, [](const QString&) {}, [] {}};
         QWidget* page = ui::show_contracts(&area, context);
         QVERIFY(!page);
         QVERIFY(!area.findChild<ui::ContractsPage*>());
-        QCOMPARE(f.dialogs.last_kind(), QString("error"));
-        QVERIFY(f.dialogs.last_text().contains("contracts"));
+        QCOMPARE(dialogs.last_kind(), QString("error"));
+        QVERIFY(dialogs.last_text().contains("contracts"));
     }
 
     // Renders the page for each adjustment kind, in Greek and English, into the folder named
@@ -525,37 +573,35 @@ private slots:
         ui::apply_theme(*qApp);
         ui::install_table_behaviours(*qApp);
         for (const QString language : {"el", "en"}) {
-            f.tear_down();
-            f.set_up();
+            f = std::make_unique<ContractsHarness>();
             core::set_language(language);
-            f.open_page();
+            f->reopen();
             for (const char* kind : {"none", "percentage", "fixed_amount", "scheduled"}) {
-                f.fill_valid();
-                f.kind()->set_current_value(kind);
-                f.edit("increase_value_entry")->setText("3");
+                f->fill_valid();
+                f->kind()->set_current_value(kind);
+                f->edit("increase_value_entry")->setText("3");
                 if (QString(kind) == "scheduled")
-                    f.add_years({"850", "875"});
-                f.click("save_button");
+                    f->add_years({"850", "875"});
+                f->click("save_button");
             }
-            f.load(f.last_contract_id() - 2);
-            f.get<QCheckBox>("duty_check")->setChecked(true);
-            f.dialogs.files.enqueue({f.make_source("Μίσθωση (τελικό).pdf")});
-            f.click("add_files_button");
+            f->load(f->last_contract_id() - 2);
+            f->child<QCheckBox>("duty_check")->setChecked(true);
+            f->add_files({f->source("Μίσθωση (τελικό).pdf")});
             for (const char* kind : {"none", "percentage", "fixed_amount", "scheduled"}) {
-                f.kind()->set_current_value(kind);
-                if (QString(kind) == "scheduled" && f.page->periods().isEmpty())
-                    f.add_years({"850", "875"});
+                f->kind()->set_current_value(kind);
+                if (QString(kind) == "scheduled" && f->form()->periods().isEmpty())
+                    f->add_years({"850", "875"});
                 QCoreApplication::processEvents();
-                f.area->grab().save(
+                f->area.grab().save(
                     QDir(folder).filePath(QString("contracts_%1_%2.png").arg(kind, language)));
-                f.get<QWidget>("contract_form")
+                f->child<QWidget>("contract_form")
                     ->grab()
                     .save(QDir(folder).filePath(QString("form_%1_%2.png").arg(kind, language)));
             }
             {
-                auto* bar = f.table()->horizontalScrollBar();
+                auto* bar = f->table()->horizontalScrollBar();
                 bar->setValue(bar->maximum());
-                f.table()->grab().save(QDir(folder).filePath("list_right_" + language + ".png"));
+                f->table()->grab().save(QDir(folder).filePath("list_right_" + language + ".png"));
             }
         }
     }

@@ -183,14 +183,21 @@ void ContractsPage::add_files() {
         refresh_files_listbox();
 }
 
-void ContractsPage::open_selected_file() {
+std::optional<int> ContractsPage::selected_file_row() {
     const QList<QListWidgetItem*> selected = m_files_list->selectedItems();
     const int row = selected.isEmpty() ? -1 : m_files_list->row(selected.first());
     if (row < 0 || row >= m_files.size()) {
         warn("Αρχείο", "Επίλεξε πρώτα ένα αρχείο από τη λίστα.");
-        return;
+        return std::nullopt;
     }
-    const ContractFileEntry& entry = m_files.at(row);
+    return row;
+}
+
+void ContractsPage::open_selected_file() {
+    const std::optional<int> row = selected_file_row();
+    if (!row)
+        return;
+    const ContractFileEntry& entry = m_files.at(*row);
     const QString path =
         entry.source.isEmpty() ? get_absolute_attachment_path(entry.stored_path) : entry.source;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -202,13 +209,10 @@ void ContractsPage::open_selected_file() {
 }
 
 void ContractsPage::remove_selected_file() {
-    const QList<QListWidgetItem*> selected = m_files_list->selectedItems();
-    const int row = selected.isEmpty() ? -1 : m_files_list->row(selected.first());
-    if (row < 0 || row >= m_files.size()) {
-        warn("Αρχείο", "Επίλεξε πρώτα ένα αρχείο από τη λίστα.");
+    const std::optional<int> row = selected_file_row();
+    if (!row)
         return;
-    }
-    const ContractFileEntry entry = m_files.takeAt(row);
+    const ContractFileEntry entry = m_files.takeAt(*row);
     if (entry.older)
         m_attachment_removed = true;
     else if (entry.id)

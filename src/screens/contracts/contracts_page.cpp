@@ -54,22 +54,20 @@ QLabel* field_label(const QString& text) {
     return label;
 }
 
+void set_button_colour(QPushButton* button, const char* background, const char* color,
+                       const QString& extra = QString()) {
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                         " padding: 8px 12px; %3 }")
+                              .arg(background, color, extra));
+}
+
 QPushButton* flat_button(const QString& text, const char* background, const char* color,
                          const QString& extra = QString()) {
     auto* button = new QPushButton(text);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                         " padding: 8px 12px; %3 }")
-                              .arg(background, color, extra));
+    set_button_colour(button, background, color, extra);
     return button;
-}
-
-void set_button_colour(QPushButton* button, const char* background, const char* color,
-                       const QString& extra) {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                         " padding: 8px 12px; %3 }")
-                              .arg(background, color, extra));
 }
 
 QFrame* panel(const char* name, const char* background) {
@@ -106,6 +104,20 @@ std::optional<double> finite(std::optional<double> value) {
 }
 
 } // namespace
+
+void ChoiceMaps::clear() {
+    ids.clear();
+    descriptions.clear();
+    choices.clear();
+}
+
+QString ChoiceMaps::add(qint64 id, const QString& description) {
+    const QString choice = QStringLiteral("%1 - %2").arg(id).arg(description);
+    ids.insert(choice, id);
+    descriptions.insert(id, description);
+    choices.insert(id, choice);
+    return choice;
+}
 
 QString increase_kind(const QString& stored_code) {
     const QString code = stored_code.trimmed().toLower();
@@ -455,9 +467,7 @@ void ContractsPage::warn(const char* title, const char* text, QWidget* focus) {
 }
 
 void ContractsPage::load_properties() {
-    m_property_ids.clear();
-    m_property_descriptions.clear();
-    m_property_choices.clear();
+    m_properties.clear();
     m_unnamed_properties.clear();
     QStringList choices;
     {
@@ -485,11 +495,7 @@ void ContractsPage::load_properties() {
                 description = QStringLiteral("Ακίνητο #%1").arg(id);
                 m_unnamed_properties.insert(id);
             }
-            const QString choice = QStringLiteral("%1 - %2").arg(id).arg(description);
-            m_property_ids.insert(choice, id);
-            m_property_descriptions.insert(id, description);
-            m_property_choices.insert(id, choice);
-            choices << choice;
+            choices << m_properties.add(id, description);
         }
     }
     const QSignalBlocker blocker(m_property_combo);
@@ -499,9 +505,7 @@ void ContractsPage::load_properties() {
 }
 
 void ContractsPage::load_tenants() {
-    m_tenant_ids.clear();
-    m_tenant_descriptions.clear();
-    m_tenant_choices.clear();
+    m_tenants.clear();
     QStringList choices;
     {
         core::Connection connection = core::get_connection();
@@ -516,11 +520,7 @@ void ContractsPage::load_tenants() {
             const QString company = has_company ? statement.text(2) : QString();
             const QString description =
                 company.isEmpty() ? name : QStringLiteral("%1 - %2").arg(name, company);
-            const QString choice = QStringLiteral("%1 - %2").arg(id).arg(description);
-            m_tenant_ids.insert(choice, id);
-            m_tenant_descriptions.insert(id, description);
-            m_tenant_choices.insert(id, choice);
-            choices << choice;
+            choices << m_tenants.add(id, description);
         }
     }
     const QSignalBlocker blocker(m_tenant_combo);
@@ -540,12 +540,12 @@ void ContractsPage::load_contracts() {
         const qint64 id = statement.integer(0);
         const qint64 property_id = statement.integer(1);
         const qint64 tenant_id = statement.integer(2);
-        const QString property = m_property_descriptions.contains(property_id) &&
+        const QString property = m_properties.descriptions.contains(property_id) &&
                                          !m_unnamed_properties.contains(property_id)
-                                     ? m_property_descriptions.value(property_id)
+                                     ? m_properties.descriptions.value(property_id)
                                      : tr("Ακίνητο #") + QString::number(property_id);
-        const QString tenant = m_tenant_descriptions.contains(tenant_id)
-                                   ? m_tenant_descriptions.value(tenant_id)
+        const QString tenant = m_tenants.descriptions.contains(tenant_id)
+                                   ? m_tenants.descriptions.value(tenant_id)
                                    : tr("Ενοικιαστής #") + QString::number(tenant_id);
         const QString increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
         const double increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
@@ -615,16 +615,16 @@ std::optional<ContractRecord> ContractsPage::validate_form() {
     const ContractFormValues values = get_form_values();
     ContractRecord record;
 
-    if (!m_property_ids.contains(values.property)) {
+    if (!m_properties.ids.contains(values.property)) {
         warn("Ακίνητο", "Επίλεξε ακίνητο.", m_property_combo);
         return std::nullopt;
     }
-    if (!m_tenant_ids.contains(values.tenant)) {
+    if (!m_tenants.ids.contains(values.tenant)) {
         warn("Ενοικιαστής", "Επίλεξε ενοικιαστή.", m_tenant_combo);
         return std::nullopt;
     }
-    record.property_id = m_property_ids.value(values.property);
-    record.tenant_id = m_tenant_ids.value(values.tenant);
+    record.property_id = m_properties.ids.value(values.property);
+    record.tenant_id = m_tenants.ids.value(values.tenant);
 
     const auto start = core::parse_date(values.start_date);
     const auto end = core::parse_date(values.end_date);
@@ -868,9 +868,9 @@ void ContractsPage::load_selected_contract() {
     m_attachment_path = attachment;
     m_attachment_removed = false;
     m_property_combo->setCurrentIndex(
-        m_property_combo->findText(m_property_choices.value(property_id), Qt::MatchExactly));
+        m_property_combo->findText(m_properties.choices.value(property_id), Qt::MatchExactly));
     m_tenant_combo->setCurrentIndex(
-        m_tenant_combo->findText(m_tenant_choices.value(tenant_id), Qt::MatchExactly));
+        m_tenant_combo->findText(m_tenants.choices.value(tenant_id), Qt::MatchExactly));
     m_start_date->setText(start_date);
     m_end_date->setText(end_date);
     m_rent->setText(stored_number_text(rent, false));

@@ -88,6 +88,18 @@ struct ContractRecord {
     QString notes;
 };
 
+// The records of a drop-down: each choice text ("<id> - <description>") with its id, and
+// per id its description and its choice text.
+struct ChoiceMaps {
+    QHash<QString, qint64> ids;
+    QHash<qint64, QString> descriptions;
+    QHash<qint64, QString> choices;
+
+    void clear();
+    // Records one choice and returns its text.
+    QString add(qint64 id, const QString& description);
+};
+
 // The increase kinds of the drop-down, and the codes the page stores for them.
 QString increase_kind(const QString& stored_code);
 QString stored_increase_code(const QString& kind);
@@ -148,6 +160,8 @@ private:
     // Runs a handler of a user event; a database failure is shown instead of escaping.
     void guarded(const std::function<void()>& handler);
     void warn(const char* title, const char* text, QWidget* focus = nullptr);
+    // The position of the selected file entry; none (after a warning) when nothing is.
+    std::optional<int> selected_file_row();
 
     Dialogs& m_dialogs;
 
@@ -158,13 +172,9 @@ private:
     QVector<ContractFileEntry> m_files;
     QVector<qint64> m_removed_file_ids;
     QVector<RentPeriod> m_periods;
-    QHash<QString, qint64> m_property_ids;
-    QHash<qint64, QString> m_property_descriptions;
-    QHash<qint64, QString> m_property_choices;
-    QSet<qint64> m_unnamed_properties;
-    QHash<QString, qint64> m_tenant_ids;
-    QHash<qint64, QString> m_tenant_descriptions;
-    QHash<qint64, QString> m_tenant_choices;
+    ChoiceMaps m_properties;
+    QSet<qint64> m_unnamed_properties; // named in the list by the translated fallback
+    ChoiceMaps m_tenants;
 
     // Widgets.
     QSplitter* m_splitter = nullptr;
