@@ -253,18 +253,44 @@ private slots:
         QCOMPARE(table()->row_count(), 0);
     }
 
+    void databaseErrorKeepsTheForm_data() {
+        QTest::addColumn<QString>("event"); // the statement the database refuses
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("save") << "INSERT"
+                              << "save_button"
+                              << "Δεν έγινε η αποθήκευση.\n\ndisk says no";
+        QTest::newRow("update") << "UPDATE"
+                                << "save_button"
+                                << "Δεν έγινε η ενημέρωση.\n\ndisk says no";
+        QTest::newRow("delete") << "DELETE"
+                                << "delete_button"
+                                << "Δεν έγινε η διαγραφή.\n\ndisk says no";
+    }
+
     void databaseErrorKeepsTheForm() {
-        {
-            core::Connection connection = core::get_connection();
-            connection.exec("CREATE TRIGGER refuse BEFORE INSERT ON tenants "
-                            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+        QFETCH(QString, event);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        const bool editing_before = event != "INSERT";
+        if (editing_before) {
+            const qint64 id = insert_tenant("Άννα", "");
+            m_page->load_tenants();
+            double_click_id(id);
         }
-        m_harness->edit("full_name_edit")->setText("Άννα");
-        m_harness->click("save_button");
+        execute(QString("CREATE TRIGGER refuse BEFORE %1 ON tenants "
+                        "BEGIN SELECT RAISE(ABORT, 'disk says no'); END")
+                    .arg(event));
+        m_harness->edit("full_name_edit")->setText("Άννα Νέα");
+        m_harness->dialogs.answers.enqueue(true);
+        m_harness->click(button.toUtf8());
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
-        QCOMPARE(m_harness->dialogs.last_text(),
-                 QString("Δεν έγινε η αποθήκευση.\n\ndisk says no"));
-        QCOMPARE(m_harness->edit("full_name_edit")->text(), QString("Άννα"));
+        QCOMPARE(m_harness->dialogs.last_text(), text);
+        QCOMPARE(m_harness->edit("full_name_edit")->text(), QString("Άννα Νέα"));
+        QCOMPARE(editing(), editing_before);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants WHERE full_name = 'Άννα Νέα'").toInt(), 0);
+        // No transaction was left open.
         core::Connection connection = core::get_connection();
         connection.exec("BEGIN IMMEDIATE");
         connection.exec("COMMIT");
