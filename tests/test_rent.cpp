@@ -331,6 +331,12 @@ TEST_F(RentTest, ChargeAddsTheDutyOnTheRoundedRent) {
         {"unrounded base rent",
          {.monthly_rent = 333.335, .digital_duty_enabled = 1},
          {333.33, 0.0, 333.33, 12.00, 3.6, 345.33}},
+        {"duty on the rent in cents (3.60 on the unrounded rent)",
+         {.monthly_rent = 100.136, .digital_duty_enabled = 1},
+         {100.14, 0.0, 100.14, 3.61, 3.6, 103.75}},
+        {"increase rounded from the unrounded amounts, not rent minus base in cents",
+         {.monthly_rent = 100.004, .increase_type = "fixed", .increase_value = 0.0015},
+         {100.00, 0.0, 100.01, 0.0, 0.0, 100.01}},
     };
     Connection connection = get_connection();
     for (const Case& c : cases) {
