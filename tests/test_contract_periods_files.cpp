@@ -219,6 +219,7 @@ private slots:
              "disk is full"},
         };
         for (const auto& c : cases) {
+            f.reset(); // one data folder at a time
             f = std::make_unique<ContractsHarness>();
             f->fill_valid();
             f->kind()->set_current_value("scheduled");

@@ -573,6 +573,7 @@ private slots:
         ui::apply_theme(*qApp);
         ui::install_table_behaviours(*qApp);
         for (const QString language : {"el", "en"}) {
+            f.reset(); // one data folder at a time
             f = std::make_unique<ContractsHarness>();
             core::set_language(language);
             f->reopen();
