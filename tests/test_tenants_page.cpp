@@ -208,23 +208,26 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
     }
 
-    void columnsFillTheTableButNeverShrink() {
+    void columnsShareTheTableAndShrinkOnlySoFar() {
         const QList<int> given{45, 180, 170, 100, 110, 180, 200};
-        for (const int width : {900, 2200}) {
+        const int stretching = 940; // all but the ID column
+        for (const int width : {600, 1115, 2200}) {
             m_harness->area.resize(width, 850);
             QCoreApplication::processEvents();
             ui::DataTable* rows = table();
-            const int room = rows->viewport()->width();
+            const int room = rows->viewport()->width() - 45;
             int total = 0;
-            for (int column = 0; column < given.size(); ++column) {
-                QVERIFY(rows->columnWidth(column) >= given.at(column));
+            for (int column = 1; column < given.size(); ++column) {
+                QVERIFY(rows->columnWidth(column) >= given.at(column) * 3 / 4 - 1);
                 total += rows->columnWidth(column);
             }
             QCOMPARE(rows->columnWidth(0), 45);
-            if (room > 985)
+            if (room >= stretching * 3 / 4) {
                 QCOMPARE(total, room);
-            else
+            } else {
+                QCOMPARE(total, stretching * 3 / 4);
                 QVERIFY(rows->horizontalScrollBar()->maximum() > 0);
+            }
         }
     }
 

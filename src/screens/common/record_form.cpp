@@ -1,5 +1,6 @@
 #include "screens/common/record_form.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
@@ -173,15 +174,11 @@ private:
         int stretching = 0;
         for (int column = 0; column < m_widths.size(); ++column)
             (column < m_fixed ? fixed : stretching) += m_widths.at(column);
-        const int room = m_table->viewport()->width() - fixed;
         if (stretching <= 0)
             return;
-        // A narrow table keeps the given widths and scrolls sideways.
-        if (room <= stretching) {
-            for (int column = m_fixed; column < m_widths.size(); ++column)
-                m_table->setColumnWidth(column, m_widths.at(column));
-            return;
-        }
+        // The columns share the room in proportion to their given widths; a narrow table
+        // squeezes them down to three quarters of those widths and then scrolls sideways.
+        const int room = std::max(m_table->viewport()->width() - fixed, stretching * 3 / 4);
         int given = 0;
         for (int column = m_fixed; column < m_widths.size(); ++column) {
             const bool last = column == m_widths.size() - 1;

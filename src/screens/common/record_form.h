@@ -79,7 +79,7 @@ QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field);
 
 // Keeps the columns of `table` filling its width: the first `fixed_columns` keep their
 // width, the others share the rest in proportion to their widths at the time of the call.
-// Columns never shrink below those widths: a narrower table scrolls sideways instead.
+// They shrink to three quarters of those widths at most: a narrower table scrolls sideways.
 void fit_columns(QTreeView* table, int fixed_columns);
 
 // Lays out buttons side by side with equal widths.
