@@ -73,7 +73,7 @@ QString check_backup_file(const QString& path) {
     sqlite3* db = nullptr;
     const QString uri = QStringLiteral("file:%1?mode=ro")
                             .arg(QString::fromUtf8(QUrl::toPercentEncoding(
-                                QFileInfo(path).absoluteFilePath(), "/")));
+                                QFileInfo(path).absoluteFilePath(), "/:")));
     QString reason;
     if (sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                         nullptr) != SQLITE_OK) {
