@@ -31,6 +31,9 @@ private slots:
             QFile::remove(data.file("MyData.db"));
             QVERIFY(QFile::copy(seed, data.file("MyData.db")));
         }
+        QWidget* splash = ui::show_splash(nullptr);
+        splash->grab().save(QDir(folder).filePath("splash.png"));
+        delete splash;
         for (const QString language : {"el", "en"}) {
             core::set_setting("language", language);
             testing_support::FakeDialogs dialogs;
