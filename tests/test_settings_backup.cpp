@@ -2,6 +2,7 @@
 
 #include "core/backup.h"
 #include "core/clock.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace core;
 using testing_support::DatabaseTest;
@@ -148,4 +150,45 @@ TEST(BackupWithoutDatabase, RestoreCopiesInWithoutSafetyCopy) {
     QFile::remove(database_file());
     EXPECT_EQ(restore_backup(backup), QString());
     EXPECT_EQ(get_setting("owner_name", ""), "restored");
+}
+
+TEST(FileHelpers, SafeStemKeepsLettersDigitsDashAndUnderscore) {
+    static const struct {
+        const char* stem;
+        const char* safe;
+    } cases[] = {{"Σαλόνι 2", "Σαλόνι_2"}, {"a-b_c.d", "a-b_c_d"}, {"../x", "___x"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(safe_file_stem(QString::fromUtf8(c.stem)), QString::fromUtf8(c.safe)) << c.stem;
+    const QString suffix = unique_file_suffix();
+    EXPECT_EQ(suffix.size(), 10);
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{10}$").match(suffix).hasMatch());
+}
+
+TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
+    testing_support::TempData data;
+    const QString folder = data_subfolder("properties_files");
+    const QString outside = data.file("outside.txt");
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)),
+                     QFileDevice::FileModificationTime);
+    file.close();
+
+    const QString copy = QDir(folder).filePath("copy.txt");
+    EXPECT_EQ(copy_keeping_times(outside, copy), QString());
+    EXPECT_EQ(QFileInfo(copy).lastModified(), QFileInfo(outside).lastModified());
+    EXPECT_FALSE(copy_keeping_times(data.file("missing.txt"), copy).isEmpty());
+
+    // A link inside the folder that points outside, a path climbing out, an absolute path
+    // elsewhere: none of them removes the file outside.
+    ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath("link.txt")));
+    for (const QString& stored : {QString("properties_files/link.txt"),
+                                  QString("properties_files/../outside.txt"), outside})
+        EXPECT_FALSE(delete_file_inside(stored, folder)) << stored.toStdString();
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(delete_file_inside("properties_files/copy.txt", folder));
+    EXPECT_FALSE(QFile::exists(copy));
 }

@@ -1,6 +1,7 @@
 #include "core/backup.h"
 
 #include "core/clock.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -17,7 +18,8 @@ namespace {
 
 QString stamp() { return now().toString("yyyyMMdd_HHmmss"); }
 
-// Copies keeping the source's modification time; an existing target is replaced.
+// Copies keeping the source's times; an existing target is replaced only once the copy
+// is complete.
 void copy_file(const QString& source, const QString& target) {
     const QFileInfo from(source);
     const QFileInfo to(target);
@@ -28,21 +30,18 @@ void copy_file(const QString& source, const QString& target) {
                               .toStdString());
     const QString temporary = target + ".part";
     QFile::remove(temporary);
-    QFile input(source);
-    if (!input.copy(temporary))
+    const QString failure = copy_keeping_times(source, temporary);
+    if (!failure.isEmpty()) {
+        QFile::remove(temporary);
         throw BackupError(QStringLiteral("%1: %2")
-                              .arg(QDir::toNativeSeparators(source), input.errorString())
+                              .arg(QDir::toNativeSeparators(source), failure)
                               .toStdString());
+    }
     QFile::remove(target);
     if (!QFile::rename(temporary, target)) {
         QFile::remove(temporary);
         throw BackupError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(target))
                               .toStdString());
-    }
-    QFile written(target);
-    if (written.open(QIODevice::ReadWrite)) {
-        written.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
-        written.close();
     }
 }
 

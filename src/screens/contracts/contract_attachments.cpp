@@ -1,11 +1,11 @@
 #include "screens/contracts/contract_attachments.h"
 
+#include "core/files.h"
 #include "core/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <stdexcept>
 
@@ -42,14 +42,8 @@ QString attachment_file_name(const QString& path) {
 }
 
 QString attachment_safe_stem(const QString& source_path) {
-    const QString stem = split_extension(attachment_file_name(source_path)).first;
-    QString safe;
-    for (const char32_t code : stem.toUcs4()) {
-        if (QChar::isLetterOrNumber(code) || code == U'-' || code == U'_')
-            safe += QString::fromUcs4(&code, 1);
-        else
-            safe += QLatin1Char('_');
-    }
+    const QString safe =
+        core::safe_file_stem(split_extension(attachment_file_name(source_path)).first);
     return safe.isEmpty() ? QStringLiteral("contract") : safe;
 }
 
@@ -63,19 +57,12 @@ QString create_attachment_copy(const QString& source_path) {
         copy_failed(QStringLiteral("Not a regular file"), source_path);
 
     const QString folder = core::data_subfolder(CONTRACT_FILES_FOLDER);
-    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
     const QString extension = split_extension(attachment_file_name(source_path)).second.toLower();
-    const QString name = attachment_safe_stem(source_path) + "_" + suffix + extension;
-    const QString target = QDir(folder).filePath(name);
-
-    QFile file(source_path);
-    if (!file.copy(target))
-        copy_failed(file.errorString(), source_path);
-    QFile copy(target);
-    if (copy.open(QIODevice::ReadWrite)) {
-        copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
-        copy.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
-    }
+    const QString name =
+        attachment_safe_stem(source_path) + "_" + core::unique_file_suffix() + extension;
+    const QString failure = core::copy_keeping_times(source_path, QDir(folder).filePath(name));
+    if (!failure.isEmpty())
+        copy_failed(failure, source_path);
     return QDir::toNativeSeparators(QString(CONTRACT_FILES_FOLDER) + "/" + name);
 }
 
@@ -84,15 +71,7 @@ QString get_absolute_attachment_path(const QString& saved_path) {
 }
 
 void delete_attachment_file(const QString& saved_path) {
-    if (saved_path.isEmpty())
-        return;
-    const QString absolute = get_absolute_attachment_path(saved_path);
-    const QFileInfo info(absolute);
-    if (!info.exists() || !info.isFile())
-        return;
-    if (!core::is_inside_folder(absolute, contract_files_folder()))
-        return;
-    QFile::remove(absolute);
+    core::delete_file_inside(saved_path, contract_files_folder());
 }
 
 } // namespace ui

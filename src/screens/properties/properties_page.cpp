@@ -1,6 +1,7 @@
 #include "screens/properties/properties_page.h"
 
 #include "app/dialogs.h"
+#include "core/files.h"
 #include "core/formats.h"
 #include "core/paths.h"
 #include "database/db.h"
@@ -23,7 +24,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <sqlite3.h>
@@ -80,13 +80,7 @@ QString property_copy_name(const QString& file_name, const QString& prefix, cons
         name = file_name.left(dot);
         extension = file_name.mid(dot).toLower();
     }
-    QString safe;
-    for (const char32_t c : name.toUcs4()) {
-        if (QChar::isLetterOrNumber(c) || c == U'-' || c == U'_')
-            safe += QString::fromUcs4(&c, 1);
-        else
-            safe += '_';
-    }
+    QString safe = core::safe_file_stem(name);
     if (safe.isEmpty())
         safe = prefix;
     return prefix + "_" + safe + "_" + unique + extension;
@@ -104,32 +98,16 @@ QString create_property_file_copy(const QString& source, const QString& prefix) 
     }
     QString target;
     do {
-        const QString unique = QUuid::createUuid().toString(QUuid::Id128).toLower().left(10);
-        target = QDir(folder).filePath(property_copy_name(source_info.fileName(), prefix, unique));
+        target = QDir(folder).filePath(
+            property_copy_name(source_info.fileName(), prefix, core::unique_file_suffix()));
     } while (QFileInfo::exists(target));
-    if (!QFile::copy(source, target))
+    if (!core::copy_keeping_times(source, target).isEmpty())
         throw FileCopyError(source);
-    QFile copy(target);
-    if (copy.open(QIODevice::ReadWrite)) {
-        copy.setFileTime(source_info.lastModified(), QFileDevice::FileModificationTime);
-        copy.setFileTime(source_info.lastRead(), QFileDevice::FileAccessTime);
-    }
     return QString(FILES_FOLDER) + "/" + QFileInfo(target).fileName();
 }
 
 void delete_property_file(const QString& stored_path) {
-    if (stored_path.isEmpty())
-        return;
-    const QString path = core::resolve_data_path(stored_path);
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        return;
-    const QString folder =
-        QFileInfo(QDir(core::get_app_root()).filePath(FILES_FOLDER)).canonicalFilePath();
-    const QString target = info.canonicalFilePath();
-    if (folder.isEmpty() || target.isEmpty() || !core::is_inside_folder(target, folder))
-        return;
-    QFile::remove(target);
+    core::delete_file_inside(stored_path, QDir(core::get_app_root()).filePath(FILES_FOLDER));
 }
 
 QString area_text(const QVariant& value) {

@@ -1,0 +1,53 @@
+#include "core/files.h"
+
+#include "core/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace core {
+
+QString safe_file_stem(const QString& stem) {
+    QString safe;
+    for (const char32_t code : stem.toUcs4()) {
+        if (QChar::isLetterOrNumber(code) || code == U'-' || code == U'_')
+            safe += QString::fromUcs4(&code, 1);
+        else
+            safe += QLatin1Char('_');
+    }
+    return safe;
+}
+
+QString unique_file_suffix() {
+    return QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
+}
+
+QString copy_keeping_times(const QString& source, const QString& target) {
+    const QFileInfo from(source);
+    QFile input(source);
+    if (!input.copy(target))
+        return input.errorString();
+    QFile copy(target);
+    if (copy.open(QIODevice::ReadWrite)) {
+        copy.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+        copy.setFileTime(from.lastRead(), QFileDevice::FileAccessTime);
+    }
+    return QString();
+}
+
+bool delete_file_inside(const QString& stored_path, const QString& folder) {
+    if (stored_path.isEmpty())
+        return false;
+    const QFileInfo info(resolve_data_path(stored_path));
+    if (!info.isFile())
+        return false;
+    const QString real_folder = QFileInfo(folder).canonicalFilePath();
+    const QString real_target = info.canonicalFilePath();
+    if (real_folder.isEmpty() || real_target.isEmpty() ||
+        !is_inside_folder(real_target, real_folder))
+        return false;
+    return QFile::remove(real_target);
+}
+
+} // namespace core

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+// `stem` with every character other than a letter, a digit, "-" or "_" turned into "_".
+QString safe_file_stem(const QString& stem);
+
+// Ten lower-case hexadecimal digits of a random version-4 identifier, for unique copy names.
+QString unique_file_suffix();
+
+// Copies `source` to `target` (which must not exist yet) and gives the copy the source's
+// modification and access times. Returns an empty text on success, else the reason.
+QString copy_keeping_times(const QString& source, const QString& target);
+
+// Deletes the file a stored path names (relative to the data folder, or absolute) only when
+// its real path lies inside `folder`; anything else is left alone. True when a file went.
+bool delete_file_inside(const QString& stored_path, const QString& folder);
+
+} // namespace core
