@@ -34,6 +34,13 @@ const ui::MainWindow::MenuRow* row_by_key(const ui::MainWindow& window, const QS
     return nullptr;
 }
 
+QStringList labels_of(const ui::MainWindow& window) {
+    QStringList labels;
+    for (const auto& row : window.menu_rows())
+        labels << row.label;
+    return labels;
+}
+
 void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     QCoreApplication::processEvents();
@@ -56,10 +63,7 @@ private slots:
         ui::MainWindow window(m_dialogs);
         QCOMPARE(core::get_language(), QString("en"));
         QCOMPARE(window.menu_rows().size(), 10);
-        QStringList labels;
-        for (const auto& row : window.menu_rows())
-            labels << row.label;
-        QCOMPARE(labels, QStringList({"Dashboard", "Properties", "Tenants", "Contracts",
+        QCOMPARE(labels_of(window), QStringList({"Dashboard", "Properties", "Tenants", "Contracts",
                                       "Payments", "Reminders", "Reports", "Expenses",
                                       "Receipts", "Settings"}));
         QVERIFY(window.exit_button()->text().endsWith("Exit"));
@@ -84,10 +88,7 @@ private slots:
         window.open_page_by_key("tenants");
         core::set_setting("language", "el");
         window.apply_runtime_settings();
-        QStringList labels;
-        for (const auto& row : window.menu_rows())
-            labels << row.label;
-        QCOMPARE(labels, QStringList({"Dashboard", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά",
+        QCOMPARE(labels_of(window), QStringList({"Dashboard", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά",
                                       "Πληρωμές", "Υπενθυμίσεις", "Αναφορές", "Έξοδα",
                                       "Αποδείξεις", "Ρυθμίσεις"}));
         QCOMPARE(window.exit_button()->text(), QString("  ×    Έξοδος"));
