@@ -1,7 +1,14 @@
 #include "app/dialogs.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -41,5 +48,17 @@ QString QtDialogs::save_file(QWidget* parent, const QString& title, const QStrin
 }
 
 bool QtDialogs::open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool QtDialogs::print_file(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+#ifdef Q_OS_WIN
+    const std::wstring file = QDir::toNativeSeparators(absolute).toStdWString();
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"print", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+        return true;
+#endif
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
+}
 
 } // namespace ui

@@ -25,6 +25,9 @@ public:
                               const QString& filter) = 0;
     // Opens a web address, or a file or folder with its associated application.
     virtual bool open_url(const QUrl& url) = 0;
+    // Has the desktop print a file with its associated application; where the desktop cannot
+    // (or off Windows) the file's address is opened in the browser, where the user prints it.
+    virtual bool print_file(const QString& path) = 0;
 };
 
 // The real message boxes and file choosers.
@@ -39,6 +42,7 @@ public:
     QString save_file(QWidget* parent, const QString& title, const QString& suggested,
                       const QString& filter) override;
     bool open_url(const QUrl& url) override;
+    bool print_file(const QString& path) override;
 };
 
 } // namespace ui

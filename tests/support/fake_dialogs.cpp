@@ -36,4 +36,9 @@ bool FakeDialogs::open_url(const QUrl& url) {
     return open_url_result;
 }
 
+bool FakeDialogs::print_file(const QString& path) {
+    printed.append(path);
+    return true;
+}
+
 } // namespace testing_support

@@ -28,6 +28,7 @@ public:
     QString save_file(QWidget*, const QString& title, const QString& suggested,
                       const QString& filter) override;
     bool open_url(const QUrl& url) override;
+    bool print_file(const QString& path) override;
 
     // Answers for the next questions (true = yes); an unanswered question is answered no.
     QQueue<bool> answers;
@@ -35,6 +36,8 @@ public:
     QQueue<QStringList> files;
     QList<Shown> shown;
     QList<QUrl> opened;
+    // Files handed to print_file, in order.
+    QStringList printed;
     bool open_url_result = true;
 
     const Shown* last() const { return shown.isEmpty() ? nullptr : &shown.last(); }

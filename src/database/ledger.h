@@ -1,0 +1,82 @@
+#pragma once
+
+#include "database/rent.h"
+#include "database/sqlite.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace core {
+
+// One contract-month as every month walk sees it: the charge of the month and the money
+// received for it.
+struct LedgerMonth {
+    qint64 contract_id = 0;
+    QDate month;        // first day of the month
+    QString month_text; // "MM/YYYY", the text payments are stored under
+    MonthlyCharge charge;
+    double paid = 0.0; // sum of `amount` of the contract's payments for exactly `month_text`
+};
+
+// The month ledger: the one place that prices contract-months and sets the payments against
+// them, for the dashboard, reminders, reports, the payments history and the calendar.
+//
+// One ledger is one computation. On construction it opens a read transaction on the given
+// connection (unless the caller already holds one) and reads the payment sums of every
+// contract and month with one grouped read; every later answer comes from that one state of
+// the database. Charges go through get_contract_charge_for_month on the same connection, so
+// the rent arithmetic stays in one place. A write made by another connection is seen by the
+// next ledger, never by one already built. The read transaction ends with the ledger.
+//
+// Each caller keeps its own rules: which months count, rounding, statuses and order. Paid
+// versus due is decided with compare_paid_to_due / to_cents, never on raw doubles.
+class MonthLedger {
+public:
+    explicit MonthLedger(Connection& connection);
+    ~MonthLedger();
+    MonthLedger(const MonthLedger&) = delete;
+    MonthLedger& operator=(const MonthLedger&) = delete;
+
+    // Sum of the contract's payments whose `payment_month` equals `month_text` exactly
+    // (a one-digit "3/2025" of an older file is not "03/2025"); 0 when there are none.
+    double paid(qint64 contract_id, const QString& month_text) const;
+    // Sum over every contract's payments for exactly `month_text`.
+    double paid_all(const QString& month_text) const;
+
+    // The charge of the contract for a month text; zeros for a missing contract.
+    MonthlyCharge charge(qint64 contract_id, const QString& month_text);
+
+    // Charge and payments of one contract-month; `month` is any day of the month.
+    LedgerMonth month(qint64 contract_id, const QDate& month);
+
+    // Every month from the month of `first` to the month of `last`, both included, oldest
+    // first; empty when `last` is before `first` or either is invalid.
+    std::vector<LedgerMonth> months(qint64 contract_id, const QDate& first, const QDate& last);
+
+    // The same walk without building the list: `visit` is called for each month in order.
+    void walk(qint64 contract_id, const QDate& first, const QDate& last,
+              const std::function<void(const LedgerMonth&)>& visit);
+
+    Connection& connection() { return m_connection; }
+
+private:
+    struct Key {
+        qint64 contract_id;
+        QString month_text;
+        bool operator==(const Key& other) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.contract_id, key.month_text);
+    }
+
+    Connection& m_connection;
+    bool m_owns_transaction = false;
+    QHash<Key, double> m_paid;
+    QHash<QString, double> m_paid_all;
+};
+
+} // namespace core
