@@ -498,6 +498,10 @@ const TextRow EXACT_ROWS[] = {
     {"Θα δημιουργηθούν %1 πληρωμές (μία ανά μήνα). Συνέχεια;",
      "Will create %1 payments (one per month). Continue?"},
     {"Καταχωρήθηκαν %1 πληρωμές.", "Recorded %1 payments."},
+    {"Καταχώρηση πληρωμής %1 για %2;", "Record a payment of %1 for %2?"},
+    {"Αναμενόμενο: %1   •   Πληρωμένο: %2", "Expected: %1   •   Paid: %2"},
+    {"   •   Υπόλοιπο: %1", "   •   Balance: %1"},
+    {"Μη έγκυρη ημερομηνία συμφωνητικού:", "Invalid contract date:"},
     {"Δημιουργία απλής απόδειξης (π.χ. αναδρομή ρεύματος/κοινοχρήστων) με τα"
      " στοιχεία ενοικιαστή και ιδιοκτήτη συμπληρωμένα αυτόματα.",
      "Create a simple receipt (e.g. back-billed electricity/common charges) "
