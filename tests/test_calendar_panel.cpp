@@ -1,6 +1,7 @@
 // The year calendar and the bulk-entry window on their own, with scripted dialogs.
 #include "support/page_harness.h"
 
+#include "app/theme.h"
 #include "core/clock.h"
 #include "core/i18n.h"
 #include "database/db.h"
@@ -9,7 +10,9 @@
 #include "screens/payments/bulk_payments.h"
 #include "screens/payments/payment_calendar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -504,6 +507,39 @@ private slots:
         QCOMPARE(payment_count(), 0);
         QVERIFY(window->isVisible());
         QCOMPARE(m_changes, 0);
+    }
+
+    // Renders the panel, the month window and the bulk window in both languages to the folder
+    // named by CASOVEL_SHOTS, to be looked at; skipped when it is unset.
+    void renderForTheEye() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("CASOVEL_SHOTS is not set");
+        QDir().mkpath(folder);
+        ui::apply_theme(*qApp);
+        const qint64 contract = add_contract("15/03/2026", "14/10/2026");
+        pay(contract, "03/2026", 518.0, "cash");
+        pay(contract, "04/2026", 300.0, "bank_transfer");
+        pay(contract, "04/2026", 100.0);
+        pay(contract, "08/2026", 518.0);
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            open_with(contract);
+            m_calendar->resize(1050, m_calendar->sizeHint().height());
+            m_calendar->grab().save(QDir(folder).filePath("calendar_" + language + ".png"));
+            click_cell(m_calendar, 3);
+            QCoreApplication::processEvents();
+            m_calendar->month_window()->grab().save(
+                QDir(folder).filePath("month_window_" + language + ".png"));
+            m_calendar->month_window()->close();
+            ui::BulkPaymentsDialog* window = open_bulk({{contract, label(contract)}});
+            window->contract_combo()->setCurrentIndex(0);
+            click(window, "bulk_preview_button");
+            QCoreApplication::processEvents();
+            window->grab().save(QDir(folder).filePath("bulk_" + language + ".png"));
+            window->close();
+            delete m_calendar;
+        }
     }
 };
 

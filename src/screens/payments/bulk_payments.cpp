@@ -70,7 +70,6 @@ BulkPaymentsDialog::BulkPaymentsDialog(QWidget* parent, Dialogs& dialogs,
     form->setHorizontalSpacing(8);
     form->setVerticalSpacing(4);
     form->setColumnStretch(1, 1);
-    form->setColumnStretch(3, 1);
     m_contract = new QComboBox;
     m_contract->setObjectName("bulk_contract");
     m_contract->setStyleSheet("font-size: 10pt;");
@@ -93,18 +92,21 @@ BulkPaymentsDialog::BulkPaymentsDialog(QWidget* parent, Dialogs& dialogs,
     m_to->setObjectName("bulk_to");
     m_to->setFixedWidth(month_width);
     form->addWidget(new QLabel(text("Από μήνα (ΜΜ/ΕΕΕΕ)")), 1, 0);
-    form->addWidget(m_from, 1, 1);
-    auto* to_caption = new QLabel(text("Έως μήνα (ΜΜ/ΕΕΕΕ)"));
-    to_caption->setContentsMargins(15, 0, 0, 0);
-    form->addWidget(to_caption, 1, 2);
-    form->addWidget(m_to, 1, 3);
+    auto* months = new QHBoxLayout;
+    months->setSpacing(8);
+    months->addWidget(m_from);
+    months->addSpacing(15);
+    months->addWidget(new QLabel(text("Έως μήνα (ΜΜ/ΕΕΕΕ)")));
+    months->addWidget(m_to);
+    months->addStretch(1);
+    form->addLayout(months, 1, 1, 1, 3);
 
     m_method = new CodeCombo;
     m_method->setObjectName("bulk_method");
     m_method->setStyleSheet("font-size: 10pt;");
     m_method->set_choices(PAYMENT_METHODS);
     form->addWidget(new QLabel(text("Μέθοδος πληρωμής")), 2, 0);
-    form->addWidget(m_method, 2, 1);
+    form->addWidget(m_method, 2, 1, Qt::AlignLeft);
     layout->addLayout(form);
     layout->addSpacing(12);
 

@@ -226,6 +226,7 @@ PaymentCalendar::PaymentCalendar(Dialogs& dialogs, QWidget* parent)
     : QFrame(parent), m_dialogs(dialogs), m_year(core::today().year()) {
     setObjectName("calendar_panel");
     setStyleSheet("#calendar_panel { background: #ffffff; border: 1px solid #e2e8f0; }");
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
