@@ -235,6 +235,11 @@ PaymentCalendar::PaymentCalendar(Dialogs& dialogs, QWidget* parent)
     refresh_grid();
 }
 
+PaymentCalendar::~PaymentCalendar() {
+    if (m_month_window)
+        m_month_window->close();
+}
+
 void PaymentCalendar::build_header(QVBoxLayout* layout) {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);

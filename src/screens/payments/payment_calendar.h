@@ -83,6 +83,8 @@ class PaymentCalendar : public QFrame {
     Q_OBJECT
 public:
     explicit PaymentCalendar(Dialogs& dialogs, QWidget* parent = nullptr);
+    // Closes the month window, which lives over the main window.
+    ~PaymentCalendar() override;
 
     // Called after this panel or its month window changed payments (the grid is already
     // redrawn); the page reloads its history and summary.
