@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -21,6 +22,21 @@ QString safe_file_stem(const QString& stem) {
 
 QString unique_file_suffix() {
     return QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
+}
+
+QString unique_file_path(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString extension = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+    for (int number = 2;; ++number) {
+        const QString candidate =
+            info.dir().filePath(QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(extension));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
 }
 
 QString copy_keeping_times(const QString& source, const QString& target) {
