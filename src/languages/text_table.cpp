@@ -555,6 +555,7 @@ const TextRow EXACT_ROWS[] = {
     {"Το Excel αποθηκεύτηκε:\n%1", "The Excel file was saved:\n%1"},
     {"Εξαγωγή PDF", "Export PDF"},
     {"Το PDF αποθηκεύτηκε:\n%1", "The PDF file was saved:\n%1"},
+    {"Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1", "Unable to open the file:\n%1"},
     {"Αποθήκευση και εφαρμογή", "Save and apply"},
     {"Γλώσσα", "Language"},
     {"Γλώσσα εφαρμογής", "Application language"},
