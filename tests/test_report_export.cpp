@@ -55,14 +55,6 @@ ReportState tenants_report() {
 
 class ReportExportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_report_export";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
     QString file(const QString& name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
 };
@@ -175,3 +167,10 @@ TEST_F(ReportExportTest, LongPdfRepeatsTheHeadingOnEveryPage) {
 }
 
 } // namespace
+
+// The PDF writer needs the GUI's font system (on the offscreen platform here).
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/reports.h"
 #include "database/db.h"
+#include "database/ledger.h"
 
 #include <QDateTime>
 
@@ -364,6 +365,33 @@ TEST_F(ReportsTest, FiltersSelectOnePropertyAndOneTenantEvenWithEqualLabels) {
     EXPECT_EQ(
         build(REPORT_INCOME_BY_MONTH, "01/01/2025", "31/01/2025", m_property).summary.expected,
         1200.0);
+}
+
+// The sums the reports read: a month text matches only when written exactly the same way.
+TEST_F(ReportsTest, LedgerSumsPaymentsUnderTheExactMonthText) {
+    const qint64 a = add_contract(row());
+    const qint64 b = add_contract(row());
+    pay(a, "03/2025", 300.10);
+    pay(a, "03/2025", 217.90);
+    pay(a, "3/2025", 50.0);
+    pay(b, "03/2025", 100.0);
+    pay(b, "12/2024", 20.0);
+    Connection connection = get_connection();
+    MonthLedger ledger(connection);
+    const struct {
+        qint64 contract;
+        const char* month;
+        double paid;
+    } cases[] = {{a, "03/2025", 518.0}, {a, "3/2025", 50.0},        {b, "03/2025", 100.0},
+                 {b, "12/2024", 20.0},  {b, "3/2025", 0.0},         {a, "04/2025", 0.0},
+                 {a, "13/2025", 0.0},   {a + b + 7, "03/2025", 0.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(to_cents(ledger.paid(c.contract, c.month)), to_cents(c.paid))
+            << c.contract << " " << c.month;
+    EXPECT_EQ(to_cents(ledger.paid_all("03/2025")), 61800);
+    EXPECT_EQ(to_cents(ledger.paid_all("3/2025")), 5000);
+    EXPECT_EQ(to_cents(ledger.paid_all("12/2024")), 2000);
+    EXPECT_EQ(ledger.paid_all("01/2025"), 0.0);
 }
 
 TEST(ReportCells, MoneyRateAndPlainTexts) {

@@ -369,9 +369,11 @@ private slots:
                     QDir(folder).filePath(QString("reports_%1_%2.png").arg(k).arg(language)));
             }
         }
+        combo("kind_combo")->setCurrentIndex(0);
+        generate();
         m_harness->dialogs.files.enqueue({QDir(folder).filePath("report.pdf")});
         m_harness->click("pdf_button");
-        QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1",
+        QProcess::execute("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "1",
                                        QDir(folder).filePath("report.pdf"),
                                        QDir(folder).filePath("report_pdf")});
     }

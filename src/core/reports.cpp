@@ -323,7 +323,7 @@ QString ReportContract::tenant_label() const {
 }
 
 bool ReportContract::active_in(const QDate& month) const {
-    return (!start || month >= month_start(*start)) && (!end || month <= month_start(*end));
+    return (!first_month || month >= *first_month) && (!last_month || month <= *last_month);
 }
 
 std::vector<ReportContract> load_contracts(Connection& connection,
@@ -348,6 +348,10 @@ std::vector<ReportContract> load_contracts(Connection& connection,
         contract.end_text = text_or_empty(rows, 2);
         contract.start = parse_date_lenient(contract.start_text);
         contract.end = parse_date_lenient(contract.end_text);
+        if (contract.start)
+            contract.first_month = month_start(*contract.start);
+        if (contract.end)
+            contract.last_month = month_start(*contract.end);
         contract.monthly_rent = rows.is_null(3) ? 0.0 : rows.real(3);
         contract.increase_type = rows.is_null(4) ? QStringLiteral("none") : rows.text(4);
         contract.increase_value = rows.is_null(5) ? 0.0 : rows.real(5);

@@ -87,6 +87,8 @@ struct ReportContract {
     double increase_value = 0.0;
     int increase_frequency_months = 12; // whole, at least 1; 12 when missing or 0
     QString first_increase_date;
+    std::optional<QDate> first_month; // first day of the start's month
+    std::optional<QDate> last_month;  // first day of the end's month
     QString property_code;
     QString property_address;
     QString tenant_name;

@@ -5,6 +5,42 @@
 #include <sqlite3.h>
 
 namespace core {
+namespace {
+
+int code_of(QChar c) {
+    return c.unicode();
+}
+int code_of(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+// The month number (year * 12 + month - 1) of a text written exactly "MM/YYYY", the form
+// month_text() gives; -1 for any other text.
+template <typename Text> int month_number(const Text& text) {
+    if (text.size() != 7 || code_of(text[2]) != '/')
+        return -1;
+    int digits[6];
+    const int at[6] = {0, 1, 3, 4, 5, 6};
+    for (int i = 0; i < 6; ++i) {
+        const int c = code_of(text[at[i]]);
+        if (c < '0' || c > '9')
+            return -1;
+        digits[i] = c - '0';
+    }
+    const int month = digits[0] * 10 + digits[1];
+    const int year = digits[2] * 1000 + digits[3] * 100 + digits[4] * 10 + digits[5];
+    if (month < 1 || month > 12)
+        return -1;
+    return year * 12 + month - 1;
+}
+
+constexpr quint64 MONTH_BITS = (quint64(1) << 24) - 1;
+
+quint64 paid_key(qint64 contract_id, int month) {
+    return (quint64(contract_id) << 24) | quint64(month);
+}
+
+} // namespace
 
 MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
     // A deferred transaction takes its read snapshot at the first read below and keeps it
@@ -23,9 +59,12 @@ MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
         } reset{sums};
         while (sums.step()) {
             const double amount = sums.is_null(2) ? 0.0 : sums.real(2);
-            const QString month = sums.text(1);
-            m_paid.insert(Key{sums.integer(0), month}, amount);
-            m_paid_all[month] += amount;
+            const qint64 contract_id = sums.integer(0);
+            const int month = month_number(sums.bytes(1));
+            if (month >= 0)
+                m_paid.insert(paid_key(contract_id, month), amount);
+            else
+                m_paid_other.insert(Key{contract_id, sums.text(1)}, amount);
         }
     } catch (...) {
         if (m_owns_transaction)
@@ -41,11 +80,24 @@ MonthLedger::~MonthLedger() {
 }
 
 double MonthLedger::paid(qint64 contract_id, const QString& month_text) const {
-    return m_paid.value(Key{contract_id, month_text}, 0.0);
+    const int month = month_number(month_text);
+    if (month >= 0)
+        return m_paid.value(paid_key(contract_id, month), 0.0);
+    return m_paid_other.value(Key{contract_id, month_text}, 0.0);
 }
 
 double MonthLedger::paid_all(const QString& month_text) const {
-    return m_paid_all.value(month_text, 0.0);
+    if (!m_totals_ready) {
+        for (auto it = m_paid.cbegin(); it != m_paid.cend(); ++it)
+            m_paid_all[int(it.key() & MONTH_BITS)] += it.value();
+        for (auto it = m_paid_other.cbegin(); it != m_paid_other.cend(); ++it)
+            m_paid_all_other[it.key().month_text] += it.value();
+        m_totals_ready = true;
+    }
+    const int month = month_number(month_text);
+    if (month >= 0)
+        return m_paid_all.value(month, 0.0);
+    return m_paid_all_other.value(month_text, 0.0);
 }
 
 MonthlyCharge MonthLedger::charge(qint64 contract_id, const QString& month_text) {

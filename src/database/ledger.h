@@ -75,8 +75,15 @@ private:
 
     Connection& m_connection;
     bool m_owns_transaction = false;
-    QHash<Key, double> m_paid;
-    QHash<QString, double> m_paid_all;
+    // Sums under a month text written "MM/YYYY", keyed by contract and month number; the
+    // walks ask for these hundreds of thousands of times.
+    QHash<quint64, double> m_paid;
+    // Sums under any other text ("3/2025", blanks), matched by the text itself.
+    QHash<Key, double> m_paid_other;
+    // The sums over every contract, added up on the first question about them.
+    mutable bool m_totals_ready = false;
+    mutable QHash<int, double> m_paid_all;
+    mutable QHash<QString, double> m_paid_all_other;
 };
 
 } // namespace core

@@ -94,6 +94,13 @@ QString Statement::text(int column) const {
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArrayView Statement::bytes(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return {};
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
+}
+
 double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
 
 qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,9 @@ public:
     int column_count() const;
     bool is_null(int column) const;
     QString text(int column) const;
+    // The column's UTF-8 bytes without a copy; valid until the next step, reset or read of
+    // the same column in another form. Empty for NULL.
+    QByteArrayView bytes(int column) const;
     double real(int column) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;
