@@ -1,9 +1,11 @@
 #include "support/temp_data.h"
 
 #include "core/clock.h"
+#include "core/formats.h"
 #include "core/reports.h"
 #include "database/db.h"
 #include "database/ledger.h"
+#include "database/rent.h"
 
 #include <QDateTime>
 
@@ -392,6 +394,49 @@ TEST_F(ReportsTest, LedgerSumsPaymentsUnderTheExactMonthText) {
     EXPECT_EQ(to_cents(ledger.paid_all("3/2025")), 5000);
     EXPECT_EQ(to_cents(ledger.paid_all("12/2024")), 2000);
     EXPECT_EQ(ledger.paid_all("01/2025"), 0.0);
+}
+
+// The charges of a run of months, the contract read once, are the charges month by month.
+TEST_F(ReportsTest, ChargesOfARunOfMonthsMatchTheMonthlyCharge) {
+    ContractRow percentage = row();
+    percentage.increase_type = "Percentage ";
+    percentage.increase_value = 3.0;
+    percentage.start = "15/03/2024";
+    percentage.duty = 1;
+    ContractRow fixed = row();
+    fixed.increase_type = "fixed";
+    fixed.increase_value = 20.0;
+    fixed.frequency = 6;
+    fixed.first_increase = "01/07/2025";
+    ContractRow scheduled = row();
+    scheduled.increase_type = "scheduled";
+    std::vector<qint64> ids{add_contract(percentage), add_contract(fixed), add_contract(scheduled),
+                            999};
+    {
+        Connection connection = get_connection();
+        connection.run("INSERT INTO contract_rent_periods (contract_id, period_number, "
+                       "start_date, end_date, monthly_rent) VALUES (?, 1, '01/01/2025', "
+                       "'31/12/2025', 610)",
+                       {ids[2]});
+    }
+    Connection connection = get_connection();
+    MonthLedger ledger(connection);
+    const QDate first(2024, 1, 17);
+    for (const qint64 id : ids) {
+        const std::vector<MonthlyCharge> run = ledger.charges(id, first, 40);
+        ASSERT_EQ(run.size(), 40u);
+        for (int i = 0; i < 40; ++i) {
+            const QString month = month_text(first.addMonths(i));
+            const MonthlyCharge one = get_contract_charge_for_month(id, month, &connection);
+            EXPECT_EQ(run[i].total, one.total) << id << " " << qPrintable(month);
+            EXPECT_EQ(run[i].rent, one.rent) << id << " " << qPrintable(month);
+            EXPECT_EQ(run[i].digital_duty, one.digital_duty);
+            EXPECT_EQ(run[i].increase_amount, one.increase_amount);
+        }
+    }
+    EXPECT_EQ(ledger.charges(ids[0], first, 40)[26].total,
+              get_contract_charge_for_month(ids[0], "03/2026").total);
+    EXPECT_TRUE(ledger.charges(ids[0], first, 0).empty());
 }
 
 TEST(ReportCells, MoneyRateAndPlainTexts) {

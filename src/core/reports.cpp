@@ -67,6 +67,36 @@ std::vector<QString> month_texts(const std::vector<QDate>& months) {
     return texts;
 }
 
+// The contract's active months among `months` (in order) as the index range [begin, end);
+// activity is one stretch of months, from its start month to its end month.
+struct MonthRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int count() const { return int(end - begin); }
+};
+
+MonthRange active_range(const ReportContract& contract, const std::vector<QDate>& months) {
+    MonthRange range{0, months.size()};
+    if (contract.first_month)
+        range.begin = std::size_t(
+            std::lower_bound(months.begin(), months.end(), *contract.first_month) - months.begin());
+    if (contract.last_month)
+        range.end = std::size_t(
+            std::upper_bound(months.begin(), months.end(), *contract.last_month) - months.begin());
+    if (range.end < range.begin)
+        range.end = range.begin;
+    return range;
+}
+
+// The charges of the contract's active months in `range`, read with the contract once.
+std::vector<MonthlyCharge> range_charges(MonthLedger& ledger, const ReportContract& contract,
+                                         const std::vector<QDate>& months,
+                                         const MonthRange& range) {
+    if (range.count() <= 0)
+        return {};
+    return ledger.charges(contract.id, months[range.begin], range.count());
+}
+
 void set_kind(ReportState& state, const char* title, std::initializer_list<const char*> columns) {
     state.title = QString::fromUtf8(title);
     for (const char* column : columns)
@@ -79,22 +109,26 @@ void income_by_month(ReportState& state, MonthLedger& ledger,
     set_kind(state, REPORT_INCOME_BY_MONTH,
              {"Μήνας", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"});
     const std::vector<QString> texts = month_texts(months);
+    std::vector<qint64> expected(months.size(), 0), received(months.size(), 0),
+        duty(months.size(), 0);
+    for (const ReportContract& contract : contracts) {
+        const MonthRange range = active_range(contract, months);
+        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            const MonthlyCharge& charge = charges[i - range.begin];
+            expected[i] += to_cents(charge.total);
+            duty[i] += to_cents(charge.digital_duty);
+            received[i] += to_cents(ledger.paid(contract.id, texts[i]));
+        }
+    }
     qint64 total_expected = 0, total_received = 0, total_duty = 0;
     for (std::size_t i = 0; i < months.size(); ++i) {
-        qint64 expected = 0, received = 0, duty = 0;
-        for (const ReportContract& contract : contracts) {
-            if (!contract.active_in(months[i]))
-                continue;
-            const MonthlyCharge charge = ledger.charge(contract.id, texts[i]);
-            expected += to_cents(charge.total);
-            duty += to_cents(charge.digital_duty);
-            received += to_cents(ledger.paid(contract.id, texts[i]));
-        }
-        state.rows.append({texts[i], from_cents(expected), from_cents(received),
-                           from_cents(std::max<qint64>(expected - received, 0)), from_cents(duty)});
-        total_expected += expected;
-        total_received += received;
-        total_duty += duty;
+        state.rows.append({texts[i], from_cents(expected[i]), from_cents(received[i]),
+                           from_cents(std::max<qint64>(expected[i] - received[i], 0)),
+                           from_cents(duty[i])});
+        total_expected += expected[i];
+        total_received += received[i];
+        total_duty += duty[i];
     }
     state.summary.expected = from_cents(total_expected);
     state.summary.received = from_cents(total_received);
@@ -114,10 +148,10 @@ void income_by_property(ReportState& state, MonthLedger& ledger,
     const std::vector<QString> texts = month_texts(months);
     for (const ReportContract& contract : contracts) {
         Sums& sums = groups[contract.property_label()];
-        for (std::size_t i = 0; i < months.size(); ++i) {
-            if (!contract.active_in(months[i]))
-                continue;
-            const MonthlyCharge charge = ledger.charge(contract.id, texts[i]);
+        const MonthRange range = active_range(contract, months);
+        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            const MonthlyCharge& charge = charges[i - range.begin];
             sums.expected += to_cents(charge.total);
             sums.duty += to_cents(charge.digital_duty);
             sums.received += to_cents(ledger.paid(contract.id, texts[i]));
@@ -144,13 +178,17 @@ void outstanding(ReportState& state, MonthLedger& ledger,
              {"Μήνας", "Ακίνητο", "Ενοικιαστής", "Χρέωση", "Πληρωμένο", "Υπόλοιπο"});
     const QDate current = month_start(today());
     const std::vector<QString> texts = month_texts(months);
+    // Months after the current one are not owed yet.
+    const std::size_t owed =
+        std::size_t(std::upper_bound(months.begin(), months.end(), current) - months.begin());
     qint64 total_charge = 0, total_paid = 0, total_balance = 0;
     for (const ReportContract& contract : contracts) {
+        MonthRange range = active_range(contract, months);
+        range.end = std::min(range.end, owed);
+        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
         QString property, tenant;
-        for (std::size_t i = 0; i < months.size() && months[i] <= current; ++i) {
-            if (!contract.active_in(months[i]))
-                continue;
-            const qint64 charge = to_cents(ledger.charge(contract.id, texts[i]).total);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            const qint64 charge = to_cents(charges[i - range.begin].total);
             const qint64 paid = to_cents(ledger.paid(contract.id, texts[i]));
             const qint64 balance = charge - paid;
             if (balance <= 0)
@@ -219,10 +257,10 @@ void digital_duty(ReportState& state, MonthLedger& ledger,
     const std::vector<QString> texts = month_texts(months);
     qint64 total = 0;
     for (const ReportContract& contract : contracts) {
-        for (std::size_t i = 0; i < months.size(); ++i) {
-            if (!contract.active_in(months[i]))
-                continue;
-            const MonthlyCharge charge = ledger.charge(contract.id, texts[i]);
+        const MonthRange range = active_range(contract, months);
+        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            const MonthlyCharge& charge = charges[i - range.begin];
             const qint64 duty = to_cents(charge.digital_duty);
             if (duty <= 0)
                 continue;

@@ -114,13 +114,29 @@ LedgerMonth MonthLedger::month(qint64 contract_id, const QDate& month) {
     return entry;
 }
 
+std::vector<MonthlyCharge> MonthLedger::charges(qint64 contract_id, const QDate& first, int count) {
+    return get_contract_charges_for_months(contract_id, month_start(first), count, m_connection);
+}
+
 void MonthLedger::walk(qint64 contract_id, const QDate& first, const QDate& last,
                        const std::function<void(const LedgerMonth&)>& visit) {
     if (!first.isValid() || !last.isValid())
         return;
+    const QDate start = month_start(first);
     const QDate end = month_start(last);
-    for (QDate m = month_start(first); m <= end; m = m.addMonths(1))
-        visit(month(contract_id, m));
+    if (end < start)
+        return;
+    const int count = (end.year() - start.year()) * 12 + (end.month() - start.month()) + 1;
+    const std::vector<MonthlyCharge> charged = charges(contract_id, start, count);
+    LedgerMonth entry;
+    entry.contract_id = contract_id;
+    for (int i = 0; i < count; ++i) {
+        entry.month = start.addMonths(i);
+        entry.month_text = month_text(entry.month);
+        entry.charge = charged[std::size_t(i)];
+        entry.paid = paid(contract_id, entry.month_text);
+        visit(entry);
+    }
 }
 
 std::vector<LedgerMonth> MonthLedger::months(qint64 contract_id, const QDate& first,

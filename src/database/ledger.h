@@ -50,6 +50,10 @@ public:
     // The charge of the contract for a month text; zeros for a missing contract.
     MonthlyCharge charge(qint64 contract_id, const QString& month_text);
 
+    // The charges of `count` consecutive months from the month of `first`, the contract read
+    // once (for walks over many months of one contract).
+    std::vector<MonthlyCharge> charges(qint64 contract_id, const QDate& first, int count);
+
     // Charge and payments of one contract-month; `month` is any day of the month.
     LedgerMonth month(qint64 contract_id, const QDate& month);
 

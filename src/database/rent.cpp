@@ -326,35 +326,47 @@ TermsCache* valid_cache(Connection& connection) {
     return &cache;
 }
 
-// The charge of a contract for a month; the zero charge when there is no such contract.
-MonthlyCharge charge_on(Connection& connection, qint64 contract_id, const QString& payment_month) {
+// The charge for one month under terms already read.
+MonthlyCharge charge_of(const ContractTerms& terms, const std::optional<MonthIndex>& month) {
+    const double rent = rent_in_force(terms, month);
+    MonthlyCharge charge;
+    charge.base_rent = round_cents(terms.base);
+    charge.increase_amount = round_cents(rent - terms.base);
+    charge.rent = round_cents(rent);
+    charge.digital_duty_rate = terms.duty_on ? terms.duty_rate : 0.0;
+    charge.digital_duty =
+        compute_digital_duty(charge.rent, charge.digital_duty_rate, terms.duty_on);
+    charge.total = round_cents(charge.rent + charge.digital_duty);
+    return charge;
+}
+
+// Reads the contract's row and hands its terms to `use` while the row holds the read open;
+// false (and `use` not called) when there is no such contract.
+template <typename Use> bool with_terms(Connection& connection, qint64 contract_id, Use use) {
     Statement& row = connection.cached(contract_sql());
     const ResetWhenDone done{row};
     row.bind(1, contract_id);
     if (!row.step())
-        return {};
+        return false;
     // Terms, periods and the validity check are read while the contract row holds the read
     // open, so all come from one state of the database.
-    ContractTerms own;
-    const ContractTerms* terms = &own;
     if (TermsCache* cache = valid_cache(connection)) {
         auto it = cache->terms.find(contract_id);
         if (it == cache->terms.end())
             it = cache->terms.emplace(contract_id, read_terms(connection, contract_id, row)).first;
-        terms = &it->second;
+        use(it->second);
     } else {
-        own = read_terms(connection, contract_id, row);
+        use(read_terms(connection, contract_id, row));
     }
+    return true;
+}
 
-    const double rent = rent_in_force(*terms, payment_month_index(payment_month));
+// The charge of a contract for a month; the zero charge when there is no such contract.
+MonthlyCharge charge_on(Connection& connection, qint64 contract_id, const QString& payment_month) {
     MonthlyCharge charge;
-    charge.base_rent = round_cents(terms->base);
-    charge.increase_amount = round_cents(rent - terms->base);
-    charge.rent = round_cents(rent);
-    charge.digital_duty_rate = terms->duty_on ? terms->duty_rate : 0.0;
-    charge.digital_duty =
-        compute_digital_duty(charge.rent, charge.digital_duty_rate, terms->duty_on);
-    charge.total = round_cents(charge.rent + charge.digital_duty);
+    with_terms(connection, contract_id, [&](const ContractTerms& terms) {
+        charge = charge_of(terms, payment_month_index(payment_month));
+    });
     return charge;
 }
 
@@ -418,6 +430,25 @@ MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& p
         return charge_on(*connection, contract_id, payment_month);
     Connection own = get_connection();
     return charge_on(own, contract_id, payment_month);
+}
+
+std::vector<MonthlyCharge> get_contract_charges_for_months(qint64 contract_id, const QDate& first,
+                                                           int count, Connection& connection) {
+    std::vector<MonthlyCharge> charges(std::size_t(std::max(count, 0)));
+    if (charges.empty() || !first.isValid())
+        return charges;
+    const MonthIndex start = month_index(first.year(), first.month());
+    with_terms(connection, contract_id, [&](const ContractTerms& terms) {
+        for (std::size_t i = 0; i < charges.size(); ++i) {
+            const MonthIndex month = start + MonthIndex(i);
+            // Months outside years 1 to 9999 have no "MM/YYYY" text: the base rent, as for
+            // a text that cannot be read.
+            const bool readable = month >= month_index(1, 1) && month < month_index(10000, 1);
+            charges[i] =
+                charge_of(terms, readable ? std::optional<MonthIndex>(month) : std::nullopt);
+        }
+    });
+    return charges;
 }
 
 DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& payment_month) {

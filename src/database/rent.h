@@ -2,8 +2,11 @@
 
 #include "database/sqlite.h"
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace core {
 
@@ -75,6 +78,12 @@ double compute_digital_duty(double rent, double rate, bool enabled = true);
 // between calls is used only while the database is unchanged since it was read.
 MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& payment_month,
                                             Connection* connection = nullptr);
+
+// The charges of `count` consecutive months from the month of `first` (any day of it), each
+// exactly what get_contract_charge_for_month gives for that month's text, with the contract
+// read once. All zeros for a missing contract; runs on `connection` and leaves it open.
+std::vector<MonthlyCharge> get_contract_charges_for_months(qint64 contract_id, const QDate& first,
+                                                           int count, Connection& connection);
 
 // The deposit status for a month text; an empty month means the current month. Opens its
 // own connection. A missing contract gives zeros and DEPOSIT_STATUS_MISSING.
