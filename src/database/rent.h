@@ -2,8 +2,11 @@
 
 #include "database/sqlite.h"
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace core {
 
@@ -75,6 +78,12 @@ double compute_digital_duty(double rent, double rate, bool enabled = true);
 // between calls is used only while the database is unchanged since it was read.
 MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& payment_month,
                                             Connection* connection = nullptr);
+
+// The charges of `count` consecutive months from the month of `first`, on `connection`: the
+// contract is read once and each month priced exactly as get_contract_charge_for_month prices
+// it (month walks use this). A missing contract gives zero charges.
+std::vector<MonthlyCharge> get_contract_charges_for_months(qint64 contract_id, const QDate& first,
+                                                           int count, Connection& connection);
 
 // The deposit status for a month text; an empty month means the current month. Runs on
 // `connection` when given and leaves it open (a walk over every contract shares one);
