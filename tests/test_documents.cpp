@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -307,11 +309,28 @@ TEST_F(DocumentsTest, ReceiptsWithinOneSecondEachKeepTheirFile) {
     EXPECT_EQ(QFileInfo(build_simple_receipt_pdf(receipt, chosen)).fileName(), "mine-2.pdf");
 }
 
+TEST_F(DocumentsTest, LongNotesFlowOntoFurtherPages) {
+    set_language("en");
+    QStringList notes;
+    for (int line = 1; line <= 90; ++line)
+        notes << QString("line %1").arg(line);
+    const QString path = build_simple_receipt_pdf(
+        {.description = "Back-charge", .amount = 5, .notes = notes.join('\n')});
+    const QString text = pdf_text(path);
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_GE(text.count(QChar(0x0C)), 2) << "more than one page";
+    for (const char* piece :
+         {"RECEIPT", "Received from", "line 1", "line 90", "Amount: 5.00 €", "Signature"})
+        EXPECT_TRUE(text.contains(piece)) << piece;
+}
+
 TEST_F(DocumentsTest, GreekFontIsRegistered) {
     if (!QFileInfo::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
         GTEST_SKIP() << "DejaVu Sans is not installed";
     EXPECT_EQ(register_pdf_font(), "CasovelOneGreekFont");
     EXPECT_EQ(register_pdf_font(), "CasovelOneGreekFont");
+    EXPECT_EQ(QFontInfo(QFont("CasovelOneGreekFont")).family(), "DejaVu Sans");
     const ParagraphStyle brand = brand_paragraph_style("CasovelOneGreekFont");
     EXPECT_EQ(brand.name, "Brand");
     EXPECT_EQ(brand.font_size, 11.0);
