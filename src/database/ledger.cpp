@@ -1,10 +1,26 @@
 #include "database/ledger.h"
 
 #include "core/formats.h"
+#include "database/db.h"
 
 #include <sqlite3.h>
 
 namespace core {
+
+double payment_total_for_month(qint64 contract_id, const QString& month_text,
+                               Connection* connection) {
+    const auto sum_on = [&](Connection& c) {
+        return c
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM payments "
+                                   "WHERE contract_id = ? AND payment_month = ?"),
+                    {contract_id, month_text})
+            .toDouble();
+    };
+    if (connection)
+        return sum_on(*connection);
+    Connection own = get_connection();
+    return sum_on(own);
+}
 
 MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
     // A deferred transaction takes its read snapshot at the first read below and keeps it

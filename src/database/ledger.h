@@ -12,6 +12,12 @@
 
 namespace core {
 
+// The sum of `amount` over the contract's payments whose `payment_month` equals
+// `month_text` exactly; 0 when there are none. For one month at a time (a form, an info box);
+// walks over many months use MonthLedger. `connection` as for the charge.
+double payment_total_for_month(qint64 contract_id, const QString& month_text,
+                               Connection* connection = nullptr);
+
 // One contract-month as every month walk sees it: the charge of the month and the money
 // received for it.
 struct LedgerMonth {

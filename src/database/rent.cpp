@@ -420,10 +420,9 @@ MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& p
     return charge_on(own, contract_id, payment_month);
 }
 
-DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& payment_month) {
-    const QString month = payment_month.isEmpty() ? current_month_text() : payment_month;
-    Connection connection = get_connection();
+namespace {
 
+DepositStatus deposit_status_on(Connection& connection, qint64 contract_id, const QString& month) {
     DepositStatus status;
     std::optional<double> base;
     double deposit = 0.0;
@@ -432,9 +431,10 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
     QVariant property_id;
     QVariant tenant_id;
     {
-        Statement row(connection, "SELECT monthly_rent, deposit, deposit_months, "
-                                  "deposit_adjusts_with_rent, property_id, tenant_id "
-                                  "FROM contracts WHERE id = ?");
+        Statement& row = connection.cached("SELECT monthly_rent, deposit, deposit_months, "
+                                           "deposit_adjusts_with_rent, property_id, tenant_id "
+                                           "FROM contracts WHERE id = ?");
+        const ResetWhenDone done{row};
         row.bind(1, contract_id);
         if (!row.step()) {
             status.status = QString::fromUtf8(DEPOSIT_STATUS_MISSING);
@@ -454,8 +454,9 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
     // tenant, this one included, whatever its dates.
     double paid = 0.0;
     {
-        Statement sum(connection, "SELECT COALESCE(SUM(deposit_paid), 0) FROM contracts "
-                                  "WHERE id = ? OR (property_id = ? AND tenant_id = ?)");
+        Statement& sum = connection.cached("SELECT COALESCE(SUM(deposit_paid), 0) FROM contracts "
+                                           "WHERE id = ? OR (property_id = ? AND tenant_id = ?)");
+        const ResetWhenDone done{sum};
         sum.bind(1, contract_id).bind(2, property_id).bind(3, tenant_id);
         if (sum.step())
             paid = number_of(sum, 0).value_or(0.0);
@@ -475,6 +476,17 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
     status.status =
         QString::fromUtf8(difference == 0.0 ? DEPOSIT_STATUS_COVERED : DEPOSIT_STATUS_PENDING);
     return status;
+}
+
+} // namespace
+
+DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& payment_month,
+                                          Connection* connection) {
+    const QString month = payment_month.isEmpty() ? current_month_text() : payment_month;
+    if (connection)
+        return deposit_status_on(*connection, contract_id, month);
+    Connection own = get_connection();
+    return deposit_status_on(own, contract_id, month);
 }
 
 } // namespace core

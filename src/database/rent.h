@@ -76,9 +76,12 @@ double compute_digital_duty(double rent, double rate, bool enabled = true);
 MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& payment_month,
                                             Connection* connection = nullptr);
 
-// The deposit status for a month text; an empty month means the current month. Opens its
-// own connection. A missing contract gives zeros and DEPOSIT_STATUS_MISSING.
+// The deposit status for a month text; an empty month means the current month. Runs on
+// `connection` when given and leaves it open (a walk over every contract shares one);
+// otherwise opens and closes its own. A missing contract gives zeros and
+// DEPOSIT_STATUS_MISSING.
 DepositStatus get_contract_deposit_status(qint64 contract_id,
-                                          const QString& payment_month = QString());
+                                          const QString& payment_month = QString(),
+                                          Connection* connection = nullptr);
 
 } // namespace core
