@@ -2,10 +2,11 @@
 
 #include "core/paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace core {
 
@@ -22,21 +23,6 @@ QString safe_file_stem(const QString& stem) {
 
 QString unique_file_suffix() {
     return QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
-}
-
-QString unique_file_path(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return path;
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-    const QString extension = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
-    for (int number = 2;; ++number) {
-        const QString candidate =
-            info.dir().filePath(QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(extension));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
 }
 
 QString copy_keeping_times(const QString& source, const QString& target) {
@@ -64,6 +50,31 @@ bool delete_file_inside(const QString& stored_path, const QString& folder) {
         !is_inside_folder(real_target, real_folder))
         return false;
     return QFile::remove(real_target);
+}
+
+QString numbered_file_path(const QString& path, int number) {
+    if (number < 2)
+        return path;
+    const int slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString ending = QStringLiteral("-%1").arg(number);
+    if (dot <= slash + 1)
+        return path + ending;
+    return path.left(dot) + ending + path.mid(dot);
+}
+
+int open_new_numbered_file(QFile& file, const QString& path) {
+    // Bounded so that a folder that refuses every name cannot keep us here.
+    for (int number = 1; number <= 10000; ++number) {
+        const QString candidate = numbered_file_path(path, number);
+        file.setFileName(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return number;
+        if (!QFileInfo::exists(candidate))
+            return 0;
+    }
+    return 0;
 }
 
 } // namespace core

@@ -268,7 +268,13 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
     const QString name = _safe_report_filename(title) + QStringLiteral("_") +
                          when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
                          QStringLiteral(".pdf");
-    return unique_file_path(QDir(folder).filePath(name));
+    const QString wanted = QDir(folder).filePath(name);
+    QFile file;
+    if (open_new_numbered_file(file, wanted) == 0)
+        throw ReportExportError(file.errorString() + QStringLiteral("\n") +
+                                QDir::toNativeSeparators(wanted));
+    file.close();
+    return file.fileName();
 }
 
 QString report_pdf_font_family() {

@@ -21,8 +21,10 @@ public:
 // a title with nothing left.
 QString _safe_report_filename(const QString& title);
 
-// The print copy of a report in `folder`: the safe title, "_", the local time as
-// 2025-03-07_14-05-09 and ".pdf"; a name already taken gets "-2", "-3", ...
+// Takes the name of a report's print copy in `folder` (created empty, so no later copy takes
+// it): the safe title, "_", the local time as 2025-03-07_14-05-09 and ".pdf", with "-2",
+// "-3", ... before ".pdf" when the name is taken. Throws ReportExportError when the file
+// cannot be created.
 QString report_print_path(const QString& folder, const QString& title, const QDateTime& when);
 
 // Writes the report as an A4 landscape PDF at `path` (creating its folder) with the title,

@@ -88,13 +88,16 @@ MonthRange active_range(const ReportContract& contract, const std::vector<QDate>
     return range;
 }
 
-// The charges of the contract's active months in `range`, read with the contract once.
-std::vector<MonthlyCharge> range_charges(MonthLedger& ledger, const ReportContract& contract,
-                                         const std::vector<QDate>& months,
-                                         const MonthRange& range) {
+// Walks the contract's months `range` of `months` through the ledger (the contract read
+// once), handing each month's index and its charge and payments to `visit`.
+template <typename Visit>
+void walk_range(MonthLedger& ledger, const ReportContract& contract,
+                const std::vector<QDate>& months, const MonthRange& range, Visit visit) {
     if (range.count() <= 0)
-        return {};
-    return ledger.charges(contract.id, months[range.begin], range.count());
+        return;
+    std::size_t i = range.begin;
+    ledger.walk(contract.id, months[range.begin], months[range.end - 1],
+                [&](const LedgerMonth& month) { visit(i++, month); });
 }
 
 void set_kind(ReportState& state, const char* title, std::initializer_list<const char*> columns) {
@@ -112,14 +115,12 @@ void income_by_month(ReportState& state, MonthLedger& ledger,
     std::vector<qint64> expected(months.size(), 0), received(months.size(), 0),
         duty(months.size(), 0);
     for (const ReportContract& contract : contracts) {
-        const MonthRange range = active_range(contract, months);
-        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
-        for (std::size_t i = range.begin; i < range.end; ++i) {
-            const MonthlyCharge& charge = charges[i - range.begin];
-            expected[i] += to_cents(charge.total);
-            duty[i] += to_cents(charge.digital_duty);
-            received[i] += to_cents(ledger.paid(contract.id, texts[i]));
-        }
+        walk_range(ledger, contract, months, active_range(contract, months),
+                   [&](std::size_t i, const LedgerMonth& month) {
+                       expected[i] += to_cents(month.charge.total);
+                       duty[i] += to_cents(month.charge.digital_duty);
+                       received[i] += to_cents(month.paid);
+                   });
     }
     qint64 total_expected = 0, total_received = 0, total_duty = 0;
     for (std::size_t i = 0; i < months.size(); ++i) {
@@ -145,17 +146,14 @@ void income_by_property(ReportState& state, MonthLedger& ledger,
         qint64 expected = 0, received = 0, duty = 0;
     };
     std::map<QString, Sums, decltype(&code_point_less)> groups(&code_point_less);
-    const std::vector<QString> texts = month_texts(months);
     for (const ReportContract& contract : contracts) {
         Sums& sums = groups[contract.property_label()];
-        const MonthRange range = active_range(contract, months);
-        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
-        for (std::size_t i = range.begin; i < range.end; ++i) {
-            const MonthlyCharge& charge = charges[i - range.begin];
-            sums.expected += to_cents(charge.total);
-            sums.duty += to_cents(charge.digital_duty);
-            sums.received += to_cents(ledger.paid(contract.id, texts[i]));
-        }
+        walk_range(ledger, contract, months, active_range(contract, months),
+                   [&](std::size_t, const LedgerMonth& month) {
+                       sums.expected += to_cents(month.charge.total);
+                       sums.duty += to_cents(month.charge.digital_duty);
+                       sums.received += to_cents(month.paid);
+                   });
     }
     qint64 total_expected = 0, total_received = 0, total_duty = 0;
     for (const auto& [label, sums] : groups) {
@@ -177,7 +175,6 @@ void outstanding(ReportState& state, MonthLedger& ledger,
     set_kind(state, REPORT_OUTSTANDING,
              {"Μήνας", "Ακίνητο", "Ενοικιαστής", "Χρέωση", "Πληρωμένο", "Υπόλοιπο"});
     const QDate current = month_start(today());
-    const std::vector<QString> texts = month_texts(months);
     // Months after the current one are not owed yet.
     const std::size_t owed =
         std::size_t(std::upper_bound(months.begin(), months.end(), current) - months.begin());
@@ -185,24 +182,23 @@ void outstanding(ReportState& state, MonthLedger& ledger,
     for (const ReportContract& contract : contracts) {
         MonthRange range = active_range(contract, months);
         range.end = std::min(range.end, owed);
-        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
         QString property, tenant;
-        for (std::size_t i = range.begin; i < range.end; ++i) {
-            const qint64 charge = to_cents(charges[i - range.begin].total);
-            const qint64 paid = to_cents(ledger.paid(contract.id, texts[i]));
+        walk_range(ledger, contract, months, range, [&](std::size_t, const LedgerMonth& month) {
+            const qint64 charge = to_cents(month.charge.total);
+            const qint64 paid = to_cents(month.paid);
             const qint64 balance = charge - paid;
             if (balance <= 0)
-                continue;
+                return;
             if (property.isNull()) {
                 property = contract.property_label();
                 tenant = contract.tenant_label();
             }
-            state.rows.append({texts[i], property, tenant, from_cents(charge), from_cents(paid),
-                               from_cents(balance)});
+            state.rows.append({month.month_text, property, tenant, from_cents(charge),
+                               from_cents(paid), from_cents(balance)});
             total_charge += charge;
             total_paid += paid;
             total_balance += balance;
-        }
+        });
     }
     state.summary.expected = from_cents(total_charge);
     state.summary.received = from_cents(total_paid);
@@ -229,15 +225,15 @@ void contracts_list(ReportState& state, const std::vector<ReportContract>& contr
     }
 }
 
-void deposits(ReportState& state, const std::vector<ReportContract>& contracts,
-              const ReportPeriod& period) {
+void deposits(ReportState& state, Connection& connection,
+              const std::vector<ReportContract>& contracts, const ReportPeriod& period) {
     set_kind(
         state, REPORT_DEPOSITS,
         {"Ακίνητο", "Ενοικιαστής", "Απαιτούμενη", "Καταβληθείσα", "Διαφορά", "Αναπροσαρμόζεται"});
     const QString target = month_text(period.to);
     qint64 required = 0, paid = 0, difference = 0;
     for (const ReportContract& contract : contracts) {
-        const DepositStatus deposit = get_contract_deposit_status(contract.id, target);
+        const DepositStatus deposit = get_contract_deposit_status(contract.id, target, &connection);
         state.rows.append({contract.property_label(), contract.tenant_label(), deposit.required,
                            deposit.paid, deposit.difference,
                            QString::fromUtf8(deposit.adjusts ? "Ναι" : "Όχι")});
@@ -254,23 +250,22 @@ void digital_duty(ReportState& state, MonthLedger& ledger,
                   const std::vector<ReportContract>& contracts, const std::vector<QDate>& months) {
     set_kind(state, REPORT_DIGITAL_DUTY,
              {"Μήνας", "Ακίνητο", "Ενοικιαστής", "Μίσθωμα", "Συντελεστής", "Ψηφιακό τέλος"});
-    const std::vector<QString> texts = month_texts(months);
     qint64 total = 0;
     for (const ReportContract& contract : contracts) {
-        const MonthRange range = active_range(contract, months);
-        const std::vector<MonthlyCharge> charges = range_charges(ledger, contract, months, range);
-        for (std::size_t i = range.begin; i < range.end; ++i) {
-            const MonthlyCharge& charge = charges[i - range.begin];
-            const qint64 duty = to_cents(charge.digital_duty);
-            if (duty <= 0)
-                continue;
-            // The rate shown is the one the rounded amounts imply.
-            const double rate =
-                charge.rent != 0.0 ? charge.digital_duty / charge.rent * 100.0 : 0.0;
-            state.rows.append({texts[i], contract.property_label(), contract.tenant_label(),
-                               charge.rent, rate, charge.digital_duty});
-            total += duty;
-        }
+        walk_range(ledger, contract, months, active_range(contract, months),
+                   [&](std::size_t, const LedgerMonth& month) {
+                       const MonthlyCharge& charge = month.charge;
+                       const qint64 duty = to_cents(charge.digital_duty);
+                       if (duty <= 0)
+                           return;
+                       // The rate shown is the one the rounded amounts imply.
+                       const double rate =
+                           charge.rent != 0.0 ? charge.digital_duty / charge.rent * 100.0 : 0.0;
+                       state.rows.append({month.month_text, contract.property_label(),
+                                          contract.tenant_label(), charge.rent, rate,
+                                          charge.digital_duty});
+                       total += duty;
+                   });
     }
     state.summary.digital_duty = from_cents(total);
 }
@@ -427,7 +422,7 @@ ReportState build_report(const ReportFilter& filter) {
     else if (kind == REPORT_CONTRACTS)
         contracts_list(state, contracts, period);
     else if (kind == REPORT_DEPOSITS)
-        deposits(state, contracts, period);
+        deposits(state, connection, contracts, period);
     else if (kind == REPORT_DIGITAL_DUTY)
         digital_duty(state, ledger, contracts, months);
     else

@@ -57,9 +57,8 @@ public:
     int column_count() const;
     bool is_null(int column) const;
     QString text(int column) const;
-    // The column's UTF-8 bytes without a copy; valid until the next step, reset or read of
-    // the same column in another form. Empty for NULL.
-    QByteArrayView bytes(int column) const;
+    // The column's text as stored (UTF-8), without a copy; valid until the next step or reset.
+    QByteArrayView utf8(int column) const;
     double real(int column) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;
