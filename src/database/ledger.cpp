@@ -14,17 +14,21 @@ MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
         m_owns_transaction = true;
     }
     try {
-        Statement& sums = connection.cached(QStringLiteral(
-            "SELECT contract_id, payment_month, SUM(amount) FROM payments "
-            "WHERE contract_id IS NOT NULL AND payment_month IS NOT NULL GROUP BY 1, 2"));
+        Statement& sums = connection.cached(
+            QStringLiteral("SELECT contract_id, payment_month, SUM(amount) FROM payments "
+                           "WHERE contract_id IS NOT NULL GROUP BY 1, 2"));
         struct Reset {
             Statement& s;
             ~Reset() { s.reset(); }
         } reset{sums};
         while (sums.step()) {
             const double amount = sums.is_null(2) ? 0.0 : sums.real(2);
+            const qint64 contract_id = sums.integer(0);
+            m_paid_total[contract_id] += amount;
+            if (sums.is_null(1))
+                continue; // counts in the contract's total only
             const QString month = sums.text(1);
-            m_paid.insert(Key{sums.integer(0), month}, amount);
+            m_paid.insert(Key{contract_id, month}, amount);
             m_paid_all[month] += amount;
         }
     } catch (...) {
@@ -46,6 +50,10 @@ double MonthLedger::paid(qint64 contract_id, const QString& month_text) const {
 
 double MonthLedger::paid_all(const QString& month_text) const {
     return m_paid_all.value(month_text, 0.0);
+}
+
+double MonthLedger::paid_total(qint64 contract_id) const {
+    return m_paid_total.value(contract_id, 0.0);
 }
 
 MonthlyCharge MonthLedger::charge(qint64 contract_id, const QString& month_text) {

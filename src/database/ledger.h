@@ -46,6 +46,8 @@ public:
     double paid(qint64 contract_id, const QString& month_text) const;
     // Sum over every contract's payments for exactly `month_text`.
     double paid_all(const QString& month_text) const;
+    // Sum of every payment of the contract, whatever its month (one without a month too).
+    double paid_total(qint64 contract_id) const;
 
     // The charge of the contract for a month text; zeros for a missing contract.
     MonthlyCharge charge(qint64 contract_id, const QString& month_text);
@@ -77,6 +79,7 @@ private:
     bool m_owns_transaction = false;
     QHash<Key, double> m_paid;
     QHash<QString, double> m_paid_all;
+    QHash<qint64, double> m_paid_total;
 };
 
 } // namespace core
