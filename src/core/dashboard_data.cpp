@@ -108,7 +108,7 @@ void walk_contract(MonthLedger& ledger, const ContractRow& contract, const QDate
             totals.outstanding += balance;
             data.overdue_items.push_back({contract.id, month.month, month.month_text,
                                           contract.property, contract.tenant, expected, month.paid,
-                                          double(balance) / 100.0});
+                                          double(balance) / 100.0, to_cents(month.paid) > 0});
         }
         switch (compare_paid_to_due(month.paid, expected)) {
         case MonthStatus::Unpaid:
@@ -213,6 +213,10 @@ double collection_rate(const DashboardData& data) {
     if (to_cents(data.expected_current_month) <= 0)
         return 0.0;
     return data.received_current_month / data.expected_current_month * 100.0;
+}
+
+double occupancy_rate(int rented, int total) {
+    return total > 0 ? double(rented) / double(total) * 100.0 : 0.0;
 }
 
 QString month_abbreviation(int month) {

@@ -26,6 +26,7 @@ struct OverdueItem {
     double expected = 0.0;
     double paid = 0.0;
     double balance = 0.0; // expected minus paid in whole cents, above zero
+    bool partial = false; // something was paid
 };
 
 struct TopProperty {
@@ -64,6 +65,9 @@ DashboardData load_dashboard_data();
 
 // Received as a percentage of expected for the current month; 0 when nothing is expected.
 double collection_rate(const DashboardData& data);
+
+// Rented properties as a percentage of all; 0 when there are none.
+double occupancy_rate(int rented, int total);
 
 // The English three-letter name of a month (1 to 12), the same in both languages.
 QString month_abbreviation(int month);
