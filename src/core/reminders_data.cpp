@@ -116,8 +116,8 @@ void add_rent_months(MonthLedger& ledger, const ContractRow& contract, const QDa
     });
 }
 
-void add_deposit(const ContractRow& contract, const QDate& today, RemindersData& data,
-                 Totals& totals) {
+void add_deposit(Connection& connection, const ContractRow& contract, const QDate& today,
+                 RemindersData& data, Totals& totals) {
     // With an end date and whole deposit months, a shortfall matters only in the last
     // months of the term; otherwise at once.
     const double whole_months = std::trunc(contract.deposit_months);
@@ -127,7 +127,7 @@ void add_deposit(const ContractRow& contract, const QDate& today, RemindersData&
             return;
     }
     const DepositStatus status =
-        get_contract_deposit_status(contract.id, month_text(month_start(today)));
+        get_contract_deposit_status(contract.id, month_text(month_start(today)), &connection);
     const qint64 difference = to_cents(status.difference);
     if (difference <= 0)
         return;
@@ -205,7 +205,7 @@ RemindersData load_data() {
         if (!running)
             continue;
         add_rent_months(ledger, contract, today, data, totals);
-        add_deposit(contract, today, data, totals);
+        add_deposit(connection, contract, today, data, totals);
         add_increase(contract, today, data);
     }
     data.rent_total = double(totals.rent) / 100.0;
