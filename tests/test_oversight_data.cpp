@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/reminders_data.h"
 #include "database/db.h"
+#include "database/ledger.h"
 
 #include <QDateTime>
 
@@ -215,6 +216,22 @@ TEST_F(DashboardTest, ChartAndTopPropertiesCountEveryPayment) {
     EXPECT_EQ(data.top_properties[2].property, "C - Οδός C"); // no payments: shown with 0
     EXPECT_EQ(data.top_properties[4].property, "E - Οδός E");
     EXPECT_EQ(data.top_properties[4].amount, 0.0);
+}
+
+TEST_F(DashboardTest, LedgerTotalCountsEveryPaymentOfTheContractOnly) {
+    const qint64 id = add_contract({});
+    const qint64 other = add_contract({.property = "B"});
+    pay(id, "03/2026", 100.0);
+    pay(id, "3/2026", 50.0);
+    pay(id, QString(), 25.0);
+    pay(other, "03/2026", 7.0);
+    Connection connection = get_connection();
+    const MonthLedger ledger(connection);
+    EXPECT_DOUBLE_EQ(ledger.paid_total(id), 175.0);
+    EXPECT_DOUBLE_EQ(ledger.paid_total(other), 7.0);
+    EXPECT_EQ(ledger.paid_total(999), 0.0);
+    EXPECT_DOUBLE_EQ(ledger.paid(id, "03/2026"), 100.0);
+    EXPECT_DOUBLE_EQ(ledger.paid_all("03/2026"), 107.0);
 }
 
 TEST_F(DashboardTest, AFailureKeepsWhatWasReachedAndSaysSo) {
