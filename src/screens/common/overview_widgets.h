@@ -51,6 +51,11 @@ struct FigureCardLook {
 QFrame* figure_card(const QString& name, const QString& title, const QString& value,
                     const QString& description, const QColor& accent, const FigureCardLook& look);
 
+// Keeps `table` filling its width by widening or narrowing only the `sharing` columns (in
+// proportion to their widths at the time of the call, down to three quarters of them; a
+// narrower table scrolls sideways); the other columns keep their widths.
+void share_width(QTreeView* table, const QVector<int>& sharing);
+
 // One row of a model table: its texts and, when valid, its own background (no stripe).
 struct TableRow {
     QStringList values;

@@ -5,7 +5,6 @@
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "screens/common/overview_widgets.h"
-#include "screens/common/record_form.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -395,7 +394,7 @@ QWidget* DashboardPage::build_lists() {
                                  8);
     table->setObjectName("overdue_table");
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    fit_columns(table, 1);
+    share_width(table, {1, 2});
     std::vector<TableRow> rows;
     for (const core::OverdueItem& item : m_data.overdue_items) {
         if (int(rows.size()) == OVERDUE_SHOWN)

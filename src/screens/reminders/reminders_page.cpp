@@ -5,7 +5,6 @@
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "screens/common/overview_widgets.h"
-#include "screens/common/record_form.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,7 +39,7 @@ QFrame* create_stat_card(const QString& name, const QString& title, const QStrin
 }
 
 QFrame* create_table(const QString& name, const QString& title, const QVector<TableColumn>& columns,
-                     int rows_high, int fixed_columns, ModelTable** table) {
+                     int rows_high, const QVector<int>& sharing, ModelTable** table) {
     auto* card = new QFrame;
     card->setObjectName(name);
     card->setAttribute(Qt::WA_StyledBackground, true);
@@ -56,7 +55,7 @@ QFrame* create_table(const QString& name, const QString& title, const QVector<Ta
     layout->addSpacing(8);
     auto* view = new ModelTable(columns, rows_high);
     view->setObjectName(name + "_table");
-    fit_columns(view, fixed_columns);
+    share_width(view, sharing);
     layout->addWidget(view);
     if (table)
         *table = view;
@@ -110,7 +109,7 @@ void RemindersPage::build() {
                                  {"Πληρωμένο", 95, ColumnKind::UserData},
                                  {"Υπόλοιπο", 95, ColumnKind::UserData},
                                  {"Κατάσταση", 90, ColumnKind::ProgramText}},
-                                9, 1, &rent_table);
+                                9, {1, 2}, &rent_table);
     std::vector<TableRow> rows;
     rows.reserve(m_data.rent_items.size());
     for (const RentItem& item : m_data.rent_items)
@@ -126,7 +125,7 @@ void RemindersPage::build() {
                                     {"Απαιτούμενη", 120, ColumnKind::UserData},
                                     {"Καταβληθείσα", 120, ColumnKind::UserData},
                                     {"Διαφορά", 120, ColumnKind::UserData}},
-                                   6, 0, &deposit_table);
+                                   6, {0, 1}, &deposit_table);
     rows.clear();
     for (const DepositItem& item : m_data.deposit_items)
         rows.push_back({{item.property, item.tenant, money(item.required), money(item.paid),
@@ -140,7 +139,7 @@ void RemindersPage::build() {
                                    {"Ημέρες", 65, ColumnKind::UserData},
                                    {"Ακίνητο", 180, ColumnKind::UserData},
                                    {"Ενοικιαστής", 170, ColumnKind::UserData}},
-                                  6, 2, &expiry_table);
+                                  6, {2, 3}, &expiry_table);
     rows.clear();
     for (const ExpiryItem& item : m_data.expiry_items)
         rows.push_back(
@@ -154,7 +153,7 @@ void RemindersPage::build() {
                                      {"Αύξηση", 90, ColumnKind::UserData},
                                      {"Ακίνητο", 180, ColumnKind::UserData},
                                      {"Ενοικιαστής", 170, ColumnKind::UserData}},
-                                    6, 2, &increase_table);
+                                    6, {2, 3}, &increase_table);
     rows.clear();
     for (const IncreaseItem& item : m_data.increase_items)
         rows.push_back({{core::date_text(item.date), item.value, item.property, item.tenant},
