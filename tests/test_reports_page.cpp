@@ -7,8 +7,8 @@
 #include "core/reports.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
+#include "screens/common/overview_widgets.h"
 #include "screens/page.h"
-#include "screens/reports/report_table.h"
 #include "screens/reports/reports_page.h"
 
 #include <QApplication>
@@ -79,9 +79,9 @@ private:
     ui::ReportsPage* m_page = nullptr;
 
     void open_page() { m_page = m_harness->open<ui::ReportsPage>(ui::show_reports); }
-    ui::ReportTableView* table() { return m_harness->child<ui::ReportTableView>("report_table"); }
+    ui::ModelTable* table() { return m_harness->child<ui::ModelTable>("report_table"); }
     QAbstractItemModel* model() { return table()->model(); }
-    QString cell(int row, int column) { return model()->index(row, column).data().toString(); }
+    QString cell(int row, int column) { return table()->cell(row, column); }
     QString heading(int column) {
         return model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     }
@@ -336,13 +336,12 @@ private slots:
         auto* view = table();
         const QRect first = view->visualRect(model()->index(0, 0));
         QTest::mouseMove(view->viewport(), first.center());
-        auto* report_model = static_cast<ui::ReportTableModel*>(model());
-        QCOMPARE(report_model->hovered_row(), 0);
+        QCOMPARE(table()->rows_model()->hovered(), 0);
         QCOMPARE(model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor("#e8f1ff"));
         QCOMPARE(model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor("#f5f8fc"));
         const QRect second = view->visualRect(model()->index(1, 0));
         QTest::mouseMove(view->viewport(), second.center());
-        QCOMPARE(report_model->hovered_row(), 1);
+        QCOMPARE(table()->rows_model()->hovered(), 1);
         QCOMPARE(model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor("#ffffff"));
     }
 
@@ -371,6 +370,10 @@ private slots:
         }
         combo("kind_combo")->setCurrentIndex(0);
         generate();
+        // The shell's content area at the main window's smallest size.
+        m_harness->area.resize(1115, 850);
+        QCoreApplication::processEvents();
+        m_harness->area.grab().save(QDir(folder).filePath("reports_small_en.png"));
         m_harness->dialogs.files.enqueue({QDir(folder).filePath("report.pdf")});
         m_harness->click("pdf_button");
         QProcess::execute("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "1",

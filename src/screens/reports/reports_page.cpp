@@ -8,9 +8,9 @@
 #include "core/report_export.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
+#include "screens/common/overview_widgets.h"
 #include "screens/common/record_form.h"
 #include "screens/page.h"
-#include "screens/reports/report_table.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -48,6 +48,26 @@ QFrame* card_frame(const char* name) {
     frame->setAttribute(Qt::WA_StyledBackground, true);
     frame->setStyleSheet(QString("#%1 { %2 }").arg(name, CARD_STYLE));
     return frame;
+}
+
+constexpr int COLUMN_WIDTH = 145;
+constexpr int VISIBLE_ROWS = 18;
+
+// Columns whose cells are the program's own words (statuses, yes/no, kinds, "12 μήνες"),
+// shown in the current language; months, dates, amounts and the landlord's labels are not.
+ColumnKind column_kind(const QString& column) {
+    static const QStringList program_texts{"Κατάσταση", "Αναπροσαρμόζεται", "Τύπος", "Συχνότητα"};
+    return program_texts.contains(column) ? ColumnKind::ProgramText : ColumnKind::UserData;
+}
+
+ModelTable* report_table(const QStringList& columns) {
+    QVector<TableColumn> headings;
+    for (const QString& column : columns)
+        headings.append({column, COLUMN_WIDTH, column_kind(column)});
+    auto* table = new ModelTable(headings, VISIBLE_ROWS);
+    table->setObjectName("report_table");
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return table;
 }
 
 // The Greek message of a refused date, in the current language.
@@ -114,12 +134,10 @@ void ReportsPage::build() {
     column->addLayout(cards);
 
     QFrame* table_card = card_frame("table_card");
-    auto* table_layout = new QVBoxLayout(table_card);
-    table_layout->setContentsMargins(12, 12, 12, 12);
-    m_model = new ReportTableModel(this);
-    m_table = new ReportTableView(m_model);
-    m_table->setObjectName("report_table");
-    table_layout->addWidget(m_table);
+    m_table_layout = new QVBoxLayout(table_card);
+    m_table_layout->setContentsMargins(12, 12, 12, 12);
+    m_table = report_table({});
+    m_table_layout->addWidget(m_table);
     column->addWidget(table_card);
     column->addStretch(1);
 
@@ -167,8 +185,12 @@ QWidget* ReportsPage::build_filter_card() {
     m_tenant->setObjectName("tenant_combo");
     m_tenant->setMinimumContentsLength(24);
     grid->addWidget(m_tenant, 1, 4);
-    for (QComboBox* combo : {m_kind, m_property, m_tenant})
+    // Twenty-four characters wide where there is room; narrower in a small window rather
+    // than pushing the last fields out of sight.
+    for (QComboBox* combo : {m_kind, m_property, m_tenant}) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumWidth(120);
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);
@@ -277,8 +299,20 @@ void ReportsPage::render_results() {
     m_received->setText(core::format_money(m_report.summary.received));
     m_balance->setText(core::format_money(m_report.summary.balance));
     m_duty->setText(core::format_money(m_report.summary.digital_duty));
-    m_model->set_report(m_report);
-    m_table->reset_columns();
+    // A new table for the kind's columns, with the rows as they are shown.
+    ModelTable* table = report_table(m_report.columns);
+    std::vector<TableRow> rows;
+    rows.reserve(std::size_t(m_report.rows.size()));
+    for (const QVariantList& values : m_report.rows) {
+        TableRow row;
+        for (int c = 0; c < m_report.columns.size(); ++c)
+            row.values << core::report_cell_text(m_report.columns[c], values.value(c));
+        rows.push_back(std::move(row));
+    }
+    table->set_rows(std::move(rows));
+    m_table_layout->replaceWidget(m_table, table);
+    delete m_table;
+    m_table = table;
 }
 
 bool ReportsPage::has_report(const QString& action) {

@@ -8,13 +8,13 @@
 class QComboBox;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace ui {
 
 class DateEntry;
 class Dialogs;
-class ReportTableModel;
-class ReportTableView;
+class ModelTable;
 struct PageContext;
 
 // The reports page: a filter card, four totals and the table of the report last built, with
@@ -62,8 +62,8 @@ private:
     QLabel* m_received = nullptr;
     QLabel* m_balance = nullptr;
     QLabel* m_duty = nullptr;
-    ReportTableModel* m_model = nullptr;
-    ReportTableView* m_table = nullptr;
+    QVBoxLayout* m_table_layout = nullptr;
+    ModelTable* m_table = nullptr;
 };
 
 } // namespace ui
