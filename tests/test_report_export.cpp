@@ -125,8 +125,9 @@ TEST_F(ReportExportTest, WorkbookThatCannotBeWrittenIsReported) {
         write_report_workbook(tenants_report(), folder_in_the_way);
         FAIL() << "no error reported";
     } catch (const ReportExportError& error) {
-        EXPECT_FALSE(error.message().isEmpty());
-        EXPECT_TRUE(error.message().contains(folder_in_the_way));
+        EXPECT_EQ(error.sentence(), "Δεν ήταν δυνατή η αποθήκευση:");
+        EXPECT_TRUE(error.detail().startsWith(folder_in_the_way + "\n"));
+        EXPECT_GT(error.detail().size(), folder_in_the_way.size() + 1); // the reason
     }
 }
 
@@ -142,6 +143,19 @@ TEST_F(ReportExportTest, PdfHoldsTitlePeriodAndCellsOnA4Landscape) {
     EXPECT_TRUE(text.contains("Πληρωμένο"));
     const QString info = run("pdfinfo", {path});
     EXPECT_TRUE(info.contains("842 x 595 pts (A4)")) << qPrintable(info);
+}
+
+TEST_F(ReportExportTest, PdfThatCannotBeWrittenIsReported) {
+    QFile blocker(file("not_a_folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(_create_report_pdf(tenants_report(), "01/01/2025", "31/05/2025",
+                                    file("not_a_folder/report.pdf")),
+                 ReportExportError);
+    QDir().mkpath(file("taken.pdf"));
+    EXPECT_THROW(
+        _create_report_pdf(tenants_report(), "01/01/2025", "31/05/2025", file("taken.pdf")),
+        ReportExportError);
 }
 
 TEST_F(ReportExportTest, LongPdfRepeatsTheHeadingOnEveryPage) {

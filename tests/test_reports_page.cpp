@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/i18n.h"
 #include "core/paths.h"
+#include "core/report_export.h"
 #include "core/reports.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
@@ -274,7 +275,7 @@ private slots:
         m_harness->click("excel_button");
         QCOMPARE(dialogs.last_kind(), QString("error"));
         QCOMPARE(dialogs.last()->title, QString("Εξαγωγή"));
-        QVERIFY(dialogs.last_text().contains(blocked));
+        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + blocked));
     }
 
     void pdf_export_suggests_the_reports_folder_and_opens_the_file() {
@@ -379,6 +380,25 @@ private slots:
         QProcess::execute("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "1",
                                        QDir(folder).filePath("report.pdf"),
                                        QDir(folder).filePath("report_pdf")});
+
+        // A long report of wide texts: wrapped cells and the heading on the next page.
+        core::ReportState wide;
+        wide.title = "Συμφωνητικά";
+        wide.columns = QStringList{"ID",   "Ακίνητο",        "Ενοικιαστής", "Έναρξη",
+                                   "Λήξη", "Βασικό μίσθωμα", "Κατάσταση"};
+        for (int i = 1; i <= 60; ++i)
+            wide.rows.append({qint64(i),
+                              QString("A%1 - Λεωφόρος Βασιλίσσης Σοφίας %1, Κολωνάκι, Αθήνα 10675 "
+                                      "(διαμέρισμα τρίτου ορόφου με αποθήκη και θέση στάθμευσης)")
+                                  .arg(i),
+                              QString("Παπαδοπούλου-Κωνσταντινίδου Αικατερίνη %1 - Ανώνυμη "
+                                      "Εταιρεία Εμπορίας και Διανομής Ειδών Οικιακής Χρήσης")
+                                  .arg(i),
+                              "01/01/2024", "31/12/2026", 1234.5 * i, "Ενεργό"});
+        const QString wide_pdf = QDir(folder).filePath("wide.pdf");
+        core::_create_report_pdf(wide, "01/01/2024", "31/12/2025", wide_pdf);
+        QProcess::execute("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "2", wide_pdf,
+                                       QDir(folder).filePath("wide_pdf")});
     }
 };
 

@@ -204,7 +204,8 @@ private:
 // --- Workbook ----------------------------------------------------------------------------
 
 QString error_text(lxw_error error, const QString& path) {
-    return QString::fromUtf8(lxw_strerror(error)) + QStringLiteral("\n") + path;
+    return QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+           QString::fromUtf8(lxw_strerror(error));
 }
 
 bool is_number(const QVariant& value) {
@@ -243,8 +244,10 @@ struct Workbook {
 
 } // namespace
 
-ReportExportError::ReportExportError(const QString& message)
-    : std::runtime_error(message.toStdString()) {
+ReportExportError::ReportExportError(const QString& detail)
+    : std::runtime_error(
+          (QString::fromUtf8(REPORT_SAVE_FAILED) + QStringLiteral("\n") + detail).toStdString()),
+      m_detail(detail) {
 }
 
 QString _safe_report_filename(const QString& title) {
@@ -271,8 +274,8 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
     const QString wanted = QDir(folder).filePath(name);
     QFile file;
     if (open_new_numbered_file(file, wanted) == 0)
-        throw ReportExportError(file.errorString() + QStringLiteral("\n") +
-                                QDir::toNativeSeparators(wanted));
+        throw ReportExportError(QDir::toNativeSeparators(wanted) + QStringLiteral("\n") +
+                                file.errorString());
     file.close();
     return file.fileName();
 }
@@ -301,8 +304,7 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
                            const QString& to_text, const QString& path) {
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
-        throw ReportExportError(QStringLiteral("Cannot create the folder %1")
-                                    .arg(QDir::toNativeSeparators(target.absolutePath())));
+        throw ReportExportError(QDir::toNativeSeparators(target.absolutePath()));
 
     QStringList heading = report.columns;
     std::vector<QStringList> body;
@@ -314,7 +316,11 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
         body.push_back(cells);
     }
 
-    QPdfWriter writer(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                file.errorString());
+    QPdfWriter writer(&file);
     writer.setResolution(RESOLUTION);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
@@ -322,8 +328,7 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
     writer.setCreator(QStringLiteral("CasovelOne"));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ReportExportError(
-            QStringLiteral("Cannot write the file %1").arg(QDir::toNativeSeparators(path)));
+        throw ReportExportError(QDir::toNativeSeparators(path));
 
     const QString family = report_pdf_font_family();
     const double width = writer.width();
@@ -357,9 +362,11 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
     cell_font.setPointSizeF(7);
     ReportTablePainter table(painter, writer, cell_font, heading, body);
     table.paint(y);
-    if (!painter.end())
-        throw ReportExportError(
-            QStringLiteral("Cannot write the file %1").arg(QDir::toNativeSeparators(path)));
+    const bool painted = painter.end();
+    file.close();
+    if (!painted || file.error() != QFileDevice::NoError)
+        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                file.errorString());
     return path;
 }
 

@@ -9,11 +9,18 @@
 
 namespace core {
 
-// A report file that could not be written; the text says why and names the file.
+// A report file that could not be written: a Greek sentence of the program (translated where
+// shown) and the detail, the file and the system's own reason, shown as it is.
 class ReportExportError : public std::runtime_error {
 public:
-    explicit ReportExportError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit ReportExportError(const QString& detail);
+    QString sentence() const { return QString::fromUtf8(REPORT_SAVE_FAILED); }
+    QString detail() const { return m_detail; }
+
+    static constexpr const char* REPORT_SAVE_FAILED = "Δεν ήταν δυνατή η αποθήκευση:";
+
+private:
+    QString m_detail;
 };
 
 // The report title made fit for a file name: each run of < > : " / \ | ? * becomes one "_",

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -68,6 +69,14 @@ ModelTable* report_table(const QStringList& columns) {
     table->setObjectName("report_table");
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return table;
+}
+
+// The text of an export failure: the program's sentence in the current language, then the
+// file and the system's reason as they are.
+QString export_failure(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error))
+        return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
+    return QString::fromUtf8(error.what());
 }
 
 // The Greek message of a refused date, in the current language.
@@ -335,7 +344,7 @@ void ReportsPage::export_excel() {
     try {
         core::write_report_workbook(m_report, path);
     } catch (const std::exception& error) {
-        m_dialogs.error(this, action, QString::fromUtf8(error.what()));
+        m_dialogs.error(this, action, export_failure(error));
         return;
     }
     m_dialogs.information(this, action,
@@ -363,7 +372,7 @@ void ReportsPage::export_pdf() {
                             tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1")
                                 .arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception& error) {
-        m_dialogs.error(this, action, QString::fromUtf8(error.what()));
+        m_dialogs.error(this, action, export_failure(error));
     }
 }
 
@@ -376,7 +385,10 @@ void ReportsPage::print_current_report() {
         path = core::report_print_path(_default_reports_folder(), m_report.title, core::now());
         core::_create_report_pdf(m_report, m_from->text(), m_to->text(), path);
     } catch (const std::exception& error) {
-        m_dialogs.error(this, action, QString::fromUtf8(error.what()));
+        // The name taken for this copy is released; nothing else was there.
+        if (!path.isEmpty())
+            QFile::remove(path);
+        m_dialogs.error(this, action, export_failure(error));
         return;
     }
     if (!m_dialogs.print_file(path)) {
