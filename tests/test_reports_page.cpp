@@ -202,6 +202,24 @@ private slots:
         // The report itself stays Greek for the files.
         QCOMPARE(m_page->report().columns.at(6), QString("Κατάσταση"));
 
+        // Every kind's name, headings and program words read in English.
+        const QRegularExpression greek("[\\x{0370}-\\x{03FF}\\x{1F00}-\\x{1FFF}]");
+        choose("property_combo", "All");
+        for (int k = 0; k < combo("kind_combo")->count(); ++k) {
+            combo("kind_combo")->setCurrentIndex(k);
+            QVERIFY(!combo("kind_combo")->currentText().contains(greek));
+            generate();
+            QVERIFY(model()->rowCount() > 0);
+            for (int c = 0; c < model()->columnCount(); ++c) {
+                QVERIFY2(!heading(c).contains(greek), qPrintable(heading(c)));
+                if (m_page->report().columns[c] == "Κατάσταση" ||
+                    m_page->report().columns[c] == "Αναπροσαρμόζεται" ||
+                    m_page->report().columns[c] == "Τύπος" ||
+                    m_page->report().columns[c] == "Συχνότητα")
+                    QVERIFY2(!cell(0, c).contains(greek), qPrintable(cell(0, c)));
+            }
+        }
+
         date("from_entry")->setText("x");
         generate();
         QCOMPARE(m_harness->dialogs.last()->title, QString("Report error"));
