@@ -262,7 +262,7 @@ private slots:
             QCOMPARE(m_harness->dialogs.last_text(), QString("Δημιούργησε πρώτα μία αναφορά."));
         }
         QVERIFY(m_harness->dialogs.suggested.isEmpty());
-        QVERIFY(m_harness->dialogs.printed.isEmpty());
+        QVERIFY(m_harness->dialogs.opened.isEmpty());
     }
 
     void excel_export_saves_where_chosen_and_reports_a_failure() {
@@ -335,18 +335,20 @@ private slots:
         auto& dialogs = m_harness->dialogs;
         m_harness->click("print_button");
         m_harness->click("print_button");
-        QCOMPARE(dialogs.printed.size(), 2);
+        // Opened for the user to print from, never sent to a printer.
+        QVERIFY(dialogs.printed.isEmpty());
+        QCOMPARE(dialogs.opened.size(), 2);
+        const QString first = dialogs.opened[0].toLocalFile();
+        const QString second = dialogs.opened[1].toLocalFile();
         const QString folder = core::get_reports_folder();
-        QCOMPARE(dialogs.printed[0],
-                 QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09.pdf"));
-        QCOMPARE(dialogs.printed[1],
-                 QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09-2.pdf"));
-        QVERIFY(QFileInfo::exists(dialogs.printed[0]) && QFileInfo::exists(dialogs.printed[1]));
+        QCOMPARE(first, QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09.pdf"));
+        QCOMPARE(second, QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09-2.pdf"));
+        QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
         QCOMPARE(dialogs.last()->title, QString("Print"));
         QCOMPARE(dialogs.last_text(),
                  QString("Η αναφορά δημιουργήθηκε ως PDF και άνοιξε για εκτύπωση.\n\n"
                          "Αποθηκεύτηκε εδώ:\n%1")
-                     .arg(QDir::toNativeSeparators(dialogs.printed[1])));
+                     .arg(QDir::toNativeSeparators(second)));
     }
 
     void hover_highlights_one_row() {

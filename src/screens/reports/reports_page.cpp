@@ -391,7 +391,9 @@ void ReportsPage::print_current_report() {
         m_dialogs.error(this, action, export_failure(error));
         return;
     }
-    if (!m_dialogs.print_file(path)) {
+    // The copy is opened with the default application, from which the user prints; nothing is
+    // sent to a printer directly.
+    if (!_open_generated_file(path)) {
         m_dialogs.error(
             this, action,
             tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1").arg(QDir::toNativeSeparators(path)));
