@@ -5,6 +5,13 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace core {
 
 QString history_status_text(HistoryStatus status) {
@@ -41,29 +48,70 @@ HistoryStatus status_of(double paid, double due) {
     return paid_cents > due_cents ? HistoryStatus::Overpaid : HistoryStatus::Paid;
 }
 
+// One statement read in place: texts are looked at where SQLite keeps them, so a row costs
+// no allocation unless it brings a text not seen before.
+class RawRows {
+public:
+    RawRows(Connection& connection, const QString& sql) : m_connection(connection) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()),
+                                          &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            connection.raise(rc);
+    }
+    ~RawRows() { sqlite3_finalize(m_stmt); }
+    RawRows(const RawRows&) = delete;
+    RawRows& operator=(const RawRows&) = delete;
+
+    bool step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            m_connection.raise(rc);
+        return false;
+    }
+    bool is_null(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    double real(int column) const { return sqlite3_column_double(m_stmt, column); }
+    // The column as UTF-8, empty for NULL; valid until the next step.
+    std::string_view text(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return data ? std::string_view(data, size_t(sqlite3_column_bytes(m_stmt, column)))
+                    : std::string_view();
+    }
+    QString qtext(int column) const {
+        const std::string_view view = text(column);
+        return QString::fromUtf8(view.data(), qsizetype(view.size()));
+    }
+
+private:
+    Connection& m_connection;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 // Keeps each distinct text once and hands out its index.
 class TextPool {
 public:
     explicit TextPool(PaymentHistory& history) : m_history(history) {}
-    qint32 index(const QString& text) {
-        const auto found = m_index.constFind(text);
-        if (found != m_index.constEnd())
-            return *found;
+    qint32 index(std::string_view text) {
+        const auto found = m_index.find(text);
+        if (found != m_index.end())
+            return found->second;
         const auto index = qint32(m_history.texts.size());
-        m_history.texts.push_back(text);
-        m_history.lower_texts.push_back(text.toLower());
-        m_index.insert(text, index);
+        const std::string& kept = m_keys.emplace_back(text);
+        const QString shown = QString::fromUtf8(kept.data(), qsizetype(kept.size()));
+        m_history.texts.push_back(shown);
+        m_history.lower_texts.push_back(shown.toLower());
+        m_index.emplace(std::string_view(kept), index);
         return index;
     }
 
 private:
     PaymentHistory& m_history;
-    QHash<QString, qint32> m_index;
+    std::deque<std::string> m_keys; // never moved, so the views below stay valid
+    std::unordered_map<std::string_view, qint32> m_index;
 };
-
-QString column_text(Statement& row, int column) {
-    return row.is_null(column) ? QString() : row.text(column);
-}
 
 } // namespace
 
@@ -71,52 +119,59 @@ PaymentHistory read_payment_history(Connection& connection) {
     PaymentHistory history;
     MonthLedger ledger(connection);
     const bool has_company = column_exists(connection, "tenants", "company_name");
-    Statement row(
-        connection,
-        QStringLiteral("SELECT p.id, p.contract_id, p.payment_date, p.amount, "
-                       "p.payment_month, p.payment_method, pr.code, pr.address, "
-                       "t.full_name, %1 FROM payments p "
-                       "JOIN contracts c ON c.id = p.contract_id "
-                       "JOIN properties pr ON pr.id = c.property_id "
-                       "JOIN tenants t ON t.id = c.tenant_id "
-                       "ORDER BY p.id DESC")
-            .arg(has_company ? QStringLiteral("t.company_name") : QStringLiteral("NULL")));
 
-    TextPool pool(history);
+    // The contracts that have both a property and a tenant, named once each; a payment of
+    // any other contract is left out, as an inner join would leave it.
     QHash<qint64, qint32> contract_index;
+    {
+        RawRows contract(connection, QStringLiteral("SELECT c.id, pr.code, pr.address, "
+                                                    "t.full_name, %1 FROM contracts c "
+                                                    "JOIN properties pr ON pr.id = c.property_id "
+                                                    "JOIN tenants t ON t.id = c.tenant_id")
+                                         .arg(has_company ? QStringLiteral("t.company_name")
+                                                          : QStringLiteral("NULL")));
+        while (contract.step()) {
+            HistoryContract entry;
+            entry.id = contract.integer(0);
+            entry.property = contract.qtext(1) + QStringLiteral(" - ") + contract.qtext(2);
+            entry.tenant = contract.qtext(3);
+            const QString company = contract.qtext(4);
+            if (!company.isEmpty())
+                entry.tenant += QStringLiteral(" - ") + company;
+            entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
+            contract_index.insert(entry.id, qint32(history.contracts.size()));
+            history.contracts.push_back(std::move(entry));
+        }
+    }
+
+    RawRows row(connection, QStringLiteral("SELECT id, contract_id, payment_date, amount, "
+                                           "payment_month, payment_method FROM payments "
+                                           "ORDER BY id DESC"));
+    TextPool pool(history);
     // (contract index, month text index) -> month index; a missing month has its own key
     // since it is the month of no other payment.
     QHash<qint64, qint32> month_index;
     while (row.step()) {
+        if (row.is_null(1))
+            continue;
+        const auto contract = contract_index.constFind(row.integer(1));
+        if (contract == contract_index.constEnd())
+            continue;
+        const qint64 contract_id = contract.key();
         HistoryPayment payment;
         payment.id = row.integer(0);
-        const qint64 contract_id = row.integer(1);
-        payment.date_text = pool.index(column_text(row, 2));
+        payment.date_text = pool.index(row.text(2));
         payment.amount = row.is_null(3) ? 0.0 : row.real(3);
         const bool month_missing = row.is_null(4);
-        const QString month = column_text(row, 4);
-        payment.month_text = pool.index(month);
-        payment.method = pool.index(column_text(row, 5));
-
-        auto contract = contract_index.constFind(contract_id);
-        if (contract == contract_index.constEnd()) {
-            HistoryContract entry;
-            entry.id = contract_id;
-            entry.property = column_text(row, 6) + QStringLiteral(" - ") + column_text(row, 7);
-            entry.tenant = column_text(row, 8);
-            const QString company = column_text(row, 9);
-            if (!company.isEmpty())
-                entry.tenant += QStringLiteral(" - ") + company;
-            entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
-            contract = contract_index.insert(contract_id, qint32(history.contracts.size()));
-            history.contracts.push_back(std::move(entry));
-        }
+        payment.month_text = pool.index(row.text(4));
+        payment.method = pool.index(row.text(5));
         payment.contract = *contract;
 
         const qint64 key =
             (qint64(payment.contract) << 32) | quint32(month_missing ? -1 : payment.month_text);
         auto entry = month_index.constFind(key);
         if (entry == month_index.constEnd()) {
+            const QString& month = history.text(payment.month_text);
             const MonthlyCharge charge = ledger.charge(contract_id, month);
             HistoryMonth sums;
             sums.rent = charge.rent;

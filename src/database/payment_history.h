@@ -68,10 +68,11 @@ struct PaymentHistory {
     }
 };
 
-// Reads the whole history on `connection` with one set-based read, inside the read
-// transaction of one month ledger: the month sums come from the ledger's grouped read and
-// each contract-month's charge is priced once on the same connection. Payments whose
-// contract, property or tenant is missing are left out. Database errors reach the caller.
+// Reads the whole history on `connection` inside the read transaction of one month ledger:
+// the contracts with their property and tenant in one read, every payment in one read, the
+// month sums from the ledger's grouped read, and each contract-month's charge priced once on
+// the same connection. Payments whose contract, property or tenant is missing are left out.
+// Database errors reach the caller.
 PaymentHistory read_payment_history(Connection& connection);
 
 // The rows (indexes into history.payments, in history order) whose text
