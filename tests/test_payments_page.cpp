@@ -1,5 +1,7 @@
 #include "support/page_harness.h"
 
+#include "app/table_behaviour.h"
+#include "app/theme.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/i18n.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -498,6 +501,34 @@ private slots:
         emit contract_combo()->activated(contract_combo()->currentIndex());
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         execute("ALTER TABLE contracts_old RENAME TO contracts");
+    }
+
+    // With CASOVEL_SHOTS set, the page with paid, partial and overpaid months, wide enough
+    // for every column, in both languages, with a payment loaded for editing.
+    void renderForTheEye() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("CASOVEL_SHOTS is not set");
+        QDir().mkpath(folder);
+        ui::apply_theme(*qApp);
+        ui::install_table_behaviours(*qApp);
+        add_payment(1, "06/2026", 518, "bank_deposit", "05/06/2026");
+        add_payment(2, "06/2026", 400, "standing_order", "01/06/2026");
+        add_payment(1, "07/2026", 300, "bank_transfer", "04/07/2026");
+        add_payment(1, "07/2026", 218, "cash", "12/07/2026");
+        add_payment(2, "07/2026", 250, "card", "03/07/2026");
+        const qint64 over = add_payment(2, "08/2026", 450, "cash", "14/07/2026");
+        core::add_bank_link("Alpha Bank", "https://www.alpha.gr");
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            m_harness->area.resize(2100, 900);
+            open_page();
+            double_click_payment(over);
+            select_row(2);
+            QCoreApplication::processEvents();
+            QVERIFY(m_harness->area.grab().save(
+                QDir(folder).filePath(QString("payments_page_%1.png").arg(language))));
+        }
     }
 };
 

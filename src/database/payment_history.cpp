@@ -4,9 +4,11 @@
 #include "database/ledger.h"
 
 #include <QHash>
+#include <QStringMatcher>
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -224,20 +226,35 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
         return shown;
     }
 
+    // The blank may join two parts: each row's whole text is written into one buffer that
+    // keeps its room from row to row, and searched there.
+    const QStringMatcher matcher(needle);
     QString line;
+    line.reserve(256);
+    char16_t digits[24];
+    const auto append = [&line](const QString& part) {
+        line.append(part);
+        line.append(QLatin1Char(' '));
+    };
     for (qint32 i = 0; i < count; ++i) {
         const HistoryPayment& row = history.payments[size_t(i)];
-        line.clear();
-        line += QString::number(row.id);
-        line += QLatin1Char(' ');
-        line += history.lower_texts[size_t(row.month_text)];
-        line += QLatin1Char(' ');
-        line += history.lower_texts[size_t(row.date_text)];
-        line += QLatin1Char(' ');
-        line += history.contract_of(row).search_text;
-        line += QLatin1Char(' ');
-        line += history.lower_texts[size_t(row.method)];
-        if (line.contains(needle))
+        line.resize(0);
+        qint64 id = row.id;
+        const bool negative = id < 0;
+        int used = 0;
+        do {
+            digits[23 - used++] = char16_t(u'0' + std::abs(int(id % 10)));
+            id /= 10;
+        } while (id != 0);
+        if (negative)
+            digits[23 - used++] = u'-';
+        line.append(reinterpret_cast<const QChar*>(digits + 24 - used), used);
+        line.append(QLatin1Char(' '));
+        append(history.lower_texts[size_t(row.month_text)]);
+        append(history.lower_texts[size_t(row.date_text)]);
+        append(history.contract_of(row).search_text);
+        line.append(history.lower_texts[size_t(row.method)]);
+        if (matcher.indexIn(line) >= 0)
             shown.push_back(i);
     }
     return shown;

@@ -270,6 +270,40 @@ PaymentHistoryView::PaymentHistoryView(QWidget* parent) : QTreeView(parent) {
     header()->setSectionsMovable(false);
 }
 
+void PaymentHistoryView::set_column_widths(const QVector<int>& widths) {
+    m_widths = widths;
+    fit_columns();
+}
+
+void PaymentHistoryView::set_first_column_width(int width) {
+    if (m_widths.isEmpty())
+        return;
+    m_widths[0] = width;
+    fit_columns();
+}
+
+void PaymentHistoryView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    fit_columns();
+}
+
+void PaymentHistoryView::fit_columns() {
+    if (m_widths.isEmpty())
+        return;
+    int given = 0;
+    for (int column = 1; column < m_widths.size(); ++column)
+        given += m_widths.at(column);
+    const int room = std::max(viewport()->width() - m_widths.at(0), given);
+    setColumnWidth(0, m_widths.at(0));
+    int placed = 0;
+    for (int column = 1; column < m_widths.size(); ++column) {
+        const bool last = column == m_widths.size() - 1;
+        const int width = last ? room - placed : int(qint64(m_widths.at(column)) * room / given);
+        setColumnWidth(column, width);
+        placed += width;
+    }
+}
+
 void PaymentHistoryView::mouseMoveEvent(QMouseEvent* event) {
     QTreeView::mouseMoveEvent(event);
     if (auto* history = qobject_cast<PaymentHistoryModel*>(model()))
@@ -621,11 +655,7 @@ QWidget* PaymentsPage::build_table_card() {
     m_table = new PaymentHistoryView;
     m_table->setObjectName("payments_table");
     m_table->setModel(m_model);
-    static const int widths[PaymentHistoryModel::ColumnCount] = {45,  80, 95,  180, 190, 90, 105,
-                                                                 110, 90, 105, 90,  100, 140};
-    for (int column = 0; column < PaymentHistoryModel::ColumnCount; ++column)
-        m_table->setColumnWidth(column, widths[column]);
-    fit_columns(m_table, 1);
+    m_table->set_column_widths({45, 80, 95, 180, 190, 90, 105, 110, 90, 105, 90, 100, 140});
     connect(m_table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex&) { guarded([this] { load_selected_payment(); }); });
     layout->addWidget(m_table, 1);
@@ -732,10 +762,20 @@ void PaymentsPage::load_payments() {
     try {
         core::Connection connection = core::get_connection();
         m_model->set_history(core::read_payment_history(connection), m_search->text());
+        fit_id_column();
     } catch (const core::DbError& error) {
         m_model->clear();
         show_database_error(tr("Δεν φορτώθηκαν οι πληρωμές."), error.message());
     }
+}
+
+void PaymentsPage::fit_id_column() {
+    // 45 px, or as wide as the longest identifier needs so that none is cut short.
+    qint64 widest = 0;
+    for (const core::HistoryPayment& payment : m_model->history().payments)
+        widest = std::max(widest, payment.id);
+    const int needed = m_table->fontMetrics().horizontalAdvance(QString::number(widest)) + 18;
+    m_table->set_first_column_width(std::max(45, needed));
 }
 
 void PaymentsPage::apply_search() {

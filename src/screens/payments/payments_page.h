@@ -125,9 +125,19 @@ class PaymentHistoryView : public QTreeView {
 public:
     explicit PaymentHistoryView(QWidget* parent = nullptr);
 
+    // The columns' given widths. The first keeps its width; the others never get narrower
+    // than given (the table scrolls sideways instead) and share any room to spare.
+    void set_column_widths(const QVector<int>& widths);
+    void set_first_column_width(int width);
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit_columns();
+    QVector<int> m_widths;
 };
 
 // The payments page. The payment calendar and the bulk-entry window work with it through
@@ -200,6 +210,7 @@ private:
     std::optional<FormValues> validate_form();
     void set_edit_mode(bool editing);
     void apply_search();
+    void fit_id_column();
     void warn(const QString& title, const QString& text, QWidget* focus = nullptr);
     void show_database_error(const QString& first_line, const QString& error);
     // Runs an event handler, showing any failure that escapes it in an error box.
