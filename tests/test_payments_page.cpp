@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -459,6 +460,26 @@ private slots:
         QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Select a payment first."));
         QVERIFY(m_harness->dialogs.printed.isEmpty());
+    }
+
+    void receiptOfTheLoadedPayment() {
+        const qint64 loaded = add_payment(1, "07/2026", 300);
+        const qint64 other = add_payment(2, "07/2026", 400);
+        open_page();
+        double_click_payment(loaded);
+        select_row(model()->row_of(other)); // a mere selection does not change the receipt
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.printed.size(), 1);
+        const QString path = m_harness->dialogs.printed.first();
+        QVERIFY(path.endsWith(QString("receipt_PM-%1.html").arg(loaded, 6, 10, QChar('0'))));
+        QVERIFY(QFile::exists(path));
+
+        execute("DELETE FROM payments WHERE id = ?", {loaded});
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Payment not found."));
+        QCOMPARE(m_harness->dialogs.printed.size(), 1);
     }
 
     void bankQuickAccess() {

@@ -1,8 +1,10 @@
 #include "screens/payments/payments_page.h"
 
+#include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
 #include "core/clock.h"
+#include "core/documents.h"
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "database/db.h"
@@ -1055,8 +1057,11 @@ void PaymentsPage::print_selected_receipt() {
         m_dialogs.warning(this, title, QStringLiteral("Select a payment first."));
         return;
     }
+    // The receipt is that of the payment loaded in the form, whatever row is selected.
     try {
-        throw std::runtime_error("Receipts are not available yet.");
+        print_document(m_dialogs, core::build_receipt_html(*m_selected_payment_id));
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, title, error.message());
     } catch (const std::exception& error) {
         m_dialogs.error(this, title, QString::fromUtf8(error.what()));
     }
