@@ -226,19 +226,27 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
         return shown;
     }
 
-    // The blank may join two parts: each row's whole text is written into one buffer that
-    // keeps its room from row to row, and searched there.
+    // The blank may join two parts. A match inside the contract's text is known per
+    // contract; any other match reaches at most needle-length - 1 characters into it from
+    // either end, so each row searches two short windows around it (or its whole text when
+    // the contract's text is short), written into buffers that keep their room.
     const QStringMatcher matcher(needle);
-    QString line;
-    line.reserve(256);
+    const qsizetype reach = needle.size() - 1;
+    std::vector<char> contract_hit(history.contracts.size());
+    for (size_t i = 0; i < history.contracts.size(); ++i)
+        contract_hit[i] = matcher.indexIn(history.contracts[i].search_text) >= 0;
+    QString head;
+    QString tail;
+    head.reserve(256);
+    tail.reserve(256);
     char16_t digits[24];
-    const auto append = [&line](const QString& part) {
-        line.append(part);
-        line.append(QLatin1Char(' '));
-    };
     for (qint32 i = 0; i < count; ++i) {
         const HistoryPayment& row = history.payments[size_t(i)];
-        line.resize(0);
+        if (contract_hit[size_t(row.contract)]) {
+            shown.push_back(i);
+            continue;
+        }
+        head.resize(0);
         qint64 id = row.id;
         const bool negative = id < 0;
         int used = 0;
@@ -248,13 +256,29 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
         } while (id != 0);
         if (negative)
             digits[23 - used++] = u'-';
-        line.append(reinterpret_cast<const QChar*>(digits + 24 - used), used);
-        line.append(QLatin1Char(' '));
-        append(history.lower_texts[size_t(row.month_text)]);
-        append(history.lower_texts[size_t(row.date_text)]);
-        append(history.contract_of(row).search_text);
-        line.append(history.lower_texts[size_t(row.method)]);
-        if (matcher.indexIn(line) >= 0)
+        head.append(reinterpret_cast<const QChar*>(digits + 24 - used), used);
+        head.append(QLatin1Char(' '));
+        head.append(history.lower_texts[size_t(row.month_text)]);
+        head.append(QLatin1Char(' '));
+        head.append(history.lower_texts[size_t(row.date_text)]);
+        head.append(QLatin1Char(' '));
+        const QString& contract = history.contract_of(row).search_text;
+        const QString& method = history.lower_texts[size_t(row.method)];
+        bool hit = false;
+        if (contract.size() < 2 * needle.size()) {
+            head.append(contract);
+            head.append(QLatin1Char(' '));
+            head.append(method);
+            hit = matcher.indexIn(head) >= 0;
+        } else {
+            head.append(contract.constData(), reach);
+            tail.resize(0);
+            tail.append(contract.constData() + contract.size() - reach, reach);
+            tail.append(QLatin1Char(' '));
+            tail.append(method);
+            hit = matcher.indexIn(head) >= 0 || matcher.indexIn(tail) >= 0;
+        }
+        if (hit)
             shown.push_back(i);
     }
     return shown;
