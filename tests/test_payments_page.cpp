@@ -482,6 +482,33 @@ private slots:
         QCOMPARE(m_harness->dialogs.printed.size(), 1);
     }
 
+    void rowUnderThePointerIsHighlighted() {
+        add_payment(1, "07/2026", 200); // partial
+        add_payment(1, "06/2026", 518); // paid
+        open_page();
+        const auto background = [this](int row) {
+            return model()
+                ->data(model()->index(row, Column::Tenant), Qt::BackgroundRole)
+                .value<QColor>();
+        };
+        const auto centre = [this](int row) {
+            return table()->visualRect(model()->index(row, 1)).center();
+        };
+        QTest::mouseMove(table()->viewport(), centre(0));
+        QCOMPARE(background(0), ui::PaymentHistoryModel::hover_background());
+        QCOMPARE(background(1), ui::PaymentHistoryModel::partial_background());
+        QTest::mouseMove(table()->viewport(), centre(1));
+        QCOMPARE(background(0), ui::PaymentHistoryModel::paid_background());
+        QCOMPARE(background(1), ui::PaymentHistoryModel::hover_background());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(table(), &leave);
+        QCOMPARE(model()->hovered_row(), -1);
+        QCOMPARE(background(1), ui::PaymentHistoryModel::partial_background());
+        QTest::mouseMove(table()->viewport(), centre(1));
+        m_harness->edit("search_edit")->setText("zzz"); // the highlighted row goes
+        QCOMPARE(model()->hovered_row(), -1);
+    }
+
     void bankQuickAccess() {
         open_page();
         m_harness->click("bank_button");
