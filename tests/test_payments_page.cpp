@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using testing_support::execute;
@@ -509,6 +512,17 @@ private slots:
         QCOMPARE(model()->hovered_row(), -1);
     }
 
+    void centerWindow() {
+        QWidget window;
+        window.show();
+        const QSize screen = window.screen()->geometry().size();
+        ui::center_window(&window, 401, 301);
+        QCOMPARE(window.size(), QSize(401, 301));
+        QCOMPARE(window.pos(), QPoint((screen.width() - 401) / 2, (screen.height() - 301) / 2));
+        ui::center_window(&window, screen.width() + 100, screen.height() + 51);
+        QCOMPARE(window.pos(), QPoint(0, 0));
+    }
+
     void bankQuickAccess() {
         open_page();
         m_harness->click("bank_button");
@@ -576,6 +590,12 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(m_harness->area.grab().save(
                 QDir(folder).filePath(QString("payments_page_%1.png").arg(language))));
+            auto* form = m_harness->child<QScrollArea>("form_scroll");
+            form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+            QVERIFY(
+                m_harness->child<QWidget>("form_card")
+                    ->grab()
+                    .save(QDir(folder).filePath(QString("payments_form_%1.png").arg(language))));
         }
     }
 };
