@@ -601,6 +601,8 @@ const TextRow EXACT_ROWS[] = {
     {"Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:", "Unable to load the photos:"},
     {"Επίλεξε πρώτα μια φωτογραφία από τη λίστα.", "Select a photo from the list first."},
     {"Φωτογραφία", "Photo"},
+    {"Εκτύπωση απόδειξης", "Print receipt"},
+    {"Άγνωστο σφάλμα.", "Unknown error."},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 
