@@ -7,6 +7,7 @@
 #include "database/sqlite.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
+#include "screens/payments/payments_page.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,11 +28,9 @@ QString text(const char* greek) {
     return QCoreApplication::translate("Payments", greek);
 }
 
-const QStringList PAYMENT_METHODS = {"bank_deposit",   "cash",          "card",
-                                     "standing_order", "bank_transfer", "other"};
-
-const QColor WILL_CREATE("#047857");
-const QColor ALREADY_RECORDED("#64748b");
+const PaymentColors COLORS;
+const QColor WILL_CREATE = COLORS.green_dark;
+const QColor ALREADY_RECORDED = COLORS.muted;
 
 } // namespace
 
@@ -62,7 +61,7 @@ BulkPaymentsDialog::BulkPaymentsDialog(QWidget* parent, Dialogs& dialogs,
     explanation->setObjectName("bulk_explanation");
     explanation->setWordWrap(true);
     explanation->setMaximumWidth(640);
-    explanation->setStyleSheet("color: #64748b;");
+    explanation->setStyleSheet("color: " + COLORS.muted.name() + ";");
     layout->addWidget(explanation);
     layout->addSpacing(12);
 
@@ -133,9 +132,11 @@ BulkPaymentsDialog::BulkPaymentsDialog(QWidget* parent, Dialogs& dialogs,
     record->setObjectName("bulk_commit_button");
     record->setFlat(true);
     record->setCursor(Qt::PointingHandCursor);
-    record->setStyleSheet("QPushButton { background: #059669; color: #ffffff; border: none; "
-                          "padding: 8px 12px; font-size: 10pt; font-weight: bold; }"
-                          "QPushButton:pressed { background: #047857; }");
+    record->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: #ffffff; border: none; "
+                       "padding: 8px 12px; font-size: 10pt; font-weight: bold; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(COLORS.green.name(), COLORS.green_dark.name()));
     connect(record, &QPushButton::clicked, this, [this] { guarded([this] { commit_bulk(); }); });
     buttons->addWidget(preview);
     buttons->addStretch(1);

@@ -7,6 +7,8 @@
 #include "database/rent.h"
 #include "database/sqlite.h"
 #include "screens/common/code_combo.h"
+#include "screens/payments/bulk_payments.h"
+#include "screens/payments/payments_page.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,12 +30,6 @@ namespace {
 QString text(const char* greek) {
     return QCoreApplication::translate("Payments", greek);
 }
-
-const char* const MONTHS_SHORT[12] = {"Ιαν",  "Φεβ", "Μαρ", "Απρ", "Μάι", "Ιουν",
-                                      "Ιουλ", "Αυγ", "Σεπ", "Οκτ", "Νοε", "Δεκ"};
-
-const QStringList PAYMENT_METHODS = {"bank_deposit",   "cash",          "card",
-                                     "standing_order", "bank_transfer", "other"};
 
 // How each state of a month square looks.
 struct StateLook {
@@ -57,12 +53,18 @@ StateLook look_of(core::CalendarState state) {
     return {"#e5e7eb", "#64748b"};
 }
 
-QString month_title(int index, int year) {
-    return text(MONTHS_SHORT[index]) + " " + QString::number(year);
+const PaymentColors COLORS;
+
+QString month_short(int index) {
+    return core::tr_text(GREEK_MONTHS_SHORT.at(index));
 }
 
-QPushButton* small_button(const QString& caption, const char* background, const char* pressed,
-                          const char* color, const char* name, const char* padding) {
+QString month_title(int index, int year) {
+    return month_short(index) + " " + QString::number(year);
+}
+
+QPushButton* small_button(const QString& caption, const QString& background, const QString& pressed,
+                          const QString& color, const char* name, const char* padding) {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
     button->setFlat(true);
@@ -70,24 +72,11 @@ QPushButton* small_button(const QString& caption, const char* background, const 
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none; "
                                          "padding: %4; font-size: 9pt; font-weight: bold; }"
                                          "QPushButton:pressed { background: %2; }")
-                              .arg(background, pressed, color, padding));
+                              .arg(background, pressed, color, QLatin1String(padding)));
     return button;
 }
 
 } // namespace
-
-void center_window(QWidget* window, int width, int height) {
-    QCoreApplication::processEvents();
-    window->resize(width, height);
-    const QScreen* screen = window->screen() ? window->screen() : QApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, width, height);
-    window->move(std::max(0, (area.width() - width) / 2),
-                 std::max(0, (area.height() - height) / 2));
-}
-
-QString greek_month_short(int index) {
-    return index >= 0 && index < 12 ? QString::fromUtf8(MONTHS_SHORT[index]) : QString();
-}
 
 // ---------------------------------------------------------------------------------------
 
@@ -96,7 +85,7 @@ MonthCell::MonthCell(int index, QWidget* parent) : QFrame(parent), m_index(index
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 12, 4, 12);
     layout->setSpacing(2);
-    m_month = new QLabel(text(MONTHS_SHORT[index]));
+    m_month = new QLabel(month_short(index));
     m_month->setAlignment(Qt::AlignCenter);
     m_amount = new QLabel(QStringLiteral("—"));
     m_amount->setAlignment(Qt::AlignCenter);
@@ -201,8 +190,8 @@ MonthDetailDialog::MonthDetailDialog(PaymentCalendar* calendar, QWidget* parent,
         label->setObjectName("month_row_text");
         label->setStyleSheet("font-size: 10pt; color: #334155; border: none;");
         row_layout->addWidget(label, 1);
-        auto* remove = small_button(text("Διαγραφή"), "#dc2626", "#b91c1c", "#ffffff",
-                                    "month_delete_button", "4px 10px");
+        auto* remove = small_button(text("Διαγραφή"), COLORS.red.name(), COLORS.red_dark.name(),
+                                    "#ffffff", "month_delete_button", "4px 10px");
         remove->setProperty("payment_id", payment.id);
         const qint64 id = payment.id;
         connect(remove, &QPushButton::clicked, calendar,
@@ -225,7 +214,8 @@ QString MonthDetailDialog::summary_text() const {
 PaymentCalendar::PaymentCalendar(Dialogs& dialogs, QWidget* parent)
     : QFrame(parent), m_dialogs(dialogs), m_year(core::today().year()) {
     setObjectName("calendar_panel");
-    setStyleSheet("#calendar_panel { background: #ffffff; border: 1px solid #e2e8f0; }");
+    setStyleSheet(QStringLiteral("#calendar_panel { background: %1; border: 1px solid %2; }")
+                      .arg(COLORS.card.name(), COLORS.border.name()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -249,8 +239,8 @@ void PaymentCalendar::build_header(QVBoxLayout* layout) {
     title->setStyleSheet("font-size: 13pt; font-weight: bold; color: #0f172a;");
     row->addWidget(title);
     row->addStretch(1);
-    m_toggle = small_button(text("▲  Απόκρυψη"), "#e2e8f0", "#cbd5e1", "#0f172a", "calendar_toggle",
-                            "6px 12px");
+    m_toggle = small_button(text("▲  Απόκρυψη"), COLORS.border.name(), "#cbd5e1",
+                            COLORS.title.name(), "calendar_toggle", "6px 12px");
     connect(m_toggle, &QPushButton::clicked, this, [this] { toggle_calendar_panel(); });
     row->addWidget(m_toggle);
     layout->addWidget(header);
@@ -515,6 +505,60 @@ void PaymentCalendar::toggle_calendar_panel() {
 
 bool PaymentCalendar::body_shown() const {
     return !m_body->isHidden();
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+QVector<core::ContractChoice> page_contracts(const PaymentsPage& page) {
+    QVector<core::ContractChoice> contracts;
+    for (const QString& label : page.contract_labels())
+        contracts.append({page.contract_ids().value(label), label});
+    return contracts;
+}
+
+} // namespace
+
+PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs) {
+    auto* calendar = new PaymentCalendar(dialogs);
+    page->calendar_slot()->layout()->addWidget(calendar);
+    calendar->set_contract_choices(page_contracts(*page));
+    calendar->refresh_grid();
+
+    const QPointer<PaymentsPage> alive_page(page);
+    const QPointer<PaymentCalendar> alive_calendar(calendar);
+    calendar->payments_changed = [alive_page] {
+        if (!alive_page)
+            return;
+        alive_page->load_payments();
+        alive_page->load_summary();
+    };
+    page->payments_changed_by_form = [alive_calendar] {
+        if (alive_calendar)
+            alive_calendar->refresh_grid();
+    };
+    page->set_open_bulk([alive_page, alive_calendar, &dialogs] {
+        if (!alive_page)
+            return;
+        BulkPaymentsDialog* window = open_bulk_payment_dialog(
+            alive_page->window(), dialogs,
+            [alive_page] {
+                alive_page->load_contracts();
+                return page_contracts(*alive_page);
+            },
+            [alive_page, alive_calendar] {
+                if (alive_page) {
+                    alive_page->load_payments();
+                    alive_page->load_summary();
+                }
+                if (alive_calendar)
+                    alive_calendar->refresh_grid();
+            });
+        // The window lives over the main window; it goes with the page.
+        QObject::connect(alive_page, &QObject::destroyed, window, &QWidget::close);
+    });
+    return calendar;
 }
 
 } // namespace ui

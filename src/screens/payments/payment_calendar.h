@@ -23,13 +23,6 @@ namespace ui {
 class CodeCombo;
 class Dialogs;
 
-// Gives `window` the size width x height and centres it on its screen (never past the
-// top-left corner), once pending layout has settled.
-void center_window(QWidget* window, int width, int height);
-
-// The abbreviation of a month (0 for January) as stored in the program's Greek texts.
-QString greek_month_short(int index);
-
 // One month square of the calendar: the month's abbreviation over its amount line.
 class MonthCell : public QFrame {
     Q_OBJECT
@@ -129,5 +122,13 @@ private:
     QVector<MonthCell*> m_cells;
     QPointer<MonthDetailDialog> m_month_window;
 };
+
+class PaymentsPage;
+
+// Builds the calendar into the page's calendar slot, offering the running ones of the page's
+// contracts, and joins the two: a change made in the calendar, its month window or the bulk
+// window reloads the page's history and summary; a change made in the form redraws the grid;
+// the header's bulk button opens the bulk window with the page's contracts reloaded.
+PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs);
 
 } // namespace ui
