@@ -151,6 +151,7 @@ MonthDetailDialog::MonthDetailDialog(PaymentCalendar* calendar, QWidget* parent,
         summary += text("   •   Υπόλοιπο: %1").arg(core::format_money(expected - paid));
     m_summary = new QLabel(summary);
     m_summary->setObjectName("month_summary");
+    m_summary->setWordWrap(true);
     m_summary->setStyleSheet("font-size: 9pt; color: #64748b;");
     layout->addWidget(m_summary);
     layout->addSpacing(6);
