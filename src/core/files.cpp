@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -21,6 +22,21 @@ QString safe_file_stem(const QString& stem) {
 
 QString unique_file_suffix() {
     return QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
+}
+
+QString unique_file_path(const QString& folder, const QString& file_name) {
+    const QDir dir(folder);
+    QString candidate = dir.filePath(file_name);
+    if (!QFileInfo::exists(candidate))
+        return candidate;
+    const int dot = file_name.lastIndexOf('.');
+    const QString stem = dot > 0 ? file_name.left(dot) : file_name;
+    const QString extension = dot > 0 ? file_name.mid(dot) : QString();
+    for (int number = 2;; ++number) {
+        candidate = dir.filePath(QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(extension));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
 }
 
 QString copy_keeping_times(const QString& source, const QString& target) {

@@ -10,7 +10,8 @@
 namespace core {
 namespace {
 
-// An optional sign, digits with at most one decimal point, an optional exponent.
+// An optional sign, digits with at most one decimal point, an optional exponent; at most
+// MAX_AMOUNT in size.
 std::optional<double> read_decimal(const QString& text) {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QStringLiteral("[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
@@ -19,7 +20,7 @@ std::optional<double> read_decimal(const QString& text) {
         return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    if (!ok || !std::isfinite(value) || std::fabs(value) > MAX_AMOUNT)
         return std::nullopt;
     return value;
 }
@@ -47,7 +48,11 @@ double money_value(const QVariant& value) {
 QString two_decimals(double value) {
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return QString::fromLatin1(buffer);
+    QString text = QString::fromLatin1(buffer);
+    // A value that rounds to zero shows without a sign.
+    if (text == QLatin1String("-0.00"))
+        text.remove(0, 1);
+    return text;
 }
 
 // "1234567.89" -> "1,234,567.89"; the sign stays in front.
@@ -131,12 +136,15 @@ QString format_money_english(const QVariant& value) {
     return grouped(money_value(value)) + QStringLiteral(" €");
 }
 
-QString format_amount(double value) { return two_decimals(value); }
+QString format_amount(double value) {
+    return two_decimals(value);
+}
 
-QString format_percent(double value) { return two_decimals(value) + "%"; }
+QString format_percent(double value) {
+    return two_decimals(value) + "%";
+}
 
-std::optional<double> parse_localized_number(const QString& text,
-                                             std::optional<double> fallback) {
+std::optional<double> parse_localized_number(const QString& text, std::optional<double> fallback) {
     QString cleaned = text.trimmed();
     if (cleaned.isEmpty()) {
         if (fallback)
@@ -193,9 +201,13 @@ std::optional<int> parse_whole_number(const QString& text) {
     return value;
 }
 
-std::optional<QDate> parse_date(const QString& text) { return match_day_first(text, '/'); }
+std::optional<QDate> parse_date(const QString& text) {
+    return match_day_first(text, '/');
+}
 
-bool valid_date(const QString& text) { return parse_date(text).has_value(); }
+bool valid_date(const QString& text) {
+    return parse_date(text).has_value();
+}
 
 std::optional<QDate> parse_date_lenient(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -208,7 +220,9 @@ std::optional<QDate> parse_date_lenient(const QString& text) {
     return match_day_first(trimmed, '-');
 }
 
-QString date_text(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+QString date_text(const QDate& date) {
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 bool valid_month(const QString& text) {
     static const QRegularExpression pattern(
@@ -226,7 +240,9 @@ std::optional<QDate> parse_month(const QString& text) {
     return QDate(trimmed.mid(slash + 1).toInt(), trimmed.left(slash).toInt(), 1);
 }
 
-QString month_text(const QDate& date) { return date.toString(QStringLiteral("MM/yyyy")); }
+QString month_text(const QDate& date) {
+    return date.toString(QStringLiteral("MM/yyyy"));
+}
 
 QDate add_months(const QDate& date, int months) {
     const int total = date.year() * 12 + (date.month() - 1) + months;
@@ -241,6 +257,8 @@ QDate add_years(const QDate& date, int years) {
     return QDate(date.year() + years, date.month(), 28);
 }
 
-QDate month_start(const QDate& date) { return QDate(date.year(), date.month(), 1); }
+QDate month_start(const QDate& date) {
+    return QDate(date.year(), date.month(), 1);
+}
 
 } // namespace core

@@ -103,6 +103,8 @@ QString database_file() {
 
 void reset_database_file() { chosen_database_file().reset(); }
 
+void set_database_file(const QString& path) { chosen_database_file() = path; }
+
 Connection get_connection() { return Connection(database_file()); }
 
 QStringList get_table_columns(Connection& connection, const QString& table_name) {
