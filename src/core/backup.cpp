@@ -142,10 +142,15 @@ QHash<QString, QSet<QString>> layout_of(Handle& handle) {
                       "JOIN pragma_table_info(m.name) AS p "
                       "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%'";
     int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
-        layout[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))]
-            .insert(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))));
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const auto text = [statement](int column) {
+                return QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+            };
+            layout[text(0)].insert(text(1));
+        }
+    }
     const QString reason = handle.error();
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)
