@@ -269,7 +269,7 @@ QString backup_path(const QString& folder, const char* prefix) {
 QString create_backup(const QString& folder) {
     const QString target_folder = folder.isEmpty() ? get_backups_folder() : expand_home(folder);
     if (!QDir().mkpath(target_folder))
-        fail(QStringLiteral("Cannot create folder: %1").arg(native(target_folder)));
+        fail(folder_failure_text(target_folder));
     const QString target = backup_path(target_folder, "CasovelOne_backup_");
     copy_to_new_file(database_file(), target);
     set_setting("last_backup", now().toString("dd/MM/yyyy HH:mm"));

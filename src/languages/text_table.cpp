@@ -596,6 +596,7 @@ const TextRow EXACT_ROWS[] = {
     {"Η βάση δεδομένων χρησιμοποιείται από άλλο πρόγραμμα. Κλείσε το και ξεκίνησε ξανά.",
      "The database is in use by another program. Close it and start again."},
     {"Η ενέργεια δεν ολοκληρώθηκε:", "The action could not be completed:"},
+    {"Δεν ήταν δυνατή η δημιουργία του φακέλου:", "Unable to create the folder:"},
     {"Άγνωστο σφάλμα.", "Unknown error."},
     {"Το αρχείο δεν περιέχει δεδομένα του CasovelOne.",
      "The file does not hold CasovelOne data."},
