@@ -207,7 +207,16 @@ private:
         connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(true); });
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(true); });
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(true); });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] { schedule(true); });
+        // Colours change on every hover: only changed texts are measured again.
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& top_left, const QModelIndex& bottom_right,
+                       const QList<int>& roles) {
+                    if (top_left.parent().isValid())
+                        return;
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
+                        roles.contains(Qt::EditRole))
+                        measure_rows(top_left.row(), bottom_right.row());
+                });
     }
 
     // Fits on the next turn of the event loop, once whatever changes the table now is done.
