@@ -241,7 +241,16 @@ std::optional<QDate> parse_month(const QString& text) {
 }
 
 QString month_text(const QDate& date) {
-    return date.toString(QStringLiteral("MM/yyyy"));
+    const int year = date.year();
+    if (!date.isValid() || year < 1 || year > 9999)
+        return date.toString(QStringLiteral("MM/yyyy"));
+    // Written by hand: month walks call this for every contract-month.
+    const int month = date.month();
+    const QChar text[7] = {
+        QChar(u'0' + month / 10),  QChar(u'0' + month % 10),      QChar(u'/'),
+        QChar(u'0' + year / 1000), QChar(u'0' + year / 100 % 10), QChar(u'0' + year / 10 % 10),
+        QChar(u'0' + year % 10)};
+    return QString(text, 7);
 }
 
 QDate add_months(const QDate& date, int months) {
