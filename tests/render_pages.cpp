@@ -56,8 +56,8 @@ private slots:
             ui::MainWindow window(dialogs);
             window.resize(size.value(0).toInt(), size.value(1).toInt());
             window.show();
-            for (const QString key :
-                 {"dashboard", "properties", "tenants", "contracts", "payments", "settings"}) {
+            for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
+                                      "reminders", "settings"}) {
                 window.open_page_by_key(key);
                 QCoreApplication::processEvents();
                 window.grab().save(QDir(folder).filePath(key + "_" + language + ".png"));

@@ -16,6 +16,19 @@ constexpr int id_role = Qt::UserRole;
 constexpr int row_height = 30;
 } // namespace
 
+QVector<ColumnFit> column_fits(const QVector<TableColumn>& columns) {
+    QVector<ColumnFit> fits;
+    for (const TableColumn& column : columns) {
+        ColumnFit fit = column.fit;
+        if (fit == ColumnFit::Auto)
+            fit = column.kind == ColumnKind::ProgramText || column.width <= 120
+                      ? ColumnFit::Content
+                      : ColumnFit::Stretch;
+        fits << fit;
+    }
+    return fits;
+}
+
 DataTable::DataTable(const QVector<TableColumn>& columns, QWidget* parent)
     : QTreeWidget(parent), m_columns(columns) {
     setColumnCount(columns.size());
@@ -40,15 +53,9 @@ DataTable::DataTable(const QVector<TableColumn>& columns, QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int column = 0; column < columns.size(); ++column) {
-        const TableColumn& given = columns.at(column);
-        setColumnWidth(column, given.width);
-        ColumnFit fit = given.fit;
-        if (fit == ColumnFit::Auto)
-            fit = given.kind == ColumnKind::ProgramText || given.width <= 120 ? ColumnFit::Content
-                                                                              : ColumnFit::Stretch;
-        m_fits << fit;
-    }
+    for (int column = 0; column < columns.size(); ++column)
+        setColumnWidth(column, columns.at(column).width);
+    m_fits = ui::column_fits(columns);
     fit_columns(this, m_fits);
 
     connect(this, &QTreeWidget::itemDoubleClicked, this,

@@ -25,6 +25,9 @@ struct TableColumn {
     ColumnFit fit = ColumnFit::Auto;
 };
 
+// Each column's fit with Auto resolved as TableColumn describes.
+QVector<ColumnFit> column_fits(const QVector<TableColumn>& columns);
+
 // A table of rows with centred headings and columns, stripes fixed at insertion and a hover
 // highlight of the row under the pointer. Its columns are fitted to its width (fit_columns):
 // short columns are never cut, long ones take the rest; every heading can be dragged.
