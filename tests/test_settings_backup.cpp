@@ -345,6 +345,13 @@ TEST(BackupWithoutDatabase, RestoreCopiesInWithoutSafetyCopy) {
     EXPECT_EQ(get_setting("owner_name", ""), "restored");
 }
 
+TEST(BackupWithoutDatabase, BackupFailsWithoutCreatingADatabase) {
+    testing_support::TempData data;
+    EXPECT_THROW(create_backup(), BackupError);
+    EXPECT_FALSE(QFile::exists(database_file()));
+    EXPECT_EQ(QDir(get_backups_folder()).entryList(QDir::Files), QStringList());
+}
+
 TEST(FileHelpers, SafeStemKeepsLettersDigitsDashAndUnderscore) {
     static const struct {
         const char* stem;

@@ -52,9 +52,14 @@ QString expand_home(const QString& folder) {
 // the program's connections, so that a file can be opened read-only.
 class Handle {
 public:
-    Handle(const QString& path, bool read_only) {
-        const int flags =
-            read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // Read: the file is only read. Existing: read and written (so that SQLite can roll back
+    // what a crashed writer left), never created. New: created when missing.
+    enum Mode { Read, Existing, New };
+
+    Handle(const QString& path, Mode mode) {
+        const int flags = mode == Read       ? SQLITE_OPEN_READONLY
+                          : mode == Existing ? SQLITE_OPEN_READWRITE
+                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString reason =
@@ -116,8 +121,9 @@ void copy_to_new_file(const QString& source, const QString& target) {
     const QString part = target + PART_SUFFIX;
     QFile::remove(part);
     try {
-        Handle from(source, true);
-        Handle to(part, false);
+        // The source is the program's own database.
+        Handle from(source, Handle::Existing);
+        Handle to(part, Handle::New);
         // A new file needs no journal: if the copy fails, the part file is thrown away.
         to.first_text("PRAGMA journal_mode = OFF");
         copy_database(from, to);
@@ -184,7 +190,7 @@ const QHash<QString, QSet<QString>>& program_layout() {
             const DatabaseFileSwitch use(path);
             create_database();
         }
-        Handle handle(path, true);
+        Handle handle(path, Handle::Read);
         return layout_of(handle);
     }();
     return layout;
@@ -196,7 +202,7 @@ const QHash<QString, QSet<QString>>& program_layout() {
 std::optional<QString> check_copy(const QString& path) {
     try {
         {
-            Handle handle(path, true);
+            Handle handle(path, Handle::Read);
             const auto integrity = handle.first_text("PRAGMA integrity_check");
             if (integrity && *integrity != "ok")
                 return first_line(*integrity);
@@ -210,7 +216,7 @@ std::optional<QString> check_copy(const QString& path) {
             const DatabaseFileSwitch use(path);
             create_database();
         }
-        Handle handle(path, false);
+        Handle handle(path, Handle::Existing);
         // What is restored uses the rollback journal the program works with.
         handle.first_text("PRAGMA journal_mode = DELETE");
         const auto layout = layout_of(handle);
@@ -230,8 +236,8 @@ std::optional<QString> check_copy(const QString& path) {
 // Copies `source` (only read) to `copy` and checks the copy; see check_copy.
 std::optional<QString> copy_and_check(const QString& source, const QString& copy) {
     try {
-        Handle from(source, true);
-        Handle to(copy, false);
+        Handle from(source, Handle::Read);
+        Handle to(copy, Handle::New);
         to.first_text("PRAGMA journal_mode = OFF");
         copy_database(from, to);
     } catch (const BackupError& error) {
@@ -308,8 +314,8 @@ QString restore_backup(const QString& source) {
     // Into the live file through the online backup: one transaction that either replaces
     // every page or leaves the current database as it was.
     try {
-        Handle from(copy.path, true);
-        Handle to(database, false);
+        Handle from(copy.path, Handle::Read);
+        Handle to(database, Handle::New);
         copy_database(from, to);
     } catch (const BackupError& error) {
         if (!had_database)
