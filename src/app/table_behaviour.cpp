@@ -298,6 +298,8 @@ private:
                 continue;
             if (const auto chosen = m_chosen.find(column); chosen != m_chosen.end())
                 widths[column] = chosen->second;
+            else if (fit_of(column) == ColumnFit::Fixed)
+                widths[column] = declared(column);
             else if (fit_of(column) == ColumnFit::Content)
                 widths[column] = std::max(natural(column), 24);
             else {
@@ -310,7 +312,8 @@ private:
         if (stretching.isEmpty()) {
             // Nothing stretches: the last free column takes what is left.
             for (int column = columns - 1; column >= 0; --column) {
-                if (m_header->isSectionHidden(column) || m_chosen.count(column))
+                if (m_header->isSectionHidden(column) || m_chosen.count(column) ||
+                    fit_of(column) == ColumnFit::Fixed)
                     continue;
                 widths[column] += std::max(0, room);
                 break;

@@ -22,6 +22,9 @@ enum class ColumnFit {
     // Identifiers, codes, dates, phone and tax numbers, areas, amounts, statuses: never
     // narrower than its heading and its widest cell.
     Content,
+    // Keeps its declared width (tables whose columns are equally wide by design); a cut-off
+    // cell still shows its full text as a tooltip.
+    Fixed,
     // Long texts (names, addresses, notes): shares the room the others leave (in proportion
     // to the declared widths once every text fits), down to the width of its heading; a cell
     // cut off shows its full text as a tooltip.

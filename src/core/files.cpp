@@ -27,15 +27,9 @@ QString unique_file_suffix() {
 }
 
 QString unique_file_path(const QString& folder, const QString& file_name) {
-    const QDir dir(folder);
-    QString candidate = dir.filePath(file_name);
-    if (!QFileInfo::exists(candidate))
-        return candidate;
-    const int dot = file_name.lastIndexOf('.');
-    const QString stem = dot > 0 ? file_name.left(dot) : file_name;
-    const QString extension = dot > 0 ? file_name.mid(dot) : QString();
-    for (int number = 2;; ++number) {
-        candidate = dir.filePath(QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(extension));
+    const QString path = QDir(folder).filePath(file_name);
+    for (int number = 1;; ++number) {
+        const QString candidate = numbered_file_path(path, number);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

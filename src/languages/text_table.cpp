@@ -556,6 +556,7 @@ const TextRow EXACT_ROWS[] = {
     {"Το Excel αποθηκεύτηκε:\n%1", "The Excel file was saved:\n%1"},
     {"Εξαγωγή PDF", "Export PDF"},
     {"Το PDF αποθηκεύτηκε:\n%1", "The PDF file was saved:\n%1"},
+    {"Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1", "Unable to open the file:\n%1"},
     {"Αποθήκευση και εφαρμογή", "Save and apply"},
     {"Γλώσσα", "Language"},
     {"Γλώσσα εφαρμογής", "Application language"},
@@ -610,6 +611,8 @@ const TextRow EXACT_ROWS[] = {
     {"Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:", "Unable to load the photos:"},
     {"Επίλεξε πρώτα μια φωτογραφία από τη λίστα.", "Select a photo from the list first."},
     {"Φωτογραφία", "Photo"},
+    {"Εκτύπωση απόδειξης", "Print receipt"},
+    {"Άγνωστο σφάλμα.", "Unknown error."},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 

@@ -24,8 +24,6 @@ QWidget* title_page(QWidget* content_area, const char* title) {
 }
 } // namespace
 
-QWidget* show_payments(QWidget* area, const PageContext&) { return title_page(area, "Πληρωμές"); }
-QWidget* show_reports(QWidget* area, const PageContext&) { return title_page(area, "Αναφορές"); }
 QWidget* show_expenses(QWidget* area, const PageContext&) { return title_page(area, "Έξοδα"); }
 QWidget* show_receipts(QWidget* area, const PageContext&) { return title_page(area, "Αποδείξεις"); }
 QWidget* show_settings(QWidget* area, const PageContext&) { return title_page(area, "Ρυθμίσεις"); }
