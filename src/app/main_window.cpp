@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 namespace ui {
@@ -160,6 +161,14 @@ QWidget* MainWindow::build_sidebar() {
     menu_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     menu_scroll->setStyleSheet("QScrollArea { background: #111827; border: none; }"
                                "QScrollArea > QWidget > QWidget { background: #111827; }");
+    // On a short screen the menu scrolls; its bar is a thin dark one that suits the sidebar.
+    menu_scroll->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { background: #111827; width: 8px; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: #374151; border-radius: 4px; "
+        "min-height: 24px; }"
+        "QScrollBar::handle:vertical:hover { background: #4b5563; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
     auto* menu_panel = new QWidget;
     menu_panel->setObjectName("menu_panel");
     auto* menu_layout = new QVBoxLayout(menu_panel);

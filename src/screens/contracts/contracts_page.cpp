@@ -205,7 +205,9 @@ QWidget* ContractsPage::build_form_card() {
     scroll->setObjectName("form_scroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The form follows the card's width; on a screen too narrow for both minimums it scrolls
+    // sideways rather than cutting fields off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     card_layout->addWidget(scroll);
 
