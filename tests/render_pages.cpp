@@ -8,10 +8,12 @@
 #include "app/startup.h"
 #include "app/theme.h"
 #include "core/i18n.h"
+#include "database/db.h"
 #include "database/settings.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 #include <QtTest>
 
 class RenderPages : public QObject {
@@ -31,6 +33,14 @@ private slots:
             QFile::remove(data.file("MyData.db"));
             QVERIFY(QFile::copy(seed, data.file("MyData.db")));
         }
+        // Sample rows for the shots, as SQL statements in a file.
+        const QString seed_sql = qEnvironmentVariable("CASOVEL_SEED_SQL");
+        if (!seed_sql.isEmpty()) {
+            QFile file(seed_sql);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            core::Connection connection = core::get_connection();
+            connection.exec(QString::fromUtf8(file.readAll()));
+        }
         QWidget* splash = ui::show_splash(nullptr);
         splash->grab().save(QDir(folder).filePath("splash.png"));
         delete splash;
@@ -40,11 +50,20 @@ private slots:
             ui::MainWindow window(dialogs);
             window.resize(1400, 850);
             window.show();
-            for (const QString key : {"dashboard", "properties", "tenants", "contracts",
-                                      "payments", "settings"}) {
+            for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
+                                      "expenses", "receipts", "settings"}) {
                 window.open_page_by_key(key);
                 QCoreApplication::processEvents();
                 window.grab().save(QDir(folder).filePath(key + "_" + language + ".png"));
+            }
+            // Every tab of the settings page.
+            if (auto* tabs = window.content_area()->findChild<QTabWidget*>("settings_tabs")) {
+                for (int tab = 0; tab < tabs->count(); ++tab) {
+                    tabs->setCurrentIndex(tab);
+                    QCoreApplication::processEvents();
+                    window.grab().save(QDir(folder).filePath(
+                        QString("settings_tab%1_%2.png").arg(tab + 1).arg(language)));
+                }
             }
         }
     }
