@@ -1,8 +1,9 @@
 // The monthly charge over every owed contract-month of the large portfolio, beside its
 // floor: one primary-key read of the same contract row through a prepared statement.
-// Both run on one shared connection, as the pages loop, and the run ends with the ratio.
-// The same pair inside one explicit read transaction is shown too: there the floor is
-// far cheaper, as no read takes and drops the file lock.
+// Both run on one shared connection inside one read transaction, as the month ledger runs
+// them, so the floor is the row read itself and not the file lock that a lone read takes
+// and drops; the run ends with that ratio. The same pair outside a transaction is shown
+// for information.
 
 #include "portfolio.h"
 
@@ -179,27 +180,27 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     // Wall time decides; CPU time, which other work on a busy machine does not inflate, is
-    // shown beside it.
-    const RatioReporter::Times floor = reporter.times_of("BM_ContractRowFloor");
-    const RatioReporter::Times charge = reporter.times_of("BM_ChargeForMonth");
+    // shown beside it. Times are per sweep in milliseconds.
+    const double per_month = 1e3 / double(portfolio.owed.size());
+    const RatioReporter::Times floor = reporter.times_of("BM_FloorInReadTransaction");
+    const RatioReporter::Times charge = reporter.times_of("BM_ChargeInReadTransaction");
     if (floor.wall > 0.0 && charge.wall > 0.0 && floor.cpu > 0.0) {
         const double ratio = charge.wall / floor.wall;
-        // Times are per sweep in milliseconds.
-        const double per_month = 1e3 / double(portfolio.owed.size());
         std::printf("\nPer contract-month (wall): floor %.3f us, charge %.3f us\n",
                     floor.wall * per_month, charge.wall * per_month);
         std::printf("Per contract-month (CPU):  floor %.3f us, charge %.3f us\n",
                     floor.cpu * per_month, charge.cpu * per_month);
-        std::printf("Ratio charge / floor: %.2fx (target <= 2.00x: %s); CPU time %.2fx\n", ratio,
-                    ratio <= 2.0 ? "met" : "NOT met", charge.cpu / floor.cpu);
+        std::printf("Ratio charge / floor in one read transaction: %.2fx (target <= 1.50x: %s); "
+                    "CPU time %.2fx\n",
+                    ratio, ratio <= 1.5 ? "met" : "NOT met", charge.cpu / floor.cpu);
     }
-    const RatioReporter::Times floor_in_transaction =
-        reporter.times_of("BM_FloorInReadTransaction");
-    const RatioReporter::Times charge_in_transaction =
-        reporter.times_of("BM_ChargeInReadTransaction");
-    if (floor_in_transaction.wall > 0.0 && charge_in_transaction.wall > 0.0)
-        std::printf("Inside one read transaction (for information): %.2fx\n",
-                    charge_in_transaction.wall / floor_in_transaction.wall);
+    const RatioReporter::Times lone_floor = reporter.times_of("BM_ContractRowFloor");
+    const RatioReporter::Times lone_charge = reporter.times_of("BM_ChargeForMonth");
+    if (lone_floor.wall > 0.0 && lone_charge.wall > 0.0)
+        std::printf("Outside a transaction (for information): floor %.3f us, charge %.3f us, "
+                    "%.2fx\n",
+                    lone_floor.wall * per_month, lone_charge.wall * per_month,
+                    lone_charge.wall / lone_floor.wall);
     g_portfolio = nullptr;
     return 0;
 }

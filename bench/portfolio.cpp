@@ -15,7 +15,6 @@
 namespace bench {
 namespace {
 
-constexpr int PROPERTY_COUNT = 500;
 constexpr int CONTRACTS_PER_PROPERTY = 2;
 
 // A small generator with a fixed algorithm, so every platform builds the same portfolio
@@ -65,7 +64,8 @@ struct ContractTerm {
     QDate end;
 };
 
-void add_properties_and_tenants(core::Connection& connection, Random& random) {
+void add_properties_and_tenants(core::Connection& connection, Random& random,
+                                int property_count) {
     core::Statement property(connection,
                              "INSERT INTO properties (id, code, property_type, address, floor, "
                              "square_meters, status, registry_code) "
@@ -73,7 +73,7 @@ void add_properties_and_tenants(core::Connection& connection, Random& random) {
     core::Statement tenant(connection,
                            "INSERT INTO tenants (id, full_name, company_name, tax_number, "
                            "phone, email, address) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (int n = 1; n <= PROPERTY_COUNT; ++n) {
+    for (int n = 1; n <= property_count; ++n) {
         property.reset();
         property.bind(1, n)
             .bind(2, QString::asprintf("P%04d", n))
@@ -238,7 +238,7 @@ void add_payments(core::Connection& connection, Random& random, const ContractTe
 
 } // namespace
 
-PortfolioCounts build_portfolio(const QString& folder) {
+PortfolioCounts build_portfolio(const QString& folder, int property_count) {
     QDir().mkpath(folder);
     QFile::remove(QDir(folder).filePath(core::DATABASE_NAME));
     core::set_app_root(folder);
@@ -249,11 +249,11 @@ PortfolioCounts build_portfolio(const QString& folder) {
     PortfolioCounts counts;
     core::Connection connection = core::get_connection();
     core::Transaction transaction(connection);
-    add_properties_and_tenants(connection, random);
-    counts.properties = PROPERTY_COUNT;
-    counts.tenants = PROPERTY_COUNT;
+    add_properties_and_tenants(connection, random, property_count);
+    counts.properties = property_count;
+    counts.tenants = property_count;
 
-    for (int property = 1; property <= PROPERTY_COUNT; ++property) {
+    for (int property = 1; property <= property_count; ++property) {
         QDate start(random.between(2010, 2011), random.between(1, 12), random.between(1, 28));
         if (property % 50 == 0)
             start = QDate(2012, 2, 29);
@@ -266,7 +266,7 @@ PortfolioCounts build_portfolio(const QString& folder) {
         }
     }
     transaction.commit();
-    connection.exec("ANALYZE");
+    // No ANALYZE: a landlord's file never gets statistics, so the benchmarks must not either.
     return counts;
 }
 

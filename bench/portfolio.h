@@ -23,12 +23,14 @@ struct PortfolioCounts {
 };
 
 // Points the data folder at `folder`, creates the database there and fills it with the
-// same large portfolio on every run: 500 properties, 500 tenants, 1,000 contracts from
+// same large portfolio on every run: by default 500 properties, 500 tenants, 1,000 contracts
+// (two per property; `property_count` scales all three) from
 // 2010 to 2026 (renewals of the same property and tenant, every increase kind under its
 // old and new stored codes and some unmigrated labels, agreed periods, digital duty on a
 // third) and their rent payments, full, split, partial, overpaid and missing, up to
-// PORTFOLIO_TODAY. Everything is written in one transaction with bound inserts.
-PortfolioCounts build_portfolio(const QString& folder);
+// PORTFOLIO_TODAY. Everything is written in one transaction with bound inserts, and no
+// statistics are gathered, as on a user's file.
+PortfolioCounts build_portfolio(const QString& folder, int property_count = 500);
 
 struct ContractMonth {
     qint64 contract_id;

@@ -86,24 +86,33 @@ TEST(DataStore, FirstStartCreatesTablesIndexesSettingsAndFolders) {
         EXPECT_TRUE(QDir(data.file(folder)).exists()) << folder;
 
     const QStringList tables = names_of("table");
-    for (const char* table : {"properties", "property_photos", "tenants", "contracts",
-                              "payments", "app_settings", "bank_links", "owner_bank_accounts",
-                              "expenses", "contract_rent_periods", "contract_files"})
+    for (const char* table : {"properties", "property_photos", "tenants", "contracts", "payments",
+                              "app_settings", "bank_links", "owner_bank_accounts", "expenses",
+                              "contract_rent_periods", "contract_files"})
         EXPECT_TRUE(tables.contains(table)) << table;
     const QStringList indexes = names_of("index");
     for (const char* index : {"idx_expenses_property", "idx_contracts_property",
-                              "idx_contracts_tenant", "idx_payments_contract",
-                              "idx_payments_month"})
+                              "idx_contracts_tenant", "idx_payments_contract", "idx_payments_month",
+                              "idx_payments_contract_month", "idx_contract_files_contract"})
         EXPECT_TRUE(indexes.contains(index)) << index;
 
     Connection connection = get_connection();
     EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM app_settings").toInt(), 9);
-    EXPECT_EQ(connection.scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?",
-                                {"language"}).toString(), "en");
-    EXPECT_EQ(connection.scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?",
-                                {"database_schema_version"}).toString(), "3.0");
-    EXPECT_EQ(connection.scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?",
-                                {"expiry_notification_days"}).toString(), "30");
+    EXPECT_EQ(
+        connection
+            .scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?", {"language"})
+            .toString(),
+        "en");
+    EXPECT_EQ(connection
+                  .scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?",
+                          {"database_schema_version"})
+                  .toString(),
+              "3.0");
+    EXPECT_EQ(connection
+                  .scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?",
+                          {"expiry_notification_days"})
+                  .toString(),
+              "30");
 }
 
 TEST(DataStore, SecondStartChangesNothingButVersionStamps) {
@@ -119,10 +128,16 @@ TEST(DataStore, SecondStartChangesNothingButVersionStamps) {
     create_database();
     EXPECT_EQ(snapshot(), before);
     Connection connection = get_connection();
-    EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM app_settings WHERE updated_at = ?",
-                                {"2000-01-01 00:00:00"}).toInt(), 7);
-    EXPECT_EQ(connection.scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?",
-                                {"language"}).toString(), "el");
+    EXPECT_EQ(connection
+                  .scalar("SELECT COUNT(*) FROM app_settings WHERE updated_at = ?",
+                          {"2000-01-01 00:00:00"})
+                  .toInt(),
+              7);
+    EXPECT_EQ(
+        connection
+            .scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?", {"language"})
+            .toString(),
+        "el");
 }
 
 TEST(DataStore, LegacyFileIsRenamedAndUpgraded) {
@@ -137,18 +152,56 @@ TEST(DataStore, LegacyFileIsRenamedAndUpgraded) {
     EXPECT_EQ(connection.scalar("SELECT deposit_paid FROM contracts").toDouble(), 500.0);
     EXPECT_EQ(connection.scalar("SELECT deposit_months FROM contracts").toDouble(), 0.0);
     EXPECT_EQ(connection.scalar("SELECT increase_type FROM contracts").toString(), "percentage");
-    EXPECT_EQ(connection.scalar("SELECT property_type FROM properties WHERE code = 'A1'")
-                  .toString(), "office");
+    EXPECT_EQ(
+        connection.scalar("SELECT property_type FROM properties WHERE code = 'A1'").toString(),
+        "office");
     EXPECT_EQ(connection.scalar("SELECT status FROM properties WHERE code = 'A1'").toString(),
               "rented");
-    EXPECT_EQ(connection.scalar("SELECT property_type FROM properties WHERE code = 'A2'")
-                  .toString(), "Office");
+    EXPECT_EQ(
+        connection.scalar("SELECT property_type FROM properties WHERE code = 'A2'").toString(),
+        "Office");
     // The older duty columns are carried over in the run that adds the current ones.
     EXPECT_EQ(connection.scalar("SELECT digital_duty_enabled FROM contracts").toInt(), 1);
     EXPECT_DOUBLE_EQ(connection.scalar("SELECT digital_duty_rate FROM contracts").toDouble(), 2.4);
     const QStringList columns = get_table_columns(connection, "tenants");
     EXPECT_EQ(columns.last(), "notes");
     EXPECT_TRUE(column_exists(connection, "payments", "payment_method"));
+    // An older file gets the month-sum indexes too.
+    const QStringList indexes = names_of("index");
+    EXPECT_TRUE(indexes.contains("idx_payments_contract_month"));
+    EXPECT_TRUE(indexes.contains("idx_contract_files_contract"));
+}
+
+TEST(DataStore, LabelUpgradeOfBothPropertyColumnsIsStableOnTheNextStart) {
+    TempData data;
+    write_legacy_database(data.file("velunor.db"));
+    {
+        Connection connection(data.file("velunor.db"));
+        // Type matches, status does not; status matches, type does not; neither; nulls.
+        connection.run("INSERT INTO properties (code, property_type, address, status) "
+                       "VALUES ('B1', 'Αποθήκη', 'x', 'Available')");
+        connection.run("INSERT INTO properties (code, property_type, address, status) "
+                       "VALUES ('B2', 'shop', 'x', ' Υπό συντήρηση')");
+        connection.run("INSERT INTO properties (code, property_type, address, status) "
+                       "VALUES ('B3', 'Αποθηκη', 'x', 'Μη  διαθέσιμο')");
+    }
+    reset_database_file();
+    create_database();
+    const auto properties = [] {
+        Connection connection = get_connection();
+        Statement rows(connection, "SELECT code, property_type, status FROM properties "
+                                   "ORDER BY code");
+        QStringList text;
+        while (rows.step())
+            text << rows.text(0) + "|" + rows.text(1) + "|" + rows.text(2);
+        return text;
+    };
+    const QStringList first = properties();
+    EXPECT_EQ(first,
+              QStringList({"A1|office|rented", "A2|Office|available", "B1|warehouse|Available",
+                           "B2|shop|maintenance", "B3|Αποθηκη|Μη  διαθέσιμο"}));
+    create_database();
+    EXPECT_EQ(properties(), first);
 }
 
 TEST(DataStore, EditedDutyIsNeverUndoneByTheOlderColumns) {

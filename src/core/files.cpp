@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace core {
 
 QString safe_file_stem(const QString& stem) {
@@ -48,6 +50,31 @@ bool delete_file_inside(const QString& stored_path, const QString& folder) {
         !is_inside_folder(real_target, real_folder))
         return false;
     return QFile::remove(real_target);
+}
+
+QString numbered_file_path(const QString& path, int number) {
+    if (number < 2)
+        return path;
+    const int slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString ending = QStringLiteral("-%1").arg(number);
+    if (dot <= slash + 1)
+        return path + ending;
+    return path.left(dot) + ending + path.mid(dot);
+}
+
+int open_new_numbered_file(QFile& file, const QString& path) {
+    // Bounded so that a folder that refuses every name cannot keep us here.
+    for (int number = 1; number <= 10000; ++number) {
+        const QString candidate = numbered_file_path(path, number);
+        file.setFileName(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return number;
+        if (!QFileInfo::exists(candidate))
+            return 0;
+    }
+    return 0;
 }
 
 } // namespace core

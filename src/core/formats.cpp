@@ -131,12 +131,15 @@ QString format_money_english(const QVariant& value) {
     return grouped(money_value(value)) + QStringLiteral(" €");
 }
 
-QString format_amount(double value) { return two_decimals(value); }
+QString format_amount(double value) {
+    return two_decimals(value);
+}
 
-QString format_percent(double value) { return two_decimals(value) + "%"; }
+QString format_percent(double value) {
+    return two_decimals(value) + "%";
+}
 
-std::optional<double> parse_localized_number(const QString& text,
-                                             std::optional<double> fallback) {
+std::optional<double> parse_localized_number(const QString& text, std::optional<double> fallback) {
     QString cleaned = text.trimmed();
     if (cleaned.isEmpty()) {
         if (fallback)
@@ -193,9 +196,13 @@ std::optional<int> parse_whole_number(const QString& text) {
     return value;
 }
 
-std::optional<QDate> parse_date(const QString& text) { return match_day_first(text, '/'); }
+std::optional<QDate> parse_date(const QString& text) {
+    return match_day_first(text, '/');
+}
 
-bool valid_date(const QString& text) { return parse_date(text).has_value(); }
+bool valid_date(const QString& text) {
+    return parse_date(text).has_value();
+}
 
 std::optional<QDate> parse_date_lenient(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -208,7 +215,9 @@ std::optional<QDate> parse_date_lenient(const QString& text) {
     return match_day_first(trimmed, '-');
 }
 
-QString date_text(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+QString date_text(const QDate& date) {
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 bool valid_month(const QString& text) {
     static const QRegularExpression pattern(
@@ -226,7 +235,18 @@ std::optional<QDate> parse_month(const QString& text) {
     return QDate(trimmed.mid(slash + 1).toInt(), trimmed.left(slash).toInt(), 1);
 }
 
-QString month_text(const QDate& date) { return date.toString(QStringLiteral("MM/yyyy")); }
+QString month_text(const QDate& date) {
+    const int year = date.year();
+    if (!date.isValid() || year < 1 || year > 9999)
+        return date.toString(QStringLiteral("MM/yyyy"));
+    // Written by hand: month walks call this for every contract-month.
+    const int month = date.month();
+    const QChar text[7] = {
+        QChar(u'0' + month / 10),  QChar(u'0' + month % 10),      QChar(u'/'),
+        QChar(u'0' + year / 1000), QChar(u'0' + year / 100 % 10), QChar(u'0' + year / 10 % 10),
+        QChar(u'0' + year % 10)};
+    return QString(text, 7);
+}
 
 QDate add_months(const QDate& date, int months) {
     const int total = date.year() * 12 + (date.month() - 1) + months;
@@ -241,6 +261,8 @@ QDate add_years(const QDate& date, int years) {
     return QDate(date.year() + years, date.month(), 28);
 }
 
-QDate month_start(const QDate& date) { return QDate(date.year(), date.month(), 1); }
+QDate month_start(const QDate& date) {
+    return QDate(date.year(), date.month(), 1);
+}
 
 } // namespace core

@@ -47,6 +47,8 @@ void create_contract_child_tables(Connection& connection) {
                     "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
                     "file_path TEXT NOT NULL, "
                     "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_contract_files_contract "
+                    "ON contract_files(contract_id)");
 }
 
 // Duty columns that an older layout kept under other names are carried over once, in the
@@ -57,9 +59,10 @@ void add_duty_columns(Connection& connection) {
     if (add_column_if_missing(connection, "contracts", "digital_duty_enabled",
                               "INTEGER NOT NULL DEFAULT 0") &&
         has_fee_enabled)
-        connection.run("UPDATE contracts SET digital_duty_enabled = COALESCE(digital_fee_enabled, 0) "
-                       "WHERE (digital_duty_enabled IS NULL OR digital_duty_enabled = 0) "
-                       "AND COALESCE(digital_fee_enabled, 0) != 0");
+        connection.run(
+            "UPDATE contracts SET digital_duty_enabled = COALESCE(digital_fee_enabled, 0) "
+            "WHERE (digital_duty_enabled IS NULL OR digital_duty_enabled = 0) "
+            "AND COALESCE(digital_fee_enabled, 0) != 0");
     if (add_column_if_missing(connection, "contracts", "digital_duty_rate",
                               "REAL NOT NULL DEFAULT 3.6") &&
         has_fee_rate)
@@ -72,21 +75,51 @@ struct LabelCode {
     const char* code;
 };
 
-void migrate_labels(Connection& connection, const QString& table, const QString& column,
-                    std::initializer_list<LabelCode> pairs) {
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE TRIM(COALESCE(%2, '')) = ?")
-                            .arg(table, column);
-    Statement statement(connection, sql);
-    for (const LabelCode& pair : pairs) {
-        statement.reset();
-        statement.bind(1, QString::fromUtf8(pair.code)).bind(2, QString::fromUtf8(pair.label));
-        statement.run();
+// One stored column and its older Greek labels with their codes.
+struct LabelMapping {
+    const char* column;
+    std::initializer_list<LabelCode> pairs;
+};
+
+// Turns the older labels of every mapped column of `table` into codes with a single
+// statement, so the table is read once however many labels and columns there are. A value
+// matches when, null read as empty and blanks trimmed, it equals a label exactly. No code is
+// also a label, so one pass gives what label-by-label updates in order would give.
+void migrate_labels(Connection& connection, const QString& table,
+                    std::initializer_list<LabelMapping> mappings) {
+    QStringList assignments;
+    QStringList tests;
+    QVariantList values;
+    QVariantList test_values;
+    for (const LabelMapping& mapping : mappings) {
+        // Table and column names are the program's own constants; every label is bound.
+        const QString column = QString::fromLatin1(mapping.column);
+        const QString trimmed = QStringLiteral("TRIM(COALESCE(%1, ''))").arg(column);
+        QString when;
+        QStringList marks;
+        for (const LabelCode& pair : mapping.pairs) {
+            when += QStringLiteral(" WHEN ? THEN ?");
+            values << QString::fromUtf8(pair.label) << QString::fromUtf8(pair.code);
+            marks << QStringLiteral("?");
+            test_values << QString::fromUtf8(pair.label);
+        }
+        assignments << QStringLiteral("%1 = CASE %2%3 ELSE %1 END").arg(column, trimmed, when);
+        tests << QStringLiteral("%1 IN (%2)").arg(trimmed, marks.join(QStringLiteral(", ")));
     }
+    Statement statement(connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                        .arg(table, assignments.join(QStringLiteral(", ")),
+                                             tests.join(QStringLiteral(" OR "))));
+    int index = 1;
+    for (const QVariant& value : values + test_values)
+        statement.bind(index++, value);
+    statement.run();
 }
 
 } // namespace
 
-QString data_dir() { return get_app_root(); }
+QString data_dir() {
+    return get_app_root();
+}
 
 QString database_file() {
     if (chosen_database_file())
@@ -101,9 +134,13 @@ QString database_file() {
     return chosen;
 }
 
-void reset_database_file() { chosen_database_file().reset(); }
+void reset_database_file() {
+    chosen_database_file().reset();
+}
 
-Connection get_connection() { return Connection(database_file()); }
+Connection get_connection() {
+    return Connection(database_file());
+}
 
 QStringList get_table_columns(Connection& connection, const QString& table_name) {
     QStringList columns;
@@ -123,39 +160,42 @@ bool add_column_if_missing(Connection& connection, const QString& table_name,
     if (column_exists(connection, table_name, column_name))
         return false;
     // Table and column names are the program's own constants; SQLite cannot bind them.
-    connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                        .arg(table_name, column_name, definition));
+    connection.exec(
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table_name, column_name, definition));
     return true;
 }
 
 void migrate_database_to_v3(Connection& connection) {
-    migrate_labels(connection, "properties", "property_type",
-                   {{"Διαμέρισμα", "apartment"},
-                    {"Κατοικία", "house"},
-                    {"Γραφείο", "office"},
-                    {"Κατάστημα", "shop"},
-                    {"Αποθήκη", "warehouse"},
-                    {"Θέση στάθμευσης", "parking"},
-                    {"Οικόπεδο", "plot"},
-                    {"Άλλο", "other"}});
-    migrate_labels(connection, "properties", "status",
-                   {{"Διαθέσιμο", "available"},
-                    {"Ενοικιασμένο", "rented"},
-                    {"Υπό ανακαίνιση", "renovation"},
-                    {"Υπό συντήρηση", "maintenance"},
-                    {"Μη διαθέσιμο", "unavailable"}});
-    migrate_labels(connection, "payments", "payment_method",
-                   {{"Τραπεζική κατάθεση", "bank_deposit"},
-                    {"Μετρητά", "cash"},
-                    {"Κάρτα", "card"},
-                    {"Πάγια εντολή", "standing_order"},
-                    {"Έμβασμα", "bank_transfer"},
-                    {"Άλλο", "other"}});
-    migrate_labels(connection, "contracts", "increase_type",
-                   {{"Χωρίς αύξηση", "none"},
-                    {"Ποσοστιαία αύξηση", "percentage"},
-                    {"Σταθερή αύξηση ποσού", "fixed_amount"},
-                    {"Προσυμφωνημένα ποσά ανά έτος", "scheduled"}});
+    migrate_labels(connection, "properties",
+                   {{"property_type",
+                     {{"Διαμέρισμα", "apartment"},
+                      {"Κατοικία", "house"},
+                      {"Γραφείο", "office"},
+                      {"Κατάστημα", "shop"},
+                      {"Αποθήκη", "warehouse"},
+                      {"Θέση στάθμευσης", "parking"},
+                      {"Οικόπεδο", "plot"},
+                      {"Άλλο", "other"}}},
+                    {"status",
+                     {{"Διαθέσιμο", "available"},
+                      {"Ενοικιασμένο", "rented"},
+                      {"Υπό ανακαίνιση", "renovation"},
+                      {"Υπό συντήρηση", "maintenance"},
+                      {"Μη διαθέσιμο", "unavailable"}}}});
+    migrate_labels(connection, "payments",
+                   {{"payment_method",
+                     {{"Τραπεζική κατάθεση", "bank_deposit"},
+                      {"Μετρητά", "cash"},
+                      {"Κάρτα", "card"},
+                      {"Πάγια εντολή", "standing_order"},
+                      {"Έμβασμα", "bank_transfer"},
+                      {"Άλλο", "other"}}}});
+    migrate_labels(connection, "contracts",
+                   {{"increase_type",
+                     {{"Χωρίς αύξηση", "none"},
+                      {"Ποσοστιαία αύξηση", "percentage"},
+                      {"Σταθερή αύξηση ποσού", "fixed_amount"},
+                      {"Προσυμφωνημένα ποσά ανά έτος", "scheduled"}}}});
     const QString upsert = "INSERT INTO app_settings (setting_key, setting_value, updated_at) "
                            "VALUES (?, ?, CURRENT_TIMESTAMP) "
                            "ON CONFLICT(setting_key) DO UPDATE SET "
@@ -305,6 +345,9 @@ void create_database() {
     connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_tenant ON contracts(tenant_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_contract ON payments(contract_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_month ON payments(payment_month)");
+    // The month sum of one contract, asked for every contract-month the pages walk.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_contract_month "
+                    "ON payments(contract_id, payment_month)");
 
     migrate_database_to_v3(connection);
     // The contract child tables are created at start-up too, so they always exist on a

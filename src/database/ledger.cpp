@@ -1,10 +1,69 @@
 #include "database/ledger.h"
 
 #include "core/formats.h"
+#include "database/db.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace core {
+namespace {
+
+// A month as one number, so that months compare and subtract directly.
+qint64 month_number(int year, int month) {
+    return qint64(year) * 12 + (month - 1);
+}
+
+// The month of a text in the program's own form "MM/YYYY" exactly (two-digit month, four-digit
+// year from 1, nothing around); none for any other text, which is matched as text instead.
+std::optional<qint64> program_month(QByteArrayView text) {
+    if (text.size() != 7 || text[2] != '/')
+        return std::nullopt;
+    int digits[6];
+    const int positions[6] = {0, 1, 3, 4, 5, 6};
+    for (int i = 0; i < 6; ++i) {
+        const char c = text[positions[i]];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        digits[i] = c - '0';
+    }
+    const int month = digits[0] * 10 + digits[1];
+    const int year = digits[2] * 1000 + digits[3] * 100 + digits[4] * 10 + digits[5];
+    if (month < 1 || month > 12 || year < 1)
+        return std::nullopt;
+    return month_number(year, month);
+}
+
+std::optional<qint64> program_month(const QString& text) {
+    if (text.size() != 7)
+        return std::nullopt;
+    return program_month(QByteArrayView(text.toLatin1()));
+}
+
+struct ResetWhenDone {
+    Statement& statement;
+    ~ResetWhenDone() { statement.reset(); }
+};
+
+} // namespace
+
+double payment_total_for_month(qint64 contract_id, const QString& month_text,
+                               Connection* connection) {
+    const auto sum_on = [&](Connection& c) {
+        return c
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM payments "
+                                   "WHERE contract_id = ? AND payment_month = ?"),
+                    {contract_id, month_text})
+            .toDouble();
+    };
+    if (connection)
+        return sum_on(*connection);
+    Connection own = get_connection();
+    return sum_on(own);
+}
 
 MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
     // A deferred transaction takes its read snapshot at the first read below and keeps it
@@ -14,19 +73,24 @@ MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
         m_owns_transaction = true;
     }
     try {
-        Statement& sums = connection.cached(QStringLiteral(
-            "SELECT contract_id, payment_month, SUM(amount) FROM payments "
-            "WHERE contract_id IS NOT NULL AND payment_month IS NOT NULL GROUP BY 1, 2"));
-        struct Reset {
-            Statement& s;
-            ~Reset() { s.reset(); }
-        } reset{sums};
+        Statement& sums = connection.cached(
+            QStringLiteral("SELECT contract_id, payment_month, SUM(amount) FROM payments "
+                           "WHERE contract_id IS NOT NULL AND payment_month IS NOT NULL "
+                           "GROUP BY 1, 2"));
+        const ResetWhenDone done{sums};
         while (sums.step()) {
+            const qint64 contract_id = sums.integer(0);
             const double amount = sums.is_null(2) ? 0.0 : sums.real(2);
-            const QString month = sums.text(1);
-            m_paid.insert(Key{sums.integer(0), month}, amount);
-            m_paid_all[month] += amount;
+            const QByteArrayView text = sums.utf8(1);
+            if (const std::optional<qint64> month = program_month(text))
+                m_paid.push_back({contract_id, *month, amount});
+            else
+                m_paid_other.insert(TextKey{contract_id, QString::fromUtf8(text)}, amount);
         }
+        std::sort(m_paid.begin(), m_paid.end(), [](const PaidMonth& a, const PaidMonth& b) {
+            return a.contract_id != b.contract_id ? a.contract_id < b.contract_id
+                                                  : a.month < b.month;
+        });
     } catch (...) {
         if (m_owns_transaction)
             sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -40,12 +104,46 @@ MonthLedger::~MonthLedger() {
         sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+MonthLedger::PaidIterator MonthLedger::first_at(qint64 contract_id, qint64 month) const {
+    return std::lower_bound(m_paid.begin(), m_paid.end(), std::pair(contract_id, month),
+                            [](const PaidMonth& entry, const std::pair<qint64, qint64>& key) {
+                                return entry.contract_id != key.first
+                                           ? entry.contract_id < key.first
+                                           : entry.month < key.second;
+                            });
+}
+
+double MonthLedger::paid_in(qint64 contract_id, qint64 month) const {
+    const auto it = first_at(contract_id, month);
+    if (it != m_paid.end() && it->contract_id == contract_id && it->month == month)
+        return it->amount;
+    return 0.0;
+}
+
 double MonthLedger::paid(qint64 contract_id, const QString& month_text) const {
-    return m_paid.value(Key{contract_id, month_text}, 0.0);
+    if (const std::optional<qint64> month = program_month(month_text))
+        return paid_in(contract_id, *month);
+    return m_paid_other.value(TextKey{contract_id, month_text}, 0.0);
+}
+
+double MonthLedger::paid(qint64 contract_id, const QDate& month) const {
+    if (!month.isValid() || month.year() < 1 || month.year() > 9999)
+        return 0.0;
+    return paid_in(contract_id, month_number(month.year(), month.month()));
 }
 
 double MonthLedger::paid_all(const QString& month_text) const {
-    return m_paid_all.value(month_text, 0.0);
+    if (!m_paid_all) {
+        m_paid_all.emplace();
+        m_paid_all_other.emplace();
+        for (const PaidMonth& entry : m_paid)
+            (*m_paid_all)[entry.month] += entry.amount;
+        for (auto it = m_paid_other.begin(); it != m_paid_other.end(); ++it)
+            (*m_paid_all_other)[it.key().text] += it.value();
+    }
+    if (const std::optional<qint64> month = program_month(month_text))
+        return m_paid_all->value(*month, 0.0);
+    return m_paid_all_other->value(month_text, 0.0);
 }
 
 MonthlyCharge MonthLedger::charge(qint64 contract_id, const QString& month_text) {
@@ -58,7 +156,7 @@ LedgerMonth MonthLedger::month(qint64 contract_id, const QDate& month) {
     entry.month = month_start(month);
     entry.month_text = month_text(entry.month);
     entry.charge = charge(contract_id, entry.month_text);
-    entry.paid = paid(contract_id, entry.month_text);
+    entry.paid = paid(contract_id, entry.month);
     return entry;
 }
 
@@ -66,9 +164,37 @@ void MonthLedger::walk(qint64 contract_id, const QDate& first, const QDate& last
                        const std::function<void(const LedgerMonth&)>& visit) {
     if (!first.isValid() || !last.isValid())
         return;
-    const QDate end = month_start(last);
-    for (QDate m = month_start(first); m <= end; m = m.addMonths(1))
-        visit(month(contract_id, m));
+    const QDate start = month_start(first);
+    const qint64 count =
+        month_number(last.year(), last.month()) - month_number(start.year(), start.month()) + 1;
+    if (count <= 0)
+        return;
+    const std::vector<MonthlyCharge> charges =
+        get_contract_charges_for_months(contract_id, start, int(count), m_connection);
+    LedgerMonth entry;
+    entry.contract_id = contract_id;
+    int year = start.year();
+    int month = start.month();
+    // The contract's sums are in month order: one search, then a cursor that moves along.
+    const qint64 first_month = month_number(year, month);
+    auto next = first_at(contract_id, first_month);
+    for (const MonthlyCharge& charge : charges) {
+        const qint64 current = month_number(year, month);
+        while (next != m_paid.end() && next->contract_id == contract_id && next->month < current)
+            ++next;
+        entry.month = QDate(year, month, 1);
+        entry.month_text = month_text(entry.month);
+        entry.charge = charge;
+        entry.paid =
+            (next != m_paid.end() && next->contract_id == contract_id && next->month == current)
+                ? next->amount
+                : 0.0;
+        visit(entry);
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
 }
 
 std::vector<LedgerMonth> MonthLedger::months(qint64 contract_id, const QDate& first,

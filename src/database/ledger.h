@@ -8,9 +8,16 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace core {
+
+// The sum of `amount` over the contract's payments whose `payment_month` equals
+// `month_text` exactly; 0 when there are none. For one month at a time (a form, an info box);
+// walks over many months use MonthLedger. `connection` as for the charge.
+double payment_total_for_month(qint64 contract_id, const QString& month_text,
+                               Connection* connection = nullptr);
 
 // One contract-month as every month walk sees it: the charge of the month and the money
 // received for it.
@@ -28,9 +35,11 @@ struct LedgerMonth {
 // One ledger is one computation. On construction it opens a read transaction on the given
 // connection (unless the caller already holds one) and reads the payment sums of every
 // contract and month with one grouped read; every later answer comes from that one state of
-// the database. Charges go through get_contract_charge_for_month on the same connection, so
-// the rent arithmetic stays in one place. A write made by another connection is seen by the
-// next ledger, never by one already built. The read transaction ends with the ledger.
+// the database. Charges are priced by the rent arithmetic (get_contract_charge_for_month and
+// its month-range form) on the same connection, so the arithmetic stays in one place. A
+// write made by another connection is seen by the next ledger, never by one already built.
+// The read transaction ends with the ledger; keep the ledger shorter-lived than the
+// connection.
 //
 // Each caller keeps its own rules: which months count, rounding, statuses and order. Paid
 // versus due is decided with compare_paid_to_due / to_cents, never on raw doubles.
@@ -44,6 +53,8 @@ public:
     // Sum of the contract's payments whose `payment_month` equals `month_text` exactly
     // (a one-digit "3/2025" of an older file is not "03/2025"); 0 when there are none.
     double paid(qint64 contract_id, const QString& month_text) const;
+    // The same for the month of `month` written "MM/YYYY".
+    double paid(qint64 contract_id, const QDate& month) const;
     // Sum over every contract's payments for exactly `month_text`.
     double paid_all(const QString& month_text) const;
 
@@ -58,25 +69,42 @@ public:
     std::vector<LedgerMonth> months(qint64 contract_id, const QDate& first, const QDate& last);
 
     // The same walk without building the list: `visit` is called for each month in order.
+    // The contract is read once for the whole walk.
     void walk(qint64 contract_id, const QDate& first, const QDate& last,
               const std::function<void(const LedgerMonth&)>& visit);
 
     Connection& connection() { return m_connection; }
 
 private:
-    struct Key {
+    // Sums of payments stored under the program's own "MM/YYYY", sorted by contract and
+    // month (appending and sorting once is far cheaper than a hash insert per row); sums
+    // under any other text (an older one-digit month, stray text) by contract and text.
+    struct PaidMonth {
         qint64 contract_id;
-        QString month_text;
-        bool operator==(const Key& other) const = default;
+        qint64 month; // year * 12 + month - 1
+        double amount;
     };
-    friend size_t qHash(const Key& key, size_t seed) {
-        return qHashMulti(seed, key.contract_id, key.month_text);
+    struct TextKey {
+        qint64 contract_id;
+        QString text;
+        bool operator==(const TextKey& other) const = default;
+    };
+    friend size_t qHash(const TextKey& key, size_t seed) {
+        return qHashMulti(seed, key.contract_id, key.text);
     }
+
+    using PaidIterator = std::vector<PaidMonth>::const_iterator;
+    // The first sum at or after that contract and month.
+    PaidIterator first_at(qint64 contract_id, qint64 month) const;
+    double paid_in(qint64 contract_id, qint64 month) const;
 
     Connection& m_connection;
     bool m_owns_transaction = false;
-    QHash<Key, double> m_paid;
-    QHash<QString, double> m_paid_all;
+    std::vector<PaidMonth> m_paid;
+    QHash<TextKey, double> m_paid_other;
+    // Sums over every contract by month and by other text, made on first use.
+    mutable std::optional<QHash<qint64, double>> m_paid_all;
+    mutable std::optional<QHash<QString, double>> m_paid_all_other;
 };
 
 } // namespace core

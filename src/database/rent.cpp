@@ -326,35 +326,46 @@ TermsCache* valid_cache(Connection& connection) {
     return &cache;
 }
 
-// The charge of a contract for a month; the zero charge when there is no such contract.
-MonthlyCharge charge_on(Connection& connection, qint64 contract_id, const QString& payment_month) {
+// The charge of terms already read for a month (none: an unreadable month text).
+MonthlyCharge charge_of(const ContractTerms& terms, const std::optional<MonthIndex>& month) {
+    const double rent = rent_in_force(terms, month);
+    MonthlyCharge charge;
+    charge.base_rent = round_cents(terms.base);
+    charge.increase_amount = round_cents(rent - terms.base);
+    charge.rent = round_cents(rent);
+    charge.digital_duty_rate = terms.duty_on ? terms.duty_rate : 0.0;
+    charge.digital_duty =
+        compute_digital_duty(charge.rent, charge.digital_duty_rate, terms.duty_on);
+    charge.total = round_cents(charge.rent + charge.digital_duty);
+    return charge;
+}
+
+// Reads the contract and hands its terms to `use`; false, with `use` not called, when there
+// is no such contract. Terms, periods and the validity check are read while the contract row
+// holds the read open, so all come from one state of the database.
+template <typename Use> bool with_terms(Connection& connection, qint64 contract_id, Use&& use) {
     Statement& row = connection.cached(contract_sql());
     const ResetWhenDone done{row};
     row.bind(1, contract_id);
     if (!row.step())
-        return {};
-    // Terms, periods and the validity check are read while the contract row holds the read
-    // open, so all come from one state of the database.
-    ContractTerms own;
-    const ContractTerms* terms = &own;
+        return false;
     if (TermsCache* cache = valid_cache(connection)) {
         auto it = cache->terms.find(contract_id);
         if (it == cache->terms.end())
             it = cache->terms.emplace(contract_id, read_terms(connection, contract_id, row)).first;
-        terms = &it->second;
+        use(it->second);
     } else {
-        own = read_terms(connection, contract_id, row);
+        use(read_terms(connection, contract_id, row));
     }
+    return true;
+}
 
-    const double rent = rent_in_force(*terms, payment_month_index(payment_month));
+// The charge of a contract for a month; the zero charge when there is no such contract.
+MonthlyCharge charge_on(Connection& connection, qint64 contract_id, const QString& payment_month) {
     MonthlyCharge charge;
-    charge.base_rent = round_cents(terms->base);
-    charge.increase_amount = round_cents(rent - terms->base);
-    charge.rent = round_cents(rent);
-    charge.digital_duty_rate = terms->duty_on ? terms->duty_rate : 0.0;
-    charge.digital_duty =
-        compute_digital_duty(charge.rent, charge.digital_duty_rate, terms->duty_on);
-    charge.total = round_cents(charge.rent + charge.digital_duty);
+    with_terms(connection, contract_id, [&](const ContractTerms& terms) {
+        charge = charge_of(terms, payment_month_index(payment_month));
+    });
     return charge;
 }
 
@@ -420,10 +431,9 @@ MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& p
     return charge_on(own, contract_id, payment_month);
 }
 
-DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& payment_month) {
-    const QString month = payment_month.isEmpty() ? current_month_text() : payment_month;
-    Connection connection = get_connection();
+namespace {
 
+DepositStatus deposit_status_on(Connection& connection, qint64 contract_id, const QString& month) {
     DepositStatus status;
     std::optional<double> base;
     double deposit = 0.0;
@@ -432,9 +442,10 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
     QVariant property_id;
     QVariant tenant_id;
     {
-        Statement row(connection, "SELECT monthly_rent, deposit, deposit_months, "
-                                  "deposit_adjusts_with_rent, property_id, tenant_id "
-                                  "FROM contracts WHERE id = ?");
+        Statement& row = connection.cached("SELECT monthly_rent, deposit, deposit_months, "
+                                           "deposit_adjusts_with_rent, property_id, tenant_id "
+                                           "FROM contracts WHERE id = ?");
+        const ResetWhenDone done{row};
         row.bind(1, contract_id);
         if (!row.step()) {
             status.status = QString::fromUtf8(DEPOSIT_STATUS_MISSING);
@@ -454,8 +465,9 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
     // tenant, this one included, whatever its dates.
     double paid = 0.0;
     {
-        Statement sum(connection, "SELECT COALESCE(SUM(deposit_paid), 0) FROM contracts "
-                                  "WHERE id = ? OR (property_id = ? AND tenant_id = ?)");
+        Statement& sum = connection.cached("SELECT COALESCE(SUM(deposit_paid), 0) FROM contracts "
+                                           "WHERE id = ? OR (property_id = ? AND tenant_id = ?)");
+        const ResetWhenDone done{sum};
         sum.bind(1, contract_id).bind(2, property_id).bind(3, tenant_id);
         if (sum.step())
             paid = number_of(sum, 0).value_or(0.0);
@@ -475,6 +487,33 @@ DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& pay
     status.status =
         QString::fromUtf8(difference == 0.0 ? DEPOSIT_STATUS_COVERED : DEPOSIT_STATUS_PENDING);
     return status;
+}
+
+} // namespace
+
+std::vector<MonthlyCharge> get_contract_charges_for_months(qint64 contract_id, const QDate& first,
+                                                           int count, Connection& connection) {
+    std::vector<MonthlyCharge> charges;
+    if (count <= 0 || !first.isValid())
+        return charges;
+    charges.reserve(std::size_t(count));
+    const bool found = with_terms(connection, contract_id, [&](const ContractTerms& terms) {
+        const MonthIndex start = month_index(first.year(), first.month());
+        for (int i = 0; i < count; ++i)
+            charges.push_back(charge_of(terms, start + i));
+    });
+    if (!found)
+        charges.assign(std::size_t(count), MonthlyCharge{});
+    return charges;
+}
+
+DepositStatus get_contract_deposit_status(qint64 contract_id, const QString& payment_month,
+                                          Connection* connection) {
+    const QString month = payment_month.isEmpty() ? current_month_text() : payment_month;
+    if (connection)
+        return deposit_status_on(*connection, contract_id, month);
+    Connection own = get_connection();
+    return deposit_status_on(own, contract_id, month);
 }
 
 } // namespace core

@@ -2,8 +2,11 @@
 
 #include "database/sqlite.h"
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace core {
 
@@ -76,9 +79,18 @@ double compute_digital_duty(double rent, double rate, bool enabled = true);
 MonthlyCharge get_contract_charge_for_month(qint64 contract_id, const QString& payment_month,
                                             Connection* connection = nullptr);
 
-// The deposit status for a month text; an empty month means the current month. Opens its
-// own connection. A missing contract gives zeros and DEPOSIT_STATUS_MISSING.
+// The charges of `count` consecutive months from the month of `first`, on `connection`: the
+// contract is read once and each month priced exactly as get_contract_charge_for_month prices
+// it (month walks use this). A missing contract gives zero charges.
+std::vector<MonthlyCharge> get_contract_charges_for_months(qint64 contract_id, const QDate& first,
+                                                           int count, Connection& connection);
+
+// The deposit status for a month text; an empty month means the current month. Runs on
+// `connection` when given and leaves it open (a walk over every contract shares one);
+// otherwise opens and closes its own. A missing contract gives zeros and
+// DEPOSIT_STATUS_MISSING.
 DepositStatus get_contract_deposit_status(qint64 contract_id,
-                                          const QString& payment_month = QString());
+                                          const QString& payment_month = QString(),
+                                          Connection* connection = nullptr);
 
 } // namespace core

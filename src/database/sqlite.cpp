@@ -4,9 +4,12 @@
 
 namespace core {
 
-DbError::DbError(const std::string& message, int code) : std::runtime_error(message), m_code(code) {}
+DbError::DbError(const std::string& message, int code) : std::runtime_error(message), m_code(code) {
+}
 
-bool DbError::is_constraint() const { return (m_code & 0xff) == SQLITE_CONSTRAINT; }
+bool DbError::is_constraint() const {
+    return (m_code & 0xff) == SQLITE_CONSTRAINT;
+}
 
 Statement::Statement(Connection& connection, const QString& sql) : m_connection(connection) {
     const QByteArray utf8 = sql.toUtf8();
@@ -16,7 +19,9 @@ Statement::Statement(Connection& connection, const QString& sql) : m_connection(
         connection.raise(rc);
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 Statement& Statement::bind(int index, const QVariant& value) {
     if (value.isNull() || !value.isValid())
@@ -81,10 +86,19 @@ void Statement::reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
+int Statement::column_count() const {
+    return sqlite3_column_count(m_stmt);
+}
 
 bool Statement::is_null(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QByteArrayView Statement::utf8(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return QByteArrayView();
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
 }
 
 QString Statement::text(int column) const {
@@ -94,9 +108,13 @@ QString Statement::text(int column) const {
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
 }
 
-double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+double Statement::real(int column) const {
+    return sqlite3_column_double(m_stmt, column);
+}
 
-qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+qint64 Statement::integer(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 QVariant Statement::value(int column) const {
     switch (sqlite3_column_type(m_stmt, column)) {
@@ -135,7 +153,8 @@ Connection::~Connection() {
 }
 
 void Connection::raise(int code) const {
-    throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : code);
+    throw DbError(sqlite3_errmsg(m_db),
+                  sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : code);
 }
 
 void Connection::exec(const QString& sql) {
@@ -171,11 +190,12 @@ Statement& Connection::cached(const QString& sql) {
     return *it->second;
 }
 
-qint64 Connection::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 Connection::last_insert_id() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
 
 bool Connection::table_exists(const QString& table) {
-    Statement& statement =
-        cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    Statement& statement = cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     statement.bind(1, table);
     const bool found = statement.step();
     statement.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,8 @@ public:
     int column_count() const;
     bool is_null(int column) const;
     QString text(int column) const;
+    // The column's text as stored (UTF-8), without a copy; valid until the next step or reset.
+    QByteArrayView utf8(int column) const;
     double real(int column) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace ui {
+
+class Dialogs;
+
+// Opens a file with the application the desktop associates with it (off Windows the file's
+// address goes to the default browser). It never prints. False when the desktop refused.
+bool open_document(Dialogs& dialogs, const QString& path);
+
+// Has the desktop print a file with its associated application; where it cannot, the file's
+// address is opened in the browser, where the user prints it. Never throws for a desktop
+// failure; false only when even the browser could not be asked.
+bool print_document(Dialogs& dialogs, const QString& path);
+
+} // namespace ui
