@@ -28,6 +28,5 @@ QWidget* show_dashboard(QWidget* area, const PageContext&) { return title_page(a
 QWidget* show_payments(QWidget* area, const PageContext&) { return title_page(area, "Πληρωμές"); }
 QWidget* show_reminders(QWidget* area, const PageContext&) { return title_page(area, "Υπενθυμίσεις"); }
 QWidget* show_reports(QWidget* area, const PageContext&) { return title_page(area, "Αναφορές"); }
-QWidget* show_receipts(QWidget* area, const PageContext&) { return title_page(area, "Αποδείξεις"); }
 
 } // namespace ui
