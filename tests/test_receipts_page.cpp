@@ -243,6 +243,19 @@ private slots:
         QCOMPARE(m_harness->dialogs.last_text(), QString("The amount must be greater than zero."));
     }
 
+    void unreadableContractsLeaveAnEmptyList() {
+        execute("ALTER TABLE contracts RENAME TO contracts_elsewhere");
+        open_page();
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QVERIFY(m_harness->dialogs.last_text().contains("contracts"));
+        QCOMPARE(contract_combo()->count(), 0);
+        m_harness->dialogs.clear();
+        m_harness->edit("description_edit")->setText("Ρεύμα");
+        m_harness->edit("amount_edit")->setText("10");
+        m_harness->click("generate_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Επίλεξε συμφωνητικό."));
+    }
+
     void desktopRefusalIsReportedWithTheFile() {
         open_page();
         m_harness->dialogs.open_url_result = false;

@@ -158,6 +158,10 @@ private slots:
                                        << "45";
         QTest::newRow("sign") << "+7"
                               << "7";
+        QTest::newRow("very long") << "99999999999"
+                                   << "365";
+        QTest::newRow("very long negative") << "-99999999999"
+                                            << "1";
         QTest::newRow("decimal") << "4.5"
                                  << "";
         QTest::newRow("empty") << ""

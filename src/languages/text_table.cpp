@@ -625,6 +625,7 @@ const TextRow EXACT_ROWS[] = {
     {"Δεν ήταν δυνατή η φόρτωση των εξόδων.", "Unable to load the expenses."},
     {"Δεν έγινε η διαγραφή του εξόδου.", "The expense could not be deleted."},
     {"Δεν ήταν δυνατό να ανοίξει το αρχείο:", "Unable to open the file:"},
+    {"Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.", "Unable to load the contracts."},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 

@@ -167,10 +167,13 @@ void ReceiptsPage::load_contracts() {
             m_contract_info.insert(id, {tenant, property});
             m_contract_choices << QStringLiteral("#%1 | %2 | %3").arg(id).arg(property, tenant);
         }
-    } catch (const core::DbError&) {
-        // Shown with an empty contract list; choosing nothing is then warned about.
+    } catch (const core::DbError& error) {
+        // The page stays usable with an empty contract list.
         m_contract_choices.clear();
         m_contract_info.clear();
+        m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                        tr("Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.") + "\n\n" +
+                            error.message());
     }
     m_contract->addItems(m_contract_choices);
     m_contract->setCurrentIndex(-1);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QUrl>
@@ -408,7 +409,13 @@ void SettingsPage::save() {
 
 bool SettingsPage::save_values() {
     const QString language = m_language->currentIndex() == 0 ? "el" : "en";
-    const std::optional<int> read_days = core::parse_whole_number(m_days->text());
+    std::optional<int> read_days = core::parse_whole_number(m_days->text());
+    static const QRegularExpression whole(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\s*[+-]?[0-9]+\\s*")));
+    if (!read_days && whole.match(m_days->text()).hasMatch()) {
+        // A whole number too long for the reading still clamps by its sign.
+        read_days = m_days->text().trimmed().startsWith('-') ? 1 : 365;
+    }
     if (!read_days) {
         m_dialogs.error(this, tr("Ρυθμίσεις"),
                         tr("Οι ημέρες ειδοποίησης πρέπει να είναι αριθμός."));
