@@ -75,12 +75,15 @@ MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
     try {
         Statement& sums = connection.cached(
             QStringLiteral("SELECT contract_id, payment_month, SUM(amount) FROM payments "
-                           "WHERE contract_id IS NOT NULL AND payment_month IS NOT NULL "
-                           "GROUP BY 1, 2"));
+                           "WHERE contract_id IS NOT NULL GROUP BY 1, 2"));
         const ResetWhenDone done{sums};
         while (sums.step()) {
             const qint64 contract_id = sums.integer(0);
             const double amount = sums.is_null(2) ? 0.0 : sums.real(2);
+            if (sums.is_null(1)) {
+                m_paid_without_month[contract_id] += amount;
+                continue;
+            }
             const QByteArrayView text = sums.utf8(1);
             if (const std::optional<qint64> month = program_month(text))
                 m_paid.push_back({contract_id, *month, amount});
@@ -144,6 +147,17 @@ double MonthLedger::paid_all(const QString& month_text) const {
     if (const std::optional<qint64> month = program_month(month_text))
         return m_paid_all->value(*month, 0.0);
     return m_paid_all_other->value(month_text, 0.0);
+}
+
+double MonthLedger::paid_total(qint64 contract_id) const {
+    if (!m_paid_total) {
+        m_paid_total.emplace(m_paid_without_month);
+        for (const PaidMonth& entry : m_paid)
+            (*m_paid_total)[entry.contract_id] += entry.amount;
+        for (auto it = m_paid_other.begin(); it != m_paid_other.end(); ++it)
+            (*m_paid_total)[it.key().contract_id] += it.value();
+    }
+    return m_paid_total->value(contract_id, 0.0);
 }
 
 MonthlyCharge MonthLedger::charge(qint64 contract_id, const QString& month_text) {

@@ -57,6 +57,8 @@ public:
     double paid(qint64 contract_id, const QDate& month) const;
     // Sum over every contract's payments for exactly `month_text`.
     double paid_all(const QString& month_text) const;
+    // Sum of every payment of the contract, whatever its month (one without a month too).
+    double paid_total(qint64 contract_id) const;
 
     // The charge of the contract for a month text; zeros for a missing contract.
     MonthlyCharge charge(qint64 contract_id, const QString& month_text);
@@ -105,6 +107,9 @@ private:
     // Sums over every contract by month and by other text, made on first use.
     mutable std::optional<QHash<qint64, double>> m_paid_all;
     mutable std::optional<QHash<QString, double>> m_paid_all_other;
+    // Payments without a month, by contract; every payment by contract, made on first use.
+    QHash<qint64, double> m_paid_without_month;
+    mutable std::optional<QHash<qint64, double>> m_paid_total;
 };
 
 } // namespace core

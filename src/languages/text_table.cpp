@@ -470,6 +470,7 @@ const TextRow EXACT_ROWS[] = {
     {"▼  Εμφάνιση", "▼  Show"},
     {"Συμφωνητικό", "Contract"},
     {"Καταχώρηση Πληρωμής", "Record Payment"},
+    {"Ορισμένα στοιχεία δεν φορτώθηκαν.", "Some figures could not be loaded."},
     {"Επίλεξε πρώτα συμφωνητικό.", "Select a contract first."},
     {"Αυτός ο μήνας είναι εκτός της περιόδου του συμφωνητικού.",
      "This month is outside the contract period."},

@@ -24,9 +24,7 @@ QWidget* title_page(QWidget* content_area, const char* title) {
 }
 } // namespace
 
-QWidget* show_dashboard(QWidget* area, const PageContext&) { return title_page(area, "Dashboard"); }
 QWidget* show_payments(QWidget* area, const PageContext&) { return title_page(area, "Πληρωμές"); }
-QWidget* show_reminders(QWidget* area, const PageContext&) { return title_page(area, "Υπενθυμίσεις"); }
 QWidget* show_reports(QWidget* area, const PageContext&) { return title_page(area, "Αναφορές"); }
 
 } // namespace ui

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace core::reminders {
+
+// Status texts of a rent entry (Greek program texts, translated where shown).
+inline constexpr const char* STATUS_UNPAID = "Απλήρωτο";
+inline constexpr const char* STATUS_PARTIAL = "Μερικό";
+
+inline constexpr int EXPIRY_DAYS = 60;
+inline constexpr int INCREASE_DAYS = 90;
+
+// A rent month with money still missing.
+struct RentItem {
+    QDate month_date; // first day of the month
+    QString month;    // "MM/YYYY"
+    QString property; // "{code} - {address}"
+    QString tenant;   // full name, or "{full name} - {company name}"
+    double expected = 0.0;
+    double paid = 0.0;
+    double balance = 0.0; // in whole cents, above zero
+    QString status;       // STATUS_UNPAID or STATUS_PARTIAL
+    bool partial = false; // something was paid
+};
+
+struct DepositItem {
+    QString property;
+    QString tenant;
+    double required = 0.0;
+    double paid = 0.0;
+    double difference = 0.0;
+};
+
+struct ExpiryItem {
+    QString property;
+    QString tenant;
+    QDate date;
+    int days = 0; // from today to the end date; 0 on the last day
+};
+
+struct IncreaseItem {
+    QString property;
+    QString tenant;
+    QDate date;
+    QString value; // "5.00%" or "20,00 €"
+};
+
+// What needs attention today. Rent entries: month oldest first, then balance largest first;
+// deposits: difference largest first; expiries and increases: date earliest first. Ties
+// keep the contract order, highest identifier first.
+struct RemindersData {
+    std::vector<RentItem> rent_items;
+    std::vector<DepositItem> deposit_items;
+    std::vector<ExpiryItem> expiry_items;
+    std::vector<IncreaseItem> increase_items;
+    double rent_total = 0.0;
+    double deposit_total = 0.0;
+};
+
+// The computation of the reminders page on one connection and one month ledger, with today
+// from the clock. Database errors reach the caller.
+RemindersData load_data();
+
+// The next increase on or after `today`: from `first`, each date before today moves to the
+// first day of the month `frequency` months later.
+QDate next_increase_date(const QDate& first, int frequency, const QDate& today);
+
+} // namespace core::reminders

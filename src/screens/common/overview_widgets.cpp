@@ -1,0 +1,286 @@
+#include "screens/common/overview_widgets.h"
+
+#include "app/table_behaviour.h"
+#include "core/i18n.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui {
+namespace {
+constexpr int ROW_HEIGHT = 30;
+
+class WidthSharer : public QObject {
+public:
+    WidthSharer(QTreeView* table, const QVector<int>& sharing)
+        : QObject(table), m_table(table), m_sharing(sharing) {
+        for (int column = 0; column < table->header()->count(); ++column)
+            m_widths << table->columnWidth(column);
+        table->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        int kept = 0;
+        int shared = 0;
+        for (int column = 0; column < m_widths.size(); ++column)
+            (m_sharing.contains(column) ? shared : kept) += m_widths.at(column);
+        if (shared <= 0)
+            return;
+        const int room = std::max(m_table->viewport()->width() - kept, shared * 3 / 4);
+        int given = 0;
+        for (int i = 0; i < m_sharing.size(); ++i) {
+            const int column = m_sharing.at(i);
+            if (column < 0 || column >= m_widths.size())
+                continue;
+            const bool last = i == m_sharing.size() - 1;
+            const int width =
+                last ? room - given : int(qint64(m_widths.at(column)) * room / shared);
+            m_table->setColumnWidth(column, width);
+            given += width;
+        }
+    }
+
+    QTreeView* m_table;
+    QVector<int> m_sharing;
+    QVector<int> m_widths;
+};
+} // namespace
+
+void share_width(QTreeView* table, const QVector<int>& sharing) {
+    new WidthSharer(table, sharing);
+}
+
+QVBoxLayout* build_scroll_page(QWidget* page, QScrollArea** scroll_out) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("page_scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet("QScrollArea#page_scroll { background: #f1f5f9; border: none; }");
+    auto* panel = new QWidget;
+    panel->setObjectName("page_panel");
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet("QWidget#page_panel { background: #f1f5f9; }");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    scroll->setWidget(panel);
+    outer->addWidget(scroll);
+    if (scroll_out)
+        *scroll_out = scroll;
+    return layout;
+}
+
+void wrap_label(QLabel* label, int width) {
+    label->setWordWrap(true);
+    label->setMaximumWidth(width);
+    label->ensurePolished();
+    label->setMinimumHeight(label->heightForWidth(width));
+}
+
+QPushButton* solid_button(const QString& text, const QString& name, const QColor& background,
+                          const QColor& pressed, int point_size, int padding_x, int padding_y) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QString("QPushButton { background: %1; color: #ffffff; border: none; "
+                                  "font-family: 'Segoe UI'; font-size: %3pt; font-weight: bold; "
+                                  "padding: %5px %4px; }"
+                                  "QPushButton:pressed { background: %2; }")
+                              .arg(background.name(), pressed.name())
+                              .arg(point_size)
+                              .arg(padding_x)
+                              .arg(padding_y));
+    return button;
+}
+
+QFrame* figure_card(const QString& name, const QString& title, const QString& value,
+                    const QString& description, const QColor& accent, const FigureCardLook& look) {
+    auto* card = new QFrame;
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QString("QFrame#%1 { background: #ffffff; border: 1px solid #e2e8f0; }"
+                                "QLabel { background: transparent; border: none; "
+                                "font-family: 'Segoe UI'; }")
+                            .arg(name));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+    auto* strip = new QWidget;
+    strip->setFixedWidth(5);
+    strip->setAttribute(Qt::WA_StyledBackground, true);
+    strip->setStyleSheet(QString("background: %1;").arg(accent.name()));
+    row->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(look.padding_x, look.padding_y, look.padding_x, look.padding_y);
+    body->setSpacing(0);
+    auto* title_label = new QLabel(title);
+    title_label->setObjectName(name + "_title");
+    title_label->setStyleSheet("font-size: 9pt; color: #64748b;");
+    body->addWidget(title_label);
+    body->addSpacing(look.value_above);
+    auto* value_label = new QLabel(value);
+    value_label->setObjectName(name + "_value");
+    value_label->setStyleSheet(
+        QString("font-size: %1pt; font-weight: bold; color: #0f172a;").arg(look.value_point_size));
+    body->addWidget(value_label);
+    body->addSpacing(look.value_below);
+    auto* description_label = new QLabel(description);
+    description_label->setObjectName(name + "_description");
+    description_label->setStyleSheet("font-size: 8pt; color: #64748b;");
+    description_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (look.description_width > 0)
+        wrap_label(description_label, look.description_width);
+    body->addWidget(description_label);
+    body->addStretch(1);
+    row->addLayout(body, 1);
+    return card;
+}
+
+RowTableModel::RowTableModel(const QVector<TableColumn>& columns, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(columns) {
+}
+
+int RowTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RowTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant RowTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const TableRow& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() < row.values.size() ? row.values.at(index.column()) : QString();
+    case Qt::BackgroundRole:
+        if (index.row() == m_hovered)
+            return DataTable::row_hover();
+        if (row.background.isValid())
+            return row.background;
+        return index.row() % 2 == 0 ? DataTable::row_even() : DataTable::row_odd();
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return core::tr_text(m_columns.at(section).heading);
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return {};
+}
+
+void RowTableModel::set_rows(std::vector<TableRow> rows) {
+    beginResetModel();
+    for (TableRow& row : rows)
+        for (int column = 0; column < m_columns.size() && column < row.values.size(); ++column)
+            if (m_columns.at(column).kind == ColumnKind::ProgramText)
+                row.values[column] = core::tr_text(row.values.at(column));
+    m_rows = std::move(rows);
+    m_hovered = -1;
+    endResetModel();
+}
+
+void RowTableModel::set_hovered(int row) {
+    if (row == m_hovered)
+        return;
+    const int previous = m_hovered;
+    m_hovered = row;
+    const int last = int(m_columns.size()) - 1;
+    if (previous >= 0 && previous < rowCount())
+        emit dataChanged(index(previous, 0), index(previous, last), {Qt::BackgroundRole});
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, last), {Qt::BackgroundRole});
+}
+
+ModelTable::ModelTable(const QVector<TableColumn>& columns, int visible_rows, QWidget* parent)
+    : QTreeView(parent), m_model(new RowTableModel(columns, this)) {
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setItemDelegate(new CentredItemDelegate(ROW_HEIGHT, this));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setDefaultAlignment(Qt::AlignCenter);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    for (int column = 0; column < columns.size(); ++column)
+        setColumnWidth(column, columns.at(column).width);
+    if (visible_rows > 0) {
+        header()->ensurePolished();
+        const int heading = std::max(header()->sizeHint().height(), 32);
+        setFixedHeight(heading + visible_rows * ROW_HEIGHT + 2 * frameWidth() + 2);
+    }
+}
+
+void ModelTable::set_rows(std::vector<TableRow> rows) {
+    m_model->set_rows(std::move(rows));
+}
+
+int ModelTable::row_count() const {
+    return m_model->rowCount();
+}
+
+QString ModelTable::cell(int row, int column) const {
+    return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
+}
+
+QColor ModelTable::row_background(int row) const {
+    return m_model->data(m_model->index(row, 0), Qt::BackgroundRole).value<QColor>();
+}
+
+void ModelTable::mouseMoveEvent(QMouseEvent* event) {
+    m_model->set_hovered(indexAt(QPoint(0, event->position().toPoint().y())).row());
+    QTreeView::mouseMoveEvent(event);
+}
+
+void ModelTable::leaveEvent(QEvent* event) {
+    m_model->set_hovered(-1);
+    QTreeView::leaveEvent(event);
+}
+
+bool ModelTable::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave)
+        m_model->set_hovered(-1);
+    return QTreeView::viewportEvent(event);
+}
+
+} // namespace ui

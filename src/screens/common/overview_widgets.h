@@ -1,0 +1,111 @@
+#pragma once
+
+#include "screens/common/data_table.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTreeView>
+#include <QVector>
+
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace ui {
+
+// The overview pages (dashboard, reminders): a scrolling page, flat buttons with their own
+// padding, figure cards with an accent strip, and tables of many rows shown through a model.
+
+// Fills `page` with a vertically scrolling area in the page background whose panel follows
+// the area's width; returns the panel's layout (no margins, no spacing).
+QVBoxLayout* build_scroll_page(QWidget* page, QScrollArea** scroll = nullptr);
+
+// Wraps the label's text at `width` pixels and keeps room for every wrapped line, whatever
+// width the layout gives it.
+void wrap_label(QLabel* label, int width);
+
+// A flat button: white bold text on `background`, `pressed` while pressed, hand cursor.
+QPushButton* solid_button(const QString& text, const QString& name, const QColor& background,
+                          const QColor& pressed, int point_size, int padding_x, int padding_y);
+
+// How a figure card is laid out.
+struct FigureCardLook {
+    int padding_x;
+    int padding_y;
+    int value_point_size;
+    int value_above;
+    int value_below;
+    int description_width; // wrap width of the description; 0 for none
+};
+
+// A white card with a 1 px border, a 5 px strip of `accent` down its left edge, and a
+// title (9 pt, muted), a value (bold) and a description (8 pt, muted) one under the other.
+// Object names: "<name>" for the card, "<name>_value" and "<name>_description".
+QFrame* figure_card(const QString& name, const QString& title, const QString& value,
+                    const QString& description, const QColor& accent, const FigureCardLook& look);
+
+// Keeps `table` filling its width by widening or narrowing only the `sharing` columns (in
+// proportion to their widths at the time of the call, down to three quarters of them; a
+// narrower table scrolls sideways); the other columns keep their widths.
+void share_width(QTreeView* table, const QVector<int>& sharing);
+
+// One row of a model table: its texts and, when valid, its own background (no stripe).
+struct TableRow {
+    QStringList values;
+    QColor background;
+};
+
+// Rows for a table view: stripes for rows without their own colour, the hover colour on
+// the row under the pointer, everything centred. Program-text columns are translated.
+class RowTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RowTableModel(const QVector<TableColumn>& columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void set_rows(std::vector<TableRow> rows);
+    void set_hovered(int row);
+    int hovered() const { return m_hovered; }
+    const QVector<TableColumn>& columns() const { return m_columns; }
+
+private:
+    QVector<TableColumn> m_columns;
+    std::vector<TableRow> m_rows;
+    int m_hovered = -1;
+};
+
+// A table of many rows over a RowTableModel, `visible_rows` rows high (0: free height).
+class ModelTable : public QTreeView {
+    Q_OBJECT
+public:
+    ModelTable(const QVector<TableColumn>& columns, int visible_rows, QWidget* parent = nullptr);
+
+    void set_rows(std::vector<TableRow> rows);
+    int row_count() const;
+    // The text as shown.
+    QString cell(int row, int column) const;
+    // The background shown now (own colour, stripe, or the hover colour).
+    QColor row_background(int row) const;
+    RowTableModel* rows_model() const { return m_model; }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    RowTableModel* m_model;
+};
+
+} // namespace ui

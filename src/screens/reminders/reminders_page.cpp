@@ -1,0 +1,248 @@
+#include "screens/reminders/reminders_page.h"
+
+#include "app/dialogs.h"
+#include "app/theme.h"
+#include "core/formats.h"
+#include "core/i18n.h"
+#include "screens/common/overview_widgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace ui {
+namespace {
+
+using namespace core::reminders;
+
+QString money(double value) {
+    return core::format_money(value);
+}
+
+QLabel* text_label(const QString& text, const QString& name, const QString& style) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setStyleSheet("font-family: 'Segoe UI'; background: transparent; border: none; " +
+                         style);
+    return label;
+}
+
+} // namespace
+
+QFrame* create_stat_card(const QString& name, const QString& title, const QString& value,
+                         const QString& subtitle, const QColor& accent) {
+    return figure_card(name, title, value, subtitle, accent, {16, 13, 19, 4, 2, 0});
+}
+
+QFrame* create_table(const QString& name, const QString& title, const QVector<TableColumn>& columns,
+                     int rows_high, const QVector<int>& sharing, ModelTable** table) {
+    auto* card = new QFrame;
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(
+        QString("QFrame#%1 { background: #ffffff; border: 1px solid #e2e8f0; }").arg(name));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(13, 14, 13, 13);
+    layout->setSpacing(0);
+    auto* caption =
+        text_label(title, name + "_title", "font-size: 12pt; font-weight: bold; color: #0f172a;");
+    caption->setContentsMargins(1, 0, 0, 0);
+    layout->addWidget(caption);
+    layout->addSpacing(8);
+    auto* view = new ModelTable(columns, rows_high);
+    view->setObjectName(name + "_table");
+    share_width(view, sharing);
+    layout->addWidget(view);
+    if (table)
+        *table = view;
+    return card;
+}
+
+RemindersPage::RemindersPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context) {
+    setObjectName("reminders_page");
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet("QWidget#reminders_page { background: #f1f5f9; }");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+bool RemindersPage::refresh() {
+    try {
+        m_data = load_data();
+    } catch (const std::exception& error) {
+        m_context.dialogs.error(this, tr("Σφάλμα βάσης"),
+                                tr("Δεν φορτώθηκαν οι υπενθυμίσεις.") + "\n\n" +
+                                    QString::fromUtf8(error.what()));
+        return false;
+    }
+    try {
+        build();
+    } catch (const std::exception& error) {
+        m_context.dialogs.error(this, tr("Σφάλμα"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
+
+void RemindersPage::build() {
+    auto* content = new QWidget;
+    content->setObjectName("reminders_content");
+    QVBoxLayout* layout = build_scroll_page(content);
+    layout->addWidget(build_header());
+    layout->addWidget(build_stats());
+
+    const QColor red_bg = colors::red_bg;
+    const QColor yellow_bg = colors::yellow_bg;
+
+    ModelTable* rent_table = nullptr;
+    QFrame* rent = create_table("rent_card", tr("Ανεξόφλητα και μερικώς πληρωμένα μισθώματα"),
+                                {{"Μήνας", 80, ColumnKind::UserData},
+                                 {"Ακίνητο", 210, ColumnKind::UserData},
+                                 {"Ενοικιαστής", 190, ColumnKind::UserData},
+                                 {"Χρέωση", 95, ColumnKind::UserData},
+                                 {"Πληρωμένο", 95, ColumnKind::UserData},
+                                 {"Υπόλοιπο", 95, ColumnKind::UserData},
+                                 {"Κατάσταση", 90, ColumnKind::ProgramText}},
+                                9, {1, 2}, &rent_table);
+    std::vector<TableRow> rows;
+    rows.reserve(m_data.rent_items.size());
+    for (const RentItem& item : m_data.rent_items)
+        rows.push_back({{item.month, item.property, item.tenant, money(item.expected),
+                         money(item.paid), money(item.balance), item.status},
+                        item.partial ? yellow_bg : red_bg});
+    rent_table->set_rows(std::move(rows));
+
+    ModelTable* deposit_table = nullptr;
+    QFrame* deposit = create_table("deposit_card", tr("Εκκρεμείς συμπληρώσεις εγγύησης"),
+                                   {{"Ακίνητο", 240, ColumnKind::UserData},
+                                    {"Ενοικιαστής", 220, ColumnKind::UserData},
+                                    {"Απαιτούμενη", 120, ColumnKind::UserData},
+                                    {"Καταβληθείσα", 120, ColumnKind::UserData},
+                                    {"Διαφορά", 120, ColumnKind::UserData}},
+                                   6, {0, 1}, &deposit_table);
+    rows.clear();
+    for (const DepositItem& item : m_data.deposit_items)
+        rows.push_back({{item.property, item.tenant, money(item.required), money(item.paid),
+                         money(item.difference)},
+                        yellow_bg});
+    deposit_table->set_rows(std::move(rows));
+
+    ModelTable* expiry_table = nullptr;
+    QFrame* expiry = create_table("expiry_card", tr("Λήξεις συμφωνητικών"),
+                                  {{"Ημερομηνία", 100, ColumnKind::UserData},
+                                   {"Ημέρες", 65, ColumnKind::UserData},
+                                   {"Ακίνητο", 180, ColumnKind::UserData},
+                                   {"Ενοικιαστής", 170, ColumnKind::UserData}},
+                                  6, {2, 3}, &expiry_table);
+    rows.clear();
+    for (const ExpiryItem& item : m_data.expiry_items)
+        rows.push_back(
+            {{core::date_text(item.date), QString::number(item.days), item.property, item.tenant},
+             colors::blue_bg});
+    expiry_table->set_rows(std::move(rows));
+
+    ModelTable* increase_table = nullptr;
+    QFrame* increase = create_table("increase_card", tr("Επόμενες αναπροσαρμογές"),
+                                    {{"Ημερομηνία", 100, ColumnKind::UserData},
+                                     {"Αύξηση", 90, ColumnKind::UserData},
+                                     {"Ακίνητο", 180, ColumnKind::UserData},
+                                     {"Ενοικιαστής", 170, ColumnKind::UserData}},
+                                    6, {2, 3}, &increase_table);
+    rows.clear();
+    for (const IncreaseItem& item : m_data.increase_items)
+        rows.push_back({{core::date_text(item.date), item.value, item.property, item.tenant},
+                        colors::green_bg});
+    increase_table->set_rows(std::move(rows));
+
+    auto wrap = [](QWidget* card, const QMargins& margins) {
+        auto* holder = new QWidget;
+        auto* holder_layout = new QVBoxLayout(holder);
+        holder_layout->setContentsMargins(margins);
+        holder_layout->addWidget(card);
+        return holder;
+    };
+    layout->addWidget(wrap(rent, QMargins(30, 0, 30, 12)));
+    layout->addWidget(wrap(deposit, QMargins(30, 0, 30, 12)));
+    auto* pair = new QWidget;
+    auto* pair_layout = new QHBoxLayout(pair);
+    pair_layout->setContentsMargins(30, 0, 30, 24);
+    pair_layout->setSpacing(14);
+    for (QFrame* card : {expiry, increase}) {
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pair_layout->addWidget(card, 1);
+    }
+    layout->addWidget(pair);
+    layout->addStretch(1);
+
+    // The new page replaces the old one only now that it is complete.
+    if (m_content) {
+        this->layout()->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    this->layout()->addWidget(content);
+}
+
+QWidget* RemindersPage::build_header() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(30, 24, 30, 12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(text_label(tr("Υπενθυμίσεις"), "page_title",
+                                "font-size: 25pt; font-weight: bold; color: #0f172a;"));
+    texts->addWidget(text_label(tr("Ανεξόφλητα μισθώματα, συμπληρώσεις εγγύησης, λήξεις και "
+                                   "επόμενες αναπροσαρμογές."),
+                                "page_subtitle", "font-size: 11pt; color: #64748b;"));
+    row->addLayout(texts, 1);
+    auto* refresh_button =
+        solid_button(tr("Ανανέωση"), "refresh_button", colors::blue, colors::blue_dark, 9, 15, 8);
+    connect(refresh_button, &QPushButton::clicked, this, [this] { refresh(); });
+    row->addWidget(refresh_button, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* RemindersPage::build_stats() {
+    auto* box = new QWidget;
+    box->setObjectName("reminder_stats");
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(30, 0, 30, 14);
+    row->setSpacing(14);
+    QFrame* cards[] = {
+        create_stat_card(
+            "rent_stat", tr("Υπόλοιπο μισθωμάτων"), money(m_data.rent_total),
+            core::tr_text(QString("%1 ανοικτές μηνιαίες χρεώσεις").arg(m_data.rent_items.size())),
+            colors::red),
+        create_stat_card("deposit_stat", tr("Συμπλήρωση εγγυήσεων"), money(m_data.deposit_total),
+                         core::tr_text(QString("%1 συμφωνητικά").arg(m_data.deposit_items.size())),
+                         colors::orange),
+        create_stat_card("expiry_stat", tr("Λήξεις 60 ημερών"),
+                         QString::number(m_data.expiry_items.size()),
+                         tr("Συμφωνητικά που λήγουν σύντομα"), colors::blue),
+        create_stat_card("increase_stat", tr("Αυξήσεις 90 ημερών"),
+                         QString::number(m_data.increase_items.size()),
+                         tr("Προγραμματισμένες αναπροσαρμογές"), colors::green),
+    };
+    for (QFrame* card : cards) {
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(card, 1);
+    }
+    return box;
+}
+
+QWidget* show_reminders(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    auto* page = new RemindersPage(context);
+    mount_page(content_area, page);
+    page->refresh();
+    return page;
+}
+
+} // namespace ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/reminders_data.h"
+#include "screens/common/data_table.h"
+#include "screens/page.h"
+
+#include <QColor>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class QFrame;
+
+namespace ui {
+
+class ModelTable;
+
+// The page of what needs attention today: open rent months, deposit shortfalls, expiries
+// within 60 days and increases within 90 days.
+class RemindersPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit RemindersPage(const PageContext& context, QWidget* parent = nullptr);
+
+    // Computes afresh; on success rebuilds the whole page (back at its top), on a database
+    // failure shows the error box and leaves the page as it was. True on success.
+    bool refresh();
+    const core::reminders::RemindersData& data() const { return m_data; }
+
+private:
+    void build();
+    QWidget* build_header();
+    QWidget* build_stats();
+
+    PageContext m_context;
+    core::reminders::RemindersData m_data;
+    QWidget* m_content = nullptr;
+};
+
+// One statistics card: title, value and subtitle beside an accent strip.
+QFrame* create_stat_card(const QString& name, const QString& title, const QString& value,
+                         const QString& subtitle, const QColor& accent);
+// A titled white card holding a table `rows_high` rows high; the table is `*table`. The
+// columns after the first `fixed_columns` share the table's width.
+QFrame* create_table(const QString& name, const QString& title, const QVector<TableColumn>& columns,
+                     int rows_high, int fixed_columns, ModelTable** table);
+
+} // namespace ui
