@@ -85,8 +85,12 @@ std::optional<QDate> date_from(const QString& day, const QString& month, const Q
 }
 
 std::optional<QDate> match_day_first(const QString& text, QChar separator) {
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("([0-9]{1,2})%1([0-9]{1,2})%1([0-9]{4})").arg(separator)));
+    // Compiled once each: reports read every contract's dates on every build.
+    static const QRegularExpression slashes(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})")));
+    static const QRegularExpression dashes(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{1,2})-([0-9]{1,2})-([0-9]{4})")));
+    const QRegularExpression& pattern = separator == QLatin1Char('/') ? slashes : dashes;
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -27,7 +27,9 @@ QStringList FakeDialogs::open_files(QWidget*, const QString&, const QString&) {
     return files.isEmpty() ? QStringList() : files.dequeue();
 }
 
-QString FakeDialogs::save_file(QWidget*, const QString&, const QString&, const QString&) {
+QString FakeDialogs::save_file(QWidget*, const QString&, const QString& suggestion,
+                               const QString&) {
+    suggested.append(suggestion);
     return files.isEmpty() ? QString() : files.dequeue().value(0);
 }
 

@@ -36,6 +36,8 @@ public:
     QQueue<QStringList> files;
     QList<Shown> shown;
     QList<QUrl> opened;
+    // The names save-file choosers suggested, in order.
+    QStringList suggested;
     // Files handed to print_file, in order.
     QStringList printed;
     bool open_url_result = true;

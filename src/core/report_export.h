@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/reports.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <stdexcept>
+
+namespace core {
+
+// A report file that could not be written: a Greek sentence of the program (translated where
+// shown) and the detail, the file and the system's own reason, shown as it is.
+class ReportExportError : public std::runtime_error {
+public:
+    explicit ReportExportError(const QString& detail);
+    QString sentence() const { return QString::fromUtf8(REPORT_SAVE_FAILED); }
+    QString detail() const { return m_detail; }
+
+    static constexpr const char* REPORT_SAVE_FAILED = "Δεν ήταν δυνατή η αποθήκευση:";
+
+private:
+    QString m_detail;
+};
+
+// The report title made fit for a file name: each run of < > : " / \ | ? * becomes one "_",
+// spaces, points and underscores go from both ends, and "CasovelOne_Report" stands in for
+// a title with nothing left.
+QString _safe_report_filename(const QString& title);
+
+// Takes the name of a report's print copy in `folder` (created empty, so no later copy takes
+// it): the safe title, "_", the local time as 2025-03-07_14-05-09 and ".pdf", with "-2",
+// "-3", ... before ".pdf" when the name is taken. Throws ReportExportError when the file
+// cannot be created.
+QString report_print_path(const QString& folder, const QString& title, const QDateTime& when);
+
+// Writes the report as an A4 landscape PDF at `path` (creating its folder) with the title,
+// the period line "Περίοδος: {from} - {to}" from the fields as they stand and the table,
+// its heading row repeated on every page. Returns the path; throws ReportExportError.
+QString _create_report_pdf(const ReportState& report, const QString& from_text,
+                           const QString& to_text, const QString& path);
+
+// Writes the report as a workbook with the one sheet "Αναφορά": bold white headings on blue,
+// amounts and rates as numbers, widths fitted to the texts, the first row frozen and an
+// auto-filter over the used range. Throws ReportExportError when the file cannot be written
+// (for instance while another program holds it open).
+void write_report_workbook(const ReportState& report, const QString& path);
+
+// The font family every text of a report PDF uses: the first of Arial, Calibri (Windows) and
+// DejaVu Sans that registers, else "Helvetica". Needs a running QGuiApplication.
+QString report_pdf_font_family();
+
+} // namespace core

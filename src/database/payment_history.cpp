@@ -1,0 +1,287 @@
+#include "database/payment_history.h"
+
+#include "database/db.h"
+#include "database/ledger.h"
+
+#include <QHash>
+#include <QStringMatcher>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace core {
+
+QString history_status_text(HistoryStatus status) {
+    switch (status) {
+    case HistoryStatus::Partial:
+        return QStringLiteral("Μερική");
+    case HistoryStatus::Overpaid:
+        return QStringLiteral("Επιπλέον");
+    case HistoryStatus::Paid:
+        break;
+    }
+    return QStringLiteral("Πλήρης");
+}
+
+namespace {
+
+HistoryStatus status_of(double paid, double due) {
+    switch (compare_paid_to_due(paid, due)) {
+    case MonthStatus::Partial:
+        return HistoryStatus::Partial;
+    case MonthStatus::Paid:
+        return HistoryStatus::Paid;
+    case MonthStatus::Overpaid:
+        return HistoryStatus::Overpaid;
+    case MonthStatus::Unpaid:
+        break;
+    }
+    // Nothing (or less than nothing) paid: the history still sets it against the amount
+    // due, so a month due nothing reads as settled.
+    const qint64 paid_cents = to_cents(paid);
+    const qint64 due_cents = to_cents(due);
+    if (paid_cents < due_cents)
+        return HistoryStatus::Partial;
+    return paid_cents > due_cents ? HistoryStatus::Overpaid : HistoryStatus::Paid;
+}
+
+// One statement read in place: texts are looked at where SQLite keeps them, so a row costs
+// no allocation unless it brings a text not seen before.
+class RawRows {
+public:
+    RawRows(Connection& connection, const QString& sql) : m_connection(connection) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()),
+                                          &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            connection.raise(rc);
+    }
+    ~RawRows() { sqlite3_finalize(m_stmt); }
+    RawRows(const RawRows&) = delete;
+    RawRows& operator=(const RawRows&) = delete;
+
+    bool step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            m_connection.raise(rc);
+        return false;
+    }
+    bool is_null(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    double real(int column) const { return sqlite3_column_double(m_stmt, column); }
+    // The column as UTF-8, empty for NULL; valid until the next step.
+    std::string_view text(int column) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return data ? std::string_view(data, size_t(sqlite3_column_bytes(m_stmt, column)))
+                    : std::string_view();
+    }
+    QString qtext(int column) const {
+        const std::string_view view = text(column);
+        return QString::fromUtf8(view.data(), qsizetype(view.size()));
+    }
+
+private:
+    Connection& m_connection;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Keeps each distinct text once and hands out its index.
+class TextPool {
+public:
+    explicit TextPool(PaymentHistory& history) : m_history(history) {}
+    qint32 index(std::string_view text) {
+        const auto found = m_index.find(text);
+        if (found != m_index.end())
+            return found->second;
+        const auto index = qint32(m_history.texts.size());
+        const std::string& kept = m_keys.emplace_back(text);
+        const QString shown = QString::fromUtf8(kept.data(), qsizetype(kept.size()));
+        m_history.texts.push_back(shown);
+        m_history.lower_texts.push_back(shown.toLower());
+        m_index.emplace(std::string_view(kept), index);
+        return index;
+    }
+
+private:
+    PaymentHistory& m_history;
+    std::deque<std::string> m_keys; // never moved, so the views below stay valid
+    std::unordered_map<std::string_view, qint32> m_index;
+};
+
+} // namespace
+
+PaymentHistory read_payment_history(Connection& connection) {
+    PaymentHistory history;
+    MonthLedger ledger(connection);
+    const bool has_company = column_exists(connection, "tenants", "company_name");
+
+    // The contracts that have both a property and a tenant, named once each; a payment of
+    // any other contract is left out, as an inner join would leave it.
+    QHash<qint64, qint32> contract_index;
+    {
+        RawRows contract(connection, QStringLiteral("SELECT c.id, pr.code, pr.address, "
+                                                    "t.full_name, %1 FROM contracts c "
+                                                    "JOIN properties pr ON pr.id = c.property_id "
+                                                    "JOIN tenants t ON t.id = c.tenant_id")
+                                         .arg(has_company ? QStringLiteral("t.company_name")
+                                                          : QStringLiteral("NULL")));
+        while (contract.step()) {
+            HistoryContract entry;
+            entry.id = contract.integer(0);
+            entry.property = contract.qtext(1) + QStringLiteral(" - ") + contract.qtext(2);
+            entry.tenant = contract.qtext(3);
+            const QString company = contract.qtext(4);
+            if (!company.isEmpty())
+                entry.tenant += QStringLiteral(" - ") + company;
+            entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
+            contract_index.insert(entry.id, qint32(history.contracts.size()));
+            history.contracts.push_back(std::move(entry));
+        }
+    }
+
+    RawRows row(connection, QStringLiteral("SELECT id, contract_id, payment_date, amount, "
+                                           "payment_month, payment_method FROM payments "
+                                           "ORDER BY id DESC"));
+    TextPool pool(history);
+    // (contract index, month text index) -> month index; a missing month has its own key
+    // since it is the month of no other payment.
+    QHash<qint64, qint32> month_index;
+    while (row.step()) {
+        if (row.is_null(1))
+            continue;
+        const auto contract = contract_index.constFind(row.integer(1));
+        if (contract == contract_index.constEnd())
+            continue;
+        const qint64 contract_id = contract.key();
+        HistoryPayment payment;
+        payment.id = row.integer(0);
+        payment.date_text = pool.index(row.text(2));
+        payment.amount = row.is_null(3) ? 0.0 : row.real(3);
+        const bool month_missing = row.is_null(4);
+        payment.month_text = pool.index(row.text(4));
+        payment.method = pool.index(row.text(5));
+        payment.contract = *contract;
+
+        const qint64 key =
+            (qint64(payment.contract) << 32) | quint32(month_missing ? -1 : payment.month_text);
+        auto entry = month_index.constFind(key);
+        if (entry == month_index.constEnd()) {
+            const QString& month = history.text(payment.month_text);
+            const MonthlyCharge charge = ledger.charge(contract_id, month);
+            HistoryMonth sums;
+            sums.rent = charge.rent;
+            sums.digital_duty = charge.digital_duty;
+            sums.total = charge.total;
+            sums.paid = month_missing ? 0.0 : ledger.paid(contract_id, month);
+            sums.status = status_of(sums.paid, sums.total);
+            sums.balance_cents = to_cents(sums.total) - to_cents(sums.paid);
+            entry = month_index.insert(key, qint32(history.months.size()));
+            history.months.push_back(sums);
+        }
+        payment.month = *entry;
+        history.payments.push_back(payment);
+    }
+    history.payments.shrink_to_fit();
+    history.months.shrink_to_fit();
+    return history;
+}
+
+std::vector<qint32> filter_payment_history(const PaymentHistory& history, const QString& search) {
+    const QString needle = search.trimmed().toLower();
+    const auto count = qint32(history.payments.size());
+    std::vector<qint32> shown;
+    if (needle.isEmpty()) {
+        shown.resize(size_t(count));
+        for (qint32 i = 0; i < count; ++i)
+            shown[size_t(i)] = i;
+        return shown;
+    }
+
+    if (!needle.contains(QLatin1Char(' '))) {
+        // Without a blank the search cannot reach across the blanks between the parts: a row
+        // matches when one of its parts holds it, and each shared text is tested once.
+        std::vector<char> contract_hit(history.contracts.size());
+        for (size_t i = 0; i < history.contracts.size(); ++i)
+            contract_hit[i] = history.contracts[i].search_text.contains(needle);
+        std::vector<char> text_hit(history.lower_texts.size());
+        for (size_t i = 0; i < history.lower_texts.size(); ++i)
+            text_hit[i] = history.lower_texts[i].contains(needle);
+        bool id_possible = true;
+        for (const QChar c : needle)
+            id_possible = id_possible && (c.isDigit() || c == QLatin1Char('-'));
+        for (qint32 i = 0; i < count; ++i) {
+            const HistoryPayment& row = history.payments[size_t(i)];
+            if (contract_hit[size_t(row.contract)] || text_hit[size_t(row.month_text)] ||
+                text_hit[size_t(row.date_text)] || text_hit[size_t(row.method)] ||
+                (id_possible && QString::number(row.id).contains(needle)))
+                shown.push_back(i);
+        }
+        return shown;
+    }
+
+    // The blank may join two parts. A match inside the contract's text is known per
+    // contract; any other match reaches at most needle-length - 1 characters into it from
+    // either end, so each row searches two short windows around it (or its whole text when
+    // the contract's text is short), written into buffers that keep their room.
+    const QStringMatcher matcher(needle);
+    const qsizetype reach = needle.size() - 1;
+    std::vector<char> contract_hit(history.contracts.size());
+    for (size_t i = 0; i < history.contracts.size(); ++i)
+        contract_hit[i] = matcher.indexIn(history.contracts[i].search_text) >= 0;
+    QString head;
+    QString tail;
+    head.reserve(256);
+    tail.reserve(256);
+    char16_t digits[24];
+    for (qint32 i = 0; i < count; ++i) {
+        const HistoryPayment& row = history.payments[size_t(i)];
+        if (contract_hit[size_t(row.contract)]) {
+            shown.push_back(i);
+            continue;
+        }
+        head.resize(0);
+        qint64 id = row.id;
+        const bool negative = id < 0;
+        int used = 0;
+        do {
+            digits[23 - used++] = char16_t(u'0' + std::abs(int(id % 10)));
+            id /= 10;
+        } while (id != 0);
+        if (negative)
+            digits[23 - used++] = u'-';
+        head.append(reinterpret_cast<const QChar*>(digits + 24 - used), used);
+        head.append(QLatin1Char(' '));
+        head.append(history.lower_texts[size_t(row.month_text)]);
+        head.append(QLatin1Char(' '));
+        head.append(history.lower_texts[size_t(row.date_text)]);
+        head.append(QLatin1Char(' '));
+        const QString& contract = history.contract_of(row).search_text;
+        const QString& method = history.lower_texts[size_t(row.method)];
+        bool hit = false;
+        if (contract.size() < 2 * needle.size()) {
+            head.append(contract);
+            head.append(QLatin1Char(' '));
+            head.append(method);
+            hit = matcher.indexIn(head) >= 0;
+        } else {
+            head.append(contract.constData(), reach);
+            tail.resize(0);
+            tail.append(contract.constData() + contract.size() - reach, reach);
+            tail.append(QLatin1Char(' '));
+            tail.append(method);
+            hit = matcher.indexIn(head) >= 0 || matcher.indexIn(tail) >= 0;
+        }
+        if (hit)
+            shown.push_back(i);
+    }
+    return shown;
+}
+
+} // namespace core

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "database/rent.h"
+#include "database/sqlite.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace core {
+
+// How the payments of one contract-month stand against its amount due, as the payment
+// history shows it: below the due amount "Μερική", above it "Επιπλέον", otherwise "Πλήρης".
+enum class HistoryStatus : quint8 { Partial, Paid, Overpaid };
+
+// The Greek program text of a status (translated where shown).
+QString history_status_text(HistoryStatus status);
+
+// A contract as the history and the payment form name it.
+struct HistoryContract {
+    qint64 id = 0;
+    QString property; // "{code} - {address}"
+    QString tenant;   // full name, or "{full name} - {company name}"
+    // "{property} {tenant}" lower-cased, for the search.
+    QString search_text;
+};
+
+// One contract-month that has payments: its charge and the sum of all its payments.
+struct HistoryMonth {
+    double rent = 0.0;
+    double digital_duty = 0.0;
+    double total = 0.0;
+    double paid = 0.0;
+    HistoryStatus status = HistoryStatus::Paid;
+    // The month's amount due less its payments, in whole cents (negative when overpaid).
+    qint64 balance_cents = 0;
+};
+
+// One payment row. Texts shared by many rows (contract, month, date, method) are kept once
+// in the history and referred to by index, so a long history stays small in memory.
+struct HistoryPayment {
+    qint64 id = 0;
+    double amount = 0.0;
+    qint32 contract = 0;   // index into PaymentHistory::contracts
+    qint32 month = 0;      // index into PaymentHistory::months
+    qint32 month_text = 0; // index into PaymentHistory::texts
+    qint32 date_text = 0;  // index into PaymentHistory::texts
+    qint32 method = 0;     // index into PaymentHistory::texts (the stored value)
+};
+
+// Every payment joined to its contract, property and tenant, newest payment first.
+struct PaymentHistory {
+    std::vector<HistoryPayment> payments;
+    std::vector<HistoryContract> contracts;
+    std::vector<HistoryMonth> months;
+    // Month, date and method texts as stored (empty when missing), each kept once.
+    std::vector<QString> texts;
+    // The same texts lower-cased, index for index.
+    std::vector<QString> lower_texts;
+
+    const QString& text(qint32 index) const { return texts[size_t(index)]; }
+    const HistoryContract& contract_of(const HistoryPayment& row) const {
+        return contracts[size_t(row.contract)];
+    }
+    const HistoryMonth& month_of(const HistoryPayment& row) const {
+        return months[size_t(row.month)];
+    }
+};
+
+// Reads the whole history on `connection` inside the read transaction of one month ledger:
+// the contracts with their property and tenant in one read, every payment in one read, the
+// month sums from the ledger's grouped read, and each contract-month's charge priced once on
+// the same connection. Payments whose contract, property or tenant is missing are left out.
+// Database errors reach the caller.
+PaymentHistory read_payment_history(Connection& connection);
+
+// The rows (indexes into history.payments, in history order) whose text
+// "{id} {month} {date} {property} {tenant} {method}" lower-cased contains `search` trimmed
+// and lower-cased; every row when the search is empty. {method} is the stored value.
+std::vector<qint32> filter_payment_history(const PaymentHistory& history, const QString& search);
+
+} // namespace core

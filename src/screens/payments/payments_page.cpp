@@ -1,0 +1,1081 @@
+#include "screens/payments/payments_page.h"
+
+#include "app/desktop.h"
+#include "app/dialogs.h"
+#include "app/table_behaviour.h"
+#include "core/clock.h"
+#include "core/documents.h"
+#include "core/formats.h"
+#include "core/i18n.h"
+#include "database/db.h"
+#include "database/rent.h"
+#include "screens/common/code_combo.h"
+#include "screens/common/date_entry.h"
+#include "screens/common/record_form.h"
+#include "screens/page.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace ui {
+
+const QStringList GREEK_MONTHS_SHORT = {"Ιαν",  "Φεβ", "Μαρ", "Απρ", "Μάι", "Ιουν",
+                                        "Ιουλ", "Αυγ", "Σεπ", "Οκτ", "Νοε", "Δεκ"};
+
+const QStringList PAYMENT_METHODS = {"bank_deposit",   "cash",          "card",
+                                     "standing_order", "bank_transfer", "other"};
+
+namespace {
+
+constexpr int ROW_HEIGHT = 30;
+const char* const FONT = "'Segoe UI'";
+
+QString text_style(int points, bool bold, const QColor& color) {
+    return QStringLiteral("font-family: %1; font-size: %2pt; font-weight: %3; color: %4;")
+        .arg(FONT)
+        .arg(points)
+        .arg(bold ? "bold" : "normal", color.name());
+}
+
+QLabel* styled_label(const QString& text, int points, bool bold, const QColor& color,
+                     const char* name = nullptr) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(text_style(points, bold, color));
+    if (name)
+        label->setObjectName(name);
+    return label;
+}
+
+// A flat button: background, background while pressed, text colour, size, weight, padding.
+void style_button(QPushButton* button, const QColor& background, const QColor& pressed,
+                  const QColor& text, int points, bool bold, int pad_x, int pad_y) {
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none;"
+                                         " font-family: %4; font-size: %5pt; font-weight: %6;"
+                                         " padding: %8px %7px; }"
+                                         "QPushButton:pressed { background: %2; }"
+                                         "QPushButton:disabled { background: #94a3b8; }")
+                              .arg(background.name(), pressed.name(), text.name())
+                              .arg(FONT)
+                              .arg(points)
+                              .arg(bold ? "bold" : "normal")
+                              .arg(pad_x)
+                              .arg(pad_y));
+}
+
+QPushButton* make_button(const QString& text, const char* name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    return button;
+}
+
+// The amount as the payment form shows a stored one: the shortest decimal text with a point,
+// a whole amount keeping ".0" (500 -> "500.0", 518.4 -> "518.4"); empty for zero.
+QString stored_amount_text(double amount) {
+    if (amount == 0.0 || !std::isfinite(amount))
+        return amount == 0.0 ? QString() : QString::number(amount);
+    QString text = QString::number(amount, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+void center_window(QWidget* window, int width, int height) {
+    if (!window)
+        return;
+    QCoreApplication::processEvents();
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    window->resize(width, height);
+    const QScreen* screen = window->screen() ? window->screen() : QApplication::primaryScreen();
+    const QSize area = screen ? screen->geometry().size() : QSize(width, height);
+    const auto half_down = [](int value) { return value >= 0 ? value / 2 : (value - 1) / 2; };
+    window->move(std::max(0, half_down(area.width() - width)),
+                 std::max(0, half_down(area.height() - height)));
+}
+
+// ---------------------------------------------------------------------------------------
+// History model
+
+int PaymentHistoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int PaymentHistoryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString PaymentHistoryModel::cell_text(const core::HistoryPayment& payment, int column) const {
+    const core::HistoryMonth& month = m_history.month_of(payment);
+    switch (column) {
+    case Id:
+        return QString::number(payment.id);
+    case Month:
+        return m_history.text(payment.month_text);
+    case Date:
+        return m_history.text(payment.date_text);
+    case Property:
+        return m_history.contract_of(payment).property;
+    case Tenant:
+        return m_history.contract_of(payment).tenant;
+    case Rent:
+        return core::format_money(month.rent);
+    case DigitalDuty:
+        return core::format_money(month.digital_duty);
+    case TotalRent:
+        return core::format_money(month.total);
+    case Amount:
+        return core::format_money(payment.amount);
+    case TotalMonth:
+        return core::format_money(month.paid);
+    case Balance:
+        return core::format_money(double(month.balance_cents) / 100.0);
+    case Status:
+        return core::tr_text(core::history_status_text(month.status));
+    case Method:
+        return core::tr_text(m_history.text(payment.method));
+    default:
+        return QString();
+    }
+}
+
+QVariant PaymentHistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_shown.size()))
+        return {};
+    const core::HistoryPayment& payment = m_history.payments[size_t(m_shown[size_t(index.row())])];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return cell_text(payment, index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (index.row() == m_hovered)
+            return hover_background();
+        switch (m_history.month_of(payment).status) {
+        case core::HistoryStatus::Partial:
+            return partial_background();
+        case core::HistoryStatus::Overpaid:
+            return overpaid_background();
+        case core::HistoryStatus::Paid:
+            return paid_background();
+        }
+        return {};
+    case Qt::UserRole:
+        return payment.id;
+    default:
+        return {};
+    }
+}
+
+QVariant PaymentHistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const headings[ColumnCount] = {
+        "ID",          "Μήνας",          "Ημερομηνία",    "Ακίνητο",
+        "Ενοικιαστής", "Αρχικό ενοίκιο", "Ψηφιακό τέλος", "Σύνολο ενοικίου",
+        "Πληρωμή",     "Σύνολο μήνα",    "Υπόλοιπο",      "Κατάσταση",
+        "Τρόπος"};
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return core::tr_text(QString::fromUtf8(headings[section]));
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return {};
+}
+
+void PaymentHistoryModel::set_history(core::PaymentHistory history, const QString& search) {
+    beginResetModel();
+    m_history = std::move(history);
+    m_shown = core::filter_payment_history(m_history, search);
+    m_hovered = -1;
+    endResetModel();
+}
+
+void PaymentHistoryModel::set_search(const QString& search) {
+    beginResetModel();
+    m_shown = core::filter_payment_history(m_history, search);
+    m_hovered = -1;
+    endResetModel();
+}
+
+void PaymentHistoryModel::clear() {
+    set_history({}, QString());
+}
+
+qint64 PaymentHistoryModel::payment_id(int row) const {
+    if (row < 0 || row >= int(m_shown.size()))
+        return 0;
+    return m_history.payments[size_t(m_shown[size_t(row)])].id;
+}
+
+int PaymentHistoryModel::row_of(qint64 payment_id) const {
+    for (size_t row = 0; row < m_shown.size(); ++row) {
+        if (m_history.payments[size_t(m_shown[row])].id == payment_id)
+            return int(row);
+    }
+    return -1;
+}
+
+void PaymentHistoryModel::set_hovered_row(int row) {
+    if (row >= int(m_shown.size()))
+        row = -1;
+    if (row == m_hovered)
+        return;
+    const int before = m_hovered;
+    m_hovered = row;
+    for (const int changed : {before, row}) {
+        if (changed >= 0)
+            emit dataChanged(index(changed, 0), index(changed, ColumnCount - 1),
+                             {Qt::BackgroundRole});
+    }
+}
+
+PaymentHistoryView::PaymentHistoryView(QWidget* parent) : QTreeView(parent) {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setItemDelegate(new CentredItemDelegate(ROW_HEIGHT, this));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setDefaultAlignment(Qt::AlignCenter);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+}
+
+void PaymentHistoryView::set_column_widths(const QVector<int>& widths) {
+    m_widths = widths;
+    fit_columns();
+}
+
+void PaymentHistoryView::set_first_column_width(int width) {
+    if (m_widths.isEmpty())
+        return;
+    m_widths[0] = width;
+    fit_columns();
+}
+
+void PaymentHistoryView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    fit_columns();
+}
+
+void PaymentHistoryView::fit_columns() {
+    if (m_widths.isEmpty())
+        return;
+    int given = 0;
+    for (int column = 1; column < m_widths.size(); ++column)
+        given += m_widths.at(column);
+    const int room = std::max(viewport()->width() - m_widths.at(0), given);
+    setColumnWidth(0, m_widths.at(0));
+    int placed = 0;
+    for (int column = 1; column < m_widths.size(); ++column) {
+        const bool last = column == m_widths.size() - 1;
+        const int width = last ? room - placed : int(qint64(m_widths.at(column)) * room / given);
+        setColumnWidth(column, width);
+        placed += width;
+    }
+}
+
+void PaymentHistoryView::mouseMoveEvent(QMouseEvent* event) {
+    QTreeView::mouseMoveEvent(event);
+    if (auto* history = qobject_cast<PaymentHistoryModel*>(model()))
+        history->set_hovered_row(indexAt(event->position().toPoint()).row());
+}
+
+void PaymentHistoryView::leaveEvent(QEvent* event) {
+    QTreeView::leaveEvent(event);
+    if (auto* history = qobject_cast<PaymentHistoryModel*>(model()))
+        history->set_hovered_row(-1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The page
+
+PaymentsPage::PaymentsPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_dialogs(context.dialogs) {
+    setObjectName("payments_page");
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#payments_page, QWidget#payments_canvas,"
+                                 " QScrollArea#page_scroll { background: %1; }"
+                                 "QLineEdit, QComboBox, QPlainTextEdit { font-family: %2;"
+                                 " font-size: 10pt; }")
+                      .arg(m_colors.background.name(), FONT));
+
+    try {
+        m_bank_links = core::get_bank_links();
+    } catch (const std::exception&) {
+        // Without its links the bank quick-access says there are none.
+        m_bank_links.clear();
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("page_scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(scroll);
+
+    auto* canvas = new QWidget;
+    canvas->setObjectName("payments_canvas");
+    auto* layout = new QVBoxLayout(canvas);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(build_header());
+    layout->addWidget(build_cards());
+
+    m_calendar_slot = new QWidget;
+    m_calendar_slot->setObjectName("calendar_slot");
+    auto* slot_layout = new QVBoxLayout(m_calendar_slot);
+    slot_layout->setContentsMargins(0, 0, 0, 0);
+    slot_layout->setSpacing(0);
+    auto* slot_frame = new QWidget;
+    auto* slot_frame_layout = new QVBoxLayout(slot_frame);
+    slot_frame_layout->setContentsMargins(30, 0, 30, 14);
+    slot_frame_layout->addWidget(m_calendar_slot);
+    layout->addWidget(slot_frame);
+
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setObjectName("payments_splitter");
+    m_splitter->setHandleWidth(6);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(build_form_card());
+    m_splitter->addWidget(build_table_card());
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({370, 700});
+    m_splitter->setFixedHeight(520);
+    auto* body = new QWidget;
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(30, 0, 30, 25);
+    body_layout->addWidget(m_splitter);
+    layout->addWidget(body);
+    layout->addStretch(1);
+    scroll->setWidget(canvas);
+
+    set_edit_mode(false);
+}
+
+QWidget* PaymentsPage::build_header() {
+    auto* header = new QWidget;
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(30, 24, 30, 12);
+    layout->setSpacing(4);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(styled_label(tr("Πληρωμές"), 25, true, m_colors.title, "page_title"), 0,
+                   Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
+
+    auto* bank = new QVBoxLayout;
+    bank->setSpacing(3);
+    auto* bank_row = new QHBoxLayout;
+    bank_row->setSpacing(6);
+    m_bank_combo = new QComboBox;
+    m_bank_combo->setObjectName("bank_combo");
+    m_bank_combo->setEditable(false);
+    m_bank_combo->setMinimumContentsLength(16);
+    m_bank_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_bank_combo->setStyleSheet(QStringLiteral("font-family: %1; font-size: 9pt;").arg(FONT));
+    for (const core::BankLink& link : m_bank_links)
+        m_bank_combo->addItem(link.name);
+    if (m_bank_combo->count() > 0)
+        m_bank_combo->setCurrentIndex(0);
+    bank_row->addWidget(m_bank_combo);
+    auto* bank_button = make_button(tr("Τράπεζα"), "bank_button");
+    style_button(bank_button, m_colors.teal, m_colors.teal_dark, Qt::white, 9, true, 10, 6);
+    connect(bank_button, &QPushButton::clicked, this,
+            [this] { guarded([this] { open_selected_bank(); }); });
+    bank_row->addWidget(bank_button);
+    bank->addLayout(bank_row);
+    bank->addWidget(styled_label(tr("Πρόσθεσε τις τράπεζές σου στις Ρυθμίσεις"), 8, false,
+                                 m_colors.muted, "bank_hint"));
+    row->addLayout(bank);
+    row->addSpacing(28);
+
+    m_bulk_button = make_button(tr("Μαζική Καταχώρηση Πληρωμών"), "bulk_button");
+    style_button(m_bulk_button, m_colors.blue, m_colors.blue_dark, Qt::white, 10, true, 14, 8);
+    m_bulk_button->setEnabled(false);
+    connect(m_bulk_button, &QPushButton::clicked, this, [this] {
+        if (m_open_bulk)
+            guarded(m_open_bulk);
+    });
+    row->addWidget(m_bulk_button, 0, Qt::AlignTop);
+    layout->addLayout(row);
+
+    layout->addWidget(
+        styled_label(tr("Καταχώρηση ενοικίων, έλεγχος υπολοίπων και ιστορικό πληρωμών."), 11, false,
+                     m_colors.muted, "page_subtitle"));
+    return header;
+}
+
+QWidget* PaymentsPage::create_summary_card(const QString& title, QLabel** value,
+                                           const QColor& accent) {
+    auto* card = new QFrame;
+    card->setObjectName("summary_card");
+    card->setStyleSheet(QStringLiteral("QFrame#summary_card { background: %1;"
+                                       " border: 1px solid %2; }")
+                            .arg(m_colors.card.name(), m_colors.border.name()));
+    auto* layout = new QHBoxLayout(card);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    auto* strip = new QFrame;
+    strip->setFixedWidth(5);
+    strip->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(accent.name()));
+    layout->addWidget(strip);
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(18, 14, 18, 14);
+    content->setSpacing(4);
+    content->addWidget(styled_label(title, 9, false, m_colors.muted));
+    *value = styled_label(QString(), 21, true, m_colors.title);
+    content->addWidget(*value);
+    layout->addLayout(content, 1);
+    return card;
+}
+
+QWidget* PaymentsPage::build_cards() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    // 22 px beside the row and 8 px on either side of each card.
+    layout->setContentsMargins(30, 0, 30, 14);
+    layout->setSpacing(16);
+    layout->addWidget(create_summary_card(tr("Εγγραφές πληρωμών"), &m_count_value, m_colors.blue),
+                      1);
+    layout->addWidget(
+        create_summary_card(tr("Συνολικές εισπράξεις"), &m_total_value, m_colors.green), 1);
+    layout->addWidget(
+        create_summary_card(tr("Εισπράξεις τρέχοντος μήνα"), &m_month_value, QColor("#d97706")), 1);
+    m_count_value->setObjectName("count_value");
+    m_total_value->setObjectName("total_value");
+    m_month_value->setObjectName("month_value");
+    m_count_value->setText(QStringLiteral("0"));
+    m_total_value->setText(core::format_money(0.0));
+    m_month_value->setText(core::format_money(0.0));
+    return row;
+}
+
+QLabel* PaymentsPage::create_form_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(text_style(9, true, m_colors.text) +
+                         QStringLiteral(" margin-top: 8px; margin-bottom: 4px;"));
+    return label;
+}
+
+QWidget* PaymentsPage::build_form_card() {
+    auto* card = new QFrame;
+    card->setObjectName("form_card");
+    card->setStyleSheet(QStringLiteral("QFrame#form_card { background: %1; border: 1px solid %2; }")
+                            .arg(m_colors.card.name(), m_colors.border.name()));
+    card->setMinimumWidth(330);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(1, 12, 1, 0);
+    layout->setSpacing(2);
+
+    m_form_title = styled_label(QString(), 14, true, m_colors.title, "form_title");
+    m_form_title->setContentsMargins(18, 0, 18, 0);
+    layout->addWidget(m_form_title);
+    auto* hint = styled_label(tr("Τα πεδία με αστερίσκο είναι υποχρεωτικά."), 9, false,
+                              m_colors.muted, "form_hint");
+    hint->setContentsMargins(18, 0, 18, 4);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    m_form_scroll = new QScrollArea;
+    m_form_scroll->setObjectName("form_scroll");
+    m_form_scroll->setFrameShape(QFrame::NoFrame);
+    m_form_scroll->setWidgetResizable(true);
+    m_form_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_form_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(m_form_scroll, 1);
+
+    auto* form = new QWidget;
+    form->setObjectName("payment_form");
+    form->setStyleSheet(
+        QStringLiteral("QWidget#payment_form { background: %1; }").arg(m_colors.card.name()));
+    auto* fields = new QVBoxLayout(form);
+    fields->setContentsMargins(18, 5, 18, 5);
+    fields->setSpacing(0);
+    m_form_scroll->setWidget(form);
+
+    const auto hint_label = [this](const QString& text) {
+        return styled_label(text, 8, false, m_colors.muted);
+    };
+
+    fields->addWidget(create_form_label(tr("Συμφωνητικό *")));
+    m_contract_combo = new QComboBox;
+    m_contract_combo->setObjectName("contract_combo");
+    m_contract_combo->setEditable(false);
+    m_contract_combo->setMinimumContentsLength(10);
+    m_contract_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(m_contract_combo, &QComboBox::activated, this,
+            [this](int) { guarded([this] { handle_contract_change(); }); });
+    fields->addWidget(m_contract_combo);
+    fields->addSpacing(6);
+
+    m_info = new QLabel;
+    m_info->setObjectName("contract_info");
+    m_info->setWordWrap(true);
+    m_info->setMaximumWidth(340);
+    m_info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_info->setStyleSheet(QStringLiteral("background: #f8fafc; border: 1px solid %1;"
+                                         " padding: 7px 8px; %2")
+                              .arg(m_colors.border.name(), text_style(9, false, m_colors.muted)));
+    fields->addWidget(m_info);
+
+    fields->addWidget(create_form_label(tr("Μήνας πληρωμής *")));
+    m_month = new QLineEdit;
+    m_month->setObjectName("month_edit");
+    connect(m_month, &QLineEdit::editingFinished, this,
+            [this] { guarded([this] { handle_payment_month_change(); }); });
+    fields->addWidget(m_month);
+    fields->addWidget(hint_label(tr("Παράδειγμα: 07/2026")));
+
+    fields->addWidget(create_form_label(tr("Ημερομηνία πληρωμής *")));
+    m_date = new DateEntry;
+    m_date->setObjectName("date_entry");
+    m_date->line_edit()->setObjectName("date_edit");
+    fields->addWidget(m_date);
+    fields->addWidget(hint_label(tr("Παράδειγμα: 25/07/2026")));
+
+    fields->addWidget(create_form_label(tr("Ποσό πληρωμής (€) *")));
+    m_amount = new QLineEdit;
+    m_amount->setObjectName("amount_edit");
+    fields->addWidget(m_amount);
+
+    fields->addWidget(create_form_label(tr("Τρόπος πληρωμής")));
+    m_method = new CodeCombo;
+    m_method->setObjectName("method_combo");
+    m_method->set_choices(PAYMENT_METHODS);
+    fields->addWidget(m_method);
+
+    fields->addWidget(create_form_label(tr("Αριθμός αναφοράς")));
+    m_reference = new QLineEdit;
+    m_reference->setObjectName("reference_edit");
+    fields->addWidget(m_reference);
+
+    fields->addWidget(create_form_label(tr("Παρατηρήσεις")));
+    m_notes = new QPlainTextEdit;
+    m_notes->setObjectName("notes_edit");
+    m_notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_notes->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; }").arg(m_colors.border.name()));
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 4 + 14);
+    fields->addWidget(m_notes);
+    fields->addSpacing(10);
+
+    m_save = make_button(QString(), "save_button");
+    connect(m_save, &QPushButton::clicked, this, [this] { guarded([this] { save_payment(); }); });
+    fields->addWidget(m_save);
+    fields->addSpacing(7);
+    m_clear = make_button(tr("Καθαρισμός φόρμας"), "clear_button");
+    style_button(m_clear, QColor("#e2e8f0"), QColor("#cbd5e1"), m_colors.title, 9, false, 10, 7);
+    connect(m_clear, &QPushButton::clicked, this, [this] { guarded([this] { clear_form(); }); });
+    fields->addWidget(m_clear);
+    fields->addSpacing(7);
+    m_delete = make_button(tr("Διαγραφή πληρωμής"), "delete_button");
+    style_button(m_delete, m_colors.red, m_colors.red_dark, Qt::white, 9, true, 10, 7);
+    connect(m_delete, &QPushButton::clicked, this,
+            [this] { guarded([this] { delete_payment(); }); });
+    fields->addWidget(m_delete);
+    fields->addSpacing(15);
+    fields->addStretch(1);
+
+    auto* strip = new QWidget;
+    strip->setObjectName("receipt_strip");
+    auto* strip_layout = new QHBoxLayout(strip);
+    strip_layout->setContentsMargins(18, 8, 18, 10);
+    m_receipt = make_button(tr("Εκτύπωση απόδειξης"), "receipt_button");
+    style_button(m_receipt, QColor("#475569"), QColor("#334155"), Qt::white, 9, false, 11, 7);
+    connect(m_receipt, &QPushButton::clicked, this,
+            [this] { guarded([this] { print_selected_receipt(); }); });
+    strip_layout->addWidget(m_receipt);
+    strip_layout->addStretch(1);
+    layout->addWidget(strip);
+    return card;
+}
+
+QWidget* PaymentsPage::build_table_card() {
+    auto* card = new QFrame;
+    card->setObjectName("table_card");
+    card->setStyleSheet(
+        QStringLiteral("QFrame#table_card { background: %1; border: 1px solid %2; }")
+            .arg(m_colors.card.name(), m_colors.border.name()));
+    card->setMinimumWidth(600);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 12, 14, 14);
+    layout->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(
+        styled_label(tr("Ιστορικό πληρωμών"), 14, true, m_colors.title, "history_title"));
+    header->addStretch(1);
+    header->addWidget(styled_label(tr("Αναζήτηση:"), 9, false, m_colors.muted));
+    m_search = new QLineEdit;
+    m_search->setObjectName("search_edit");
+    m_search->setFixedWidth(m_search->fontMetrics().averageCharWidth() * 32 + 12);
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { apply_search(); }); });
+    header->addWidget(m_search);
+    layout->addLayout(header);
+
+    m_model = new PaymentHistoryModel(this);
+    m_table = new PaymentHistoryView;
+    m_table->setObjectName("payments_table");
+    m_table->setModel(m_model);
+    m_table->set_column_widths({45, 80, 95, 180, 190, 90, 105, 110, 90, 105, 90, 100, 140});
+    connect(m_table, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { guarded([this] { load_selected_payment(); }); });
+    layout->addWidget(m_table, 1);
+    return card;
+}
+
+void PaymentsPage::set_open_bulk(std::function<void()> handler) {
+    m_open_bulk = std::move(handler);
+    m_bulk_button->setEnabled(bool(m_open_bulk));
+}
+
+void PaymentsPage::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης"), error.message());
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Σφάλμα"), QString::fromUtf8(error.what()));
+    } catch (...) {
+        m_dialogs.error(this, tr("Σφάλμα"), tr("Άγνωστο σφάλμα."));
+    }
+}
+
+void PaymentsPage::warn(const QString& title, const QString& text, QWidget* focus) {
+    m_dialogs.warning(this, title, text);
+    if (focus)
+        focus->setFocus();
+}
+
+void PaymentsPage::show_database_error(const QString& first_line, const QString& error) {
+    m_dialogs.error(this, tr("Σφάλμα βάσης"), first_line + QStringLiteral("\n\n") + error);
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+void PaymentsPage::load_contracts() {
+    m_contract_ids.clear();
+    m_contract_choices.clear();
+    m_contract_labels.clear();
+    try {
+        core::Connection connection = core::get_connection();
+        const bool has_company = core::column_exists(connection, "tenants", "company_name");
+        core::Statement row(
+            connection,
+            QStringLiteral("SELECT c.id, pr.code, pr.address, t.full_name, %1 "
+                           "FROM contracts c "
+                           "JOIN properties pr ON pr.id = c.property_id "
+                           "JOIN tenants t ON t.id = c.tenant_id "
+                           "ORDER BY c.id DESC")
+                .arg(has_company ? QStringLiteral("t.company_name") : QStringLiteral("NULL")));
+        const auto text = [&row](int column) {
+            return row.is_null(column) ? QString() : row.text(column);
+        };
+        while (row.step()) {
+            const qint64 id = row.integer(0);
+            QString tenant = text(3);
+            if (!text(4).isEmpty())
+                tenant += QStringLiteral(" - ") + text(4);
+            const QString label = QStringLiteral("#%1 | %2 - %3 | %4")
+                                      .arg(QString::number(id), text(1), text(2), tenant);
+            m_contract_ids.insert(label, id);
+            m_contract_choices.insert(id, label);
+            m_contract_labels << label;
+        }
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν φορτώθηκαν τα συμφωνητικά."), error.message());
+    }
+    // The choice in the form stays when its contract is still there.
+    const QString current = m_contract_combo->currentText();
+    const QSignalBlocker block(m_contract_combo);
+    m_contract_combo->clear();
+    m_contract_combo->addItems(m_contract_labels);
+    m_contract_combo->setCurrentIndex(current.isEmpty() ? -1 : m_contract_combo->findText(current));
+}
+
+void PaymentsPage::load_summary() {
+    qint64 count = 0;
+    double total = 0.0;
+    double month = 0.0;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Statement row(connection,
+                            "SELECT COUNT(*), COALESCE(SUM(amount), 0), "
+                            "COALESCE(SUM(CASE WHEN payment_month = ? THEN amount END), 0) "
+                            "FROM payments");
+        row.bind(1, core::month_text(core::today()));
+        if (row.step()) {
+            count = row.integer(0);
+            total = row.real(1);
+            month = row.real(2);
+        }
+    } catch (const std::exception&) {
+        count = 0;
+        total = 0.0;
+        month = 0.0;
+    }
+    m_count_value->setText(QString::number(count));
+    m_total_value->setText(core::format_money(total));
+    m_month_value->setText(core::format_money(month));
+}
+
+void PaymentsPage::load_payments() {
+    try {
+        core::Connection connection = core::get_connection();
+        m_model->set_history(core::read_payment_history(connection), m_search->text());
+        fit_id_column();
+    } catch (const core::DbError& error) {
+        m_model->clear();
+        show_database_error(tr("Δεν φορτώθηκαν οι πληρωμές."), error.message());
+    }
+}
+
+void PaymentsPage::fit_id_column() {
+    // 45 px, or as wide as the longest identifier needs so that none is cut short.
+    qint64 widest = 0;
+    for (const core::HistoryPayment& payment : m_model->history().payments)
+        widest = std::max(widest, payment.id);
+    const int needed = m_table->fontMetrics().horizontalAdvance(QString::number(widest)) + 18;
+    m_table->set_first_column_width(std::max(45, needed));
+}
+
+void PaymentsPage::apply_search() {
+    m_model->set_search(m_search->text());
+}
+
+// ---------------------------------------------------------------------------------------
+// The form
+
+void PaymentsPage::update_contract_info(bool update_amount) {
+    const QString label = m_contract_combo->currentText();
+    const auto contract = m_contract_ids.constFind(label);
+    if (contract == m_contract_ids.constEnd()) {
+        m_info->setText(tr("Επίλεξε συμφωνητικό."));
+        return;
+    }
+    const QString month = m_month->text();
+    if (!core::valid_month(month)) {
+        m_info->setText(tr("Συμπλήρωσε έγκυρο μήνα πληρωμής (ΜΜ/ΕΕΕΕ)."));
+        return;
+    }
+    const core::MonthlyCharge charge = core::get_contract_charge_for_month(*contract, month);
+    QString info;
+    if (charge.digital_duty > 0) {
+        info = QStringLiteral("Μίσθωμα για %1: %2\nΨηφιακό τέλος %3%: %4\nΣυνολικό πληρωτέο: %5")
+                   .arg(month, core::format_money(charge.rent),
+                        QString::number(charge.digital_duty_rate, 'f', 2),
+                        core::format_money(charge.digital_duty), core::format_money(charge.total));
+    } else {
+        info = QStringLiteral("Ενοίκιο για %1: %2").arg(month, core::format_money(charge.total));
+    }
+    m_info->setText(core::tr_text(info));
+    if (update_amount && !m_selected_payment_id)
+        m_amount->setText(core::format_amount(charge.total));
+}
+
+void PaymentsPage::handle_contract_change() {
+    update_contract_info(true);
+}
+
+void PaymentsPage::handle_payment_month_change() {
+    if (core::valid_month(m_month->text()))
+        update_contract_info(true);
+}
+
+std::optional<PaymentsPage::FormValues> PaymentsPage::validate_form() {
+    const auto contract = m_contract_ids.constFind(m_contract_combo->currentText());
+    if (contract == m_contract_ids.constEnd()) {
+        warn(tr("Λείπει συμφωνητικό"), tr("Επίλεξε ένα συμφωνητικό."), m_contract_combo);
+        return std::nullopt;
+    }
+    const QString month = m_month->text().trimmed();
+    if (!core::valid_month(month)) {
+        warn(tr("Λάθος μήνας"), tr("Ο μήνας πρέπει να έχει μορφή ΜΜ/ΕΕΕΕ."), m_month);
+        return std::nullopt;
+    }
+    const QString date = m_date->text().trimmed();
+    if (!core::valid_date(date)) {
+        warn(tr("Λάθος ημερομηνία"), tr("Η ημερομηνία πρέπει να έχει μορφή ΗΗ/ΜΜ/ΕΕΕΕ."),
+             m_date->line_edit());
+        return std::nullopt;
+    }
+    const std::optional<double> amount = core::parse_money(m_amount->text().trimmed());
+    if (!amount || !std::isfinite(*amount)) {
+        warn(tr("Λάθος ποσό"), tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
+        return std::nullopt;
+    }
+    if (*amount <= 0) {
+        warn(tr("Λάθος ποσό"), tr("Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."), m_amount);
+        return std::nullopt;
+    }
+    FormValues values;
+    values.contract_id = *contract;
+    values.payment_month = month;
+    values.payment_date = date;
+    values.amount = *amount;
+    values.payment_method = m_method->current_value();
+    values.reference_number = m_reference->text().trimmed();
+    values.notes = m_notes->toPlainText().trimmed();
+    return values;
+}
+
+void PaymentsPage::save_payment() {
+    const std::optional<FormValues> values = validate_form();
+    if (!values)
+        return;
+    const bool editing = m_selected_payment_id.has_value();
+    // Empty text, never SQL NULL, for the texts the form writes.
+    const auto stored = [](const QString& text) { return text.isNull() ? QString("") : text; };
+    bool vanished = false;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Transaction transaction(connection);
+        if (editing) {
+            vanished =
+                connection.run("UPDATE payments SET contract_id = ?, payment_month = ?, "
+                               "payment_date = ?, amount = ?, payment_method = ?, "
+                               "reference_number = ?, notes = ? WHERE id = ?",
+                               {values->contract_id, values->payment_month, values->payment_date,
+                                values->amount, stored(values->payment_method),
+                                stored(values->reference_number), stored(values->notes),
+                                *m_selected_payment_id}) == 0;
+        } else {
+            connection.run("INSERT INTO payments (contract_id, payment_month, payment_date, "
+                           "amount, payment_method, reference_number, notes) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           {values->contract_id, values->payment_month, values->payment_date,
+                            values->amount, stored(values->payment_method),
+                            stored(values->reference_number), stored(values->notes)});
+        }
+        if (!vanished)
+            transaction.commit();
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν αποθηκεύτηκε η πληρωμή."), error.message());
+        return;
+    }
+    if (vanished) {
+        // Deleted meanwhile (from the calendar, say): nothing was written. What was typed
+        // stays in the form, now as a new payment, so a second save records it.
+        m_selected_payment_id.reset();
+        set_edit_mode(false);
+        warn(tr("Δεν βρέθηκε"), tr("Η πληρωμή δεν υπάρχει πλέον."));
+        load_payments();
+        load_summary();
+        return;
+    }
+    m_dialogs.information(this, tr("Επιτυχία"),
+                          editing ? tr("Η πληρωμή ενημερώθηκε επιτυχώς.")
+                                  : tr("Η πληρωμή αποθηκεύτηκε επιτυχώς."));
+    clear_form();
+    load_payments();
+    load_summary();
+    if (payments_changed_by_form)
+        payments_changed_by_form();
+}
+
+void PaymentsPage::load_selected_payment() {
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const qint64 payment_id = m_model->payment_id(selected.first().row());
+    struct Record {
+        qint64 contract_id = 0;
+        QString date;
+        double amount = 0.0;
+        QString month;
+        QString method;
+        QString reference;
+        QString notes;
+    };
+    std::optional<Record> record;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Statement row(connection,
+                            "SELECT contract_id, payment_date, amount, payment_month, "
+                            "payment_method, reference_number, notes FROM payments WHERE id = ?");
+        row.bind(1, payment_id);
+        if (row.step()) {
+            const auto text = [&row](int column) {
+                return row.is_null(column) ? QString() : row.text(column);
+            };
+            record = Record{row.integer(0), text(1), row.is_null(2) ? 0.0 : row.real(2),
+                            text(3),        text(4), text(5),
+                            text(6)};
+        }
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν φορτώθηκε η πληρωμή."), error.message());
+        return;
+    }
+    if (!record) {
+        warn(tr("Δεν βρέθηκε"), tr("Η πληρωμή δεν υπάρχει πλέον."));
+        load_payments();
+        return;
+    }
+    m_selected_payment_id = payment_id;
+    m_contract_combo->setCurrentIndex(
+        m_contract_combo->findText(m_contract_choices.value(record->contract_id)));
+    m_date->setText(record->date);
+    m_amount->setText(stored_amount_text(record->amount));
+    m_month->setText(record->month);
+    // A stored value that is none of the six methods is offered as it is, so that saving
+    // the payment again keeps it.
+    const QString method_code = core::original_value(record->method);
+    if (!record->method.isEmpty() && !PAYMENT_METHODS.contains(method_code))
+        m_method->set_choices(PAYMENT_METHODS + QStringList{record->method});
+    else
+        m_method->set_choices(PAYMENT_METHODS);
+    m_method->set_current_value(record->method);
+    m_reference->setText(record->reference);
+    m_notes->setPlainText(record->notes);
+    set_edit_mode(true);
+    update_contract_info(false);
+}
+
+void PaymentsPage::clear_form() {
+    m_selected_payment_id.reset();
+    m_contract_combo->setCurrentIndex(-1);
+    m_month->setText(core::month_text(core::today()));
+    m_date->setText(core::date_text(core::today()));
+    m_amount->clear();
+    m_method->set_choices(PAYMENT_METHODS);
+    m_method->set_current_value(QStringLiteral("bank_deposit"));
+    m_reference->clear();
+    m_notes->clear();
+    set_edit_mode(false);
+    m_info->setText(tr("Επίλεξε συμφωνητικό."));
+    m_table->clearSelection();
+    m_table->setCurrentIndex(QModelIndex());
+    m_contract_combo->setFocus();
+}
+
+void PaymentsPage::set_edit_mode(bool editing) {
+    m_form_title->setText(editing && m_selected_payment_id
+                              ? tr("Επεξεργασία πληρωμής #") +
+                                    QString::number(*m_selected_payment_id)
+                              : tr("Νέα πληρωμή"));
+    m_save->setText(editing ? tr("Ενημέρωση πληρωμής") : tr("Αποθήκευση πληρωμής"));
+    if (editing)
+        style_button(m_save, m_colors.green, m_colors.green_dark, Qt::white, 10, true, 10, 8);
+    else
+        style_button(m_save, m_colors.blue, m_colors.blue_dark, Qt::white, 10, true, 10, 8);
+    m_delete->setVisible(editing);
+}
+
+void PaymentsPage::delete_payment() {
+    if (!m_selected_payment_id) {
+        warn(tr("Δεν έχει επιλεγεί πληρωμή"), tr("Κάνε διπλό κλικ σε μία πληρωμή."));
+        return;
+    }
+    const qint64 payment_id = *m_selected_payment_id;
+    const QString question =
+        core::tr_text(QStringLiteral("Θέλεις να διαγράψεις την πληρωμή #%1;\n\n"
+                                     "Η ενέργεια δεν μπορεί να αναιρεθεί.")
+                          .arg(payment_id));
+    if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"), question))
+        return;
+    bool vanished = false;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Transaction transaction(connection);
+        vanished = connection.run("DELETE FROM payments WHERE id = ?", {payment_id}) == 0;
+        transaction.commit();
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν διαγράφηκε η πληρωμή."), error.message());
+        return;
+    }
+    if (vanished)
+        warn(tr("Δεν βρέθηκε"), tr("Η πληρωμή δεν υπάρχει πλέον."));
+    else
+        m_dialogs.information(this, tr("Επιτυχία"), tr("Η πληρωμή διαγράφηκε."));
+    clear_form();
+    load_payments();
+    load_summary();
+    if (payments_changed_by_form)
+        payments_changed_by_form();
+}
+
+void PaymentsPage::open_selected_bank() {
+    if (m_bank_links.isEmpty()) {
+        m_dialogs.information(this, tr("Τραπεζικοί Σύνδεσμοι"),
+                              tr("Δεν έχεις προσθέσει ακόμα τραπεζικούς συνδέσμους. Πρόσθεσέ "
+                                 "τους από τις Ρυθμίσεις → Τραπεζικοί Σύνδεσμοι."));
+        return;
+    }
+    const QString name = m_bank_combo->currentText();
+    for (const core::BankLink& link : m_bank_links) {
+        if (link.name == name) {
+            m_dialogs.open_url(QUrl::fromUserInput(link.url));
+            return;
+        }
+    }
+}
+
+void PaymentsPage::print_selected_receipt() {
+    const QString title = QStringLiteral("Receipt");
+    if (!m_selected_payment_id) {
+        m_dialogs.warning(this, title, QStringLiteral("Select a payment first."));
+        return;
+    }
+    // The receipt is that of the payment loaded in the form, whatever row is selected.
+    try {
+        print_document(m_dialogs, core::build_receipt_html(*m_selected_payment_id));
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, title, error.message());
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, title, QString::fromUtf8(error.what()));
+    }
+}
+
+QWidget* show_payments(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    auto* page = new PaymentsPage(context);
+    mount_page(content_area, page);
+    page->load_contracts();
+    page->clear_form();
+    page->load_payments();
+    page->load_summary();
+    return page;
+}
+
+} // namespace ui

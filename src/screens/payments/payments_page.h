@@ -1,0 +1,257 @@
+#pragma once
+
+#include "database/payment_history.h"
+#include "database/settings.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTreeView>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+
+namespace ui {
+
+class CodeCombo;
+class DateEntry;
+class Dialogs;
+struct PageContext;
+
+// The page's palette, shared with the payment calendar and the bulk-entry window.
+struct PaymentColors {
+    QColor background{"#f1f5f9"};
+    QColor card{"#ffffff"};
+    QColor border{"#e2e8f0"};
+    QColor title{"#0f172a"};
+    QColor text{"#334155"};
+    QColor muted{"#64748b"};
+    QColor blue{"#2563eb"};
+    QColor blue_dark{"#1d4ed8"};
+    QColor green{"#059669"};
+    QColor green_dark{"#047857"};
+    QColor red{"#dc2626"};
+    QColor red_dark{"#b91c1c"};
+    QColor teal{"#0d9488"};
+    QColor teal_dark{"#0f766e"};
+};
+
+// Greek month abbreviations, January first (shown through the translation).
+extern const QStringList GREEK_MONTHS_SHORT;
+
+// The six payment method codes in the order every method drop-down offers them.
+extern const QStringList PAYMENT_METHODS;
+
+// Lets pending layout finish, then sizes `window` to width x height and centres it on its
+// screen (never past the top-left corner).
+void center_window(QWidget* window, int width, int height);
+
+// The payment history as a table model. It keeps the compact history and the rows the search
+// lets through, and writes each cell's text only when a view asks for it.
+class PaymentHistoryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        Id,
+        Month,
+        Date,
+        Property,
+        Tenant,
+        Rent,
+        DigitalDuty,
+        TotalRent,
+        Amount,
+        TotalMonth,
+        Balance,
+        Status,
+        Method,
+        ColumnCount
+    };
+    // Background tags of the rows.
+    static QColor paid_background() { return QColor("#ecfdf5"); }
+    static QColor partial_background() { return QColor("#fffbeb"); }
+    static QColor overpaid_background() { return QColor("#eff6ff"); }
+    static QColor hover_background() { return QColor("#e8f1ff"); }
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Replaces the history and shows the rows that match `search`.
+    void set_history(core::PaymentHistory history, const QString& search);
+    // Shows the rows of the kept history that match `search`; nothing is read again.
+    void set_search(const QString& search);
+    void clear();
+
+    const core::PaymentHistory& history() const { return m_history; }
+    // The payment identifier of a shown row.
+    qint64 payment_id(int row) const;
+    // The row showing that payment, -1 when it is not shown.
+    int row_of(qint64 payment_id) const;
+    // The row under the pointer, drawn in the hover colour; -1 for none.
+    void set_hovered_row(int row);
+    int hovered_row() const { return m_hovered; }
+
+private:
+    QString cell_text(const core::HistoryPayment& payment, int column) const;
+
+    core::PaymentHistory m_history;
+    std::vector<qint32> m_shown;
+    int m_hovered = -1;
+};
+
+// The history table: headings only, one row selectable at a time, the row under the pointer
+// highlighted.
+class PaymentHistoryView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit PaymentHistoryView(QWidget* parent = nullptr);
+
+    // The columns' given widths. The first keeps its width; the others never get narrower
+    // than given (the table scrolls sideways instead) and share any room to spare.
+    void set_column_widths(const QVector<int>& widths);
+    void set_first_column_width(int width);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit_columns();
+    QVector<int> m_widths;
+};
+
+// The payments page. The payment calendar and the bulk-entry window work with it through
+// the public part below.
+class PaymentsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaymentsPage(const PageContext& context, QWidget* parent = nullptr);
+
+    // Fills the form's contract drop-down and both contract maps from the database.
+    void load_contracts();
+    // Reads the whole history again and shows it through the current search.
+    void load_payments();
+    // Reads the three summary figures again.
+    void load_summary();
+
+    void update_contract_info(bool update_amount);
+    void handle_contract_change();
+    void handle_payment_month_change();
+    void save_payment();
+    void load_selected_payment();
+    void clear_form();
+    void delete_payment();
+    void open_selected_bank();
+    void print_selected_receipt();
+
+    // Called after a save or a delete made in the form has refreshed the history and the
+    // summary (the payment calendar redraws its grid here).
+    std::function<void()> payments_changed_by_form;
+
+    // The header's bulk-entry button runs `handler`; while none is set the button is
+    // disabled and does nothing. An empty handler disables it again.
+    void set_open_bulk(std::function<void()> handler);
+
+    // The empty container (with an empty vertical layout) where the payment calendar panel
+    // goes, between the summary cards and the form.
+    QWidget* calendar_slot() const { return m_calendar_slot; }
+
+    // Contract label -> contract identifier, for every contract.
+    const QHash<QString, qint64>& contract_ids() const { return m_contract_ids; }
+    // Contract identifier -> contract label.
+    const QMap<qint64, QString>& contract_choices_by_id() const { return m_contract_choices; }
+    // Contract labels, highest identifier first (the order of the drop-down).
+    const QStringList& contract_labels() const { return m_contract_labels; }
+    // Method codes in drop-down order; their labels are core::tr_text(code).
+    const QStringList& payment_methods() const { return PAYMENT_METHODS; }
+    const PaymentColors& page_colors() const { return m_colors; }
+
+    std::optional<qint64> selected_payment_id() const { return m_selected_payment_id; }
+    PaymentHistoryModel* history_model() const { return m_model; }
+
+private:
+    struct FormValues {
+        qint64 contract_id = 0;
+        QString payment_month;
+        QString payment_date;
+        double amount = 0.0;
+        QString payment_method;
+        QString reference_number;
+        QString notes;
+    };
+
+    QWidget* build_header();
+    QWidget* build_cards();
+    QWidget* build_form_card();
+    QWidget* build_table_card();
+    QWidget* create_summary_card(const QString& title, QLabel** value, const QColor& accent);
+    QLabel* create_form_label(const QString& text);
+
+    std::optional<FormValues> validate_form();
+    void set_edit_mode(bool editing);
+    void apply_search();
+    void fit_id_column();
+    void warn(const QString& title, const QString& text, QWidget* focus = nullptr);
+    void show_database_error(const QString& first_line, const QString& error);
+    // Runs an event handler, showing any failure that escapes it in an error box.
+    void guarded(const std::function<void()>& handler);
+
+    Dialogs& m_dialogs;
+    PaymentColors m_colors;
+
+    QHash<QString, qint64> m_contract_ids;
+    QMap<qint64, QString> m_contract_choices;
+    QStringList m_contract_labels;
+    QVector<core::BankLink> m_bank_links;
+    std::optional<qint64> m_selected_payment_id;
+    std::function<void()> m_open_bulk;
+
+    QPushButton* m_bulk_button = nullptr;
+    QComboBox* m_bank_combo = nullptr;
+    QLabel* m_count_value = nullptr;
+    QLabel* m_total_value = nullptr;
+    QLabel* m_month_value = nullptr;
+    QWidget* m_calendar_slot = nullptr;
+    QSplitter* m_splitter = nullptr;
+
+    QLabel* m_form_title = nullptr;
+    QScrollArea* m_form_scroll = nullptr;
+    QComboBox* m_contract_combo = nullptr;
+    QLabel* m_info = nullptr;
+    QLineEdit* m_month = nullptr;
+    DateEntry* m_date = nullptr;
+    QLineEdit* m_amount = nullptr;
+    CodeCombo* m_method = nullptr;
+    QLineEdit* m_reference = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_receipt = nullptr;
+
+    QLineEdit* m_search = nullptr;
+    PaymentHistoryView* m_table = nullptr;
+    PaymentHistoryModel* m_model = nullptr;
+};
+
+} // namespace ui

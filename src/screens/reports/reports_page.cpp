@@ -1,0 +1,426 @@
+#include "screens/reports/reports_page.h"
+
+#include "app/dialogs.h"
+#include "core/clock.h"
+#include "core/formats.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "core/report_export.h"
+#include "database/db.h"
+#include "screens/common/date_entry.h"
+#include "screens/common/overview_widgets.h"
+#include "screens/common/record_form.h"
+#include "screens/page.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+constexpr ButtonLook GENERATE{"#2563eb", "#1d4ed8", "#ffffff", 9, true};
+constexpr ButtonLook EXCEL{"#059669", "#047857", "#ffffff", 9, true};
+constexpr ButtonLook PDF{"#dc2626", "#b91c1c", "#ffffff", 9, true};
+constexpr ButtonLook PRINT{"#475569", "#334155", "#ffffff", 9, true};
+
+const char* const CARD_STYLE = "background: #ffffff; border: 1px solid #e2e8f0;";
+
+QLabel* caption(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet("font-family: 'Segoe UI'; font-size: 8pt; font-weight: bold; "
+                         "color: #64748b; border: none;");
+    return label;
+}
+
+QFrame* card_frame(const char* name) {
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QString("#%1 { %2 }").arg(name, CARD_STYLE));
+    return frame;
+}
+
+constexpr int COLUMN_WIDTH = 145;
+constexpr int VISIBLE_ROWS = 18;
+
+// Columns whose cells are the program's own words (statuses, yes/no, kinds, "12 μήνες"),
+// shown in the current language; months, dates, amounts and the landlord's labels are not.
+ColumnKind column_kind(const QString& column) {
+    static const QStringList program_texts{"Κατάσταση", "Αναπροσαρμόζεται", "Τύπος", "Συχνότητα"};
+    return program_texts.contains(column) ? ColumnKind::ProgramText : ColumnKind::UserData;
+}
+
+ModelTable* report_table(const QStringList& columns) {
+    QVector<TableColumn> headings;
+    for (const QString& column : columns)
+        headings.append({column, COLUMN_WIDTH, column_kind(column)});
+    auto* table = new ModelTable(headings, VISIBLE_ROWS);
+    table->setObjectName("report_table");
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return table;
+}
+
+// The text of an export failure: the program's sentence in the current language, then the
+// file and the system's reason as they are.
+QString export_failure(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error))
+        return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
+    return QString::fromUtf8(error.what());
+}
+
+// The Greek message of a refused date, in the current language.
+QString date_message(const core::ReportDateError& error) {
+    return core::tr_text(error.message());
+}
+
+} // namespace
+
+ReportsPage::ReportsPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_dialogs(context.dialogs) {
+    setObjectName("reports_page");
+    build();
+}
+
+void ReportsPage::build() {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet("#reports_page, #reports_content { background: #f1f5f9; }");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName("reports_scroll");
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(m_scroll);
+
+    auto* content = new QWidget;
+    content->setObjectName("reports_content");
+    content->setAttribute(Qt::WA_StyledBackground, true);
+    m_scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(30, 24, 30, 24);
+    column->setSpacing(10);
+
+    auto* title = new QLabel(tr("Αναφορές"));
+    title->setObjectName("page_title");
+    title->setStyleSheet("font-family: 'Segoe UI'; font-size: 25pt; font-weight: bold; "
+                         "color: #0f172a;");
+    column->addWidget(title);
+    auto* subtitle =
+        new QLabel(tr("Οικονομικές και διαχειριστικές αναφορές με εξαγωγή σε Excel και PDF."));
+    subtitle->setObjectName("page_subtitle");
+    subtitle->setStyleSheet("font-family: 'Segoe UI'; font-size: 11pt; color: #64748b;");
+    column->addWidget(subtitle);
+    column->addSpacing(6);
+
+    column->addWidget(build_filter_card());
+
+    m_count = new QLabel;
+    m_count->setObjectName("count_label");
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setStyleSheet("font-family: 'Segoe UI'; font-size: 9pt; color: #64748b;");
+    column->addWidget(m_count);
+
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(6);
+    cards->addWidget(build_card(tr("Αναμενόμενα"), "#7c3aed", &m_expected, "expected_card"), 1);
+    cards->addWidget(build_card(tr("Εισπράξεις"), "#059669", &m_received, "received_card"), 1);
+    cards->addWidget(build_card(tr("Υπόλοιπο"), "#dc2626", &m_balance, "balance_card"), 1);
+    cards->addWidget(build_card(tr("Ψηφιακό τέλος"), "#0891b2", &m_duty, "duty_card"), 1);
+    column->addLayout(cards);
+
+    QFrame* table_card = card_frame("table_card");
+    m_table_layout = new QVBoxLayout(table_card);
+    m_table_layout->setContentsMargins(12, 12, 12, 12);
+    m_table = report_table({});
+    m_table_layout->addWidget(m_table);
+    column->addWidget(table_card);
+    column->addStretch(1);
+
+    for (QLabel* value : {m_expected, m_received, m_balance, m_duty})
+        value->setText(core::format_money(0.0));
+}
+
+QWidget* ReportsPage::build_filter_card() {
+    QFrame* card = card_frame("filter_card");
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(14, 14, 14, 14);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(6);
+    const QString captions[] = {tr("Αναφορά"), tr("Από"), tr("Έως"), tr("Ακίνητο"),
+                                tr("Ενοικιαστής")};
+    for (int c = 0; c < 5; ++c) {
+        grid->addWidget(caption(captions[c]), 0, c);
+        grid->setColumnStretch(c, 1);
+    }
+
+    m_kind = new QComboBox;
+    m_kind->setObjectName("kind_combo");
+    for (const QString& kind : core::report_kinds())
+        m_kind->addItem(core::tr_text(kind), kind);
+    m_kind->setMinimumContentsLength(24);
+    grid->addWidget(m_kind, 1, 0);
+
+    const QDate today = core::today();
+    m_from = new DateEntry;
+    m_from->setObjectName("from_entry");
+    m_from->set_width_chars(13);
+    m_from->setText(core::date_text(QDate(today.year(), 1, 1)));
+    grid->addWidget(m_from, 1, 1);
+    m_to = new DateEntry;
+    m_to->setObjectName("to_entry");
+    m_to->set_width_chars(13);
+    m_to->setText(core::date_text(today));
+    grid->addWidget(m_to, 1, 2);
+
+    m_property = new QComboBox;
+    m_property->setObjectName("property_combo");
+    m_property->setMinimumContentsLength(24);
+    grid->addWidget(m_property, 1, 3);
+    m_tenant = new QComboBox;
+    m_tenant->setObjectName("tenant_combo");
+    m_tenant->setMinimumContentsLength(24);
+    grid->addWidget(m_tenant, 1, 4);
+    // Twenty-four characters wide where there is room; narrower in a small window rather
+    // than pushing the last fields out of sight.
+    for (QComboBox* combo : {m_kind, m_property, m_tenant}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumWidth(120);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    buttons->addStretch(1);
+    auto* generate = flat_button(tr("Δημιουργία αναφοράς"), GENERATE, "generate_button");
+    auto* excel = flat_button(QStringLiteral("Excel"), EXCEL, "excel_button");
+    auto* pdf = flat_button(QStringLiteral("PDF"), PDF, "pdf_button");
+    auto* print = flat_button(tr("Εκτύπωση"), PRINT, "print_button");
+    for (QPushButton* button : {generate, excel, pdf, print}) {
+        button->setMinimumWidth(button == generate ? 150 : 80);
+        buttons->addWidget(button);
+    }
+    grid->addLayout(buttons, 2, 0, 1, 5);
+
+    connect(generate, &QPushButton::clicked, this, [this] { _safe_build(); });
+    connect(excel, &QPushButton::clicked, this, &ReportsPage::export_excel);
+    connect(pdf, &QPushButton::clicked, this, &ReportsPage::export_pdf);
+    connect(print, &QPushButton::clicked, this, &ReportsPage::print_current_report);
+    return card;
+}
+
+QWidget* ReportsPage::build_card(const QString& title, const char* colour, QLabel** value,
+                                 const char* name) {
+    QFrame* card = card_frame(name);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(12);
+    auto* bar = new QFrame;
+    bar->setFixedWidth(5);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QString("background: %1; border: none;").arg(colour));
+    row->addWidget(bar);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 10, 0, 10);
+    texts->setSpacing(4);
+    auto* heading = new QLabel(title);
+    heading->setStyleSheet("font-family: 'Segoe UI'; font-size: 8pt; color: #64748b; "
+                           "border: none;");
+    texts->addWidget(heading);
+    *value = new QLabel;
+    (*value)->setObjectName(QString(name) + "_value");
+    (*value)->setStyleSheet("font-family: 'Segoe UI'; font-size: 15pt; font-weight: bold; "
+                            "color: #0f172a; border: none;");
+    texts->addWidget(*value);
+    row->addLayout(texts, 1);
+    return card;
+}
+
+void ReportsPage::load_filter_choices() {
+    m_property->clear();
+    m_tenant->clear();
+    m_property->addItem(tr("Όλα"));
+    m_tenant->addItem(tr("Όλοι"));
+    std::vector<core::ReportChoice> properties, tenants;
+    try {
+        core::Connection connection = core::get_connection();
+        properties = core::load_property_choices(connection);
+        tenants = core::load_tenant_choices(connection);
+    } catch (const core::DbError& error) {
+        // The page still works over all records.
+        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
+        return;
+    }
+    for (const core::ReportChoice& choice : properties)
+        m_property->addItem(choice.label, choice.id);
+    for (const core::ReportChoice& choice : tenants)
+        m_tenant->addItem(choice.label, choice.id);
+}
+
+core::ReportFilter ReportsPage::current_filter() const {
+    core::ReportFilter filter;
+    filter.kind = m_kind->currentData().toString();
+    filter.from_text = m_from->text();
+    filter.to_text = m_to->text();
+    if (const QVariant id = m_property->currentData(); id.isValid())
+        filter.property_id = id.toLongLong();
+    if (const QVariant id = m_tenant->currentData(); id.isValid())
+        filter.tenant_id = id.toLongLong();
+    return filter;
+}
+
+bool ReportsPage::_safe_build() {
+    const QString title = tr("Σφάλμα αναφοράς");
+    try {
+        core::ReportState built = core::build_report(current_filter());
+        m_report = std::move(built);
+    } catch (const core::ReportDateError& error) {
+        m_dialogs.error(this, title, date_message(error));
+        return false;
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, title, error.message());
+        return false;
+    } catch (const std::exception& error) {
+        m_dialogs.error(
+            this, title,
+            tr("Δεν δημιουργήθηκε η αναφορά.\n\n%1").arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+    render_results();
+    return true;
+}
+
+void ReportsPage::render_results() {
+    m_count->setText(QString("%1 %2").arg(m_report.rows.size()).arg(tr("εγγραφές")));
+    m_expected->setText(core::format_money(m_report.summary.expected));
+    m_received->setText(core::format_money(m_report.summary.received));
+    m_balance->setText(core::format_money(m_report.summary.balance));
+    m_duty->setText(core::format_money(m_report.summary.digital_duty));
+    // A new table for the kind's columns, with the rows as they are shown.
+    ModelTable* table = report_table(m_report.columns);
+    std::vector<TableRow> rows;
+    rows.reserve(std::size_t(m_report.rows.size()));
+    for (const QVariantList& values : m_report.rows) {
+        TableRow row;
+        for (int c = 0; c < m_report.columns.size(); ++c)
+            row.values << core::report_cell_text(m_report.columns[c], values.value(c));
+        rows.push_back(std::move(row));
+    }
+    table->set_rows(std::move(rows));
+    m_table_layout->replaceWidget(m_table, table);
+    delete m_table;
+    m_table = table;
+}
+
+bool ReportsPage::has_report(const QString& action) {
+    if (!m_report.columns.isEmpty())
+        return true;
+    m_dialogs.warning(this, action, tr("Δημιούργησε πρώτα μία αναφορά."));
+    return false;
+}
+
+void ReportsPage::export_excel() {
+    const QString action = tr("Εξαγωγή");
+    if (!has_report(action))
+        return;
+    QString path = m_dialogs.save_file(this, action, m_report.title + ".xlsx",
+                                       QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
+        path += ".xlsx";
+    try {
+        core::write_report_workbook(m_report, path);
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, export_failure(error));
+        return;
+    }
+    m_dialogs.information(this, action,
+                          tr("Το Excel αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void ReportsPage::export_pdf() {
+    const QString action = tr("Εξαγωγή PDF");
+    if (!has_report(tr("Εξαγωγή")))
+        return;
+    try {
+        const QString suggested =
+            QDir(_default_reports_folder())
+                .filePath(core::_safe_report_filename(m_report.title) + ".pdf");
+        QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(".pdf", Qt::CaseInsensitive))
+            path += ".pdf";
+        core::_create_report_pdf(m_report, m_from->text(), m_to->text(), path);
+        m_dialogs.information(this, action,
+                              tr("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+        if (!_open_generated_file(path))
+            m_dialogs.error(this, action,
+                            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1")
+                                .arg(QDir::toNativeSeparators(path)));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, export_failure(error));
+    }
+}
+
+void ReportsPage::print_current_report() {
+    const QString action = tr("Εκτύπωση");
+    if (!has_report(action))
+        return;
+    QString path;
+    try {
+        path = core::report_print_path(_default_reports_folder(), m_report.title, core::now());
+        core::_create_report_pdf(m_report, m_from->text(), m_to->text(), path);
+    } catch (const std::exception& error) {
+        // The name taken for this copy is released; nothing else was there.
+        if (!path.isEmpty())
+            QFile::remove(path);
+        m_dialogs.error(this, action, export_failure(error));
+        return;
+    }
+    // The copy is opened with the default application, from which the user prints; nothing is
+    // sent to a printer directly.
+    if (!_open_generated_file(path)) {
+        m_dialogs.error(
+            this, action,
+            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    // This confirmation has no English rendering: it reads the same in both languages.
+    m_dialogs.information(this, action,
+                          QString::fromUtf8("Η αναφορά δημιουργήθηκε ως PDF και άνοιξε για "
+                                            "εκτύπωση.\n\nΑποθηκεύτηκε εδώ:\n%1")
+                              .arg(QDir::toNativeSeparators(path)));
+}
+
+bool ReportsPage::_open_generated_file(const QString& path) {
+    return m_dialogs.open_url(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+QString ReportsPage::_default_reports_folder() const {
+    return core::get_reports_folder();
+}
+
+QWidget* show_reports(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    auto* page = new ReportsPage(context);
+    mount_page(content_area, page);
+    page->load_filter_choices();
+    page->_safe_build();
+    return page;
+}
+
+} // namespace ui

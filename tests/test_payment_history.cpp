@@ -1,0 +1,129 @@
+#include "support/temp_data.h"
+
+#include "database/db.h"
+#include "database/payment_history.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// The text every row is searched in, written out in full.
+QString row_text(const core::PaymentHistory& history, const core::HistoryPayment& row) {
+    return (QString::number(row.id) + " " + history.text(row.month_text) + " " +
+            history.text(row.date_text) + " " + history.contract_of(row).property + " " +
+            history.contract_of(row).tenant + " " + history.text(row.method))
+        .toLower();
+}
+
+std::vector<qint32> search_in_full(const core::PaymentHistory& history, const QString& search) {
+    const QString needle = search.trimmed().toLower();
+    std::vector<qint32> rows;
+    for (qint32 i = 0; i < qint32(history.payments.size()); ++i) {
+        if (needle.isEmpty() || row_text(history, history.payments[size_t(i)]).contains(needle))
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+class PaymentHistoryTest : public testing_support::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        core::Connection connection = core::get_connection();
+        connection.run("INSERT INTO properties (id, code, property_type, address) VALUES "
+                       "(1, 'A1', 'apartment', 'Ερμού 5'), "
+                       "(2, 'ΚΑΤ-2', 'shop', 'Λεωφόρος Βασιλίσσης Σοφίας 122, Αθήνα')");
+        connection.run("INSERT INTO tenants (id, full_name, company_name) VALUES "
+                       "(1, 'Νίκος', NULL), (2, 'Ελένη Παπαδοπούλου', 'Παπαδοπούλου & Σια ΟΕ')");
+        connection.run("INSERT INTO contracts (id, property_id, tenant_id, start_date, end_date, "
+                       "monthly_rent, increase_type, digital_duty_enabled, digital_duty_rate) "
+                       "VALUES (1, 1, 1, '01/01/2026', '31/12/2026', 500, 'none', 1, 3.6), "
+                       "(2, 2, 2, '01/01/2026', '31/12/2026', 1200, 'none', 0, 0)");
+    }
+
+    void pay(qint64 contract, const QVariant& month, double amount, const QString& method,
+             const QString& date) {
+        core::Connection connection = core::get_connection();
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+                       "payment_method) VALUES (?, ?, ?, ?, ?)",
+                       {contract, date, amount, month, method});
+    }
+
+    core::PaymentHistory read() {
+        core::Connection connection = core::get_connection();
+        return core::read_payment_history(connection);
+    }
+};
+
+TEST_F(PaymentHistoryTest, MonthSumsAndStatusesInWholeCents) {
+    pay(1, "07/2026", 300.10, "cash", "01/07/2026");
+    pay(1, "07/2026", 217.90, "card", "02/07/2026");
+    pay(1, "08/2026", 600, "cash", "03/08/2026");
+    pay(2, "07/2026", 1000, "cash", "04/07/2026");
+    pay(2, QVariant(), 50, "", "05/07/2026"); // no month: a month of its own, nothing summed
+    const core::PaymentHistory history = read();
+    ASSERT_EQ(history.payments.size(), 5u);
+    struct Expected {
+        qint64 id;
+        double total;
+        double paid;
+        core::HistoryStatus status;
+        qint64 balance_cents;
+    };
+    const Expected expected[] = {
+        {5, 1200.0, 0.0, core::HistoryStatus::Partial, 120000},
+        {4, 1200.0, 1000.0, core::HistoryStatus::Partial, 20000},
+        {3, 518.0, 600.0, core::HistoryStatus::Overpaid, -8200},
+        {2, 518.0, 518.0, core::HistoryStatus::Paid, 0},
+        {1, 518.0, 518.0, core::HistoryStatus::Paid, 0},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const core::HistoryPayment& row = history.payments[i];
+        const core::HistoryMonth& month = history.month_of(row);
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(row.id, expected[i].id);
+        EXPECT_DOUBLE_EQ(month.total, expected[i].total);
+        EXPECT_NEAR(month.paid, expected[i].paid, 1e-9);
+        EXPECT_EQ(month.status, expected[i].status);
+        EXPECT_EQ(month.balance_cents, expected[i].balance_cents);
+    }
+    EXPECT_EQ(history.months.size(), 4u); // the split month is priced once
+    EXPECT_EQ(history.contract_of(history.payments[0]).tenant,
+              QString("Ελένη Παπαδοπούλου - Παπαδοπούλου & Σια ΟΕ"));
+}
+
+// The search looks into the kept parts without writing each row out; it must find exactly
+// the rows whose full text holds the search, for any piece of any row and some that match
+// nothing, with and without blanks.
+TEST_F(PaymentHistoryTest, SearchFindsExactlyTheRowsWhoseTextHoldsIt) {
+    pay(1, "07/2026", 518, "cash", "01/07/2026");
+    pay(2, "07/2026", 1200, "standing_order", "02/07/2026");
+    pay(1, "8/2026", 518, "weird method", "3/8/2026");
+    pay(2, QVariant(), 10, "", "04/08/2026");
+    const core::PaymentHistory history = read();
+    std::set<QString> searches = {"",
+                                  "   ",
+                                  "zz",
+                                  "ΠΑΠΑ",
+                                  "σια οε cash",
+                                  "2026 λεω",
+                                  "ε",
+                                  "07/2026 01/07/2026 a1 - ερμού 5 νίκος cash"};
+    for (const core::HistoryPayment& row : history.payments) {
+        const QString text = row_text(history, row);
+        for (qsizetype start = 0; start < text.size(); ++start) {
+            for (qsizetype length = 1; length <= 14 && start + length <= text.size(); ++length)
+                searches.insert(text.mid(start, length));
+        }
+        searches.insert(text);
+        searches.insert(text + " x");
+    }
+    for (const QString& search : searches) {
+        SCOPED_TRACE(search.toStdString());
+        EXPECT_EQ(core::filter_payment_history(history, search), search_in_full(history, search));
+    }
+}
+
+} // namespace
