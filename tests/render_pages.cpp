@@ -2,17 +2,21 @@
 // named by CASOVEL_SHOTS (nothing is rendered when it is unset). Used to check pages by eye
 // and to make the README's screenshots.
 #include "support/fake_dialogs.h"
+#include "support/page_harness.h"
 #include "support/temp_data.h"
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/table_behaviour.h"
 #include "app/theme.h"
 #include "core/i18n.h"
 #include "database/db.h"
 #include "database/settings.h"
+#include "screens/common/data_table.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -27,13 +31,14 @@ private slots:
         testing_support::TempData data;
         QCOMPARE(ui::prepare_data_store(), QString());
         ui::apply_theme(*qApp);
+        ui::install_table_behaviours(*qApp);
         core::install_widget_hooks();
         const QString seed = qEnvironmentVariable("CASOVEL_SEED_DB");
         if (!seed.isEmpty()) {
             QFile::remove(data.file("MyData.db"));
             QVERIFY(QFile::copy(seed, data.file("MyData.db")));
         }
-        // Sample rows for the shots, as SQL statements in a file.
+        // Statements, one a line, that fill the fresh database with sample records.
         const QString seed_sql = qEnvironmentVariable("CASOVEL_SEED_SQL");
         if (!seed_sql.isEmpty()) {
             QFile file(seed_sql);
@@ -41,6 +46,8 @@ private slots:
             core::Connection connection = core::get_connection();
             connection.exec(QString::fromUtf8(file.readAll()));
         }
+        // "1366x768" renders at a laptop's size instead of 1400 x 850.
+        const QStringList size = qEnvironmentVariable("CASOVEL_SHOT_SIZE", "1400x850").split('x');
         QWidget* splash = ui::show_splash(nullptr);
         splash->grab().save(QDir(folder).filePath("splash.png"));
         delete splash;
@@ -48,10 +55,10 @@ private slots:
             core::set_setting("language", language);
             testing_support::FakeDialogs dialogs;
             ui::MainWindow window(dialogs);
-            window.resize(1400, 850);
+            window.resize(size.value(0).toInt(), size.value(1).toInt());
             window.show();
             for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
-                                      "expenses", "receipts", "settings"}) {
+                                      "reminders", "expenses", "receipts", "settings"}) {
                 window.open_page_by_key(key);
                 QCoreApplication::processEvents();
                 window.grab().save(QDir(folder).filePath(key + "_" + language + ".png"));
@@ -65,6 +72,23 @@ private slots:
                         QString("settings_tab%1_%2.png").arg(tab + 1).arg(language)));
                 }
             }
+            // A contract with agreed yearly amounts, opened in the form.
+            window.open_page_by_key("contracts");
+            QCoreApplication::processEvents();
+            auto* contracts = window.findChild<ui::DataTable*>("contracts_table");
+            for (int row = 0; contracts && row < contracts->row_count(); ++row)
+                if (contracts->row_id(row).toInt() == 2)
+                    testing_support::PageHarness::double_click_row(contracts, row);
+            QCoreApplication::processEvents();
+            if (auto* periods = window.findChild<QWidget*>("period_table")) {
+                for (QWidget* w = periods->parentWidget(); w; w = w->parentWidget())
+                    if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                        scroll->ensureWidgetVisible(periods);
+                        break;
+                    }
+            }
+            QCoreApplication::processEvents();
+            window.grab().save(QDir(folder).filePath("contract_scheduled_" + language + ".png"));
         }
     }
 };

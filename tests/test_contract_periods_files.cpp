@@ -1,9 +1,11 @@
 // The agreed amounts per contract year and the attached files of the contracts form.
+#include "app/table_behaviour.h"
 #include "contracts_fixture.h"
 
 #include "screens/contracts/contract_attachments.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QRegularExpression>
 
 using contracts_test::ContractsHarness;
@@ -51,6 +53,21 @@ private slots:
     void initTestCase() { core::install_widget_hooks(); }
     void init() { f = std::make_unique<ContractsHarness>(); }
     void cleanup() { f.reset(); }
+
+    // The rent column takes the table's spare width instead of cutting its amounts.
+    void agreed_amounts_show_whole_in_a_table_filled_to_its_width() {
+        set_term("01/01/2025", "31/12/2027");
+        f->add_years({"1234567.8", "1250000.5", "999999999.99"});
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ui::DataTable* table = f->periods();
+        QVERIFY(table->isVisible());
+        for (int row = 0; row < table->row_count(); ++row)
+            for (int column = 0; column < 4; ++column)
+                QVERIFY(ui::elided_cell_text(table, table->model()->index(row, column)).isEmpty());
+        QCOMPARE(table->header()->length(), table->viewport()->width());
+        QVERIFY(table->columnWidth(3) > table->columnWidth(1));
+    }
 
     void years_follow_the_contract_term() {
         set_term("01/03/2024", "28/02/2027");

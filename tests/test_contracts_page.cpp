@@ -93,6 +93,22 @@ private slots:
             {"letters as rate",
              [](ContractsHarness& h) { h.edit("duty_rate_entry")->setText("abc"); }, "Ποσά",
              numeric},
+            // Amounts above 999.999.999,99 are not numbers to any money field.
+            {"rent beyond the amount limit",
+             [](ContractsHarness& h) { h.edit("rent_entry")->setText("9999999999999999999"); },
+             "Ποσά", numeric},
+            {"rent a cent beyond the limit, written the Greek way",
+             [](ContractsHarness& h) { h.edit("rent_entry")->setText("1.000.000.000,00"); }, "Ποσά",
+             numeric},
+            {"deposit paid beyond the amount limit",
+             [](ContractsHarness& h) { h.edit("deposit_paid_entry")->setText("1e12"); }, "Ποσά",
+             numeric},
+            {"increase amount beyond the limit",
+             [](ContractsHarness& h) {
+                 h.kind()->set_current_value("fixed_amount");
+                 h.edit("increase_value_entry")->setText("99999999999");
+             },
+             "Αύξηση", "Η τιμή αύξησης και η συχνότητα πρέπει να είναι αριθμοί."},
             {"rent zero", [](ContractsHarness& h) { h.edit("rent_entry")->setText("0"); }, "Ποσά",
              "Έλεγξε τα ποσά."},
             {"rent negative", [](ContractsHarness& h) { h.edit("rent_entry")->setText("-5"); },

@@ -12,9 +12,13 @@
 
 namespace {
 
-QDate d(int day, int month, int year) { return QDate(year, month, day); }
+QDate d(int day, int month, int year) {
+    return QDate(year, month, day);
+}
 
-std::string show(const QVariant& value) { return value.toString().toStdString(); }
+std::string show(const QVariant& value) {
+    return value.toString().toStdString();
+}
 
 } // namespace
 
@@ -31,8 +35,8 @@ TEST(MoneyForms, RoundAndGroupEachForm) {
         {1234567.891, "1.234.567,89 €", "1234567.89 €", "1,234,567.89 €"},
         {-1234.5, "-1.234,50 €", "-1234.50 €", "-1,234.50 €"},
         {999999.999, "1.000.000,00 €", "1000000.00 €", "1,000,000.00 €"},
-        {2.675, "2,67 €", "2.67 €", "2.67 €"},   // stored just below 2.675
-        {0.125, "0,12 €", "0.12 €", "0.12 €"},   // an exact tie goes to the even digit
+        {2.675, "2,67 €", "2.67 €", "2.67 €"}, // stored just below 2.675
+        {0.125, "0,12 €", "0.12 €", "0.12 €"}, // an exact tie goes to the even digit
         {0.375, "0,38 €", "0.38 €", "0.38 €"},
         {518, "518,00 €", "518.00 €", "518.00 €"},
         {QVariant(), "0,00 €", "0.00 €", "0.00 €"},
@@ -40,6 +44,12 @@ TEST(MoneyForms, RoundAndGroupEachForm) {
         {QString("abc"), "0,00 €", "0.00 €", "0.00 €"},
         {QString("1234.5"), "1.234,50 €", "1234.50 €", "1,234.50 €"},
         {std::numeric_limits<double>::quiet_NaN(), "0,00 €", "0.00 €", "0.00 €"},
+        // Values that round to zero carry no sign.
+        {-0.001, "0,00 €", "0.00 €", "0.00 €"},
+        {-0.004999, "0,00 €", "0.00 €", "0.00 €"},
+        {-0.0, "0,00 €", "0.00 €", "0.00 €"},
+        {QString("-0.001"), "0,00 €", "0.00 €", "0.00 €"},
+        {-0.005001, "-0,01 €", "-0.01 €", "-0.01 €"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(core::format_money(c.value), QString::fromUtf8(c.greek)) << show(c.value);
@@ -53,6 +63,38 @@ TEST(MoneyForms, RoundAndGroupEachForm) {
     EXPECT_EQ(core::format_percent(0.125), "0.12%");
     EXPECT_EQ(core::format_amount(518), "518.00");
     EXPECT_EQ(core::format_amount(2.675), "2.67");
+    EXPECT_EQ(core::format_amount(-0.001), "0.00");
+    EXPECT_EQ(core::format_percent(-0.001), "0.00%");
+}
+
+// One limit in every amount reading: what a landlord can type into any money field.
+TEST(NumberReading, AmountsAboveTheLimitAreRefusedByEveryRule) {
+    using Reader = std::optional<double> (*)(const QString&);
+    const Reader rules[] = {
+        [](const QString& text) { return core::parse_localized_number(text); },
+        core::parse_money,
+        core::parse_decimal_comma,
+    };
+    const struct {
+        const char* text;
+        std::optional<double> expected;
+    } cases[] = {
+        {"999999999.99", 999999999.99},
+        {"-999999999.99", -999999999.99},
+        {"999999999.991", std::nullopt},
+        {"1000000000", std::nullopt},
+        {"9999999999999999999", std::nullopt},
+        {"-9999999999999999999", std::nullopt},
+        {"1e10", std::nullopt},
+        {"1e308", std::nullopt},
+    };
+    for (const Reader rule : rules)
+        for (const auto& c : cases)
+            EXPECT_EQ(rule(QString::fromLatin1(c.text)), c.expected) << c.text;
+    EXPECT_EQ(core::parse_localized_number("999.999.999,99 €"), 999999999.99);
+    EXPECT_EQ(core::parse_localized_number("1.000.000.000,00 €"), std::nullopt);
+    EXPECT_EQ(core::parse_money("999.999.999,99"), 999999999.99);
+    EXPECT_EQ(core::parse_money("1.000.000.000,00"), std::nullopt);
 }
 
 TEST(NumberReading, EachRuleOnItsExamples) {
@@ -119,9 +161,15 @@ TEST(NumberReading, EachRuleOnItsExamples) {
 
 TEST(NumberReading, WholeNumbers) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"12", 12},     {" 12 ", 12},   {"+3", 3},   {"-2", -2},
-        {"1.5", std::nullopt}, {"", std::nullopt}, {"12a", std::nullopt},
-        {"1 2", std::nullopt}, {"99999999999", std::nullopt},
+        {"12", 12},
+        {" 12 ", 12},
+        {"+3", 3},
+        {"-2", -2},
+        {"1.5", std::nullopt},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"99999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(core::parse_whole_number(text), expected) << text;
@@ -129,22 +177,32 @@ TEST(NumberReading, WholeNumbers) {
 
 TEST(DateRules, StrictAndLenient) {
     const std::pair<const char*, QDate> strict[] = {
-        {"1/2/2024", d(1, 2, 2024)},  {"01/02/2024", d(1, 2, 2024)},
-        {"29/02/2024", d(29, 2, 2024)}, {"29/02/2023", {}},
-        {"31/04/2024", {}},           {"2024-02-01", {}},
-        {"01/02/24", {}},             {" 01/02/2024", {}},
-        {"01/02/2024 ", {}},          {"01/02/2024\n", {}},
-        {"001/02/2024", {}},          {"", {}},
+        {"1/2/2024", d(1, 2, 2024)},
+        {"01/02/2024", d(1, 2, 2024)},
+        {"29/02/2024", d(29, 2, 2024)},
+        {"29/02/2023", {}},
+        {"31/04/2024", {}},
+        {"2024-02-01", {}},
+        {"01/02/24", {}},
+        {" 01/02/2024", {}},
+        {"01/02/2024 ", {}},
+        {"01/02/2024\n", {}},
+        {"001/02/2024", {}},
+        {"", {}},
     };
     for (const auto& [text, expected] : strict) {
         EXPECT_EQ(core::parse_date(text).value_or(QDate()), expected) << text;
         EXPECT_EQ(core::valid_date(text), expected.isValid()) << text;
     }
     const std::pair<const char*, QDate> lenient[] = {
-        {"2024-02-01", d(1, 2, 2024)},   {"01-02-2024", d(1, 2, 2024)},
-        {" 01/02/2024 ", d(1, 2, 2024)}, {"2024-2-1", d(1, 2, 2024)},
-        {"31-02-2024", {}},              {"2024/02/01", {}},
-        {"", {}},                        {"   ", {}},
+        {"2024-02-01", d(1, 2, 2024)},
+        {"01-02-2024", d(1, 2, 2024)},
+        {" 01/02/2024 ", d(1, 2, 2024)},
+        {"2024-2-1", d(1, 2, 2024)},
+        {"31-02-2024", {}},
+        {"2024/02/01", {}},
+        {"", {}},
+        {"   ", {}},
     };
     for (const auto& [text, expected] : lenient)
         EXPECT_EQ(core::parse_date_lenient(text).value_or(QDate()), expected) << text;
@@ -153,8 +211,8 @@ TEST(DateRules, StrictAndLenient) {
 
 TEST(MonthRules, StrictMonthAndText) {
     const std::pair<const char*, bool> valid[] = {
-        {"07/2026", true}, {"7/2026", true},   {"12/2026", true}, {"13/2026", false},
-        {"00/2026", false}, {" 07/2026", false}, {"07/26", false}, {"07-2026", false},
+        {"07/2026", true},  {"7/2026", true},    {"12/2026", true}, {"13/2026", false},
+        {"00/2026", false}, {" 07/2026", false}, {"07/26", false},  {"07-2026", false},
     };
     for (const auto& [text, expected] : valid)
         EXPECT_EQ(core::valid_month(text), expected) << text;
@@ -179,8 +237,8 @@ TEST(DateArithmetic, MonthsAndYears) {
         EXPECT_EQ(core::add_months(c.from, c.step), c.expected)
             << c.from.toString().toStdString() << " " << c.step;
     const Case years[] = {
-        {d(29, 2, 2024), 1, d(28, 2, 2025)},  {d(29, 2, 2024), 4, d(29, 2, 2028)},
-        {d(29, 2, 2024), -1, d(28, 2, 2023)}, {d(15, 6, 2024), 2, d(15, 6, 2026)},
+        {d(29, 2, 2024), 1, d(28, 2, 2025)},   {d(29, 2, 2024), 4, d(29, 2, 2028)},
+        {d(29, 2, 2024), -1, d(28, 2, 2023)},  {d(15, 6, 2024), 2, d(15, 6, 2026)},
         {d(31, 12, 2025), 1, d(31, 12, 2026)},
     };
     for (const Case& c : years)
@@ -193,8 +251,7 @@ TEST(Currencies, ListInOrder) {
     QStringList codes;
     for (const core::Currency& currency : core::CURRENCIES)
         codes << currency.code;
-    EXPECT_EQ(codes, QStringList({"EUR", "USD", "GBP", "PHP", "CHF", "AUD", "CAD", "JPY",
-                                  "CNY"}));
+    EXPECT_EQ(codes, QStringList({"EUR", "USD", "GBP", "PHP", "CHF", "AUD", "CAD", "JPY", "CNY"}));
     EXPECT_EQ(core::DEFAULT_CURRENCY, "EUR");
     EXPECT_EQ(core::currency_symbol("PHP"), "₱");
     EXPECT_EQ(core::currency_symbol("XYZ"), "€");

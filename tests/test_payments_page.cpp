@@ -489,6 +489,11 @@ private slots:
         add_payment(1, "07/2026", 200); // partial
         add_payment(1, "06/2026", 518); // paid
         open_page();
+        // The calendar above pushes the table down: scroll it to the top, where the pointer
+        // of the offscreen screen reaches.
+        auto* scroll = m_harness->child<QScrollArea>("page_scroll");
+        QCoreApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(table()->mapTo(scroll->widget(), QPoint(0, 0)).y());
         const auto background = [this](int row) {
             return model()
                 ->data(model()->index(row, Column::Tenant), Qt::BackgroundRole)
@@ -544,8 +549,12 @@ private slots:
         auto* slot = m_harness->child<QWidget>("calendar_slot");
         QCOMPARE(slot, m_page->calendar_slot());
         QVERIFY(slot->layout());
-        QCOMPARE(slot->layout()->count(), 0);
+        // The payment calendar fills the slot and the bulk window is behind the button.
+        QCOMPARE(slot->layout()->count(), 1);
+        QVERIFY(slot->findChild<QWidget*>("calendar_panel"));
         auto* bulk = m_harness->child<QPushButton>("bulk_button");
+        QVERIFY(bulk->isEnabled());
+        m_page->set_open_bulk({});
         QVERIFY(!bulk->isEnabled());
         int opened = 0;
         m_page->set_open_bulk([&opened] { ++opened; });

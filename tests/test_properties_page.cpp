@@ -78,6 +78,24 @@ private slots:
         m_harness.reset();
     }
 
+    // The registry code's hint wraps at 220 px and shows every line, in either language.
+    void registryHintShowsAllItsLines() {
+        for (const char* language : {"el", "en"}) {
+            core::set_language(language);
+            open_page();
+            m_harness->area.resize(1366 - 285, 768);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            auto* hint = m_harness->child<QLabel>("registry_hint");
+            QVERIFY(hint->width() <= 220);
+            const QRect needed = hint->fontMetrics().boundingRect(QRect(0, 0, hint->width(), 10000),
+                                                                  Qt::TextWordWrap, hint->text());
+            QVERIFY2(hint->height() >= needed.height(), language);
+            QVERIFY2(needed.height() >= 2 * hint->fontMetrics().lineSpacing(), language);
+        }
+        core::set_language("el");
+    }
+
     void openingCreatesTheFolderAndStartsInCreateMode() {
         QVERIFY(QFileInfo(QDir(m_harness->data.path()).filePath("properties_files")).isDir());
         QCOMPARE(m_harness->child<QLabel>("form_caption")->text(), QString("Νέο ακίνητο"));

@@ -3,6 +3,7 @@
 #include "core/backup.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/i18n.h"
 #include "core/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -45,8 +46,10 @@ TEST_F(SettingsTest, WritingTwiceKeepsOneRowWithNewerStamp) {
     EXPECT_EQ(get_setting("owner_name", ""), "Γιώργος");
     EXPECT_GT(updated_at("owner_name"), "2000-01-01 00:00:00");
     Connection connection = get_connection();
-    EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM app_settings WHERE setting_key = ?",
-                                {"owner_name"}).toInt(), 1);
+    EXPECT_EQ(
+        connection.scalar("SELECT COUNT(*) FROM app_settings WHERE setting_key = ?", {"owner_name"})
+            .toInt(),
+        1);
 }
 
 TEST_F(SettingsTest, BankLinksAreTrimmedAndSortedByCodePoint) {
@@ -94,8 +97,12 @@ TEST_F(BackupTest, BackupIsNamedByTheClockAndRecordsLastBackup) {
     EXPECT_EQ(get_setting("last_backup", ""), "15/12/2026 09:05");
     EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(),
               QFileInfo(database_file()).lastModified().toSecsSinceEpoch());
-    // Within the same second the second copy replaces the first.
-    EXPECT_EQ(create_backup(), path);
+    // Within the same second the second copy gets a name of its own.
+    const QString second = create_backup();
+    EXPECT_EQ(QFileInfo(second).fileName(), "CasovelOne_backup_20261215_090507-2.db");
+    EXPECT_EQ(QFileInfo(create_backup()).fileName(), "CasovelOne_backup_20261215_090507-3.db");
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
 TEST_F(BackupTest, RestoreRefusesFilesThatAreNotOurDatabase) {
@@ -108,7 +115,10 @@ TEST_F(BackupTest, RestoreRefusesFilesThatAreNotOurDatabase) {
     const QString empty = m_data->file("empty.db");
     QFile(empty).open(QIODevice::WriteOnly);
     const QString foreign = m_data->file("foreign.db");
-    { Connection connection(foreign); connection.exec("CREATE TABLE notes (x TEXT)"); }
+    {
+        Connection connection(foreign);
+        connection.exec("CREATE TABLE notes (x TEXT)");
+    }
 
     for (const QString& source : {pdf, empty, foreign, m_data->file("missing.db")}) {
         EXPECT_THROW(restore_backup(source), BackupError) << source.toStdString();
@@ -132,14 +142,197 @@ TEST_F(BackupTest, RestoreOfARealBackupKeepsASafetyCopy) {
     EXPECT_EQ(QFileInfo(safety).fileName(), "CasovelOne_before_restore_20261215_110000.db");
     EXPECT_EQ(get_setting("owner_name", ""), "before");
     Connection copy(safety);
-    EXPECT_EQ(copy.scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?",
-                          {"owner_name"}).toString(), "after");
+    EXPECT_EQ(
+        copy.scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?", {"owner_name"})
+            .toString(),
+        "after");
 }
 
 TEST_F(BackupTest, RestoringTheDatabaseOntoItselfFailsAndKeepsIt) {
     set_setting("owner_name", "same");
     EXPECT_THROW(restore_backup(database_file()), BackupError);
     EXPECT_EQ(get_setting("owner_name", ""), "same");
+}
+
+namespace {
+
+QByteArray bytes_of(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Every row of every table of a database file, as text, for comparing two files' data.
+QStringList content_of(const QString& path) {
+    Connection connection(path);
+    QStringList tables;
+    {
+        Statement statement(connection, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                        "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        while (statement.step())
+            tables << statement.text(0);
+    }
+    QStringList rows;
+    for (const QString& table : tables) {
+        // Table names come from the file's own catalogue.
+        Statement statement(connection,
+                            QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table));
+        while (statement.step()) {
+            QStringList values{table};
+            for (int column = 0; column < statement.column_count(); ++column)
+                values << statement.value(column).toString();
+            rows << values.join('|');
+        }
+    }
+    return rows;
+}
+
+QString owner_in(const QString& path) {
+    Connection connection(path);
+    return connection
+        .scalar("SELECT setting_value FROM app_settings WHERE setting_key = ?", {"owner_name"})
+        .toString();
+}
+
+QStringList files_in_backups() {
+    return QDir(get_backups_folder()).entryList(QDir::Files);
+}
+
+} // namespace
+
+TEST_F(BackupTest, RestoreWhoseFinalReplaceFailsKeepsTheDatabaseByteForByte) {
+    set_setting("owner_name", "backed up");
+    const QString backup = create_backup();
+    set_setting("owner_name", "current");
+    const QByteArray before = bytes_of(database_file());
+    {
+        // Another program writing: the safety copy can still read, the replace cannot write.
+        Connection other = get_connection();
+        other.exec("BEGIN IMMEDIATE");
+        try {
+            restore_backup(backup);
+            ADD_FAILURE() << "the restore went through a held lock";
+        } catch (const BackupError& error) {
+            EXPECT_TRUE(error.message().contains("database is locked"))
+                << error.message().toStdString();
+        }
+        other.exec("ROLLBACK");
+    }
+    EXPECT_EQ(bytes_of(database_file()), before);
+    EXPECT_FALSE(QFile::exists(database_file() + "-journal"));
+    EXPECT_EQ(get_setting("owner_name", ""), "current");
+    EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+TEST_F(BackupTest, LookAlikeFileIsRefusedInTheCurrentLanguageAndChangesNothing) {
+    set_setting("owner_name", "current");
+    const QString look_alike = m_data->file("look alike.db");
+    {
+        Connection connection(look_alike);
+        for (const char* table : {"properties", "tenants", "contracts", "payments"})
+            connection.exec(QStringLiteral("CREATE TABLE %1 (x TEXT)").arg(table));
+    }
+    // The right tables with older columns is no better: the upgrade cannot make them whole.
+    const QString older = m_data->file("older.db");
+    {
+        Connection connection(older);
+        connection.exec("CREATE TABLE properties (id INTEGER PRIMARY KEY, code TEXT, "
+                        "property_type TEXT, address TEXT, status TEXT)");
+        connection.exec("CREATE TABLE tenants (id INTEGER PRIMARY KEY, name TEXT)");
+        connection.exec("CREATE TABLE contracts (id INTEGER PRIMARY KEY)");
+        connection.exec("CREATE TABLE payments (id INTEGER PRIMARY KEY)");
+    }
+    const QByteArray before = bytes_of(database_file());
+    const QByteArray source_before = bytes_of(look_alike);
+    for (const char* language : {"el", "en"}) {
+        set_language(language);
+        for (const QString& source : {look_alike, older}) {
+            try {
+                restore_backup(source);
+                ADD_FAILURE() << "restored " << source.toStdString();
+            } catch (const BackupError& error) {
+                const QStringList lines = error.message().split('\n');
+                EXPECT_EQ(lines.value(0), QString(language) == "en"
+                                              ? "The file does not hold CasovelOne data."
+                                              : "Το αρχείο δεν περιέχει δεδομένα του CasovelOne.");
+                EXPECT_EQ(lines.value(1), QDir::toNativeSeparators(source));
+                EXPECT_LE(lines.size(), 3);
+            }
+        }
+    }
+    set_language("el");
+    EXPECT_EQ(bytes_of(database_file()), before);
+    EXPECT_EQ(bytes_of(look_alike), source_before);
+    EXPECT_EQ(files_in_backups(), QStringList());
+    EXPECT_FALSE(check_backup_file(look_alike).isEmpty());
+}
+
+TEST_F(BackupTest, DamagedFileIsRefusedWithTheFirstLineOfTheReason) {
+    set_setting("owner_name", "backed up");
+    const QString backup = create_backup();
+    QByteArray damaged = bytes_of(backup);
+    ASSERT_GT(damaged.size(), 4096);
+    // Scribble over the second page, a table's root, header included.
+    for (int at = 4096; at < std::min<int>(damaged.size(), 8192); ++at)
+        damaged[at] = char(0x5a);
+    const QString source = m_data->file("damaged.db");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+    const QByteArray before = bytes_of(database_file());
+    try {
+        restore_backup(source);
+        ADD_FAILURE() << "restored a damaged file";
+    } catch (const BackupError& error) {
+        const QStringList lines = error.message().split('\n');
+        EXPECT_EQ(lines.value(0), "Το αρχείο δεν περιέχει δεδομένα του CasovelOne.");
+        EXPECT_LE(lines.size(), 3) << error.message().toStdString();
+    }
+    EXPECT_EQ(bytes_of(database_file()), before);
+}
+
+TEST_F(BackupTest, RestoreFromAGreekPathWithSpacesKeepsASafetyCopyOfThePreviousData) {
+    set_setting("owner_name", "from the backup");
+    const QString first = create_backup();
+    const QString folder = m_data->file("Αντίγραφα ασφαλείας Μαρίας");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = QDir(folder).filePath("παλιό αντίγραφο.db");
+    ASSERT_TRUE(QFile::copy(first, source));
+    set_setting("owner_name", "typed since");
+    const QStringList previous = content_of(database_file());
+
+    set_now(QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0)));
+    const QString safety = restore_backup(source);
+    EXPECT_EQ(QFileInfo(safety).fileName(), "CasovelOne_before_restore_20261215_110000.db");
+    EXPECT_EQ(content_of(safety), previous);
+    EXPECT_EQ(get_setting("owner_name", ""), "from the backup");
+    EXPECT_EQ(owner_in(source), "from the backup");
+
+    // A second restore in the same second keeps the first safety copy.
+    const QStringList restored = content_of(database_file());
+    const QString second = restore_backup(source);
+    EXPECT_EQ(QFileInfo(second).fileName(), "CasovelOne_before_restore_20261215_110000-2.db");
+    EXPECT_EQ(content_of(safety), previous);
+    EXPECT_EQ(content_of(second), restored);
+    EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+TEST_F(BackupTest, RestoredOlderLayoutIsBroughtUpToDate) {
+    Connection(database_file())
+        .run("INSERT INTO properties (code, property_type, address, status) VALUES (?, ?, ?, ?)",
+             {"A1", "apartment", "Οδός 1", "available"});
+    const QString backup = create_backup();
+    {
+        Connection old(backup);
+        old.exec("ALTER TABLE properties DROP COLUMN registry_code");
+        old.run("UPDATE properties SET status = ?", {"Ενοικιασμένο"});
+    }
+    restore_backup(backup);
+    Connection connection = get_connection();
+    EXPECT_TRUE(column_exists(connection, "properties", "registry_code"));
+    EXPECT_EQ(connection.scalar("SELECT status FROM properties WHERE code = ?", {"A1"}).toString(),
+              "rented");
 }
 
 TEST(BackupWithoutDatabase, RestoreCopiesInWithoutSafetyCopy) {
@@ -150,6 +343,13 @@ TEST(BackupWithoutDatabase, RestoreCopiesInWithoutSafetyCopy) {
     QFile::remove(database_file());
     EXPECT_EQ(restore_backup(backup), QString());
     EXPECT_EQ(get_setting("owner_name", ""), "restored");
+}
+
+TEST(BackupWithoutDatabase, BackupFailsWithoutCreatingADatabase) {
+    testing_support::TempData data;
+    EXPECT_THROW(create_backup(), BackupError);
+    EXPECT_FALSE(QFile::exists(database_file()));
+    EXPECT_EQ(QDir(get_backups_folder()).entryList(QDir::Files), QStringList());
 }
 
 TEST(FileHelpers, SafeStemKeepsLettersDigitsDashAndUnderscore) {

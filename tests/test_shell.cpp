@@ -63,9 +63,9 @@ private slots:
         ui::MainWindow window(m_dialogs);
         QCOMPARE(core::get_language(), QString("en"));
         QCOMPARE(window.menu_rows().size(), 10);
-        QCOMPARE(labels_of(window), QStringList({"Dashboard", "Properties", "Tenants", "Contracts",
-                                      "Payments", "Reminders", "Reports", "Expenses",
-                                      "Receipts", "Settings"}));
+        QCOMPARE(labels_of(window),
+                 QStringList({"Dashboard", "Properties", "Tenants", "Contracts", "Payments",
+                              "Reminders", "Reports", "Expenses", "Receipts", "Settings"}));
         QVERIFY(window.exit_button()->text().endsWith("Exit"));
         QCOMPARE(window.minimumSize(), QSize(1100, 700));
         QVERIFY(window.active_menu().isEmpty());
@@ -88,9 +88,9 @@ private slots:
         window.open_page_by_key("tenants");
         core::set_setting("language", "el");
         window.apply_runtime_settings();
-        QCOMPARE(labels_of(window), QStringList({"Dashboard", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά",
-                                      "Πληρωμές", "Υπενθυμίσεις", "Αναφορές", "Έξοδα",
-                                      "Αποδείξεις", "Ρυθμίσεις"}));
+        QCOMPARE(labels_of(window),
+                 QStringList({"Dashboard", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά", "Πληρωμές",
+                              "Υπενθυμίσεις", "Αναφορές", "Έξοδα", "Αποδείξεις", "Ρυθμίσεις"}));
         QCOMPARE(window.exit_button()->text(), QString("  ×    Έξοδος"));
         QCOMPARE(window.active_menu(), QString("Dashboard"));
 
@@ -163,8 +163,8 @@ private slots:
                 window.close();
             QVERIFY(!window.isVisible());
         }
-        const QString backup = QDir(core::get_backups_folder())
-                                   .filePath("CasovelOne_backup_20261215_183005.db");
+        const QString backup =
+            QDir(core::get_backups_folder()).filePath("CasovelOne_backup_20261215_183005.db");
         QCOMPARE(QFile::exists(backup), auto_backup == "1");
         QCOMPARE(core::get_setting("last_backup", ""),
                  auto_backup == "1" ? QString("15/12/2026 18:30") : QString());
@@ -202,7 +202,9 @@ private slots:
         const QString message = ui::prepare_data_store();
         QVERIFY(!message.isEmpty());
         QVERIFY(message.contains("MyData.db"));
-        QVERIFY(message.contains("Cannot create folder"));
+        QVERIFY(message.contains(core::tr_text("Δεν ήταν δυνατή η δημιουργία του φακέλου:")));
+        QVERIFY(message.startsWith(
+            core::tr_text("Δεν ήταν δυνατή η προετοιμασία της βάσης δεδομένων:")));
     }
 
     void damagedDatabaseIsReportedWithTheDatabaseMessage() {

@@ -1,5 +1,6 @@
 #include "support/page_harness.h"
 
+#include "app/table_behaviour.h"
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "database/db.h"
@@ -9,6 +10,7 @@
 #include "screens/tenants/tenants_page.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -208,27 +210,52 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
     }
 
-    void columnsShareTheTableAndShrinkOnlySoFar() {
-        const QList<int> given{45, 180, 170, 100, 110, 180, 200};
-        const int stretching = 940; // all but the ID column
-        for (const int width : {600, 1115, 2200}) {
+    // Short columns keep what their values need at any width; long ones take the rest and
+    // show a cut-off text whole as a tooltip; below their headings the table scrolls.
+    void shortColumnsAreNeverCutAndLongOnesTakeTheRest() {
+        core::Connection connection = core::get_connection();
+        connection.run("INSERT INTO tenants (full_name, company_name, tax_number, phone, email, "
+                       "address) VALUES (?, ?, ?, ?, ?, ?)",
+                       {"Παπαδοπούλου Αικατερίνη-Μαρία",
+                        "Ανώνυμη Εταιρεία Εμπορίας Ηλεκτρικών Ειδών Βορείου Ελλάδος", "694000000",
+                        "+30 6940000000", "katerina.papadopoulou@example.gr",
+                        "Αγίου Δημητρίου 150, Θεσσαλονίκη 54633"});
+        m_page->load_tenants();
+        enum { Id, Name, Company, TaxId, Phone, Email, Address };
+        for (const int width : {700, 1115, 2200}) {
             m_harness->area.resize(width, 850);
             QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
             ui::DataTable* rows = table();
-            const int room = rows->viewport()->width() - 45;
-            int total = 0;
-            for (int column = 1; column < given.size(); ++column) {
-                QVERIFY(rows->columnWidth(column) >= given.at(column) * 3 / 4 - 1);
-                total += rows->columnWidth(column);
-            }
-            QCOMPARE(rows->columnWidth(0), 45);
-            if (room >= stretching * 3 / 4) {
-                QCOMPARE(total, room);
+            const QAbstractItemModel* model = rows->model();
+            for (const int column : {Id, TaxId, Phone})
+                QVERIFY2(ui::elided_cell_text(rows, model->index(0, column)).isEmpty(),
+                         qPrintable(QString("column %1 at %2").arg(column).arg(width)));
+            if (rows->header()->length() <= rows->viewport()->width()) {
+                QCOMPARE(rows->header()->length(), rows->viewport()->width());
             } else {
-                QCOMPARE(total, stretching * 3 / 4);
                 QVERIFY(rows->horizontalScrollBar()->maximum() > 0);
             }
+            if (width == 1115) {
+                QCOMPARE(ui::elided_cell_text(rows, model->index(0, Company)),
+                         model->index(0, Company).data().toString());
+            }
+            if (width == 2200) {
+                for (int column = Id; column <= Address; ++column)
+                    QVERIFY(ui::elided_cell_text(rows, model->index(0, column)).isEmpty());
+                // With room to spare the long columns share it, not the short ones.
+                QVERIFY(rows->columnWidth(Address) > rows->columnWidth(Phone));
+            }
         }
+
+        // A column the user drags keeps its width when the window changes.
+        ui::DataTable* rows = table();
+        rows->header()->resizeSection(Email, 400);
+        m_harness->area.resize(1300, 850);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(rows->columnWidth(Email), 400);
+        QVERIFY(ui::elided_cell_text(rows, rows->model()->index(0, Phone)).isEmpty());
     }
 
     void withoutARecordUpdateAndDeleteWarn() {

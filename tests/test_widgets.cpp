@@ -17,7 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -216,6 +218,46 @@ private slots:
                  int(Qt::AlignCenter));
     }
 
+    // A model/view table of a page that sets no widths of its own is fitted all the same, and
+    // a cut-off cell shows its full text as a tooltip; one that chose its own modes is left.
+    void tablesWithoutFittingOfTheirOwnAreFittedAndShowCutTextsAsTooltips() {
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels({"Ημερομηνία", "Ποσό", "Σημειώσεις"});
+        model.setItem(0, 0, new QStandardItem("15/12/2026"));
+        model.setItem(0, 1, new QStandardItem("1.234.567,89 €"));
+        const QString notes = "Πληρωμή με κατάθεση στην τράπεζα, μετά από υπενθύμιση, για "
+                              "τον Δεκέμβριο και τον Ιανουάριο";
+        model.setItem(0, 2, new QStandardItem(notes));
+        QTableView view;
+        view.setModel(&model);
+        view.setColumnWidth(0, 50);
+        view.setColumnWidth(1, 50);
+        view.setColumnWidth(2, 300);
+        view.resize(420, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        settle();
+        QVERIFY(ui::elided_cell_text(&view, model.index(0, 0)).isEmpty());
+        QVERIFY(ui::elided_cell_text(&view, model.index(0, 1)).isEmpty());
+        QCOMPARE(ui::elided_cell_text(&view, model.index(0, 2)), notes);
+        QCOMPARE(view.horizontalHeader()->length(), view.viewport()->width());
+
+        QHelpEvent help(QEvent::ToolTip, view.visualRect(model.index(0, 2)).center(),
+                        view.viewport()->mapToGlobal(view.visualRect(model.index(0, 2)).center()));
+        QApplication::sendEvent(view.viewport(), &help);
+        QCOMPARE(QToolTip::text(), notes);
+        QToolTip::hideText();
+
+        QTableView own;
+        own.setModel(&model);
+        own.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        own.resize(420, 200);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        settle();
+        QCOMPARE(own.horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    }
+
     void codeComboShowsLabelsAndReadsBackValues() {
         core::set_language("en");
         ui::CodeCombo increase;
@@ -223,8 +265,8 @@ private slots:
         QStringList shown;
         for (int i = 0; i < increase.count(); ++i)
             shown << increase.itemText(i);
-        QCOMPARE(shown, QStringList({"No increase", "Percentage increase",
-                                     "Fixed amount increase", "Agreed amounts per year"}));
+        QCOMPARE(shown, QStringList({"No increase", "Percentage increase", "Fixed amount increase",
+                                     "Agreed amounts per year"}));
         QCOMPARE(increase.current_value(), QString("none"));
         increase.set_current_value("scheduled");
         QCOMPARE(increase.currentText(), QString("Agreed amounts per year"));
@@ -296,6 +338,11 @@ private slots:
         QCOMPARE(table.row_background(2), QColor("#fef2f2"));
 
         // The row is found by its height: right of the last column it is still highlighted.
+        // The columns fill the table until the user narrows them by dragging their headings.
+        QCOMPARE(table.header()->length(), table.viewport()->width());
+        for (int column = 0; column < table.columnCount(); ++column)
+            table.header()->resizeSection(column, 60);
+        QCoreApplication::processEvents();
         const int past_columns = table.header()->length() + 20;
         QVERIFY(past_columns < table.viewport()->width());
         move_pointer(table.viewport(), QPoint(past_columns, centre(1).y()));
@@ -402,12 +449,8 @@ private slots:
             int start_day; // the day drawn as the start date, 0 for none
         };
         const Case cases[] = {
-            {"", 2026, 1, 15},
-            {"2026-03-15", 2026, 3, 15},
-            {" 05/08/2026 ", 2026, 8, 5},
-            {"07-11-2026", 2026, 11, 7},
-            {"31/02/2026", 2026, 1, 15},
-            {"not a date", 2026, 1, 15},
+            {"", 2026, 1, 15},           {"2026-03-15", 2026, 3, 15}, {" 05/08/2026 ", 2026, 8, 5},
+            {"07-11-2026", 2026, 11, 7}, {"31/02/2026", 2026, 1, 15}, {"not a date", 2026, 1, 15},
         };
         for (const Case& c : cases) {
             ui::DateEntry field;
@@ -496,8 +539,8 @@ private slots:
             // Monday first: the first day sits in the column of its weekday.
             const QDate first = QDate::fromString(c.text, "dd/MM/yyyy");
             const int first_x = popup->day_button(1)->mapToGlobal(QPoint(0, 0)).x();
-            const int monday_x = popup->day_button(1 + (8 - first.dayOfWeek()) % 7)
-                                     ->mapToGlobal(QPoint(0, 0)).x();
+            const int monday_x =
+                popup->day_button(1 + (8 - first.dayOfWeek()) % 7)->mapToGlobal(QPoint(0, 0)).x();
             QCOMPARE(first_x > monday_x, first.dayOfWeek() != 1);
             popup->close();
             settle();
@@ -514,8 +557,8 @@ private slots:
             int offset;
             int year;
             int month;
-        } steps[] = {{-1, 2025, 12}, {1, 2026, 1}, {-12, 2025, 1}, {12, 2026, 1},
-                     {1, 2026, 2},   {12, 2027, 2}, {-1, 2027, 1}, {-1, 2026, 12}};
+        } steps[] = {{-1, 2025, 12}, {1, 2026, 1},  {-12, 2025, 1}, {12, 2026, 1},
+                     {1, 2026, 2},   {12, 2027, 2}, {-1, 2027, 1},  {-1, 2026, 12}};
         for (const auto& step : steps) {
             QTest::mouseClick(popup->nav_button(step.offset), Qt::LeftButton);
             QCOMPARE(popup->shown_year(), step.year);
@@ -600,15 +643,14 @@ private slots:
 
             ui::DataTable table(payment_columns());
             table.resize(720, 220);
-            table.add_row({"Μαρία Παπαδοπούλου", "cash", "850,00 €",
-                           "Συμφωνητικό_0a1b2c3d4e.pdf", "Πλήρης"});
+            table.add_row(
+                {"Μαρία Παπαδοπούλου", "cash", "850,00 €", "Συμφωνητικό_0a1b2c3d4e.pdf", "Πλήρης"});
             table.add_row({"Γιώργος", "bank_transfer", "518,00 €", "", "Μερικό"});
             table.add_row({"Ελένη", "card", "300,00 €", "", "Απλήρωτο"}, {}, QColor("#fef2f2"));
             table.add_row({"Νίκος", "standing_order", "1.234,50 €", "", "Πλήρης"});
             table.show();
             QVERIFY(QTest::qWaitForWindowExposed(&table));
-            move_pointer(table.viewport(),
-                         table.visualItemRect(table.topLevelItem(1)).center());
+            move_pointer(table.viewport(), table.visualItemRect(table.topLevelItem(1)).center());
             table.grab().save(folder + "/table_" + language + ".png");
         }
     }

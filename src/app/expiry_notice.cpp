@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <exception>
+
 namespace ui {
 
 void show_startup_expiry_notifications(QWidget* main_window, Dialogs& dialogs) {
@@ -14,12 +16,21 @@ void show_startup_expiry_notifications(QWidget* main_window, Dialogs& dialogs) {
     if (!notice)
         return;
     const QPointer<QWidget> parent = main_window;
-    QTimer::singleShot(500, main_window, [parent, &dialogs, title = notice->title,
-                                          body = notice->body] {
-        if (parent)
-            dialogs.warning(parent, title, body);
-    });
+    QTimer::singleShot(500, main_window,
+                       [parent, &dialogs, title = notice->title, body = notice->body] {
+                           if (parent)
+                               dialogs.warning(parent, title, body);
+                       });
     core::windows_toast(notice->title, notice->toast_body);
+}
+
+bool run_startup_expiry_check(QWidget* main_window, Dialogs& dialogs) {
+    try {
+        show_startup_expiry_notifications(main_window, dialogs);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace ui

@@ -10,4 +10,9 @@ class Dialogs;
 // later and, on Windows, a desktop notification at once.
 void show_startup_expiry_notifications(QWidget* main_window, Dialogs& dialogs);
 
+// The start-up timer's call of the notice: a database that cannot be read or written now
+// (locked by another program, for instance) skips the notice without a word; the day is then
+// not recorded, so the next start tries again. Returns false when it was skipped so.
+bool run_startup_expiry_check(QWidget* main_window, Dialogs& dialogs);
+
 } // namespace ui

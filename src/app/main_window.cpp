@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/application.h"
 #include "app/dialogs.h"
 #include "app/theme.h"
 #include "core/backup.h"
@@ -8,12 +9,12 @@
 #include "database/settings.h"
 
 #include <QCloseEvent>
-#include <QMouseEvent>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -28,9 +29,9 @@ struct PageEntry {
 
 // Registry order: nine page rows, then the settings row.
 const PageEntry PAGE_ROWS[] = {
-    {"dashboard", "🏠"}, {"properties", "🏢"}, {"tenants", "👥"}, {"contracts", "📄"},
-    {"payments", "💶"},  {"reminders", "🔔"},  {"reports", "📈"}, {"expenses", "💸"},
-    {"receipts", "🧾"},  {"settings", "⚙️"},
+    {"dashboard", "🏠"},   {"properties", "🏢"},    {"tenants", "👥"}, {"contracts", "📄"},
+    {"payments", "💶"},    {"reminders", "🔔"},     {"reports", "📈"}, {"expenses", "💸"},
+    {"receipts", "🧾"}, {"settings", "⚙️"},
 };
 
 QString row_label(const QString& key, const QString& language) {
@@ -41,7 +42,9 @@ QString row_label(const QString& key, const QString& language) {
     return core::tr(key);
 }
 
-QString exit_text() { return QStringLiteral("  ×    ") + core::tr("exit"); }
+QString exit_text() {
+    return QStringLiteral("  ×    ") + core::tr("exit");
+}
 
 QPixmap logo_pixmap() {
     QPixmap logo(":/assets/logo.png");
@@ -56,9 +59,12 @@ QPixmap logo_pixmap() {
 
 } // namespace
 
-int logo_shrink_factor(int image_width) { return std::max(1, image_width / 205); }
+int logo_shrink_factor(int image_width) {
+    return std::max(1, image_width / 205);
+}
 
-MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_dialogs(dialogs) {
+MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), m_dialogs(dialogs) {
     read_settings();
     setWindowTitle(tr("CasovelOne"));
     resize(1400, 850);
@@ -91,7 +97,13 @@ PageContext MainWindow::page_context() {
 }
 
 void MainWindow::read_settings() {
-    m_settings = core::get_all_settings();
+    // Settings that cannot be read now (the file locked by another program) leave the ones
+    // in force; the shell never fails for them.
+    try {
+        m_settings = core::get_all_settings();
+    } catch (const std::exception&) {
+        return;
+    }
     m_language = m_settings.value("language", "el");
     core::set_language(m_language);
 }
@@ -120,7 +132,8 @@ QWidget* MainWindow::build_sidebar() {
     if (pixmap.isNull()) {
         logo->setText("CasovelOne");
         logo->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 18pt; "
-                                    "font-weight: bold;").arg(font_family()));
+                                    "font-weight: bold;")
+                                .arg(font_family()));
     } else {
         logo->setPixmap(pixmap);
     }
@@ -165,8 +178,7 @@ QWidget* MainWindow::build_sidebar() {
     create_menu_row(bottom_layout, "settings", row_label("settings", m_language),
                     QString::fromUtf8(PAGE_ROWS[9].icon));
     m_folder_row = create_action_row(bottom_layout, tr("Άνοιγμα Φακέλου CasovelOne"),
-                                     QString::fromUtf8("📂"),
-                                     [this] { open_casovelone_folder(); });
+                                     QString::fromUtf8("📂"), [this] { open_casovelone_folder(); });
     layout->addLayout(bottom_layout);
     add_separator(10, 12);
 
@@ -330,13 +342,17 @@ void MainWindow::show_page(const QString& key) {
         {"reports", show_reports},     {"expenses", show_expenses},
         {"receipts", show_receipts},   {"settings", show_settings},
     };
-    if (key == "dashboard")
-        clear_main_area();
-    if (const Builder builder = builders.value(key))
-        builder(m_content_area, context);
+    Application::guard(m_dialogs, this, "Σφάλμα", [&] {
+        if (key == "dashboard")
+            clear_main_area();
+        if (const Builder builder = builders.value(key))
+            builder(m_content_area, context);
+    });
 }
 
-void MainWindow::clear_main_area() { clear_area(m_content_area); }
+void MainWindow::clear_main_area() {
+    clear_area(m_content_area);
+}
 
 void MainWindow::apply_runtime_settings() {
     read_settings();
@@ -353,7 +369,9 @@ void MainWindow::apply_runtime_settings() {
     open_page_by_key("dashboard");
 }
 
-void MainWindow::on_close() { close(); }
+void MainWindow::on_close() {
+    close();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
@@ -376,11 +394,11 @@ void MainWindow::open_casovelone_folder() {
             return;
         throw std::runtime_error("The desktop could not open the folder.");
     } catch (const std::exception& error) {
-        m_dialogs.error(this, tr("CasovelOne"),
-                        tr("Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
-                            QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root()
-                                                                      : folder) +
-                            "\n\n" + QString::fromUtf8(error.what()));
+        m_dialogs.error(
+            this, tr("CasovelOne"),
+            tr("Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
+                QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root() : folder) +
+                "\n\n" + QString::fromUtf8(error.what()));
     }
 }
 

@@ -1,10 +1,12 @@
 #include "app/startup.h"
 
+#include "app/application.h"
 #include "app/dialogs.h"
 #include "app/expiry_notice.h"
 #include "app/main_window.h"
 #include "app/table_behaviour.h"
 #include "app/theme.h"
+#include "core/backup.h"
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "database/db.h"
@@ -25,8 +27,8 @@
 namespace ui {
 
 QWidget* show_splash(QWidget* root) {
-    auto* splash = new QFrame(root, Qt::SplashScreen | Qt::FramelessWindowHint |
-                                        Qt::WindowStaysOnTopHint);
+    auto* splash =
+        new QFrame(root, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     splash->setObjectName("splash");
     splash->setStyleSheet("#splash { background: #111827; border: 1px solid #1f2937; }");
     auto* layout = new QVBoxLayout(splash);
@@ -47,10 +49,12 @@ QWidget* show_splash(QWidget* root) {
         wordmark->addStretch(1);
         auto* first = new QLabel("Casovel");
         first->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 26pt; "
-                                     "font-weight: bold;").arg(family));
+                                     "font-weight: bold;")
+                                 .arg(family));
         auto* rest = new QLabel("One");
         rest->setStyleSheet(QString("color: #3b82f6; font-family: '%1'; font-size: 26pt; "
-                                    "font-weight: bold;").arg(family));
+                                    "font-weight: bold;")
+                                .arg(family));
         wordmark->addWidget(first);
         wordmark->addWidget(rest);
         wordmark->addStretch(1);
@@ -59,20 +63,22 @@ QWidget* show_splash(QWidget* root) {
         auto* name = new QLabel("CasovelOne");
         name->setAlignment(Qt::AlignCenter);
         name->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 28pt; "
-                                    "font-weight: bold;").arg(family));
+                                    "font-weight: bold;")
+                                .arg(family));
         layout->addWidget(name);
     }
     layout->addSpacing(6);
     auto* tagline = new QLabel("PROPERTY MANAGEMENT SOFTWARE");
     tagline->setAlignment(Qt::AlignCenter);
     tagline->setStyleSheet(QString("color: white; font-family: '%1'; font-size: 11pt; "
-                                   "font-weight: bold;").arg(family));
+                                   "font-weight: bold;")
+                               .arg(family));
     layout->addWidget(tagline);
     layout->addSpacing(22);
     auto* footer = new QLabel(QString("Version 1.0.0 · © %1 CasovelOne").arg(2026));
     footer->setAlignment(Qt::AlignCenter);
-    footer->setStyleSheet(QString("color: #94a3b8; font-family: '%1'; font-size: 8pt;")
-                              .arg(family));
+    footer->setStyleSheet(
+        QString("color: #94a3b8; font-family: '%1'; font-size: 8pt;").arg(family));
     layout->addWidget(footer);
 
     splash->adjustSize();
@@ -87,24 +93,47 @@ QWidget* show_splash(QWidget* root) {
     return splash;
 }
 
+namespace {
+
+// The language of the interface for a message shown before the main window: the stored
+// setting when the database can still be read, else the one in force.
+void take_language_if_readable() {
+    try {
+        core::Connection connection = core::get_connection();
+        const QVariant language = connection.scalar(
+            "SELECT setting_value FROM app_settings WHERE setting_key = ?", {"language"});
+        core::set_language(language.isNull() ? QStringLiteral("el") : language.toString());
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
 QString prepare_data_store() {
     try {
         core::database_file();
         core::ensure_user_folders();
+        core::remove_unfinished_copies();
         core::create_database();
         return QString();
     } catch (const std::exception& error) {
-        return QCoreApplication::translate("Startup", "Δεν ήταν δυνατή η προετοιμασία της βάσης "
-                                                      "δεδομένων:") +
-               "\n" + QDir::toNativeSeparators(core::database_file()) + "\n\n" +
-               QString::fromUtf8(error.what());
+        take_language_if_readable();
+        QString text = core::tr_text("Δεν ήταν δυνατή η προετοιμασία της βάσης δεδομένων:") + "\n" +
+                       QDir::toNativeSeparators(core::database_file()) + "\n\n";
+        const auto* database_error = dynamic_cast<const core::DbError*>(&error);
+        if (database_error && database_error->is_busy())
+            text += core::tr_text("Η βάση δεδομένων χρησιμοποιείται από άλλο πρόγραμμα. "
+                                  "Κλείσε το και ξεκίνησε ξανά.") +
+                    "\n\n";
+        return text + QString::fromUtf8(error.what());
     }
 }
 
 int run_application(int argc, char** argv) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName("CasovelOne");
     QtDialogs dialogs;
+    app.set_dialogs(&dialogs);
 
     install_table_behaviours(app);
     const QString failure = prepare_data_store();
@@ -112,7 +141,11 @@ int run_application(int argc, char** argv) {
         dialogs.error(nullptr, "CasovelOne", failure);
         return 1;
     }
-    core::set_language(core::get_all_settings().value("language", "el"));
+    try {
+        core::set_language(core::get_all_settings().value("language", "el"));
+    } catch (const std::exception&) {
+        // Locked again a moment after start-up: Greek, as without the setting.
+    }
     core::install_widget_hooks();
 
     apply_theme(app);
@@ -126,9 +159,8 @@ int run_application(int argc, char** argv) {
             splash->deleteLater();
         window.showMaximized();
         window.open_page_by_key("dashboard");
-        QTimer::singleShot(1600, &window, [&window, &dialogs] {
-            show_startup_expiry_notifications(&window, dialogs);
-        });
+        QTimer::singleShot(1600, &window,
+                           [&window, &dialogs] { run_startup_expiry_check(&window, dialogs); });
     });
     return app.exec();
 }

@@ -6,19 +6,26 @@
 #include <QCalendarWidget>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <map>
 
 namespace ui {
 
 CentredItemDelegate::CentredItemDelegate(int row_height, QObject* parent)
-    : QStyledItemDelegate(parent), m_row_height(row_height) {}
+    : QStyledItemDelegate(parent), m_row_height(row_height) {
+}
 
 QSize CentredItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
@@ -56,13 +63,11 @@ QHeaderView* heading_of(QAbstractItemView* view) {
 }
 
 // Any alignment a page gives a heading is replaced by the centre.
-void centre_headings(QAbstractItemModel* model, Qt::Orientation orientation, int first,
-                     int last) {
+void centre_headings(QAbstractItemModel* model, Qt::Orientation orientation, int first, int last) {
     for (int section = first; section <= last; ++section) {
         const QVariant alignment = model->headerData(section, orientation, Qt::TextAlignmentRole);
         if (alignment.isValid() && alignment.toInt() != int(Qt::AlignCenter))
-            model->setHeaderData(section, orientation, int(Qt::AlignCenter),
-                                 Qt::TextAlignmentRole);
+            model->setHeaderData(section, orientation, int(Qt::AlignCenter), Qt::TextAlignmentRole);
     }
 }
 
@@ -123,13 +128,279 @@ bool route_wheel(QWheelEvent* event) {
         return false;
     QScrollBar* bar = target->verticalScrollBar();
     const bool canvas = !qobject_cast<QAbstractItemView*>(target) &&
-                        !qobject_cast<QTextEdit*>(target) &&
-                        !qobject_cast<QPlainTextEdit*>(target);
+                        !qobject_cast<QTextEdit*>(target) && !qobject_cast<QPlainTextEdit*>(target);
     if (canvas && (!bar || bar->maximum() <= bar->minimum()))
         return true; // the content fits: nothing scrolls
     if (bar)
         bar->triggerAction(step > 0 ? QAbstractSlider::SliderSingleStepSub
                                     : QAbstractSlider::SliderSingleStepAdd);
+    return true;
+}
+
+// Columns at most this wide (as declared) are taken for short values by the automatic fit.
+constexpr int short_column_width = 120;
+// Rows whose texts are measured for the widest cell; short values are alike further down.
+constexpr int measured_rows = 5000;
+
+// The room a cell's text needs beside the text itself: the item margins, and some air.
+int cell_padding(const QAbstractItemView* view) {
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view);
+    return 2 * (margin + 1);
+}
+
+class ColumnFitter : public QObject {
+public:
+    ColumnFitter(QAbstractItemView* view, QHeaderView* header)
+        : QObject(view), m_view(view), m_header(header) {
+        setObjectName("casovel_column_fitter");
+        m_header->setStretchLastSection(false);
+        m_view->viewport()->installEventFilter(this);
+        m_view->installEventFilter(this);
+        connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            // A width the fitter did not set is the user's (or the page's) choice.
+            if (!m_fitting)
+                m_chosen[column] = size;
+        });
+        connect(m_header, &QHeaderView::sectionCountChanged, this, [this] { restart(); });
+        watch_model();
+    }
+
+    void set_fits(const QVector<ColumnFit>& fits) {
+        m_given = fits;
+        restart();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            fit();
+        else if (watched == m_view &&
+                 (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
+                  event->type() == QEvent::StyleChange || event->type() == QEvent::Polish))
+            schedule(true);
+        return false;
+    }
+
+private:
+    void restart() {
+        m_declared.clear();
+        for (int column = 0; column < m_header->count(); ++column)
+            m_declared << m_header->sectionSize(column);
+        m_chosen.clear();
+        schedule(true);
+    }
+
+    void watch_model() {
+        QAbstractItemModel* model = m_view->model();
+        if (model == m_model)
+            return;
+        if (m_model)
+            disconnect(m_model, nullptr, this, nullptr);
+        m_model = model;
+        if (!model)
+            return;
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex& parent, int first, int last) {
+                    if (!parent.isValid())
+                        measure_rows(first, last);
+                });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(true); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(true); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(true); });
+        // Colours change on every hover: only changed texts are measured again.
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& top_left, const QModelIndex& bottom_right,
+                       const QList<int>& roles) {
+                    if (top_left.parent().isValid())
+                        return;
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
+                        roles.contains(Qt::EditRole))
+                        measure_rows(top_left.row(), bottom_right.row());
+                });
+    }
+
+    // Fits on the next turn of the event loop, once whatever changes the table now is done.
+    void schedule(bool remeasure) {
+        m_remeasure = m_remeasure || remeasure;
+        if (m_pending)
+            return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            watch_model();
+            if (m_remeasure) {
+                m_remeasure = false;
+                measure_all();
+            }
+            fit();
+        });
+    }
+
+    ColumnFit fit_of(int column) const {
+        const ColumnFit given = column < m_given.size() ? m_given.at(column) : ColumnFit::Auto;
+        if (given != ColumnFit::Auto)
+            return given;
+        return declared(column) <= short_column_width ? ColumnFit::Content : ColumnFit::Stretch;
+    }
+
+    int declared(int column) const {
+        return column < m_declared.size() ? m_declared.at(column) : m_header->defaultSectionSize();
+    }
+
+    void measure_all() {
+        const int columns = m_header->count();
+        m_cells = QVector<int>(columns, 0);
+        m_headings = QVector<int>(columns, 0);
+        for (int column = 0; column < columns; ++column)
+            m_headings[column] = std::max(0, m_header->sectionSizeHint(column));
+        const QAbstractItemModel* model = m_view->model();
+        if (model && model->rowCount() > 0)
+            measure_rows(0, model->rowCount() - 1, false);
+    }
+
+    void measure_rows(int first, int last, bool refit = true) {
+        const QAbstractItemModel* model = m_view->model();
+        if (!model)
+            return;
+        const int columns = std::min(m_header->count(), model->columnCount());
+        if (m_cells.size() < columns)
+            m_cells.resize(columns);
+        const QFontMetrics metrics(m_view->font());
+        const int padding = cell_padding(m_view) + 6;
+        last = std::min(last, first + measured_rows - 1);
+        for (int row = first; row <= last; ++row)
+            for (int column = 0; column < columns; ++column) {
+                const QString text = model->index(row, column).data().toString();
+                if (!text.isEmpty())
+                    m_cells[column] =
+                        std::max(m_cells[column], metrics.horizontalAdvance(text) + padding);
+            }
+        if (refit)
+            schedule(false);
+    }
+
+    int heading(int column) const { return column < m_headings.size() ? m_headings.at(column) : 0; }
+
+    int natural(int column) const {
+        return std::max(column < m_headings.size() ? m_headings.at(column) : 0,
+                        column < m_cells.size() ? m_cells.at(column) : 0);
+    }
+
+    void fit() {
+        const int columns = m_header->count();
+        if (columns == 0 || m_headings.size() != columns)
+            return;
+        QVector<int> widths(columns, 0);
+        QVector<int> stretching;
+        int taken = 0;
+        for (int column = 0; column < columns; ++column) {
+            if (m_header->isSectionHidden(column))
+                continue;
+            if (const auto chosen = m_chosen.find(column); chosen != m_chosen.end())
+                widths[column] = chosen->second;
+            else if (fit_of(column) == ColumnFit::Fixed)
+                widths[column] = declared(column);
+            else if (fit_of(column) == ColumnFit::Content)
+                widths[column] = std::max(natural(column), 24);
+            else {
+                stretching << column;
+                continue;
+            }
+            taken += widths[column];
+        }
+        int room = m_view->viewport()->width() - taken;
+        if (stretching.isEmpty()) {
+            // Nothing stretches: the last free column takes what is left.
+            for (int column = columns - 1; column >= 0; --column) {
+                if (m_header->isSectionHidden(column) || m_chosen.count(column) ||
+                    fit_of(column) == ColumnFit::Fixed)
+                    continue;
+                widths[column] += std::max(0, room);
+                break;
+            }
+        } else {
+            int wanted = 0;
+            int least = 0;
+            int weight = 0;
+            for (const int column : stretching) {
+                // Down to its heading: the texts are cut off, and shown whole as tooltips.
+                const int lowest = std::min(natural(column), std::max(heading(column), 60));
+                widths[column] = lowest;
+                least += lowest;
+                wanted += std::max(natural(column), lowest);
+                weight += std::max(declared(column), 1);
+            }
+            if (room > least) {
+                // Up to what the texts need in proportion to the shortfall, then beyond that in
+                // proportion to the declared widths.
+                const int towards_natural = std::min(room, wanted) - least;
+                const int beyond = std::max(0, room - wanted);
+                int given = least;
+                for (int i = 0; i < stretching.size(); ++i) {
+                    const int column = stretching.at(i);
+                    const int need = std::max(natural(column), widths[column]) - widths[column];
+                    int extra =
+                        wanted > least ? int(qint64(need) * towards_natural / (wanted - least)) : 0;
+                    extra += int(qint64(std::max(declared(column), 1)) * beyond / weight);
+                    if (i == stretching.size() - 1)
+                        extra = room - given;
+                    widths[column] += extra;
+                    given += extra;
+                }
+            }
+        }
+        m_fitting = true;
+        for (int column = 0; column < columns; ++column)
+            if (!m_header->isSectionHidden(column) &&
+                m_header->sectionSize(column) != widths[column])
+                m_header->resizeSection(column, widths[column]);
+        m_fitting = false;
+    }
+
+    QAbstractItemView* m_view;
+    QHeaderView* m_header;
+    QPointer<QAbstractItemModel> m_model;
+    QVector<ColumnFit> m_given;
+    QVector<int> m_declared;
+    QVector<int> m_headings;
+    QVector<int> m_cells;
+    std::map<int, int> m_chosen;
+    bool m_fitting = false;
+    bool m_pending = false;
+    bool m_remeasure = false;
+};
+
+ColumnFitter* fitter_of(const QAbstractItemView* view) {
+    return view->findChild<ColumnFitter*>("casovel_column_fitter", Qt::FindDirectChildrenOnly);
+}
+
+// A table whose page has not fitted it and has left every heading draggable gets the
+// automatic fit; a page that set its own resize modes keeps them.
+void fit_if_unfitted(QAbstractItemView* view) {
+    if (fitter_of(view) || view->property("casovel_fit_checked").toBool())
+        return;
+    view->setProperty("casovel_fit_checked", true);
+    QHeaderView* header = heading_of(view);
+    if (!header || header->count() == 0)
+        return;
+    for (int column = 0; column < header->count(); ++column)
+        if (header->sectionResizeMode(column) != QHeaderView::Interactive)
+            return;
+    fit_columns(view);
+}
+
+bool show_cell_tooltip(QObject* watched, QHelpEvent* event) {
+    auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
+    if (!view || view->viewport() != watched || !is_program_table(view))
+        return false;
+    const QModelIndex index = view->indexAt(event->pos());
+    if (!index.isValid() || index.data(Qt::ToolTipRole).isValid())
+        return false;
+    const QString text = elided_cell_text(view, index);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), text, view->viewport(), view->visualRect(index));
     return true;
 }
 
@@ -143,10 +414,15 @@ protected:
         case QEvent::Polish:
         case QEvent::Show:
             if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
-                if (is_program_table(view))
+                if (is_program_table(view)) {
                     centre_view(view);
+                    if (event->type() == QEvent::Show)
+                        fit_if_unfitted(view);
+                }
             }
             break;
+        case QEvent::ToolTip:
+            return show_cell_tooltip(watched, static_cast<QHelpEvent*>(event));
         case QEvent::Wheel:
             if (watched->isWidgetType())
                 return route_wheel(static_cast<QWheelEvent*>(event));
@@ -159,6 +435,24 @@ protected:
 };
 
 } // namespace
+
+void fit_columns(QAbstractItemView* view, const QVector<ColumnFit>& fits) {
+    QHeaderView* header = heading_of(view);
+    if (!header)
+        return;
+    ColumnFitter* fitter = fitter_of(view);
+    if (!fitter)
+        fitter = new ColumnFitter(view, header);
+    fitter->set_fits(fits);
+}
+
+QString elided_cell_text(const QAbstractItemView* view, const QModelIndex& index) {
+    const QString text = index.data().toString();
+    if (text.isEmpty())
+        return QString();
+    const int room = view->visualRect(index).width() - cell_padding(view);
+    return QFontMetrics(view->font()).horizontalAdvance(text) > room ? text : QString();
+}
 
 void install_table_behaviours(QApplication& app) {
     static QPointer<TableBehaviours> installed;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/i18n.h"
 #include "core/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -9,40 +10,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace core {
 namespace {
 
-QString stamp() { return now().toString("yyyyMMdd_HHmmss"); }
+// Unfinished copies carry this suffix until they are complete.
+const QString PART_SUFFIX = QStringLiteral(".part");
 
-// Copies keeping the source's times; an existing target is replaced only once the copy
-// is complete.
-void copy_file(const QString& source, const QString& target) {
-    const QFileInfo from(source);
-    const QFileInfo to(target);
-    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
-        throw BackupError(QStringLiteral("'%1' and '%2' are the same file")
-                              .arg(QDir::toNativeSeparators(source),
-                                   QDir::toNativeSeparators(target))
-                              .toStdString());
-    const QString temporary = target + ".part";
-    QFile::remove(temporary);
-    const QString failure = copy_keeping_times(source, temporary);
-    if (!failure.isEmpty()) {
-        QFile::remove(temporary);
-        throw BackupError(QStringLiteral("%1: %2")
-                              .arg(QDir::toNativeSeparators(source), failure)
-                              .toStdString());
-    }
-    QFile::remove(target);
-    if (!QFile::rename(temporary, target)) {
-        QFile::remove(temporary);
-        throw BackupError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(target))
-                              .toStdString());
-    }
+QString stamp() {
+    return now().toString("yyyyMMdd_HHmmss");
+}
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void fail(const QString& text) {
+    throw BackupError(text.toStdString());
+}
+
+QString first_line(const QString& text) {
+    return text.section('\n', 0, 0).trimmed();
 }
 
 QString expand_home(const QString& folder) {
@@ -53,77 +48,293 @@ QString expand_home(const QString& folder) {
     return folder;
 }
 
+// One raw SQLite handle, closed in every case. The backup functions work on handles, not on
+// the program's connections, so that a file can be opened read-only.
+class Handle {
+public:
+    // Read: the file is only read. Existing: read and written (so that SQLite can roll back
+    // what a crashed writer left), never created. New: created when missing.
+    enum Mode { Read, Existing, New };
+
+    Handle(const QString& path, Mode mode) {
+        const int flags = mode == Read       ? SQLITE_OPEN_READONLY
+                          : mode == Existing ? SQLITE_OPEN_READWRITE
+                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString reason =
+                QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw BackupError(reason.toStdString());
+        }
+        sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
+    }
+    ~Handle() { sqlite3_close_v2(m_db); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    sqlite3* get() const { return m_db; }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+    // Runs a statement without values; the first column of its first row, if any.
+    std::optional<QString> first_text(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(statement);
+        std::optional<QString> result;
+        if (rc == SQLITE_ROW)
+            result =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        const QString reason = error();
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw BackupError(reason.toStdString());
+        return result;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Copies the whole database `from` into `to` with SQLite's online backup in one step: the
+// source is read as one consistent snapshot, and the destination receives all of it in one
+// transaction or, on any failure, stays exactly as it was.
+void copy_database(Handle& from, Handle& to) {
+    sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    if (!backup)
+        throw BackupError(to.error().toStdString());
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) {
+        const QString reason =
+            finish != SQLITE_OK ? to.error() : QString::fromUtf8(sqlite3_errstr(step));
+        throw BackupError(reason.toStdString());
+    }
+    if (finish != SQLITE_OK)
+        throw BackupError(to.error().toStdString());
+}
+
+// Copies the database `source` into the new file `target` through a ".part" file that is
+// renamed only once complete, and gives it the source's modification time.
+void copy_to_new_file(const QString& source, const QString& target) {
+    const QString part = target + PART_SUFFIX;
+    QFile::remove(part);
+    try {
+        // The source is the program's own database.
+        Handle from(source, Handle::Existing);
+        Handle to(part, Handle::New);
+        // A new file needs no journal: if the copy fails, the part file is thrown away.
+        to.first_text("PRAGMA journal_mode = OFF");
+        copy_database(from, to);
+    } catch (const BackupError& error) {
+        QFile::remove(part);
+        fail(QStringLiteral("%1\n%2").arg(native(source), error.message()));
+    }
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        fail(tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(target));
+    }
+    QFile copy(target);
+    if (copy.open(QIODevice::ReadWrite))
+        copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+}
+
+// Table -> columns of a database file.
+QHash<QString, QSet<QString>> layout_of(Handle& handle) {
+    QHash<QString, QSet<QString>> layout;
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT m.name, p.name FROM sqlite_master AS m "
+                      "JOIN pragma_table_info(m.name) AS p "
+                      "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%'";
+    int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const auto text = [statement](int column) {
+                return QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+            };
+            layout[text(0)].insert(text(1));
+        }
+    }
+    const QString reason = handle.error();
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        throw BackupError(reason.toStdString());
+    return layout;
+}
+
+// Points the data store at another file for as long as it lives.
+class DatabaseFileSwitch {
+public:
+    explicit DatabaseFileSwitch(const QString& path) : m_previous(database_file()) {
+        set_database_file(path);
+    }
+    ~DatabaseFileSwitch() { set_database_file(m_previous); }
+    DatabaseFileSwitch(const DatabaseFileSwitch&) = delete;
+    DatabaseFileSwitch& operator=(const DatabaseFileSwitch&) = delete;
+
+private:
+    QString m_previous;
+};
+
+// The tables and columns that this program creates and reads, from a database it has just
+// created; worked out once per run.
+const QHash<QString, QSet<QString>>& program_layout() {
+    static const QHash<QString, QSet<QString>> layout = [] {
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            fail(tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(QDir::tempPath()));
+        const QString path = folder.filePath("layout.db");
+        {
+            const DatabaseFileSwitch use(path);
+            create_database();
+        }
+        Handle handle(path, Handle::Read);
+        return layout_of(handle);
+    }();
+    return layout;
+}
+
+// Why the copy `path`, brought up to date as the program does at start-up, is not a
+// database of this program: no value when it is one, an empty text when there is nothing
+// more to say than that, else the first line of the reason.
+std::optional<QString> check_copy(const QString& path) {
+    try {
+        {
+            Handle handle(path, Handle::Read);
+            const auto integrity = handle.first_text("PRAGMA integrity_check");
+            if (integrity && *integrity != "ok")
+                return first_line(*integrity);
+            const auto tables = handle.first_text(
+                "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                "('properties', 'tenants', 'contracts', 'payments')");
+            if (!tables || *tables != "4")
+                return QString();
+        }
+        {
+            const DatabaseFileSwitch use(path);
+            create_database();
+        }
+        Handle handle(path, Handle::Existing);
+        // What is restored uses the rollback journal the program works with.
+        handle.first_text("PRAGMA journal_mode = DELETE");
+        const auto layout = layout_of(handle);
+        const auto& expected = program_layout();
+        for (auto table = expected.begin(); table != expected.end(); ++table) {
+            const QSet<QString> have = layout.value(table.key());
+            for (const QString& column : table.value())
+                if (!have.contains(column))
+                    return QStringLiteral("%1.%2").arg(table.key(), column);
+        }
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return first_line(QString::fromUtf8(error.what()));
+    }
+}
+
+// Copies `source` (only read) to `copy` and checks the copy; see check_copy.
+std::optional<QString> copy_and_check(const QString& source, const QString& copy) {
+    try {
+        Handle from(source, Handle::Read);
+        Handle to(copy, Handle::New);
+        to.first_text("PRAGMA journal_mode = OFF");
+        copy_database(from, to);
+    } catch (const BackupError& error) {
+        return first_line(error.message());
+    }
+    return check_copy(copy);
+}
+
+// A fresh name for a working copy in the backups folder; removed at the next start if left.
+QString working_copy_path(const char* prefix) {
+    return QDir(get_backups_folder())
+        .filePath(QStringLiteral("%1%2.db%3").arg(prefix, unique_file_suffix(), PART_SUFFIX));
+}
+
+struct RemoveOnExit {
+    QString path;
+    ~RemoveOnExit() { QFile::remove(path); }
+};
+
+QString refusal_text(const QString& source, const QString& reason) {
+    QString text =
+        tr_text("Το αρχείο δεν περιέχει δεδομένα του CasovelOne.") + "\n" + native(source);
+    if (!reason.isEmpty())
+        text += "\n" + reason;
+    return text;
+}
+
+// A fresh name in the backups folder for a copy made now.
+QString backup_path(const QString& folder, const char* prefix) {
+    return unique_file_path(folder, QStringLiteral("%1%2.db").arg(prefix, stamp()));
+}
+
 } // namespace
 
 QString create_backup(const QString& folder) {
-    QString target_folder = folder.isEmpty() ? get_backups_folder() : expand_home(folder);
+    const QString target_folder = folder.isEmpty() ? get_backups_folder() : expand_home(folder);
     if (!QDir().mkpath(target_folder))
-        throw BackupError(QStringLiteral("Cannot create folder: %1")
-                              .arg(QDir::toNativeSeparators(target_folder))
-                              .toStdString());
-    const QString target =
-        QDir(target_folder).filePath(QStringLiteral("CasovelOne_backup_%1.db").arg(stamp()));
-    copy_file(database_file(), target);
+        fail(folder_failure_text(target_folder));
+    const QString target = backup_path(target_folder, "CasovelOne_backup_");
+    copy_to_new_file(database_file(), target);
     set_setting("last_backup", now().toString("dd/MM/yyyy HH:mm"));
     return target;
 }
 
 QString check_backup_file(const QString& path) {
-    sqlite3* db = nullptr;
-    const QString uri = QStringLiteral("file:%1?mode=ro")
-                            .arg(QString::fromUtf8(QUrl::toPercentEncoding(
-                                QFileInfo(path).absoluteFilePath(), "/:")));
-    QString reason;
-    if (sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                        nullptr) != SQLITE_OK) {
-        reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open file");
-        sqlite3_close(db);
-        return reason;
-    }
-    auto first_text = [&](const char* sql, QString& out) {
-        sqlite3_stmt* statement = nullptr;
-        int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW)
-            out = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        else if (rc != SQLITE_DONE)
-            reason = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(statement);
-        return rc == SQLITE_ROW;
-    };
-    QString result;
-    if (first_text("PRAGMA integrity_check", result) && result != "ok")
-        reason = result;
-    if (reason.isEmpty()) {
-        QString count;
-        first_text("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                   "('properties', 'tenants', 'contracts', 'payments')",
-                   count);
-        if (reason.isEmpty() && count != "4")
-            reason = QStringLiteral("The file does not hold CasovelOne data.");
-    }
-    sqlite3_close(db);
-    return reason;
+    if (!QFileInfo(path).isFile())
+        return native(path);
+    const RemoveOnExit copy{working_copy_path("CasovelOne_restore_check_")};
+    const auto reason = copy_and_check(path, copy.path);
+    return reason ? refusal_text(path, *reason) : QString();
 }
 
 QString restore_backup(const QString& source) {
     if (!QFileInfo(source).isFile())
-        throw BackupError(source.toStdString());
-    const QString reason = check_backup_file(source);
-    if (!reason.isEmpty())
-        throw BackupError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(source), reason)
-                              .toStdString());
+        fail(native(source));
     const QString database = database_file();
+    if (QFileInfo::exists(database) &&
+        QFileInfo(source).canonicalFilePath() == QFileInfo(database).canonicalFilePath())
+        fail(tr_text("Το αρχείο είναι η τρέχουσα βάση δεδομένων.") + "\n" + native(source));
+
+    // The chosen file is checked on a copy, upgraded there as at start-up, and restored from
+    // that copy: the user's file is only read, and what is restored is what was checked.
+    const RemoveOnExit copy{working_copy_path("CasovelOne_restore_")};
+    if (const auto reason = copy_and_check(source, copy.path))
+        fail(refusal_text(source, *reason));
+
     QString safety;
-    if (QFile::exists(database)) {
-        safety = QDir(get_backups_folder())
-                     .filePath(QStringLiteral("CasovelOne_before_restore_%1.db").arg(stamp()));
-        copy_file(database, safety);
+    const bool had_database = QFileInfo::exists(database);
+    if (had_database) {
+        safety = backup_path(get_backups_folder(), "CasovelOne_before_restore_");
+        copy_to_new_file(database, safety);
     }
-    copy_file(source, database);
+
+    // Into the live file through the online backup: one transaction that either replaces
+    // every page or leaves the current database as it was.
+    try {
+        Handle from(copy.path, Handle::Read);
+        Handle to(database, Handle::New);
+        copy_database(from, to);
+    } catch (const BackupError& error) {
+        if (!had_database)
+            QFile::remove(database);
+        fail(tr_text("Η επαναφορά δεν έγινε· η τρέχουσα βάση δεν άλλαξε.") + "\n" +
+             error.message());
+    }
     return safety;
+}
+
+int remove_unfinished_copies() {
+    const QDir folder(get_backups_folder());
+    int removed = 0;
+    const QStringList names = folder.entryList({"*" + PART_SUFFIX, "*" + PART_SUFFIX + "-journal"},
+                                               QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        if (QFile::remove(folder.filePath(name)))
+            ++removed;
+    return removed;
 }
 
 } // namespace core

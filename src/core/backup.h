@@ -14,18 +14,27 @@ public:
 };
 
 // Copies the database file into `folder` ("Backups" when empty; a leading "~" is the home
-// folder) as CasovelOne_backup_YYYYMMDD_HHMMSS.db, then records `last_backup`.
-// Returns the new file's path.
+// folder) as CasovelOne_backup_YYYYMMDD_HHMMSS.db ("-2", "-3", ... when that name is taken),
+// then records `last_backup`. The copy is one consistent snapshot taken with SQLite's online
+// backup, written under a ".part" name until complete. Returns the new file's path.
 QString create_backup(const QString& folder = QString());
 
-// Checks that `source` is a sound database of this program, keeps a safety copy of the
-// current database in "Backups" and copies `source` over it. Returns the safety copy's
-// path (empty when there was no database to copy). Nothing is changed when the source is
-// refused.
+// Restores `source` over the database. The chosen file is only read: a copy of it is
+// brought up to date as at start-up and must hold every table and column this program
+// reads; otherwise the restore is refused ("The file does not hold CasovelOne data.", the
+// path and the first line of the reason) and nothing changes. Then a safety copy of the
+// current database goes into "Backups" (CasovelOne_before_restore_YYYYMMDD_HHMMSS.db, never
+// over an earlier one), and the checked copy replaces the database's contents in one
+// transaction: on any failure the current database stays exactly as it was. Returns the
+// safety copy's path (empty when there was no database to copy). Texts are in the current
+// language.
 QString restore_backup(const QString& source);
 
-// Empty when `path` is a readable SQLite database that passes an integrity check and holds
-// this program's tables; otherwise the reason it is not.
+// Empty when `path` could be restored; otherwise the refusal text of restore_backup.
 QString check_backup_file(const QString& path);
+
+// Removes the unfinished copies (".part" files) a backup or restore that was cut off left in
+// "Backups"; called at start-up, before anything else copies. Returns how many went.
+int remove_unfinished_copies();
 
 } // namespace core

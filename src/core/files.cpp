@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -23,6 +24,15 @@ QString safe_file_stem(const QString& stem) {
 
 QString unique_file_suffix() {
     return QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
+}
+
+QString unique_file_path(const QString& folder, const QString& file_name) {
+    const QString path = QDir(folder).filePath(file_name);
+    for (int number = 1;; ++number) {
+        const QString candidate = numbered_file_path(path, number);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
 }
 
 QString copy_keeping_times(const QString& source, const QString& target) {

@@ -12,6 +12,11 @@ QString safe_file_stem(const QString& stem);
 // Ten lower-case hexadecimal digits of a random version-4 identifier, for unique copy names.
 QString unique_file_suffix();
 
+// `folder`/`file_name` when no file or folder of that name exists yet, else the first free
+// name with "-2", "-3", ... before the extension ("report.pdf" -> "report-2.pdf"). A file
+// the program writes never replaces an earlier one.
+QString unique_file_path(const QString& folder, const QString& file_name);
+
 // Copies `source` to `target` (which must not exist yet) and gives the copy the source's
 // modification and access times. Returns an empty text on success, else the reason.
 QString copy_keeping_times(const QString& source, const QString& target);

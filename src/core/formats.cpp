@@ -10,7 +10,8 @@
 namespace core {
 namespace {
 
-// An optional sign, digits with at most one decimal point, an optional exponent.
+// An optional sign, digits with at most one decimal point, an optional exponent; at most
+// MAX_AMOUNT in size.
 std::optional<double> read_decimal(const QString& text) {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QStringLiteral("[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
@@ -19,7 +20,7 @@ std::optional<double> read_decimal(const QString& text) {
         return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    if (!ok || !std::isfinite(value) || std::fabs(value) > MAX_AMOUNT)
         return std::nullopt;
     return value;
 }
@@ -47,7 +48,11 @@ double money_value(const QVariant& value) {
 QString two_decimals(double value) {
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return QString::fromLatin1(buffer);
+    QString text = QString::fromLatin1(buffer);
+    // A value that rounds to zero shows without a sign.
+    if (text == QLatin1String("-0.00"))
+        text.remove(0, 1);
+    return text;
 }
 
 // "1234567.89" -> "1,234,567.89"; the sign stays in front.

@@ -10,7 +10,8 @@ namespace core {
 
 // Money texts. Every form rounds the exact binary value to cents with ties to even
 // (2.675 -> "2.67", 0.125 -> "0.12") and keeps a minus sign in front. A missing value, an
-// empty text, zero or a value that is not a number shows as zero.
+// empty text, zero or a value that is not a number shows as zero, and so does a value that
+// rounds to zero: never "-0,00 €".
 
 // Grouped Greek form: "1.234,50 €".
 QString format_money(const QVariant& value);
@@ -27,6 +28,12 @@ QString format_amount(double value);
 QString format_percent(double value);
 
 // Number reading rules. Each returns no value for a text that is not a number.
+//
+// Every rule below also refuses a number whose size exceeds MAX_AMOUNT (999.999.999,99),
+// as if it were not a number: an amount field shows its usual numeric message for
+// "9999999999999999999", and no stored amount can grow sums to infinity. Every money field
+// reads its text through one of these rules, so the limit holds for all of them.
+inline constexpr double MAX_AMOUNT = 999999999.99;
 
 // "1.234,56", "1,234.56", "850 €", "3,6%"; an empty text gives `fallback` when given.
 std::optional<double> parse_localized_number(const QString& text,

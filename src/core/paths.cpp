@@ -1,5 +1,6 @@
 #include "core/paths.h"
 
+#include "core/i18n.h"
 #include "database/db.h"
 
 #include <QCoreApplication>
@@ -18,12 +19,15 @@ QString& root_override() {
 QString ensure_folder(const QString& path) {
     QDir dir(path);
     if (!dir.exists() && !QDir().mkpath(path))
-        throw std::runtime_error(
-            QStringLiteral("Cannot create folder: %1").arg(QDir::toNativeSeparators(path))
-                .toStdString());
+        throw std::runtime_error(folder_failure_text(path).toStdString());
     return QFileInfo(path).absoluteFilePath();
 }
 } // namespace
+
+QString folder_failure_text(const QString& folder) {
+    return tr_text("Δεν ήταν δυνατή η δημιουργία του φακέλου:") + " " +
+           QDir::toNativeSeparators(folder);
+}
 
 QString get_app_root() {
     if (!root_override().isEmpty())
@@ -38,15 +42,23 @@ void set_app_root(const QString& folder) {
     reset_database_file();
 }
 
-QString get_casovelone_folder() { return ensure_folder(get_app_root()); }
+QString get_casovelone_folder() {
+    return ensure_folder(get_app_root());
+}
 
 QString data_subfolder(const QString& name) {
     return ensure_folder(QDir(get_casovelone_folder()).filePath(name));
 }
 
-QString get_reports_folder() { return data_subfolder("Reports"); }
-QString get_backups_folder() { return data_subfolder("Backups"); }
-QString get_receipts_folder() { return data_subfolder("Receipts"); }
+QString get_reports_folder() {
+    return data_subfolder("Reports");
+}
+QString get_backups_folder() {
+    return data_subfolder("Backups");
+}
+QString get_receipts_folder() {
+    return data_subfolder("Receipts");
+}
 
 QString ensure_user_folders() {
     const QString root = get_casovelone_folder();

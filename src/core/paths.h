@@ -17,6 +17,9 @@ QString get_backups_folder();
 QString get_receipts_folder();
 QString ensure_user_folders();
 
+// "Unable to create the folder: {folder}" in the current language.
+QString folder_failure_text(const QString& folder);
+
 // A folder directly under the data folder, created if missing.
 QString data_subfolder(const QString& name);
 

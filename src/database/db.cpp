@@ -138,6 +138,10 @@ void reset_database_file() {
     chosen_database_file().reset();
 }
 
+void set_database_file(const QString& path) {
+    chosen_database_file() = path;
+}
+
 Connection get_connection() {
     return Connection(database_file());
 }

@@ -18,6 +18,9 @@ QString data_dir();
 QString database_file();
 // Forgets the decision above; called when the data folder changes.
 void reset_database_file();
+// Makes database_file() name `path` until the data folder changes or this is called again.
+// The backup code upgrades a copy of a file chosen for a restore this way.
+void set_database_file(const QString& path);
 
 // A new connection to the database file with foreign keys enforced.
 Connection get_connection();

@@ -11,6 +11,10 @@ bool DbError::is_constraint() const {
     return (m_code & 0xff) == SQLITE_CONSTRAINT;
 }
 
+bool DbError::is_busy() const {
+    return (m_code & 0xff) == SQLITE_BUSY || (m_code & 0xff) == SQLITE_LOCKED;
+}
+
 Statement::Statement(Connection& connection, const QString& sql) : m_connection(connection) {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()),
@@ -142,7 +146,7 @@ Connection::Connection(const QString& path) {
         m_db = nullptr;
         throw DbError(message, rc);
     }
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
     exec("PRAGMA foreign_keys = ON");
 }
 

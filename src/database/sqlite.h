@@ -23,6 +23,8 @@ public:
     DbError(const std::string& message, int code);
     int code() const { return m_code; }
     bool is_constraint() const;
+    // The file is locked by another connection or program beyond the busy timeout.
+    bool is_busy() const;
     QString message() const { return QString::fromStdString(what()); }
 
 private:
@@ -69,7 +71,12 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// How long a connection waits for a lock another program (or connection) holds before its
+// statement fails with "database is locked".
+inline constexpr int BUSY_TIMEOUT_MS = 3000;
+
 // An open database connection with foreign keys enforced, closed when it goes out of scope.
+// Every connection waits up to BUSY_TIMEOUT_MS for a lock.
 class Connection {
 public:
     explicit Connection(const QString& path);

@@ -4,7 +4,8 @@
 
 namespace ui {
 
-CodeCombo::CodeCombo(QWidget* parent) : QComboBox(parent) {}
+CodeCombo::CodeCombo(QWidget* parent) : QComboBox(parent) {
+}
 
 void CodeCombo::set_choices(const QStringList& values) {
     m_values = values;

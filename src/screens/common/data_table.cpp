@@ -16,6 +16,19 @@ constexpr int id_role = Qt::UserRole;
 constexpr int row_height = 30;
 } // namespace
 
+QVector<ColumnFit> column_fits(const QVector<TableColumn>& columns) {
+    QVector<ColumnFit> fits;
+    for (const TableColumn& column : columns) {
+        ColumnFit fit = column.fit;
+        if (fit == ColumnFit::Auto)
+            fit = column.kind == ColumnKind::ProgramText || column.width <= 120
+                      ? ColumnFit::Content
+                      : ColumnFit::Stretch;
+        fits << fit;
+    }
+    return fits;
+}
+
 DataTable::DataTable(const QVector<TableColumn>& columns, QWidget* parent)
     : QTreeWidget(parent), m_columns(columns) {
     setColumnCount(columns.size());
@@ -39,8 +52,11 @@ DataTable::DataTable(const QVector<TableColumn>& columns, QWidget* parent)
     header()->setDefaultAlignment(Qt::AlignCenter);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < columns.size(); ++column)
         setColumnWidth(column, columns.at(column).width);
+    m_fits = ui::column_fits(columns);
+    fit_columns(this, m_fits);
 
     connect(this, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { emit row_activated(item->data(0, id_role)); });
@@ -56,9 +72,8 @@ QTreeWidgetItem* DataTable::make_item(const QStringList& values, const QVariant&
         item->setTextAlignment(column, Qt::AlignCenter);
     }
     item->setData(0, id_role, id);
-    const QColor base = own_background.isValid()
-                            ? own_background
-                            : (rows_before % 2 == 0 ? row_even() : row_odd());
+    const QColor base =
+        own_background.isValid() ? own_background : (rows_before % 2 == 0 ? row_even() : row_odd());
     item->setData(0, base_colour_role, base);
     paint_row(item);
     return item;
@@ -77,14 +92,18 @@ int DataTable::insert_row(int position, const QStringList& values, const QVarian
     return position;
 }
 
-void DataTable::remove_row(int row) { delete takeTopLevelItem(row); }
+void DataTable::remove_row(int row) {
+    delete takeTopLevelItem(row);
+}
 
 void DataTable::clear_rows() {
     m_hovered = QPersistentModelIndex();
     clear();
 }
 
-int DataTable::row_count() const { return topLevelItemCount(); }
+int DataTable::row_count() const {
+    return topLevelItemCount();
+}
 
 QString DataTable::cell(int row, int column) const {
     const QTreeWidgetItem* item = topLevelItem(row);
@@ -128,7 +147,9 @@ QColor DataTable::row_background(int row) const {
     return item ? item->background(0).color() : QColor();
 }
 
-int DataTable::hovered_row() const { return m_hovered.isValid() ? m_hovered.row() : -1; }
+int DataTable::hovered_row() const {
+    return m_hovered.isValid() ? m_hovered.row() : -1;
+}
 
 void DataTable::set_row_foreground(int row, const QColor& color) {
     QTreeWidgetItem* item = topLevelItem(row);
@@ -140,8 +161,7 @@ void DataTable::set_row_foreground(int row, const QColor& color) {
 
 void DataTable::paint_row(QTreeWidgetItem* item) {
     const bool hovered = m_hovered.isValid() && indexFromItem(item) == m_hovered;
-    const QColor colour =
-        hovered ? row_hover() : item->data(0, base_colour_role).value<QColor>();
+    const QColor colour = hovered ? row_hover() : item->data(0, base_colour_role).value<QColor>();
     for (int column = 0; column < columnCount(); ++column)
         item->setBackground(column, colour);
 }

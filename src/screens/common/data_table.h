@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/table_behaviour.h"
+
 #include <QColor>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -16,12 +18,19 @@ enum class ColumnKind { UserData, ProgramText };
 
 struct TableColumn {
     QString heading; // Greek; shown in the current language
-    int width = 100;
+    int width = 100; // declared width: the starting width, and the share of a stretching column
     ColumnKind kind = ColumnKind::UserData;
+    // Auto: program texts and columns declared 120 px or narrower fit their content; wider
+    // columns of user data stretch and cut off their texts (see ColumnFit).
+    ColumnFit fit = ColumnFit::Auto;
 };
 
+// Each column's fit with Auto resolved as TableColumn describes.
+QVector<ColumnFit> column_fits(const QVector<TableColumn>& columns);
+
 // A table of rows with centred headings and columns, stripes fixed at insertion and a hover
-// highlight of the row under the pointer.
+// highlight of the row under the pointer. Its columns are fitted to its width (fit_columns):
+// short columns are never cut, long ones take the rest; every heading can be dragged.
 class DataTable : public QTreeWidget {
     Q_OBJECT
 public:
@@ -55,6 +64,8 @@ public:
     int hovered_row() const;
     // Sets the colour of a row's texts.
     void set_row_foreground(int row, const QColor& color);
+    // Each column's fit, Auto resolved.
+    const QVector<ColumnFit>& column_fits() const { return m_fits; }
 
 signals:
     void row_activated(const QVariant& id);
@@ -72,6 +83,7 @@ private:
     void paint_row(QTreeWidgetItem* item);
 
     QVector<TableColumn> m_columns;
+    QVector<ColumnFit> m_fits;
     QPersistentModelIndex m_hovered;
 };
 

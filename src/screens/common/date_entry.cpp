@@ -21,15 +21,17 @@ namespace {
 
 const QString default_format = QStringLiteral("dd/MM/yyyy");
 
-bool english() { return core::get_language() == QLatin1String("en"); }
+bool english() {
+    return core::get_language() == QLatin1String("en");
+}
 
 QString month_name(int month) {
-    static const QStringList greek = {"Ιανουάριος", "Φεβρουάριος", "Μάρτιος",   "Απρίλιος",
-                                      "Μάιος",      "Ιούνιος",     "Ιούλιος",   "Αύγουστος",
-                                      "Σεπτέμβριος", "Οκτώβριος",  "Νοέμβριος", "Δεκέμβριος"};
-    static const QStringList english_names = {"January", "February", "March",     "April",
-                                              "May",     "June",     "July",      "August",
-                                              "September", "October", "November", "December"};
+    static const QStringList greek = {"Ιανουάριος",  "Φεβρουάριος", "Μάρτιος",   "Απρίλιος",
+                                      "Μάιος",       "Ιούνιος",     "Ιούλιος",   "Αύγουστος",
+                                      "Σεπτέμβριος", "Οκτώβριος",   "Νοέμβριος", "Δεκέμβριος"};
+    static const QStringList english_names = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
     return (english() ? english_names : greek).at(month - 1);
 }
 
@@ -70,11 +72,17 @@ DateEntry::~DateEntry() {
     delete m_popup;
 }
 
-QString DateEntry::text() const { return m_edit->text(); }
+QString DateEntry::text() const {
+    return m_edit->text();
+}
 
-void DateEntry::setText(const QString& text) { m_edit->setText(text); }
+void DateEntry::setText(const QString& text) {
+    m_edit->setText(text);
+}
 
-void DateEntry::clear() { m_edit->clear(); }
+void DateEntry::clear() {
+    m_edit->clear();
+}
 
 void DateEntry::set_width_chars(int chars) {
     if (chars > 0)
@@ -119,8 +127,8 @@ void DateEntry::choose_date(const QDate& date) {
 }
 
 CalendarPopup::CalendarPopup(DateEntry* entry, const QDate& start)
-    : QDialog(entry->window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      m_entry(entry), m_start(start), m_year(start.year()), m_month(start.month()) {
+    : QDialog(entry->window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_entry(entry),
+      m_start(start), m_year(start.year()), m_month(start.month()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(core::tr_text(QStringLiteral("Επιλογή ημερομηνίας")));
     setWindowModality(Qt::ApplicationModal);
@@ -239,15 +247,15 @@ void CalendarPopup::draw() {
     QPushButton* start_button = nullptr;
     for (int day = 1; day <= days; ++day) {
         const QDate date(m_year, m_month, day);
-        const QString caption = (date == today ? QStringLiteral("•") : QString()) +
-                                QString::number(day);
+        const QString caption =
+            (date == today ? QStringLiteral("•") : QString()) + QString::number(day);
         auto* button = new QPushButton(caption, m_panel);
         button->setFixedWidth(cell_width);
         button->setAutoDefault(false);
         if (date == m_start) {
-            button->setStyleSheet(QStringLiteral(
-                "QPushButton { border: 2px solid #2563eb; border-radius: 3px;"
-                " background: #eff6ff; padding: 3px; }"));
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { border: 2px solid #2563eb; border-radius: 3px;"
+                               " background: #eff6ff; padding: 3px; }"));
             start_button = button;
         }
         connect(button, &QPushButton::clicked, this, [this, date] { choose(date); });
@@ -264,9 +272,8 @@ void CalendarPopup::draw() {
         m_grid->addWidget(spacer, 2 + cell / 7, cell % 7);
     }
 
-    m_today_button = new QPushButton(english() ? QStringLiteral("Today")
-                                               : QStringLiteral("Σήμερα"),
-                                     m_panel);
+    m_today_button =
+        new QPushButton(english() ? QStringLiteral("Today") : QStringLiteral("Σήμερα"), m_panel);
     m_today_button->setAutoDefault(false);
     connect(m_today_button, &QPushButton::clicked, this, [this] { choose(core::today()); });
     auto* footer = new QVBoxLayout;

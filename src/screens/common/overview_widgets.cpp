@@ -18,51 +18,14 @@ namespace ui {
 namespace {
 constexpr int ROW_HEIGHT = 30;
 
-class WidthSharer : public QObject {
-public:
-    WidthSharer(QTreeView* table, const QVector<int>& sharing)
-        : QObject(table), m_table(table), m_sharing(sharing) {
-        for (int column = 0; column < table->header()->count(); ++column)
-            m_widths << table->columnWidth(column);
-        table->viewport()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            fit();
-        return false;
-    }
-
-private:
-    void fit() {
-        int kept = 0;
-        int shared = 0;
-        for (int column = 0; column < m_widths.size(); ++column)
-            (m_sharing.contains(column) ? shared : kept) += m_widths.at(column);
-        if (shared <= 0)
-            return;
-        const int room = std::max(m_table->viewport()->width() - kept, shared * 3 / 4);
-        int given = 0;
-        for (int i = 0; i < m_sharing.size(); ++i) {
-            const int column = m_sharing.at(i);
-            if (column < 0 || column >= m_widths.size())
-                continue;
-            const bool last = i == m_sharing.size() - 1;
-            const int width =
-                last ? room - given : int(qint64(m_widths.at(column)) * room / shared);
-            m_table->setColumnWidth(column, width);
-            given += width;
-        }
-    }
-
-    QTreeView* m_table;
-    QVector<int> m_sharing;
-    QVector<int> m_widths;
-};
 } // namespace
 
 void share_width(QTreeView* table, const QVector<int>& sharing) {
-    new WidthSharer(table, sharing);
+    QVector<ColumnFit> fits(table->header()->count(), ColumnFit::Content);
+    for (const int column : sharing)
+        if (column >= 0 && column < fits.size())
+            fits[column] = ColumnFit::Stretch;
+    fit_columns(table, fits);
 }
 
 QVBoxLayout* build_scroll_page(QWidget* page, QScrollArea** scroll_out) {
@@ -244,6 +207,7 @@ ModelTable::ModelTable(const QVector<TableColumn>& columns, int visible_rows, QW
     header()->setSectionsMovable(false);
     for (int column = 0; column < columns.size(); ++column)
         setColumnWidth(column, columns.at(column).width);
+    fit_columns(this, column_fits(columns));
     if (visible_rows > 0) {
         header()->ensurePolished();
         const int heading = std::max(header()->sizeHint().height(), 32);

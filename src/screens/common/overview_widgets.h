@@ -51,9 +51,10 @@ struct FigureCardLook {
 QFrame* figure_card(const QString& name, const QString& title, const QString& value,
                     const QString& description, const QColor& accent, const FigureCardLook& look);
 
-// Keeps `table` filling its width by widening or narrowing only the `sharing` columns (in
-// proportion to their widths at the time of the call, down to three quarters of them; a
-// narrower table scrolls sideways); the other columns keep their widths.
+// Keeps `table` filling its width (ui::fit_columns): the `sharing` columns stretch and take
+// the room the others leave, cutting off their texts (shown whole as tooltips); the other
+// columns are as wide as their headings and their widest cells; a narrower table scrolls
+// sideways.
 void share_width(QTreeView* table, const QVector<int>& sharing);
 
 // One row of a model table: its texts and, when valid, its own background (no stripe).

@@ -1,6 +1,8 @@
 #include "screens/common/record_form.h"
 
-#include <algorithm>
+#include "app/table_behaviour.h"
+#include "screens/common/data_table.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
@@ -13,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QVector>
+#include <algorithm>
 
 namespace ui {
 
@@ -152,51 +155,38 @@ QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field) {
     return label;
 }
 
-namespace {
-class ColumnFitter : public QObject {
-public:
-    ColumnFitter(QTreeView* table, int fixed_columns)
-        : QObject(table), m_table(table), m_fixed(fixed_columns) {
-        for (int column = 0; column < table->header()->count(); ++column)
-            m_widths << table->columnWidth(column);
-        table->viewport()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            fit();
-        return false;
-    }
-
-private:
-    void fit() {
-        int fixed = 0;
-        int stretching = 0;
-        for (int column = 0; column < m_widths.size(); ++column)
-            (column < m_fixed ? fixed : stretching) += m_widths.at(column);
-        if (stretching <= 0)
-            return;
-        // The columns share the room in proportion to their given widths; a narrow table
-        // squeezes them down to three quarters of those widths and then scrolls sideways.
-        const int room = std::max(m_table->viewport()->width() - fixed, stretching * 3 / 4);
-        int given = 0;
-        for (int column = m_fixed; column < m_widths.size(); ++column) {
-            const bool last = column == m_widths.size() - 1;
-            const int width =
-                last ? room - given : int(qint64(m_widths.at(column)) * room / stretching);
-            m_table->setColumnWidth(column, width);
-            given += width;
-        }
-    }
-
-    QTreeView* m_table;
-    int m_fixed;
-    QVector<int> m_widths;
-};
-} // namespace
-
 void fit_columns(QTreeView* table, int fixed_columns) {
-    new ColumnFitter(table, fixed_columns);
+    QVector<ColumnFit> fits;
+    if (const auto* data_table = qobject_cast<DataTable*>(table))
+        fits = data_table->column_fits();
+    fits.resize(std::max<qsizetype>(fits.size(), table->header()->count()), ColumnFit::Auto);
+    for (int column = 0; column < fixed_columns && column < fits.size(); ++column)
+        fits[column] = ColumnFit::Content;
+    fit_columns(static_cast<QAbstractItemView*>(table), fits);
+}
+
+WrappedLabel::WrappedLabel(const QString& text, int wrap_width, QWidget* parent)
+    : QLabel(text, parent) {
+    setWordWrap(true);
+    setMaximumWidth(wrap_width);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+    return QLabel::heightForWidth(std::min(width, maximumWidth()));
+}
+
+QSize WrappedLabel::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    const int width = std::min(hint.width(), maximumWidth());
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedLabel::minimumSizeHint() const {
+    const QSize hint = QLabel::minimumSizeHint();
+    return {std::min(hint.width(), maximumWidth()), hint.height()};
 }
 
 QWidget* button_row(std::initializer_list<QPushButton*> buttons) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 
 #include <initializer_list>
 
 class QFrame;
-class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTreeView;
@@ -77,10 +77,22 @@ void show_form_mode(const FormButtons& buttons, bool editing, const QString& sav
 // Puts a caption above `field` (5 px apart) and leaves 12 px below the field.
 QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field);
 
-// Keeps the columns of `table` filling its width: the first `fixed_columns` keep their
-// width, the others share the rest in proportion to their widths at the time of the call.
-// They shrink to three quarters of those widths at most: a narrower table scrolls sideways.
+// Fits the columns of `table` to its width (ui::fit_columns) with its first `fixed_columns`
+// taken at their content's width; a DataTable keeps its own fits for the other columns.
 void fit_columns(QTreeView* table, int fixed_columns);
+
+// A word-wrapped label that takes the full height of its text at the width it really gets:
+// a layout asks for the height at its own width, which a maximum width (a wrap width) makes
+// narrower, so a plain label would be cut to fewer lines than it shows.
+class WrappedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappedLabel(const QString& text, int wrap_width = QWIDGETSIZE_MAX,
+                          QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
 
 // Lays out buttons side by side with equal widths.
 QWidget* button_row(std::initializer_list<QPushButton*> buttons);

@@ -457,6 +457,8 @@ void ContractsPage::guarded(const std::function<void()>& handler) {
         handler();
     } catch (const core::DbError& error) {
         m_dialogs.error(this, tr("Σφάλμα"), error.message());
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Σφάλμα"), QString::fromUtf8(error.what()));
     }
 }
 

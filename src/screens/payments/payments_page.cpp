@@ -13,6 +13,7 @@
 #include "screens/common/date_entry.h"
 #include "screens/common/record_form.h"
 #include "screens/page.h"
+#include "screens/payments/payment_calendar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -1072,6 +1073,7 @@ QWidget* show_payments(QWidget* content_area, const PageContext& context) {
     auto* page = new PaymentsPage(context);
     mount_page(content_area, page);
     page->load_contracts();
+    attach_payment_calendar(page, context.dialogs);
     page->clear_form();
     page->load_payments();
     page->load_summary();

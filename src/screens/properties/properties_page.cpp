@@ -163,10 +163,9 @@ void PropertiesPage::build() {
     m_registry_code = new QLineEdit;
     m_registry_code->setObjectName("registry_code_edit");
     registry_layout->addWidget(m_registry_code);
-    auto* hint =
-        new QLabel(tr("π.χ. ΑΤΑΚ, Land Registry Title Number, Parcel Number — ανάλογα με τη χώρα"));
-    hint->setWordWrap(true);
-    hint->setMaximumWidth(220);
+    auto* hint = new WrappedLabel(
+        tr("π.χ. ΑΤΑΚ, Land Registry Title Number, Parcel Number — ανάλογα με τη χώρα"), 220);
+    hint->setObjectName("registry_hint");
     hint->setStyleSheet("font-size: 8pt; color: #6b7280;");
     registry_layout->addWidget(hint);
     add_field(fields, tr("Κωδικός Ιδιοκτησίας"), registry);

@@ -64,7 +64,7 @@ ColumnKind column_kind(const QString& column) {
 ModelTable* report_table(const QStringList& columns) {
     QVector<TableColumn> headings;
     for (const QString& column : columns)
-        headings.append({column, COLUMN_WIDTH, column_kind(column)});
+        headings.append({column, COLUMN_WIDTH, column_kind(column), ColumnFit::Fixed});
     auto* table = new ModelTable(headings, VISIBLE_ROWS);
     table->setObjectName("report_table");
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "database/sqlite.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace core {
+
+// The note every payment made by bulk entry carries, stored in Greek whatever the language.
+inline constexpr const char* BULK_PAYMENT_NOTE = "Μαζική καταχώρηση παλαιότερων μηνών";
+
+// A contract as the payments drop-downs offer it: its id and its label
+// ("#{id} | {code} - {address} | {tenant}").
+struct ContractChoice {
+    qint64 id = 0;
+    QString label;
+};
+
+// A contract's start and end dates; none where the stored text is empty.
+struct ContractBounds {
+    std::optional<QDate> start;
+    std::optional<QDate> end;
+};
+
+// Reads the bounds of a contract; a missing contract has neither. A stored date that is not
+// a date throws std::runtime_error naming it, so no month is drawn against a wrong period.
+ContractBounds get_contract_bounds(qint64 contract_id, Connection* connection = nullptr);
+
+// True when the month of `month` lies before the start date's month or after the end date's.
+bool month_outside_contract(const QDate& month, const ContractBounds& bounds);
+
+// The ids of the contracts running on `today`: no end date or one not before today, and no
+// start date or one not after today (both days included).
+QSet<qint64> running_contract_ids(const QDate& today);
+
+// The labels of `contracts` (kept in their order) whose contract runs on `today`.
+QStringList get_active_contract_choices(const QVector<ContractChoice>& contracts,
+                                        const QDate& today);
+
+// One payment of a month as the month window lists it.
+struct MonthPayment {
+    qint64 id = 0;
+    double amount = 0.0;
+    QString payment_date;
+    QString payment_method;
+};
+
+// The payments of a contract for exactly `month_text`, in id order, on their own connection.
+QVector<MonthPayment> month_payments(qint64 contract_id, const QString& month_text);
+
+// What a month square of the calendar shows.
+enum class CalendarState { Outside, Paid, Partial, Future, Unpaid };
+
+// The state of a month inside the contract. Paid needs something due, something paid and the
+// payments within one cent of it (compared in whole cents); anything paid short of that is
+// Partial; otherwise a month after the current one is Future and any other Unpaid.
+CalendarState calendar_state(double expected, double paid, const QDate& month, const QDate& today);
+
+struct CalendarMonth {
+    int index = 0;      // 0 for January
+    QDate month;        // first day
+    QString month_text; // "MM/YYYY"
+    CalendarState state = CalendarState::Outside;
+    double expected = 0.0; // the month's total due; 0 outside the contract
+    double paid = 0.0;
+};
+
+// The twelve months of `year` for a contract, priced and set against the payments through
+// one month ledger on one connection. Without a contract every month is Outside.
+QVector<CalendarMonth> calendar_year(std::optional<qint64> contract_id, int year,
+                                     const QDate& today);
+
+// The months from `first` to `last` ("M/YYYY" or "MM/YYYY", trimmed), both included, as
+// "MM/YYYY"; empty when either is not a month or `first` is after `last`.
+QStringList bulk_month_range(const QString& first, const QString& last);
+
+// The months the contract already has any payment for, whatever the amount, each as
+// "MM/YYYY" (a one-digit month of an older file counts as its two-digit form).
+QSet<QString> bulk_existing_months(qint64 contract_id);
+
+struct BulkPreviewRow {
+    QString month;
+    double amount = 0.0;
+    bool already_paid = false;
+};
+
+// The months of `range` with their totals due and whether each is already paid; reads only,
+// on one connection.
+QVector<BulkPreviewRow> bulk_preview(qint64 contract_id, const QStringList& range);
+
+// `range` without the months already paid, in range order.
+QStringList bulk_months_to_create(const QStringList& range, const QSet<QString>& existing);
+
+// Records one payment per month of `months`, each dated the 5th of its month with that
+// month's total, the method code and BULK_PAYMENT_NOTE, in one transaction with one commit.
+// On any failure nothing is recorded and the error reaches the caller.
+int commit_bulk_payments(qint64 contract_id, const QStringList& months, const QString& method);
+
+// Records a month's payment from the calendar: dated the 5th of the month, the given amount
+// and method, no reference or notes. Returns the new payment's id.
+qint64 record_calendar_payment(qint64 contract_id, const QString& month_text, double amount,
+                               const QString& method);
+
+// Deletes one payment; true when a row was deleted.
+bool delete_payment_by_id(qint64 payment_id);
+
+// The contract's start date as "MM/YYYY"; empty when it has none or it is not a date.
+QString contract_start_month(qint64 contract_id);
+
+} // namespace core
