@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QtTest>
 
 class RenderPages : public QObject {
@@ -57,10 +58,19 @@ private slots:
             window.resize(size.value(0).toInt(), size.value(1).toInt());
             window.show();
             for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
-                                      "reminders", "settings"}) {
+                                      "reminders", "expenses", "receipts", "settings"}) {
                 window.open_page_by_key(key);
                 QCoreApplication::processEvents();
                 window.grab().save(QDir(folder).filePath(key + "_" + language + ".png"));
+            }
+            // Every tab of the settings page.
+            if (auto* tabs = window.content_area()->findChild<QTabWidget*>("settings_tabs")) {
+                for (int tab = 0; tab < tabs->count(); ++tab) {
+                    tabs->setCurrentIndex(tab);
+                    QCoreApplication::processEvents();
+                    window.grab().save(QDir(folder).filePath(
+                        QString("settings_tab%1_%2.png").arg(tab + 1).arg(language)));
+                }
             }
             // A contract with agreed yearly amounts, opened in the form.
             window.open_page_by_key("contracts");

@@ -6,8 +6,7 @@ namespace core {
 
 std::optional<QString> get_setting(const QString& key) {
     Connection connection = get_connection();
-    Statement statement(connection,
-                        "SELECT setting_value FROM app_settings WHERE setting_key = ?");
+    Statement statement(connection, "SELECT setting_value FROM app_settings WHERE setting_key = ?");
     statement.bind(1, key);
     if (!statement.step())
         return std::nullopt;
@@ -18,9 +17,8 @@ QString get_setting(const QString& key, const QString& fallback) {
     return get_setting(key).value_or(fallback);
 }
 
-void set_setting(const QString& key, const QVariant& value) {
-    Connection connection = get_connection();
-    Transaction transaction(connection);
+namespace {
+void write_setting(Connection& connection, const QString& key, const QVariant& value) {
     const QString text = value.typeId() == QMetaType::Double
                              ? QString::number(value.toDouble(), 'g', 17)
                              : value.toString();
@@ -29,6 +27,21 @@ void set_setting(const QString& key, const QVariant& value) {
                    "ON CONFLICT(setting_key) DO UPDATE SET "
                    "setting_value = excluded.setting_value, updated_at = CURRENT_TIMESTAMP",
                    {key, text.isNull() ? QString("") : text});
+}
+} // namespace
+
+void set_setting(const QString& key, const QVariant& value) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    write_setting(connection, key, value);
+    transaction.commit();
+}
+
+void set_settings(const QVector<QPair<QString, QVariant>>& values) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    for (const auto& [key, value] : values)
+        write_setting(connection, key, value);
     transaction.commit();
 }
 

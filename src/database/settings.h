@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -27,6 +28,8 @@ std::optional<QString> get_setting(const QString& key);
 QString get_setting(const QString& key, const QString& fallback);
 // Inserts or replaces the value (stored as its plain text form) and stamps `updated_at`.
 void set_setting(const QString& key, const QVariant& value);
+// Writes every pair in the order given, in one transaction: all of them or none.
+void set_settings(const QVector<QPair<QString, QVariant>>& values);
 QMap<QString, QString> get_all_settings();
 
 // Ordered by name in plain code-point order.

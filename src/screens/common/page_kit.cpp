@@ -1,0 +1,100 @@
+#include "screens/common/page_kit.h"
+
+#include "app/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+
+namespace ui {
+
+QLabel* styled_label(const QString& text, int point_size, bool bold, const char* color,
+                     const QString& name) {
+    auto* label = new QLabel(text);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    label->setStyleSheet(QString("QLabel { font-family: '%1'; font-size: %2pt; font-weight: %3; "
+                                 "color: %4; background: transparent; }")
+                             .arg(font_family())
+                             .arg(point_size)
+                             .arg(bold ? "bold" : "normal", color));
+    return label;
+}
+
+QPushButton* coloured_button(const QString& text, const char* background, const char* pressed,
+                             int point_size, bool bold, const QString& name, int across, int down) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QString("QPushButton { background: %1; color: #ffffff; border: none; "
+                                  "border-radius: 4px; padding: %6px %5px; font-family: '%3'; "
+                                  "font-size: %4pt; font-weight: %7; }"
+                                  "QPushButton:pressed { background: %2; }")
+                              .arg(background, pressed, font_family())
+                              .arg(point_size)
+                              .arg(across)
+                              .arg(down)
+                              .arg(bold ? "bold" : "normal"));
+    return button;
+}
+
+QFrame* card_frame(const QString& name) {
+    auto* card = new QFrame;
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; }")
+                            .arg(name, page_colors::card, page_colors::border));
+    return card;
+}
+
+QScrollArea* page_scroll_area(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("page_scroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content->setObjectName(content->objectName().isEmpty() ? "page_content"
+                                                           : content->objectName());
+    content->setAttribute(Qt::WA_StyledBackground, true);
+    content->setStyleSheet(
+        QString("#%1 { background: %2; }").arg(content->objectName(), page_colors::background));
+    scroll->setStyleSheet(
+        QString("QScrollArea { background: %1; border: none; }").arg(page_colors::background));
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void set_width_chars(QWidget* field, int chars) {
+    // Entries carry 5 px of inner spacing on each side and a frame.
+    field->setFixedWidth(field->fontMetrics().averageCharWidth() * chars + 16);
+}
+
+QString property_label(const QString& code, const QString& address) {
+    QString label = code + " - " + address;
+    qsizetype first = 0;
+    while (first < label.size() && (label.at(first) == ' ' || label.at(first) == '-'))
+        ++first;
+    qsizetype last = label.size();
+    while (last > first && (label.at(last - 1) == ' ' || label.at(last - 1) == '-'))
+        --last;
+    return label.mid(first, last - first);
+}
+
+std::optional<qint64> id_after_hash(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("#([0-9]+)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = match.captured(1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return id;
+}
+
+} // namespace ui

@@ -1,0 +1,439 @@
+#include "screens/expenses/expenses_page.h"
+
+#include "app/dialogs.h"
+#include "app/table_behaviour.h"
+#include "app/theme.h"
+#include "core/clock.h"
+#include "core/currency.h"
+#include "core/formats.h"
+#include "core/i18n.h"
+#include "database/db.h"
+#include "screens/common/date_entry.h"
+#include "screens/common/page_kit.h"
+#include "screens/page.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui {
+
+const QStringList CATEGORIES = {
+    "Επισκευές / Συντήρηση",
+    "Ασφάλιστρα",
+    "Αμοιβές διαχείρισης / μεσιτικά",
+    "Τόκοι δανείου",
+    "Ενεργειακό Πιστοποιητικό / Έλεγχοι",
+    "Κοινόχρηστα",
+    "Λοιπά",
+};
+
+namespace {
+
+constexpr int ROW_HEIGHT = 30;
+constexpr int VISIBLE_ROWS = 10;
+
+struct ColumnSpec {
+    const char* heading;
+    int width;
+};
+const ColumnSpec COLUMNS[ExpensesModel::ColumnCount] = {
+    {"Ημερομηνία", 90}, {"Ακίνητο", 220}, {"Κατηγορία", 220}, {"Ποσό", 100}, {"Παρατηρήσεις", 220},
+};
+
+} // namespace
+
+std::optional<qint64> resolve_property_id(const QString& text) {
+    return id_after_hash(text);
+}
+
+void sort_expenses(QVector<ExpenseRow>& rows) {
+    struct Keyed {
+        std::optional<QDate> date;
+        const ExpenseRow* row;
+    };
+    QVector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (const ExpenseRow& row : rows)
+        keyed.push_back({core::parse_date(row.expense_date.trimmed()), &row});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.date.has_value() != b.date.has_value())
+            return a.date.has_value();
+        if (a.date && *a.date != *b.date)
+            return *a.date > *b.date;
+        return a.row->id > b.row->id;
+    });
+    QVector<ExpenseRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed& entry : keyed)
+        sorted.push_back(*entry.row);
+    rows = std::move(sorted);
+}
+
+ExpensesModel::ExpensesModel(QObject* parent) : QAbstractTableModel(parent) {
+}
+
+void ExpensesModel::set_rows(QVector<ExpenseRow> rows, const QString& currency_symbol) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_symbol = currency_symbol;
+    m_hovered = -1;
+    endResetModel();
+}
+
+void ExpensesModel::set_hovered_row(int row) {
+    if (row >= m_rows.size())
+        row = -1;
+    if (row == m_hovered)
+        return;
+    const int previous = m_hovered;
+    m_hovered = row;
+    for (const int changed : {previous, row})
+        if (changed >= 0)
+            emit dataChanged(index(changed, 0), index(changed, ColumnCount - 1),
+                             {Qt::BackgroundRole});
+}
+
+int ExpensesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ExpensesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ExpensesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ExpenseRow& row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case DateColumn:
+            return row.expense_date;
+        case PropertyColumn:
+            return row.property_label;
+        case CategoryColumn:
+            return core::tr_text(row.category);
+        case AmountColumn:
+            return core::format_money_symbol(row.amount, m_symbol);
+        case NotesColumn:
+            return row.notes;
+        default:
+            return {};
+        }
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (index.row() == m_hovered)
+            return QColor("#e8f1ff");
+        return QColor(index.row() % 2 == 0 ? "#ffffff" : "#f5f8fc");
+    case Qt::UserRole:
+        return row.id;
+    default:
+        return {};
+    }
+}
+
+QVariant ExpensesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return core::tr_text(QString::fromUtf8(COLUMNS[section].heading));
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return {};
+}
+
+ExpensesView::ExpensesView(ExpensesModel* model, QWidget* parent)
+    : QTreeView(parent), m_model(model) {
+    setModel(model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    // One row at a time: the row shown selected is the row the delete button removes.
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setItemDelegate(new CentredItemDelegate(ROW_HEIGHT, this));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setDefaultAlignment(Qt::AlignCenter);
+    header()->setStretchLastSection(true);
+    header()->setSectionsMovable(false);
+    // A column is never narrower than its heading (the Greek "Ημερομηνία" needs more than 90).
+    QFont bold = header()->font();
+    bold.setBold(true);
+    const QFontMetrics heading_font(bold);
+    for (int column = 0; column < ExpensesModel::ColumnCount; ++column) {
+        const QString heading = model->headerData(column, Qt::Horizontal).toString();
+        setColumnWidth(
+            column, std::max(COLUMNS[column].width, heading_font.horizontalAdvance(heading) + 24));
+    }
+}
+
+void ExpensesView::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(QPoint(0, event->position().toPoint().y()));
+    m_model->set_hovered_row(index.isValid() ? index.row() : -1);
+    QTreeView::mouseMoveEvent(event);
+}
+
+bool ExpensesView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave)
+        m_model->set_hovered_row(-1);
+    return QTreeView::viewportEvent(event);
+}
+
+ExpensesPage::ExpensesPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_dialogs(context.dialogs) {
+    setObjectName("expenses_page");
+    try {
+        m_symbol = core::get_currency_symbol();
+    } catch (const core::DbError&) {
+        m_symbol = QStringLiteral("€");
+    }
+    build();
+}
+
+void ExpensesPage::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setObjectName("expenses_content");
+    content->setStyleSheet(QString("QLineEdit, QComboBox, QPlainTextEdit { font-family: '%1'; "
+                                   "font-size: 10pt; }")
+                               .arg(font_family()));
+    outer->addWidget(page_scroll_area(content));
+
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
+    layout->addWidget(styled_label(tr("Έξοδα"), 20, true, page_colors::title, "page_title"));
+    layout->addSpacing(4);
+    QLabel* subtitle = styled_label(tr("Καταγραφή εξόδων ανά ακίνητο (π.χ. επισκευές, "
+                                       "ασφάλιστρα, αμοιβές διαχείρισης)."),
+                                    10, false, page_colors::muted, "page_subtitle");
+    subtitle->setWordWrap(true);
+    subtitle->setMaximumWidth(700);
+    layout->addWidget(subtitle);
+    layout->addSpacing(16);
+
+    QFrame* form_card = card_frame("form_card");
+    auto* form = new QGridLayout(form_card);
+    form->setContentsMargins(24, 22, 24, 22);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(8);
+    form->setColumnStretch(1, 1);
+    const auto caption = [](const QString& text) {
+        return styled_label(text, 10, true, page_colors::text);
+    };
+
+    m_property = new QComboBox;
+    m_property->setObjectName("property_combo");
+    set_width_chars(m_property, 55);
+    form->addWidget(caption(tr("Ακίνητο")), 0, 0);
+    form->addWidget(m_property, 0, 1, Qt::AlignLeft);
+
+    m_category = new QComboBox;
+    m_category->setObjectName("category_combo");
+    for (const QString& category : CATEGORIES)
+        m_category->addItem(core::tr_text(category));
+    set_width_chars(m_category, 40);
+    form->addWidget(caption(tr("Κατηγορία")), 1, 0);
+    form->addWidget(m_category, 1, 1, Qt::AlignLeft);
+
+    m_amount_label = caption(tr("Ποσό") + " (" + m_symbol + ")");
+    m_amount_label->setObjectName("amount_label");
+    m_amount = new QLineEdit;
+    m_amount->setObjectName("amount_edit");
+    set_width_chars(m_amount, 20);
+    form->addWidget(m_amount_label, 2, 0);
+    form->addWidget(m_amount, 2, 1, Qt::AlignLeft);
+
+    m_date = new DateEntry;
+    m_date->setObjectName("date_entry");
+    m_date->line_edit()->setObjectName("date_edit");
+    m_date->set_width_chars(15);
+    m_date->setText(core::date_text(core::today()));
+    form->addWidget(caption(tr("Ημερομηνία")), 3, 0);
+    form->addWidget(m_date, 3, 1, Qt::AlignLeft);
+
+    m_notes = new QPlainTextEdit;
+    m_notes->setObjectName("notes_edit");
+    m_notes->setTabChangesFocus(true);
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 14);
+    set_width_chars(m_notes, 50);
+    form->addWidget(caption(tr("Παρατηρήσεις")), 4, 0, Qt::AlignTop);
+    form->addWidget(m_notes, 4, 1, Qt::AlignLeft);
+
+    QPushButton* save = coloured_button(tr("Αποθήκευση Εξόδου"), page_colors::blue,
+                                        page_colors::blue_dark, 10, true, "save_button", 18, 9);
+    connect(save, &QPushButton::clicked, this, &ExpensesPage::save_expense);
+    form->addWidget(save, 5, 0, 1, 2, Qt::AlignLeft);
+    form->setRowMinimumHeight(5, 46);
+    layout->addWidget(form_card);
+    layout->addSpacing(24);
+
+    QFrame* list_card = card_frame("list_card");
+    auto* list = new QVBoxLayout(list_card);
+    list->setContentsMargins(24, 22, 24, 22);
+    list->setSpacing(10);
+    list->addWidget(styled_label(tr("Καταχωρημένα έξοδα"), 12, true, page_colors::title));
+    m_model = new ExpensesModel(this);
+    m_table = new ExpensesView(m_model);
+    m_table->setObjectName("expenses_table");
+    // Ten rows under the heading; the wheel scrolls it (the table has no bar of its own).
+    m_table->setFixedHeight(ROW_HEIGHT * VISIBLE_ROWS + 38);
+    list->addWidget(m_table);
+    QPushButton* remove = coloured_button(tr("Διαγραφή Επιλεγμένου"), page_colors::red,
+                                          page_colors::red_dark, 9, true, "delete_button", 16, 8);
+    connect(remove, &QPushButton::clicked, this, &ExpensesPage::delete_selected);
+    list->addWidget(remove, 0, Qt::AlignLeft);
+    layout->addWidget(list_card);
+    layout->addStretch(1);
+}
+
+void ExpensesPage::warn(const QString& text, QWidget* focus) {
+    m_dialogs.warning(this, tr("Έξοδα"), text);
+    if (focus)
+        focus->setFocus();
+}
+
+void ExpensesPage::load_properties() {
+    m_properties.clear();
+    m_property->clear();
+    try {
+        core::Connection connection = core::get_connection();
+        core::Statement statement(connection,
+                                  "SELECT id, code, address FROM properties ORDER BY code, id");
+        while (statement.step()) {
+            const qint64 id = statement.integer(0);
+            const QString label = property_label(statement.text(1), statement.text(2));
+            m_properties.insert(id, label);
+            m_property->addItem(QStringLiteral("#%1 | %2").arg(id).arg(label));
+        }
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                        tr("Δεν ήταν δυνατή η φόρτωση των ακινήτων.") + "\n\n" + error.message());
+    }
+    m_property->setCurrentIndex(-1);
+}
+
+void ExpensesPage::load_expenses() {
+    QVector<ExpenseRow> rows;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Statement statement(connection,
+                                  "SELECT e.id, e.expense_date, p.code, p.address, e.category, "
+                                  "e.amount, e.notes FROM expenses e "
+                                  "JOIN properties p ON p.id = e.property_id");
+        while (statement.step()) {
+            ExpenseRow row;
+            row.id = statement.integer(0);
+            row.expense_date = statement.text(1);
+            row.property_label = property_label(statement.text(2), statement.text(3));
+            row.category = statement.text(4);
+            row.amount = statement.real(5);
+            row.notes = statement.is_null(6) ? QString() : statement.text(6);
+            rows.push_back(row);
+        }
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                        tr("Δεν ήταν δυνατή η φόρτωση των εξόδων.") + "\n\n" + error.message());
+    }
+    sort_expenses(rows);
+    m_model->set_rows(std::move(rows), m_symbol);
+}
+
+void ExpensesPage::save_expense() {
+    const std::optional<qint64> property_id = resolve_property_id(m_property->currentText());
+    if (!property_id || !m_properties.contains(*property_id)) {
+        warn(tr("Επίλεξε ακίνητο."), m_property);
+        return;
+    }
+    // The shown category read back: the Greek text, or `other` for the English "Other".
+    const QString category = core::original_value(m_category->currentText());
+    const std::optional<double> amount = core::parse_decimal_comma(m_amount->text());
+    if (!amount) {
+        warn(tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
+        return;
+    }
+    if (*amount <= 0) {
+        warn(tr("Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."), m_amount);
+        return;
+    }
+    const std::optional<QDate> date = core::parse_date(m_date->text().trimmed());
+    if (!date) {
+        warn(tr("Η ημερομηνία πρέπει να έχει μορφή ΗΗ/ΜΜ/ΕΕΕΕ."), m_date->line_edit());
+        return;
+    }
+    try {
+        core::Connection connection = core::get_connection();
+        core::Transaction transaction(connection);
+        connection.run("INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
+                       "VALUES (?, ?, ?, ?, ?)",
+                       {*property_id, core::date_text(*date), category, *amount,
+                        m_notes->toPlainText().trimmed()});
+        transaction.commit();
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης"), error.message());
+        return;
+    }
+    clear_form();
+    load_expenses();
+}
+
+void ExpensesPage::delete_selected() {
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        warn(tr("Επίλεξε πρώτα μία γραμμή από τον πίνακα."), nullptr);
+        return;
+    }
+    const qint64 id = m_model->row_at(selected.first().row()).id;
+    if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"),
+                              tr("Θέλεις να διαγράψεις αυτό το έξοδο;")))
+        return;
+    try {
+        core::Connection connection = core::get_connection();
+        core::Transaction transaction(connection);
+        connection.run("DELETE FROM expenses WHERE id = ?", {id});
+        transaction.commit();
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                        tr("Δεν έγινε η διαγραφή του εξόδου.") + "\n\n" + error.message());
+        return;
+    }
+    load_expenses();
+}
+
+void ExpensesPage::clear_form() {
+    m_property->setCurrentIndex(-1);
+    m_category->setCurrentIndex(0);
+    m_amount->clear();
+    m_date->setText(core::date_text(core::today()));
+    m_notes->clear();
+}
+
+QWidget* show_expenses(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    auto* page = new ExpensesPage(context);
+    mount_page(content_area, page);
+    page->load_properties();
+    page->load_expenses();
+    return page;
+}
+
+} // namespace ui

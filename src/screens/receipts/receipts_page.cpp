@@ -1,0 +1,240 @@
+#include "screens/receipts/receipts_page.h"
+
+#include "app/desktop.h"
+#include "app/dialogs.h"
+#include "app/theme.h"
+#include "core/clock.h"
+#include "core/currency.h"
+#include "core/documents.h"
+#include "core/formats.h"
+#include "core/i18n.h"
+#include "database/db.h"
+#include "screens/common/date_entry.h"
+#include "screens/common/page_kit.h"
+#include "screens/page.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ui {
+
+std::optional<qint64> resolve_contract_id(const QString& text) {
+    return id_after_hash(text);
+}
+
+ReceiptsPage::ReceiptsPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_dialogs(context.dialogs) {
+    setObjectName("receipts_page");
+    build();
+}
+
+void ReceiptsPage::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setObjectName("receipts_content");
+    content->setStyleSheet(QString("QLineEdit, QComboBox, QPlainTextEdit { font-family: '%1'; "
+                                   "font-size: 10pt; }")
+                               .arg(font_family()));
+    outer->addWidget(page_scroll_area(content));
+
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
+    layout->addWidget(styled_label(tr("Αποδείξεις"), 20, true, page_colors::title, "page_title"));
+    layout->addSpacing(4);
+    QLabel* subtitle = styled_label(
+        tr("Δημιουργία απλής απόδειξης (π.χ. αναδρομή ρεύματος/κοινοχρήστων) με τα στοιχεία "
+           "ενοικιαστή και ιδιοκτήτη συμπληρωμένα αυτόματα."),
+        10, false, page_colors::muted, "page_subtitle");
+    subtitle->setWordWrap(true);
+    subtitle->setMaximumWidth(700);
+    subtitle->setAlignment(Qt::AlignLeft);
+    layout->addWidget(subtitle);
+    layout->addSpacing(16);
+
+    QFrame* card = card_frame("receipt_card");
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(0, 0, 0, 24);
+    card_layout->setSpacing(0);
+    auto* form = new QGridLayout;
+    form->setContentsMargins(24, 22, 24, 22);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(8);
+    form->setColumnStretch(1, 1);
+    const auto caption = [](const QString& text) {
+        return styled_label(text, 10, true, page_colors::text);
+    };
+
+    m_contract = new QComboBox;
+    m_contract->setObjectName("contract_combo");
+    m_contract->setMinimumWidth(m_contract->fontMetrics().averageCharWidth() * 60 + 30);
+    form->addWidget(caption(tr("Συμφωνητικό")), 0, 0);
+    form->addWidget(m_contract, 0, 1);
+
+    m_description = new QLineEdit;
+    m_description->setObjectName("description_edit");
+    m_description->setMinimumWidth(m_description->fontMetrics().averageCharWidth() * 50 + 16);
+    form->addWidget(caption(tr("Περιγραφή")), 1, 0);
+    form->addWidget(m_description, 1, 1);
+
+    QString symbol = QStringLiteral("€");
+    try {
+        symbol = core::get_currency_symbol();
+    } catch (const core::DbError&) {
+        // The euro stands in while the setting cannot be read.
+    }
+    m_amount_label = caption(tr("Ποσό") + " (" + symbol + ")");
+    m_amount_label->setObjectName("amount_label");
+    m_amount = new QLineEdit;
+    m_amount->setObjectName("amount_edit");
+    set_width_chars(m_amount, 20);
+    form->addWidget(m_amount_label, 2, 0);
+    form->addWidget(m_amount, 2, 1, Qt::AlignLeft);
+
+    m_date = new DateEntry;
+    m_date->setObjectName("date_entry");
+    m_date->line_edit()->setObjectName("date_edit");
+    m_date->set_width_chars(15);
+    m_date->setText(core::date_text(core::today()));
+    form->addWidget(caption(tr("Ημερομηνία")), 3, 0);
+    form->addWidget(m_date, 3, 1, Qt::AlignLeft);
+
+    m_notes = new QPlainTextEdit;
+    m_notes->setObjectName("notes_edit");
+    m_notes->setTabChangesFocus(true);
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 14);
+    m_notes->setMinimumWidth(m_notes->fontMetrics().averageCharWidth() * 50 + 16);
+    form->addWidget(caption(tr("Παρατηρήσεις")), 4, 0, Qt::AlignTop);
+    form->addWidget(m_notes, 4, 1);
+    card_layout->addLayout(form);
+
+    m_status = styled_label(QString(), 9, false, page_colors::muted, "status_label");
+    m_status->setWordWrap(true);
+    m_status->setMaximumWidth(700);
+    m_status->setAlignment(Qt::AlignLeft);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setContentsMargins(24, 0, 0, 0);
+    card_layout->addWidget(m_status);
+    card_layout->addSpacing(8);
+
+    QPushButton* generate =
+        coloured_button(tr("Δημιουργία & Εκτύπωση Απόδειξης (PDF)"), page_colors::blue,
+                        page_colors::blue_dark, 10, true, "generate_button", 18, 10);
+    // "&&": a lone "&" would mark a keyboard shortcut instead of showing.
+    generate->setText(generate->text().replace("&", "&&"));
+    connect(generate, &QPushButton::clicked, this, &ReceiptsPage::generate_receipt);
+    auto* button_row = new QHBoxLayout;
+    button_row->setContentsMargins(24, 0, 24, 0);
+    button_row->addWidget(generate);
+    button_row->addStretch(1);
+    card_layout->addLayout(button_row);
+
+    auto* card_row = new QHBoxLayout;
+    card_row->setContentsMargins(0, 0, 0, 0);
+    card_row->addWidget(card);
+    layout->addLayout(card_row);
+    layout->addStretch(1);
+}
+
+void ReceiptsPage::load_contracts() {
+    m_contract_choices.clear();
+    m_contract_info.clear();
+    m_contract->clear();
+    try {
+        core::Connection connection = core::get_connection();
+        const bool has_company = core::column_exists(connection, "tenants", "company_name");
+        core::Statement statement(
+            connection, QString("SELECT c.id, p.code, p.address, t.full_name, %1 FROM contracts c "
+                                "JOIN properties p ON p.id = c.property_id "
+                                "JOIN tenants t ON t.id = c.tenant_id ORDER BY c.id DESC")
+                            .arg(has_company ? "t.company_name" : "''"));
+        while (statement.step()) {
+            const qint64 id = statement.integer(0);
+            const QString property = property_label(statement.text(1), statement.text(2));
+            const QString full_name = statement.text(3);
+            const QString company = statement.is_null(4) ? QString() : statement.text(4);
+            const QString tenant =
+                company.trimmed().isEmpty() ? full_name : full_name + " - " + company;
+            m_contract_info.insert(id, {tenant, property});
+            m_contract_choices << QStringLiteral("#%1 | %2 | %3").arg(id).arg(property, tenant);
+        }
+    } catch (const core::DbError& error) {
+        // The page stays usable with an empty contract list.
+        m_contract_choices.clear();
+        m_contract_info.clear();
+        m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                        tr("Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.") + "\n\n" +
+                            error.message());
+    }
+    m_contract->addItems(m_contract_choices);
+    m_contract->setCurrentIndex(-1);
+}
+
+void ReceiptsPage::warn(const QString& text, QWidget* focus) {
+    m_dialogs.warning(this, tr("Αποδείξεις"), text);
+    if (focus)
+        focus->setFocus();
+}
+
+void ReceiptsPage::generate_receipt() {
+    const std::optional<qint64> contract_id = resolve_contract_id(m_contract->currentText());
+    if (!contract_id || !m_contract_info.contains(*contract_id)) {
+        warn(tr("Επίλεξε συμφωνητικό."), m_contract);
+        return;
+    }
+    const QString description = m_description->text().trimmed();
+    if (description.isEmpty()) {
+        warn(tr("Συμπλήρωσε περιγραφή."), m_description);
+        return;
+    }
+    const std::optional<double> amount = core::parse_decimal_comma(m_amount->text());
+    if (!amount) {
+        warn(tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
+        return;
+    }
+    if (*amount <= 0) {
+        warn(tr("Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."), m_amount);
+        return;
+    }
+    const auto& [tenant_name, property] = m_contract_info.value(*contract_id);
+    core::SimpleReceipt receipt;
+    receipt.description = description;
+    receipt.amount = *amount;
+    // Printed as typed: the date field is not checked here.
+    receipt.receipt_date = m_date->text();
+    receipt.tenant_name = tenant_name;
+    receipt.property_label = property;
+    receipt.notes = m_notes->toPlainText().trimmed();
+
+    QString path;
+    try {
+        path = core::build_simple_receipt_pdf(receipt);
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Αποδείξεις"), QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(path);
+    m_status->setText(core::tr_text("Η απόδειξη (PDF) δημιουργήθηκε: ") + shown);
+    if (!open_document(m_dialogs, path))
+        m_dialogs.error(this, tr("Αποδείξεις"),
+                        tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" + shown);
+}
+
+QWidget* show_receipts(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    auto* page = new ReceiptsPage(context);
+    mount_page(content_area, page);
+    page->load_contracts();
+    return page;
+}
+
+} // namespace ui

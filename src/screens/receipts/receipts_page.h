@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace ui {
+
+class DateEntry;
+class Dialogs;
+struct PageContext;
+
+// The contract number of a drop-down text: the digits right after the first "#" that is
+// directly followed by digits; none without such a "#".
+std::optional<qint64> resolve_contract_id(const QString& text);
+
+// Simple receipts: a PDF for any amount a tenant hands over outside the rent. Nothing is
+// stored; each receipt is a new file in the Receipts folder, opened when written.
+class ReceiptsPage : public QWidget {
+    Q_OBJECT
+public:
+    ReceiptsPage(const PageContext& context, QWidget* parent = nullptr);
+
+    void load_contracts();
+    void generate_receipt();
+
+    // Contract labels in drop-down order.
+    QStringList contract_choices() const { return m_contract_choices; }
+    QLabel* status_label() const { return m_status; }
+
+private:
+    void build();
+    void warn(const QString& text, QWidget* focus);
+
+    Dialogs& m_dialogs;
+    QStringList m_contract_choices;
+    // Contract -> (tenant name, property label).
+    QMap<qint64, QPair<QString, QString>> m_contract_info;
+
+    QComboBox* m_contract = nullptr;
+    QLineEdit* m_description = nullptr;
+    QLabel* m_amount_label = nullptr;
+    QLineEdit* m_amount = nullptr;
+    DateEntry* m_date = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QLabel* m_status = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,624 @@
+#include "screens/settings/settings_page.h"
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "core/backup.h"
+#include "core/formats.h"
+#include "core/paths.h"
+#include "database/db.h"
+#include "database/settings.h"
+#include "screens/common/page_kit.h"
+#include "screens/page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+// The filters of the restore chooser read the same in both languages.
+const char* const RESTORE_FILTER = "SQLite backup (*.db);;Όλα τα αρχεία (*.*)";
+
+QString error_text(const std::exception& error) {
+    if (const auto* db = dynamic_cast<const core::DbError*>(&error))
+        return db->message();
+    if (const auto* backup = dynamic_cast<const core::BackupError*>(&error))
+        return backup->message();
+    return QString::fromUtf8(error.what());
+}
+
+// A tab: a white panel with 24 px / 22 px of inner spacing, scrolling when its content is
+// taller than the tab.
+QWidget* tab_panel(const QString& name, QVBoxLayout*& layout) {
+    auto* content = new QWidget;
+    content->setObjectName(name);
+    content->setAttribute(Qt::WA_StyledBackground, true);
+    content->setStyleSheet(QString("#%1 { background: #ffffff; }").arg(name));
+    layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setSpacing(8);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet("QScrollArea { background: #ffffff; border: none; }");
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QLabel* muted_note(const QString& text, const QString& name = QString()) {
+    QLabel* label = styled_label(text, 9, false, page_colors::muted, name);
+    label->setWordWrap(true);
+    label->setMaximumWidth(650);
+    return label;
+}
+
+QLineEdit* entry(const char* name, int chars) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    set_width_chars(edit, chars);
+    return edit;
+}
+
+// A caption above its field.
+QWidget* captioned(const QString& caption, QWidget* field) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(styled_label(caption, 9, false, page_colors::text));
+    layout->addWidget(field);
+    return holder;
+}
+
+// One entry of the account or link list: its name above its second line, buttons right.
+QFrame* list_row(const QString& first, const QString& second, const QString& second_style,
+                 const QList<QPushButton*>& buttons) {
+    auto* row = new QFrame;
+    row->setObjectName("list_row");
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setStyleSheet("#list_row { background: #ffffff; border: 1px solid #e2e8f0; }");
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 10, 8);
+    layout->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* name = styled_label(first, 10, true, page_colors::title, "row_name");
+    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(name);
+    auto* detail = new QLabel(second);
+    detail->setObjectName("row_detail");
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detail->setStyleSheet(second_style);
+    texts->addWidget(detail);
+    layout->addLayout(texts, 1);
+    for (QPushButton* button : buttons)
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void clear_list(QVBoxLayout* list) {
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+QString support_page_address(const QString& language) {
+    return QString(PRODUCT_WEB_PAGE) + (language == "el" ? "/support" : "/en/support");
+}
+
+SettingsPage::SettingsPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_dialogs(context.dialogs), m_settings_saved(context.settings_saved) {
+    setObjectName("settings_page");
+    try {
+        m_settings = core::get_all_settings();
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των ρυθμίσεων."), error.message());
+    }
+    m_stored_language = setting("language", "el");
+    build();
+}
+
+QString SettingsPage::setting(const QString& key, const QString& fallback) const {
+    return m_settings.value(key, fallback);
+}
+
+void SettingsPage::build() {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QString("#settings_page { background: %1; }"
+                          "QLineEdit, QComboBox { font-family: '%2'; font-size: 10pt; }"
+                          "QCheckBox { font-family: '%2'; font-size: 10pt; color: %3; }")
+                      .arg(page_colors::background, font_family(), page_colors::text));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 20, 0, 20);
+    outer->setSpacing(0);
+
+    QLabel* title = styled_label(tr("Ρυθμίσεις"), 24, true, page_colors::title, "page_title");
+    title->setContentsMargins(30, 0, 30, 0);
+    outer->addWidget(title);
+    QLabel* subtitle =
+        styled_label(tr("Γλώσσα, στοιχεία ιδιοκτήτη, ειδοποιήσεις, αντίγραφα ασφαλείας και "
+                        "τραπεζικοί σύνδεσμοι."),
+                     10, false, page_colors::muted, "page_subtitle");
+    subtitle->setContentsMargins(30, 2, 30, 14);
+    subtitle->setWordWrap(true);
+    outer->addWidget(subtitle);
+
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName("settings_tabs");
+    m_tabs->setDocumentMode(false);
+    m_tabs->setStyleSheet(
+        QString("QTabWidget::pane { background: #ffffff; border: 1px solid %1; top: -1px; }"
+                "QTabBar::tab { font-family: '%2'; font-size: 10pt; color: %3;"
+                " background: #e2e8f0; padding: 8px 16px; border: 1px solid %1;"
+                " border-bottom: none; margin-right: 2px; }"
+                "QTabBar::tab:selected { background: #ffffff; color: %4; font-weight: bold; }")
+            .arg(page_colors::border, font_family(), page_colors::text, page_colors::title));
+    m_tabs->addTab(build_language_tab(), tr("Γλώσσα"));
+    m_tabs->addTab(build_owner_tab(), tr("Στοιχεία Ιδιοκτήτη"));
+    m_tabs->addTab(build_notifications_tab(), tr("Ειδοποιήσεις"));
+    m_tabs->addTab(build_backup_tab(), QStringLiteral("Backup"));
+    m_tabs->addTab(build_links_tab(), tr("Τραπεζικοί Σύνδεσμοι"));
+    m_tabs->addTab(build_about_tab(), tr("Σχετικά"));
+    auto* tabs_holder = new QHBoxLayout;
+    tabs_holder->setContentsMargins(30, 0, 30, 0);
+    tabs_holder->addWidget(m_tabs);
+    outer->addLayout(tabs_holder, 1);
+
+    auto* save_row = new QHBoxLayout;
+    save_row->setContentsMargins(30, 14, 30, 0);
+    save_row->addStretch(1);
+    QPushButton* save_button =
+        coloured_button(tr("Αποθήκευση και εφαρμογή"), page_colors::blue, page_colors::blue_dark,
+                        10, true, "save_button", 18, 9);
+    connect(save_button, &QPushButton::clicked, this, &SettingsPage::save);
+    save_row->addWidget(save_button);
+    outer->addLayout(save_row);
+}
+
+QWidget* SettingsPage::build_language_tab() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = tab_panel("language_tab", layout);
+    layout->addWidget(styled_label(tr("Γλώσσα εφαρμογής"), 12, true, page_colors::title));
+    m_language = new QComboBox;
+    m_language->setObjectName("language_combo");
+    m_language->setEditable(false);
+    m_language->addItem(tr("Ελληνικά"), "el");
+    m_language->addItem(QStringLiteral("English"), "en");
+    m_language->setCurrentIndex(setting("language", "el") == "el" ? 0 : 1);
+    set_width_chars(m_language, 24);
+    layout->addWidget(m_language);
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget* SettingsPage::build_owner_tab() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = tab_panel("owner_tab", layout);
+    layout->addWidget(
+        styled_label(tr("Στοιχεία Ιδιοκτήτη / Εκμισθωτή"), 12, true, page_colors::title));
+    layout->addWidget(muted_note(tr("Χρησιμοποιούνται στις Αποδείξεις.")));
+
+    auto* form = new QGridLayout;
+    form->setContentsMargins(0, 6, 0, 0);
+    form->setHorizontalSpacing(16);
+    form->setVerticalSpacing(10);
+    m_owner_name = entry("owner_name_edit", 40);
+    m_owner_name->setText(setting("owner_name", ""));
+    m_owner_tax_number = entry("owner_tax_number_edit", 20);
+    m_owner_tax_number->setText(setting("owner_tax_number", ""));
+    m_owner_address = entry("owner_address_edit", 60);
+    m_owner_address->setText(setting("owner_address", ""));
+    form->addWidget(captioned(tr("Ονοματεπώνυμο / Επωνυμία"), m_owner_name), 0, 0);
+    form->addWidget(captioned(tr("ΑΦΜ"), m_owner_tax_number), 0, 1);
+    form->addWidget(captioned(tr("Διεύθυνση"), m_owner_address), 1, 0, 1, 2);
+    form->setColumnStretch(2, 1);
+    layout->addLayout(form);
+
+    layout->addSpacing(16);
+    layout->addWidget(
+        styled_label(tr("Τραπεζικοί λογαριασμοί (IBAN)"), 11, true, page_colors::title));
+    layout->addWidget(muted_note(tr("Εμφανίζονται στις αποδείξεις, ώστε ο ενοικιαστής να ξέρει "
+                                    "πού να κάνει την κατάθεση.")));
+    m_accounts_list = new QVBoxLayout;
+    m_accounts_list->setSpacing(6);
+    layout->addLayout(m_accounts_list);
+
+    auto* add_row = new QHBoxLayout;
+    add_row->setSpacing(10);
+    m_account_label = entry("account_label_edit", 22);
+    m_account_iban = entry("account_iban_edit", 34);
+    add_row->addWidget(captioned(tr("Τράπεζα / Περιγραφή"), m_account_label));
+    add_row->addWidget(captioned(QStringLiteral("IBAN"), m_account_iban));
+    QPushButton* add = coloured_button(tr("+ Προσθήκη"), page_colors::green,
+                                       page_colors::green_dark, 9, true, "add_account_button");
+    add_row->addWidget(add, 0, Qt::AlignBottom);
+    add_row->addStretch(1);
+    connect(add, &QPushButton::clicked, this, &SettingsPage::add_account);
+    layout->addSpacing(6);
+    layout->addLayout(add_row);
+    layout->addStretch(1);
+    refresh_owner_accounts();
+    return panel;
+}
+
+QWidget* SettingsPage::build_notifications_tab() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = tab_panel("notifications_tab", layout);
+    m_notifications = new QCheckBox(tr("Αυτόματες ειδοποιήσεις για λήξεις συμφωνητικών"));
+    m_notifications->setObjectName("notifications_check");
+    m_notifications->setChecked(setting("expiry_notifications_enabled", "1") == "1");
+    layout->addWidget(m_notifications);
+
+    auto* days_row = new QHBoxLayout;
+    days_row->setSpacing(8);
+    days_row->addWidget(styled_label(tr("Ειδοποίηση πριν από"), 10, false, page_colors::text));
+    m_days = entry("days_edit", 8);
+    m_days->setText(setting("expiry_notification_days", "30"));
+    days_row->addWidget(m_days);
+    days_row->addWidget(styled_label(tr("ημέρες"), 10, false, page_colors::text));
+    days_row->addStretch(1);
+    layout->addSpacing(6);
+    layout->addLayout(days_row);
+    layout->addSpacing(6);
+    layout->addWidget(muted_note(tr("Ο έλεγχος γίνεται αυτόματα κατά την εκκίνηση και εμφανίζει "
+                                    "αναδυόμενο μήνυμα και ειδοποίηση Windows.")));
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget* SettingsPage::build_backup_tab() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = tab_panel("backup_tab", layout);
+    layout->addWidget(
+        styled_label(tr("Φάκελος αντιγράφων ασφαλείας"), 12, true, page_colors::title));
+
+    auto* folder_row = new QHBoxLayout;
+    folder_row->setSpacing(10);
+    m_backup_folder = new QLineEdit;
+    m_backup_folder->setObjectName("backup_folder_edit");
+    m_backup_folder->setReadOnly(true);
+    try {
+        m_backup_folder->setText(QDir::toNativeSeparators(core::get_backups_folder()));
+    } catch (const std::exception&) {
+        m_backup_folder->setText(
+            QDir::toNativeSeparators(QDir(core::get_app_root()).filePath("Backups")));
+    }
+    folder_row->addWidget(m_backup_folder, 1);
+    QPushButton* open = coloured_button(tr("Άνοιγμα Φακέλου CasovelOne"), page_colors::blue,
+                                        page_colors::blue_dark, 9, true, "open_folder_button");
+    connect(open, &QPushButton::clicked, this, &SettingsPage::open_folder);
+    folder_row->addWidget(open);
+    layout->addLayout(folder_row);
+
+    layout->addSpacing(6);
+    m_auto_backup = new QCheckBox(tr("Αυτόματο backup κατά την έξοδο"));
+    m_auto_backup->setObjectName("auto_backup_check");
+    m_auto_backup->setChecked(setting("auto_backup", "0") == "1");
+    layout->addWidget(m_auto_backup);
+    QLabel* database = muted_note(
+        tr("Βάση: %1").arg(QDir::toNativeSeparators(core::database_file())), "database_label");
+    database->setMaximumWidth(QWIDGETSIZE_MAX);
+    database->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(database);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 10, 0, 0);
+    buttons->setSpacing(10);
+    QPushButton* backup = coloured_button(tr("Δημιουργία Backup"), page_colors::green,
+                                          page_colors::green_dark, 10, true, "backup_button");
+    QPushButton* restore = coloured_button(tr("Επαναφορά Backup"), page_colors::red,
+                                           page_colors::red_dark, 10, true, "restore_button");
+    connect(backup, &QPushButton::clicked, this, &SettingsPage::do_backup);
+    connect(restore, &QPushButton::clicked, this, &SettingsPage::do_restore);
+    buttons->addWidget(backup);
+    buttons->addWidget(restore);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget* SettingsPage::build_links_tab() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = tab_panel("links_tab", layout);
+    layout->addWidget(styled_label(tr("Τραπεζικοί Σύνδεσμοι"), 12, true, page_colors::title));
+    layout->addWidget(muted_note(tr("Αποθήκευσε συνδέσμους προς το e-banking της τράπεζάς σου, "
+                                    "για γρήγορη πρόσβαση από τις Πληρωμές.")));
+    m_links_list = new QVBoxLayout;
+    m_links_list->setSpacing(6);
+    layout->addSpacing(4);
+    layout->addLayout(m_links_list);
+
+    auto* add_row = new QHBoxLayout;
+    add_row->setSpacing(10);
+    m_link_name = entry("link_name_edit", 22);
+    m_link_url = entry("link_url_edit", 40);
+    add_row->addWidget(captioned(tr("Όνομα τράπεζας"), m_link_name));
+    add_row->addWidget(captioned(tr("Σύνδεσμος (URL)"), m_link_url));
+    QPushButton* add = coloured_button(tr("+ Προσθήκη"), page_colors::green,
+                                       page_colors::green_dark, 9, true, "add_link_button");
+    add_row->addWidget(add, 0, Qt::AlignBottom);
+    add_row->addStretch(1);
+    connect(add, &QPushButton::clicked, this, &SettingsPage::add_link);
+    layout->addSpacing(6);
+    layout->addLayout(add_row);
+    layout->addStretch(1);
+    refresh_bank_links();
+    return panel;
+}
+
+QWidget* SettingsPage::build_about_tab() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = tab_panel("about_tab", layout);
+    layout->addWidget(styled_label(QStringLiteral("CasovelOne"), 18, true, page_colors::title));
+    layout->addWidget(styled_label(tr("Έκδοση 1.0"), 11, false, page_colors::muted));
+    layout->addSpacing(10);
+    layout->addWidget(
+        styled_label(tr("Διαχείριση ακινήτων, συμφωνητικών και ενοικίων για ιδιοκτήτες."), 10,
+                     false, page_colors::muted, "about_footer"));
+    layout->addSpacing(12);
+    // Labelled in the language stored when the page opened, not the drop-down's choice.
+    const QString support_text = m_stored_language == "el"
+                                     ? QStringLiteral("Ενημερώσεις & Υποστήριξη")
+                                     : QStringLiteral("Updates & Support");
+    // "&&": a lone "&" would mark a keyboard shortcut instead of showing.
+    QPushButton* support =
+        coloured_button(QString(support_text).replace("&", "&&"), page_colors::blue,
+                        page_colors::blue_dark, 9, true, "support_button");
+    const QString address = support_page_address(m_stored_language);
+    connect(support, &QPushButton::clicked, this, [this, address] {
+        if (!m_dialogs.open_url(QUrl(address)))
+            m_dialogs.error(this, QStringLiteral("CasovelOne"),
+                            tr("Δεν ήταν δυνατό να ανοίξει ο σύνδεσμος:") + "\n" + address);
+    });
+    layout->addWidget(support, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    return panel;
+}
+
+void SettingsPage::show_database_error(const QString& sentence, const QString& error) {
+    m_dialogs.error(this, tr("Σφάλμα βάσης"), sentence + "\n\n" + error);
+}
+
+void SettingsPage::save() {
+    if (save_values() && m_settings_saved)
+        m_settings_saved();
+}
+
+bool SettingsPage::save_values() {
+    const QString language = m_language->currentIndex() == 0 ? "el" : "en";
+    std::optional<int> read_days = core::parse_whole_number(m_days->text());
+    static const QRegularExpression whole(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\s*[+-]?[0-9]+\\s*")));
+    if (!read_days && whole.match(m_days->text()).hasMatch()) {
+        // A whole number too long for the reading still clamps by its sign.
+        read_days = m_days->text().trimmed().startsWith('-') ? 1 : 365;
+    }
+    if (!read_days) {
+        m_dialogs.error(this, tr("Ρυθμίσεις"),
+                        tr("Οι ημέρες ειδοποίησης πρέπει να είναι αριθμός."));
+        m_tabs->setCurrentIndex(2);
+        m_days->setFocus();
+        return false;
+    }
+    const int days = std::clamp(*read_days, 1, 365);
+    try {
+        core::set_settings({
+            {"language", language},
+            {"backup_folder", QDir::toNativeSeparators(core::get_backups_folder())},
+            {"auto_backup", m_auto_backup->isChecked() ? "1" : "0"},
+            {"expiry_notifications_enabled", m_notifications->isChecked() ? "1" : "0"},
+            {"expiry_notification_days", QString::number(days)},
+            {"owner_name", m_owner_name->text().trimmed()},
+            {"owner_tax_number", m_owner_tax_number->text().trimmed()},
+            {"owner_address", m_owner_address->text().trimmed()},
+        });
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν αποθηκεύτηκαν οι ρυθμίσεις."), error_text(error));
+        return false;
+    }
+    m_days->setText(QString::number(days));
+    m_dialogs.information(this, tr("Ρυθμίσεις"), tr("Οι ρυθμίσεις αποθηκεύτηκαν."));
+    return true;
+}
+
+void SettingsPage::add_account() {
+    const QString label = m_account_label->text().trimmed();
+    const QString iban = m_account_iban->text().trimmed();
+    if (label.isEmpty() || iban.isEmpty()) {
+        m_dialogs.warning(this, tr("Τραπεζικοί λογαριασμοί"), tr("Συμπλήρωσε τράπεζα και IBAN."));
+        (label.isEmpty() ? m_account_label : m_account_iban)->setFocus();
+        return;
+    }
+    try {
+        core::add_owner_bank_account(label, iban);
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν αποθηκεύτηκε ο λογαριασμός."), error_text(error));
+        refresh_owner_accounts();
+        return;
+    }
+    m_account_label->clear();
+    m_account_iban->clear();
+    refresh_owner_accounts();
+}
+
+void SettingsPage::delete_account(qint64 account_id) {
+    try {
+        core::delete_owner_bank_account(account_id);
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν διαγράφηκε ο λογαριασμός."), error_text(error));
+    }
+    refresh_owner_accounts();
+}
+
+void SettingsPage::refresh_owner_accounts() {
+    clear_list(m_accounts_list);
+    QVector<core::OwnerBankAccount> accounts;
+    try {
+        accounts = core::get_owner_bank_accounts();
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των λογαριασμών."), error_text(error));
+    }
+    if (accounts.isEmpty()) {
+        m_accounts_list->addWidget(
+            muted_note(tr("Δεν έχεις προσθέσει ακόμα κανέναν λογαριασμό."), "accounts_empty"));
+        return;
+    }
+    for (const core::OwnerBankAccount& account : accounts) {
+        QPushButton* remove =
+            coloured_button(tr("Διαγραφή"), page_colors::red, page_colors::red_dark, 9, true,
+                            "delete_account_button", 12, 5);
+        const qint64 id = account.id;
+        connect(remove, &QPushButton::clicked, this, [this, id] { delete_account(id); });
+        QFrame* row = list_row(account.label, account.iban,
+                               "font-family: Consolas, 'DejaVu Sans Mono', monospace; "
+                               "font-size: 9pt; color: #64748b; background: transparent;",
+                               {remove});
+        row->setProperty("record_id", id);
+        m_accounts_list->addWidget(row);
+    }
+}
+
+void SettingsPage::add_link() {
+    const QString name = m_link_name->text().trimmed();
+    QString url = m_link_url->text().trimmed();
+    if (name.isEmpty() || url.isEmpty()) {
+        m_dialogs.warning(this, tr("Τραπεζικοί Σύνδεσμοι"), tr("Συμπλήρωσε όνομα και σύνδεσμο."));
+        (name.isEmpty() ? m_link_name : m_link_url)->setFocus();
+        return;
+    }
+    if (!url.startsWith("http://") && !url.startsWith("https://"))
+        url = "https://" + url;
+    try {
+        core::add_bank_link(name, url);
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν αποθηκεύτηκε ο σύνδεσμος."), error_text(error));
+        refresh_bank_links();
+        return;
+    }
+    m_link_name->clear();
+    m_link_url->clear();
+    refresh_bank_links();
+}
+
+void SettingsPage::delete_link(qint64 link_id) {
+    try {
+        core::delete_bank_link(link_id);
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν διαγράφηκε ο σύνδεσμος."), error_text(error));
+    }
+    refresh_bank_links();
+}
+
+void SettingsPage::open_link(const QString& url) {
+    if (!m_dialogs.open_url(QUrl(url)))
+        m_dialogs.error(this, tr("Τραπεζικοί Σύνδεσμοι"),
+                        tr("Δεν ήταν δυνατό να ανοίξει ο σύνδεσμος:") + "\n" + url);
+}
+
+void SettingsPage::refresh_bank_links() {
+    clear_list(m_links_list);
+    QVector<core::BankLink> links;
+    try {
+        links = core::get_bank_links();
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των συνδέσμων."), error_text(error));
+    }
+    if (links.isEmpty()) {
+        m_links_list->addWidget(
+            muted_note(tr("Δεν έχεις προσθέσει ακόμα κανέναν σύνδεσμο."), "links_empty"));
+        return;
+    }
+    for (const core::BankLink& link : links) {
+        QPushButton* remove =
+            coloured_button(tr("Διαγραφή"), page_colors::red, page_colors::red_dark, 9, true,
+                            "delete_link_button", 12, 5);
+        QPushButton* open =
+            coloured_button(tr("Άνοιγμα"), page_colors::blue, page_colors::blue_dark, 9, true,
+                            "open_link_button", 12, 5);
+        const qint64 id = link.id;
+        const QString url = link.url;
+        connect(remove, &QPushButton::clicked, this, [this, id] { delete_link(id); });
+        connect(open, &QPushButton::clicked, this, [this, url] { open_link(url); });
+        QFrame* row =
+            list_row(link.name, link.url,
+                     "font-size: 8pt; color: #64748b; background: transparent;", {remove, open});
+        row->setProperty("record_id", id);
+        m_links_list->addWidget(row);
+    }
+}
+
+void SettingsPage::open_folder() {
+    QString folder;
+    try {
+        folder = core::ensure_user_folders();
+        if (m_dialogs.open_url(QUrl::fromLocalFile(folder)))
+            return;
+        throw std::runtime_error("The desktop could not open the folder.");
+    } catch (const std::exception& error) {
+        m_dialogs.error(
+            this, QStringLiteral("CasovelOne"),
+            tr("Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
+                QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root() : folder) +
+                "\n\n" + error_text(error));
+    }
+}
+
+void SettingsPage::do_backup() {
+    try {
+        const QString target = core::create_backup(core::get_backups_folder());
+        m_dialogs.information(this, QStringLiteral("Backup"),
+                              tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(target)));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, QStringLiteral("Backup"), error_text(error));
+    }
+}
+
+void SettingsPage::do_restore() {
+    const QString source = m_dialogs.open_file(this, tr("Επαναφορά Backup"), RESTORE_FILTER);
+    if (source.isEmpty())
+        return;
+    if (!m_dialogs.ask_yes_no(this, tr("Επαναφορά"),
+                              tr("Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;")))
+        return;
+    try {
+        const QString safety = core::restore_backup(source);
+        m_dialogs.information(
+            this, tr("Επαναφορά"),
+            tr("Ολοκληρώθηκε.\nBackup ασφαλείας:\n%1\n\nΚλείσε και άνοιξε ξανά την εφαρμογή.")
+                .arg(QDir::toNativeSeparators(safety)));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Επαναφορά"), error_text(error));
+    }
+}
+
+QWidget* show_settings(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    auto* page = new SettingsPage(context);
+    mount_page(content_area, page);
+    return page;
+}
+
+} // namespace ui

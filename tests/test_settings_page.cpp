@@ -1,0 +1,486 @@
+#include "support/page_harness.h"
+
+#include "app/main_window.h"
+#include "core/backup.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "database/db.h"
+#include "database/settings.h"
+#include "screens/page.h"
+#include "screens/settings/settings_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using testing_support::execute;
+using testing_support::PageHarness;
+using testing_support::scalar;
+
+namespace {
+
+QList<QFrame*> list_rows(QWidget* page, const char* tab) {
+    QList<QFrame*> rows;
+    for (QFrame* row : page->findChild<QWidget*>(tab)->findChildren<QFrame*>("list_row"))
+        if (!row->isHidden())
+            rows << row;
+    return rows;
+}
+
+QString row_text(QFrame* row, const char* label) {
+    return row->findChild<QLabel*>(label)->text();
+}
+
+// Makes the database refuse writes to a table with the given message.
+void refuse_writes(const QString& table, const QString& when = "1") {
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+        if (when.contains("NEW.") && QString(event) == "DELETE")
+            continue;
+        execute(QString("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 WHEN %3 "
+                        "BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
+                    .arg(table, event, when));
+    }
+}
+
+} // namespace
+
+class SettingsPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PageHarness> m_harness;
+    ui::SettingsPage* m_page = nullptr;
+    int m_saved_calls = 0;
+
+    void open_page() {
+        const ui::PageContext context{m_harness->dialogs, [](const QString&) {},
+                                      [this] { ++m_saved_calls; }};
+        m_harness->page = ui::show_settings(&m_harness->area, context);
+        m_page = qobject_cast<ui::SettingsPage*>(m_harness->page);
+        QVERIFY(m_page);
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* edit(const char* name) { return m_harness->edit(name); }
+    void click(const char* name) { m_harness->click(name); }
+    QString setting(const QString& key) { return core::get_setting(key, "<missing>"); }
+
+private slots:
+    void initTestCase() { core::install_widget_hooks(); }
+
+    void init() {
+        m_harness = std::make_unique<PageHarness>();
+        m_saved_calls = 0;
+        core::set_setting("language", "el");
+    }
+
+    void cleanup() {
+        m_page = nullptr;
+        m_harness.reset();
+    }
+
+    void showsTheStoredValuesAndTheirFallbacks() {
+        core::set_setting("auto_backup", "1");
+        core::set_setting("owner_name", "Νίκος Παππάς");
+        execute("DELETE FROM app_settings WHERE setting_key IN "
+                "('expiry_notifications_enabled', 'expiry_notification_days')");
+        open_page();
+        QCOMPARE(m_harness->child<QComboBox>("language_combo")->currentIndex(), 0);
+        QVERIFY(m_harness->child<QCheckBox>("auto_backup_check")->isChecked());
+        QVERIFY(m_harness->child<QCheckBox>("notifications_check")->isChecked());
+        QCOMPARE(edit("days_edit")->text(), QString("30"));
+        QCOMPARE(edit("owner_name_edit")->text(), QString("Νίκος Παππάς"));
+        QCOMPARE(edit("backup_folder_edit")->text(),
+                 QDir::toNativeSeparators(core::get_backups_folder()));
+        QCOMPARE(m_harness->child<QLabel>("database_label")->text(),
+                 "Βάση: " + QDir::toNativeSeparators(core::database_file()));
+        QCOMPARE(m_page->tabs()->count(), 6);
+        QStringList tabs;
+        for (int i = 0; i < 6; ++i)
+            tabs << m_page->tabs()->tabText(i);
+        QCOMPARE(tabs, QStringList({"Γλώσσα", "Στοιχεία Ιδιοκτήτη", "Ειδοποιήσεις", "Backup",
+                                    "Τραπεζικοί Σύνδεσμοι", "Σχετικά"}));
+        QVERIFY(m_harness->child<QLabel>("accounts_empty")->text().startsWith("Δεν έχεις"));
+        QVERIFY(m_harness->child<QLabel>("links_empty")->text().startsWith("Δεν έχεις"));
+    }
+
+    void flagsShowTickedOnlyForOne() {
+        core::set_setting("auto_backup", "yes");
+        core::set_setting("expiry_notifications_enabled", "0");
+        core::set_setting("language", "fr");
+        open_page();
+        QVERIFY(!m_harness->child<QCheckBox>("auto_backup_check")->isChecked());
+        QVERIFY(!m_harness->child<QCheckBox>("notifications_check")->isChecked());
+        QCOMPARE(m_harness->child<QComboBox>("language_combo")->currentIndex(), 1);
+    }
+
+    void savingWritesEveryValueThenCallsTheShell() {
+        open_page();
+        m_harness->child<QComboBox>("language_combo")->setCurrentIndex(1);
+        m_harness->child<QCheckBox>("auto_backup_check")->setChecked(true);
+        m_harness->child<QCheckBox>("notifications_check")->setChecked(false);
+        edit("days_edit")->setText("60");
+        edit("owner_name_edit")->setText("  Νίκος Παππάς ");
+        edit("owner_tax_number_edit")->setText(" 123456789 ");
+        edit("owner_address_edit")->setText(" Σόλωνος 1, Αθήνα ");
+        core::set_setting("backup_folder", "elsewhere");
+        click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Ρυθμίσεις"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Οι ρυθμίσεις αποθηκεύτηκαν."));
+        QCOMPARE(m_saved_calls, 1);
+        QCOMPARE(setting("language"), QString("en"));
+        QCOMPARE(setting("backup_folder"), QDir::toNativeSeparators(core::get_backups_folder()));
+        QCOMPARE(setting("auto_backup"), QString("1"));
+        QCOMPARE(setting("expiry_notifications_enabled"), QString("0"));
+        QCOMPARE(setting("expiry_notification_days"), QString("60"));
+        QCOMPARE(setting("owner_name"), QString("Νίκος Παππάς"));
+        QCOMPARE(setting("owner_tax_number"), QString("123456789"));
+        QCOMPARE(setting("owner_address"), QString("Σόλωνος 1, Αθήνα"));
+    }
+
+    void notificationDays_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("zero") << "0"
+                              << "1";
+        QTest::newRow("negative") << "-5"
+                                  << "1";
+        QTest::newRow("above a year") << "999"
+                                      << "365";
+        QTest::newRow("blanks around") << " 45 "
+                                       << "45";
+        QTest::newRow("sign") << "+7"
+                              << "7";
+        QTest::newRow("very long") << "99999999999"
+                                   << "365";
+        QTest::newRow("very long negative") << "-99999999999"
+                                            << "1";
+        QTest::newRow("decimal") << "4.5"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("words") << "δέκα"
+                               << "";
+    }
+
+    void notificationDays() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        core::set_setting("owner_name", "Παλιό όνομα");
+        open_page();
+        edit("days_edit")->setText(typed);
+        edit("owner_name_edit")->setText("Νέο όνομα");
+        click("save_button");
+        if (stored.isEmpty()) {
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+            QCOMPARE(m_harness->dialogs.last()->title, QString("Ρυθμίσεις"));
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     QString("Οι ημέρες ειδοποίησης πρέπει να είναι αριθμός."));
+            QCOMPARE(setting("expiry_notification_days"), QString("30"));
+            QCOMPARE(setting("owner_name"), QString("Παλιό όνομα"));
+            QCOMPARE(m_saved_calls, 0);
+        } else {
+            QCOMPARE(setting("expiry_notification_days"), stored);
+            QCOMPARE(setting("owner_name"), QString("Νέο όνομα"));
+            QCOMPARE(m_saved_calls, 1);
+        }
+    }
+
+    void failedSaveWritesNothingAndStaysOnThePage() {
+        core::set_setting("owner_name", "Παλιό όνομα");
+        open_page();
+        refuse_writes("app_settings", "NEW.setting_key = 'owner_address'");
+        m_harness->child<QComboBox>("language_combo")->setCurrentIndex(1);
+        edit("owner_name_edit")->setText("Νίκος");
+        edit("owner_address_edit")->setText("Σόλωνος 1");
+        click("save_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης"));
+        QVERIFY(m_harness->dialogs.last_text().contains("disk refused"));
+        QCOMPARE(setting("language"), QString("el"));
+        QCOMPARE(setting("owner_name"), QString("Παλιό όνομα"));
+        QCOMPARE(m_saved_calls, 0);
+        QCOMPARE(edit("owner_name_edit")->text(), QString("Νίκος"));
+    }
+
+    void accountsAreAddedListedAndDeleted() {
+        open_page();
+        edit("account_iban_edit")->setText("GR16 0110 1250 0000 0001 2300 695");
+        click("add_account_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Τραπεζικοί λογαριασμοί"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Συμπλήρωσε τράπεζα και IBAN."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM owner_bank_accounts").toInt(), 0);
+
+        edit("account_label_edit")->setText(" Εθνική ");
+        click("add_account_button");
+        edit("account_label_edit")->setText("Πειραιώς");
+        edit("account_iban_edit")->setText("GR00 0172");
+        click("add_account_button");
+        QCoreApplication::processEvents();
+        QList<QFrame*> rows = list_rows(m_page, "owner_tab");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(row_text(rows[0], "row_name"), QString("Εθνική"));
+        QCOMPARE(row_text(rows[0], "row_detail"), QString("GR16 0110 1250 0000 0001 2300 695"));
+        QCOMPARE(row_text(rows[1], "row_name"), QString("Πειραιώς"));
+        QVERIFY(edit("account_label_edit")->text().isEmpty());
+        QVERIFY(edit("account_iban_edit")->text().isEmpty());
+
+        QTest::mouseClick(rows[0]->findChild<QPushButton*>("delete_account_button"),
+                          Qt::LeftButton);
+        QCoreApplication::processEvents();
+        rows = list_rows(m_page, "owner_tab");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(row_text(rows[0], "row_name"), QString("Πειραιώς"));
+        QCOMPARE(scalar("SELECT label FROM owner_bank_accounts").toString(), QString("Πειραιώς"));
+    }
+
+    void linkAddresses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("no scheme") << " www.nbg.gr "
+                                   << "https://www.nbg.gr";
+        QTest::newRow("capital scheme") << "HTTPS://www.nbg.gr"
+                                        << "https://HTTPS://www.nbg.gr";
+        QTest::newRow("http") << "http://www.nbg.gr"
+                              << "http://www.nbg.gr";
+        QTest::newRow("https") << "https://www.nbg.gr"
+                               << "https://www.nbg.gr";
+    }
+
+    void linkAddresses() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        open_page();
+        edit("link_name_edit")->setText("NBG");
+        edit("link_url_edit")->setText(typed);
+        click("add_link_button");
+        QCOMPARE(scalar("SELECT url FROM bank_links").toString(), stored);
+        QVERIFY(edit("link_url_edit")->text().isEmpty());
+    }
+
+    void linksAreListedByNameOpenedAndDeleted() {
+        open_page();
+        edit("link_name_edit")->setText("Εθνική");
+        click("add_link_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Συμπλήρωσε όνομα και σύνδεσμο."));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Τραπεζικοί Σύνδεσμοι"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM bank_links").toInt(), 0);
+        for (const auto& [name, url] :
+             {std::pair<QString, QString>{"b", "b.gr"}, {"A", "a.gr"}, {"a", "a2.gr"}}) {
+            edit("link_name_edit")->setText(name);
+            edit("link_url_edit")->setText(url);
+            click("add_link_button");
+        }
+        QCoreApplication::processEvents();
+        QList<QFrame*> rows = list_rows(m_page, "links_tab");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(row_text(rows[0], "row_name"), QString("A"));
+        QCOMPARE(row_text(rows[1], "row_name"), QString("a"));
+        QCOMPARE(row_text(rows[2], "row_detail"), QString("https://b.gr"));
+        QTest::mouseClick(rows[2]->findChild<QPushButton*>("open_link_button"), Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.opened.last(), QUrl("https://b.gr"));
+        QTest::mouseClick(rows[0]->findChild<QPushButton*>("delete_link_button"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(list_rows(m_page, "links_tab").size(), 2);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM bank_links WHERE name = 'A'").toInt(), 0);
+    }
+
+    void accountAndLinkDatabaseErrorsAreReported() {
+        execute("INSERT INTO owner_bank_accounts (label, iban) VALUES ('Εθνική', 'GR1')");
+        execute("INSERT INTO bank_links (name, url) VALUES ('NBG', 'https://nbg.gr')");
+        open_page();
+        refuse_writes("owner_bank_accounts");
+        refuse_writes("bank_links");
+        edit("account_label_edit")->setText("Πειραιώς");
+        edit("account_iban_edit")->setText("GR2");
+        click("add_account_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης"));
+        QVERIFY(m_harness->dialogs.last_text().contains("disk refused"));
+        QCOMPARE(edit("account_label_edit")->text(), QString("Πειραιώς"));
+        QCoreApplication::processEvents();
+        QList<QFrame*> accounts = list_rows(m_page, "owner_tab");
+        QCOMPARE(accounts.size(), 1);
+        m_harness->dialogs.clear();
+        QTest::mouseClick(accounts[0]->findChild<QPushButton*>("delete_account_button"),
+                          Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCoreApplication::processEvents();
+        QCOMPARE(list_rows(m_page, "owner_tab").size(), 1);
+
+        m_harness->dialogs.clear();
+        edit("link_name_edit")->setText("Alpha");
+        edit("link_url_edit")->setText("alpha.gr");
+        click("add_link_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QList<QFrame*> links = list_rows(m_page, "links_tab");
+        QCOMPARE(links.size(), 1);
+        m_harness->dialogs.clear();
+        QTest::mouseClick(links[0]->findChild<QPushButton*>("delete_link_button"), Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCoreApplication::processEvents();
+        QCOMPARE(list_rows(m_page, "links_tab").size(), 1);
+    }
+
+    void supportButtonFollowsTheStoredLanguage_data() {
+        QTest::addColumn<QString>("stored"); // empty: no row
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("greek") << "el"
+                               << "Ενημερώσεις & Υποστήριξη"
+                               << "https://www.casovelone.com/support";
+        QTest::newRow("english") << "en"
+                                 << "Updates & Support"
+                                 << "https://www.casovelone.com/en/support";
+        QTest::newRow("missing") << ""
+                                 << "Ενημερώσεις & Υποστήριξη"
+                                 << "https://www.casovelone.com/support";
+    }
+
+    void supportButtonFollowsTheStoredLanguage() {
+        QFETCH(QString, stored);
+        QFETCH(QString, label);
+        QFETCH(QString, address);
+        if (stored.isEmpty())
+            execute("DELETE FROM app_settings WHERE setting_key = 'language'");
+        else
+            core::set_setting("language", stored);
+        open_page();
+        auto* combo = m_harness->child<QComboBox>("language_combo");
+        combo->setCurrentIndex(1 - combo->currentIndex());
+        auto* support = m_harness->child<QPushButton>("support_button");
+        QCOMPARE(support->text().replace("&&", "&"), label);
+        QTest::mouseClick(support, Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.opened.last(), QUrl(address));
+    }
+
+    void savingANewLanguageRelabelsTheShell() {
+        ui::MainWindow window(m_harness->dialogs);
+        window.show();
+        window.open_page_by_key("settings");
+        QCoreApplication::processEvents();
+        auto* page = window.content_area()->findChild<ui::SettingsPage*>();
+        QVERIFY(page);
+        page->findChild<QComboBox*>("language_combo")->setCurrentIndex(1);
+        QTest::mouseClick(page->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(core::get_language(), QString("en"));
+        QCOMPARE(window.menu_rows().at(1).label, QString("Properties"));
+        QCOMPARE(window.menu_rows().at(9).label, QString("Settings"));
+        QCOMPARE(window.active_menu(), QString("Dashboard"));
+        QVERIFY(!window.content_area()->findChild<ui::SettingsPage*>());
+        core::set_language("el");
+    }
+
+    void backupMakesACopyInBackups() {
+        open_page();
+        click("backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Backup"));
+        const QString text = m_harness->dialogs.last_text();
+        QVERIFY(text.startsWith("Δημιουργήθηκε:\n"));
+        const QString path =
+            QDir::fromNativeSeparators(text.mid(QString("Δημιουργήθηκε:\n").size()));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFileInfo(path).absolutePath(),
+                 QFileInfo(core::get_backups_folder()).absoluteFilePath());
+    }
+
+    void backupFailureIsShown() {
+        open_page();
+        QDir(core::get_backups_folder()).removeRecursively();
+        QFile blocker(m_harness->data.file("Backups"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        click("backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Backup"));
+        QVERIFY(!m_harness->dialogs.last_text().isEmpty());
+    }
+
+    void restoreAsksAndReplacesTheDatabase() {
+        open_page();
+        const QString backup = core::create_backup(core::get_backups_folder());
+        execute("INSERT INTO properties (code, property_type, address) "
+                "VALUES ('Α1', 'apartment', 'Σόλωνος 1')");
+
+        // Cancelled chooser, then "No": nothing happens.
+        click("restore_button");
+        QVERIFY(m_harness->dialogs.shown.isEmpty());
+        m_harness->dialogs.files.enqueue({backup});
+        m_harness->dialogs.answers.enqueue(false);
+        click("restore_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("question"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Επαναφορά"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+
+        m_harness->dialogs.files.enqueue({backup});
+        m_harness->dialogs.answers.enqueue(true);
+        click("restore_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        const QString text = m_harness->dialogs.last_text();
+        QVERIFY(text.startsWith("Ολοκληρώθηκε.\nBackup ασφαλείας:\n"));
+        QVERIFY(text.endsWith("\n\nΚλείσε και άνοιξε ξανά την εφαρμογή."));
+        QVERIFY(text.contains("CasovelOne_before_restore_"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+    }
+
+    void refusedRestoreFileLeavesTheDatabase() {
+        open_page();
+        execute("INSERT INTO properties (code, property_type, address) "
+                "VALUES ('Α1', 'apartment', 'Σόλωνος 1')");
+        const QString bad = m_harness->user_file("notes.db", "not a database at all");
+        m_harness->dialogs.files.enqueue({bad});
+        m_harness->dialogs.answers.enqueue(true);
+        click("restore_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Επαναφορά"));
+        QVERIFY(m_harness->dialogs.last_text().contains(QDir::toNativeSeparators(bad)));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+    }
+
+    void openFolderShowsTheDataFolderOrTheFailure() {
+        open_page();
+        click("open_folder_button");
+        QCOMPARE(m_harness->dialogs.opened.last(), QUrl::fromLocalFile(core::get_app_root()));
+        QVERIFY(QDir(core::get_app_root()).exists("Receipts"));
+        m_harness->dialogs.open_url_result = false;
+        click("open_folder_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("CasovelOne"));
+        QVERIFY(m_harness->dialogs.last_text().startsWith(
+            "Δεν ήταν δυνατό να ανοίξει ο φάκελος:\n" +
+            QDir::toNativeSeparators(core::get_app_root()) + "\n\n"));
+    }
+
+    void englishInterfaceShowsEnglishTexts() {
+        core::set_language("en");
+        open_page();
+        QStringList tabs;
+        for (int i = 0; i < m_page->tabs()->count(); ++i)
+            tabs << m_page->tabs()->tabText(i);
+        QCOMPARE(tabs, QStringList({"Language", "Owner Details", "Notifications", "Backup",
+                                    "Bank Links", "About"}));
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(), QString("Save and apply"));
+        QCOMPARE(m_harness->child<QLabel>("links_empty")->text(),
+                 QString("You haven't added any links yet."));
+        edit("days_edit")->setText("x");
+        click("save_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Settings"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Notification days must be a number."));
+        core::set_language("el");
+    }
+};
+
+QTEST_MAIN(SettingsPageTest)
+#include "test_settings_page.moc"
