@@ -46,7 +46,7 @@ WHERE (CAST(substr(c.start_date, 7, 4) AS INTEGER) * 12 + CAST(substr(c.start_da
       < 2026 * 12 + 11
   AND NOT (c.id = 3 AND i >= 15);
 INSERT INTO expenses (property_id, category, amount, expense_date, notes) VALUES
- (1, 'Συντήρηση', 180, '12/03/2026', 'Επισκευή θερμοσίφωνα'),
- (2, 'Φόροι', 620.4, '30/07/2026', 'ΕΝΦΙΑ 2026'),
+ (1, 'Επισκευές / Συντήρηση', 180, '12/03/2026', 'Επισκευή θερμοσίφωνα'),
+ (2, 'Ασφάλιστρα', 620.4, '30/07/2026', 'Ασφάλεια κτιρίου 2026'),
  (4, 'Κοινόχρηστα', 95.5, '05/11/2026', 'Κοινόχρηστα Οκτωβρίου');
 INSERT INTO bank_links (name, url) VALUES ('Alpha Bank', 'https://www.alpha.gr'), ('Eurobank', 'https://www.eurobank.gr');

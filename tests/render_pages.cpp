@@ -58,9 +58,10 @@ private slots:
             window.resize(size.value(0).toInt(), size.value(1).toInt());
             window.show();
             for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
-                                      "reminders", "expenses", "receipts", "settings"}) {
+                                      "reminders", "reports", "expenses", "receipts", "settings"}) {
                 window.open_page_by_key(key);
-                QCoreApplication::processEvents();
+                // Let deferred layout requests settle, as they do in the running program.
+                QTest::qWait(100);
                 window.grab().save(QDir(folder).filePath(key + "_" + language + ".png"));
             }
             // Every tab of the settings page.

@@ -217,7 +217,8 @@ PaymentCalendar::PaymentCalendar(Dialogs& dialogs, QWidget* parent)
     setObjectName("calendar_panel");
     setStyleSheet(QStringLiteral("#calendar_panel { background: %1; border: 1px solid %2; }")
                       .arg(COLORS.card.name(), COLORS.border.name()));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Always its natural height: on a short window the page scrolls rather than squeezing the grid.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -293,15 +293,19 @@ void PaymentHistoryView::resizeEvent(QResizeEvent* event) {
 void PaymentHistoryView::fit_columns() {
     if (m_widths.isEmpty())
         return;
+    // A column is never narrower than its heading, so "Αρχικό ενοίκιο" reads whole.
+    QVector<int> widths = m_widths;
+    for (int column = 0; column < widths.size(); ++column)
+        widths[column] = std::max(widths.at(column), header()->sectionSizeHint(column));
     int given = 0;
-    for (int column = 1; column < m_widths.size(); ++column)
-        given += m_widths.at(column);
-    const int room = std::max(viewport()->width() - m_widths.at(0), given);
-    setColumnWidth(0, m_widths.at(0));
+    for (int column = 1; column < widths.size(); ++column)
+        given += widths.at(column);
+    const int room = std::max(viewport()->width() - widths.at(0), given);
+    setColumnWidth(0, widths.at(0));
     int placed = 0;
-    for (int column = 1; column < m_widths.size(); ++column) {
-        const bool last = column == m_widths.size() - 1;
-        const int width = last ? room - placed : int(qint64(m_widths.at(column)) * room / given);
+    for (int column = 1; column < widths.size(); ++column) {
+        const bool last = column == widths.size() - 1;
+        const int width = last ? room - placed : int(qint64(widths.at(column)) * room / given);
         setColumnWidth(column, width);
         placed += width;
     }
