@@ -5,6 +5,7 @@
 // and drops; the run ends with that ratio. The same pair outside a transaction is shown
 // for information.
 
+#include "median_reporter.h"
 #include "portfolio.h"
 
 #include "database/db.h"
@@ -15,8 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,64 +78,10 @@ BENCHMARK(BM_ChargeInReadTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContractRowFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChargeForMonth)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's median wall and CPU time per sweep (or those
-// of its single run).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double wall = 0.0;
-        double cpu = 0.0;
-    };
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
-            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[name] = times;
-            else if (run.run_type == Run::RT_Iteration)
-                m_single[name] = times;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    Times times_of(const std::string& name) const {
-        if (auto it = m_median.find(name); it != m_median.end())
-            return it->second;
-        if (auto it = m_single.find(name); it != m_single.end())
-            return it->second;
-        return {};
-    }
-
-private:
-    std::map<std::string, Times> m_median;
-    std::map<std::string, Times> m_single;
-};
-
-bool has_flag(int argc, char** argv, const char* flag) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // Medians of five interleaved repetitions unless told otherwise: the machine may be
-    // busy with other work, and interleaving spreads that over both benchmarks.
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!has_flag(argc, argv, "--benchmark_repetitions"))
-        args.push_back(repetitions);
-    if (!has_flag(argc, argv, "--benchmark_enable_random_interleaving"))
-        args.push_back(interleave);
-    if (!has_flag(argc, argv, "--benchmark_report_aggregates_only"))
-        args.push_back(aggregates);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!bench::initialize_benchmarks(argc, argv))
         return 1;
 
     QTemporaryDir folder;
@@ -175,15 +120,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     // Wall time decides; CPU time, which other work on a busy machine does not inflate, is
     // shown beside it. Times are per sweep in milliseconds.
     const double per_month = 1e3 / double(portfolio.owed.size());
-    const RatioReporter::Times floor = reporter.times_of("BM_FloorInReadTransaction");
-    const RatioReporter::Times charge = reporter.times_of("BM_ChargeInReadTransaction");
+    const bench::MedianReporter::Times floor = reporter.times_of("BM_FloorInReadTransaction");
+    const bench::MedianReporter::Times charge = reporter.times_of("BM_ChargeInReadTransaction");
     if (floor.wall > 0.0 && charge.wall > 0.0 && floor.cpu > 0.0) {
         const double ratio = charge.wall / floor.wall;
         std::printf("\nPer contract-month (wall): floor %.3f us, charge %.3f us\n",
@@ -194,8 +139,8 @@ int main(int argc, char** argv) {
                     "CPU time %.2fx\n",
                     ratio, ratio <= 1.5 ? "met" : "NOT met", charge.cpu / floor.cpu);
     }
-    const RatioReporter::Times lone_floor = reporter.times_of("BM_ContractRowFloor");
-    const RatioReporter::Times lone_charge = reporter.times_of("BM_ChargeForMonth");
+    const bench::MedianReporter::Times lone_floor = reporter.times_of("BM_ContractRowFloor");
+    const bench::MedianReporter::Times lone_charge = reporter.times_of("BM_ChargeForMonth");
     if (lone_floor.wall > 0.0 && lone_charge.wall > 0.0)
         std::printf("Outside a transaction (for information): floor %.3f us, charge %.3f us, "
                     "%.2fx\n",

@@ -7,6 +7,7 @@
 //   build/bench/bench_ledger [repetitions]
 
 #include "portfolio.h"
+#include "timing.h"
 
 #include "core/formats.h"
 #include "database/db.h"
@@ -25,51 +26,6 @@
 #include <vector>
 
 namespace {
-
-struct Times {
-    double wall_ms = 0.0;
-    double cpu_ms = 0.0;
-};
-
-Times time_once(const std::function<void()>& work) {
-    const auto wall_start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
-    work();
-    const std::clock_t cpu_end = std::clock();
-    const auto wall_end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(wall_end - wall_start).count(),
-            1000.0 * double(cpu_end - cpu_start) / CLOCKS_PER_SEC};
-}
-
-Times median(std::vector<Times> runs) {
-    const auto middle = runs.begin() + std::ptrdiff_t(runs.size() / 2);
-    std::nth_element(runs.begin(), middle, runs.end(),
-                     [](const Times& a, const Times& b) { return a.wall_ms < b.wall_ms; });
-    Times result = *middle;
-    std::nth_element(runs.begin(), middle, runs.end(),
-                     [](const Times& a, const Times& b) { return a.cpu_ms < b.cpu_ms; });
-    result.cpu_ms = middle->cpu_ms;
-    return result;
-}
-
-// The floor: every payment sum by contract and month, and every contract's dates.
-double floor_read() {
-    core::Connection connection = core::get_connection();
-    connection.exec("BEGIN");
-    double total = 0.0;
-    {
-        core::Statement sums(connection, "SELECT contract_id, payment_month, SUM(amount) "
-                                         "FROM payments GROUP BY 1, 2");
-        while (sums.step())
-            total += sums.real(2) + double(sums.integer(0)) + double(sums.text(1).size());
-        core::Statement contracts(connection, "SELECT id, start_date, end_date FROM contracts");
-        while (contracts.step())
-            total += double(contracts.integer(0)) +
-                     double(contracts.text(1).size() + contracts.text(2).size());
-    }
-    connection.exec("COMMIT");
-    return total;
-}
 
 // The ledger's own read alone: the grouped payment sums kept for lookup.
 void ledger_read() {
@@ -121,23 +77,23 @@ int main(int argc, char** argv) {
         QTemporaryDir folder;
         const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), properties);
         Sweep sweep = ledger_sweep(); // warms the file cache; checked below
-        floor_read();
+        bench::grouped_read_floor();
         if (sweep.months != counts.owed_months) {
             std::fprintf(stderr, "the ledger walked %lld months, the portfolio owes %d\n",
                          static_cast<long long>(sweep.months), counts.owed_months);
             return 1;
         }
-        std::vector<Times> floors;
-        std::vector<Times> ledgers;
-        std::vector<Times> reads;
+        std::vector<bench::Times> floors;
+        std::vector<bench::Times> ledgers;
+        std::vector<bench::Times> reads;
         for (int i = 0; i < repetitions; ++i) {
-            floors.push_back(time_once([] { floor_read(); }));
-            ledgers.push_back(time_once([&] { sweep = ledger_sweep(); }));
-            reads.push_back(time_once([] { ledger_read(); }));
+            floors.push_back(bench::time_once([] { bench::grouped_read_floor(); }));
+            ledgers.push_back(bench::time_once([&] { sweep = ledger_sweep(); }));
+            reads.push_back(bench::time_once([] { ledger_read(); }));
         }
-        const Times floor = median(floors);
-        const Times ledger = median(ledgers);
-        const Times read = median(reads);
+        const bench::Times floor = bench::median(floors);
+        const bench::Times ledger = bench::median(ledgers);
+        const bench::Times read = bench::median(reads);
         std::printf("| %d | %d | %lld | %.1f | %.1f | %.2fx | %.2fx | %.2f us | %.1f |\n",
                     counts.contracts, counts.payments, static_cast<long long>(sweep.months),
                     floor.wall_ms, ledger.wall_ms, ledger.wall_ms / floor.wall_ms,

@@ -8,6 +8,7 @@
 //   build/bench/bench_oversight [repetitions]
 
 #include "portfolio.h"
+#include "timing.h"
 
 #include "core/clock.h"
 #include "core/dashboard_data.h"
@@ -27,50 +28,9 @@
 
 namespace {
 
-struct Times {
-    double wall_ms = 0.0;
-    double cpu_ms = 0.0;
-};
-
-Times time_once(const std::function<void()>& work) {
-    const auto wall_start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
-    work();
-    const std::clock_t cpu_end = std::clock();
-    const auto wall_end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(wall_end - wall_start).count(),
-            1000.0 * double(cpu_end - cpu_start) / CLOCKS_PER_SEC};
-}
-
-Times median(std::vector<Times> runs) {
-    const auto middle = runs.begin() + std::ptrdiff_t(runs.size() / 2);
-    std::nth_element(runs.begin(), middle, runs.end(),
-                     [](const Times& a, const Times& b) { return a.wall_ms < b.wall_ms; });
-    Times result = *middle;
-    std::nth_element(runs.begin(), middle, runs.end(),
-                     [](const Times& a, const Times& b) { return a.cpu_ms < b.cpu_ms; });
-    result.cpu_ms = middle->cpu_ms;
-    return result;
-}
-
-// The floor: every payment sum by contract and month, and every contract's dates.
-double floor_read() {
-    core::Connection connection = core::get_connection();
-    connection.exec("BEGIN");
-    double total = 0.0;
-    {
-        core::Statement sums(connection, "SELECT contract_id, payment_month, SUM(amount) "
-                                         "FROM payments GROUP BY 1, 2");
-        while (sums.step())
-            total += sums.real(2) + double(sums.integer(0)) + double(sums.text(1).size());
-        core::Statement contracts(connection, "SELECT id, start_date, end_date FROM contracts");
-        while (contracts.step())
-            total += double(contracts.integer(0)) +
-                     double(contracts.text(1).size() + contracts.text(2).size());
-    }
-    connection.exec("COMMIT");
-    return total;
-}
+using bench::median;
+using bench::time_once;
+using bench::Times;
 
 struct Checks {
     core::DashboardData dashboard;
@@ -93,7 +53,7 @@ int main(int argc, char** argv) {
         // Warms the file cache; the results are checked below.
         checks.dashboard = core::load_dashboard_data();
         checks.reminders = core::reminders::load_data();
-        floor_read();
+        bench::grouped_read_floor();
         if (!checks.dashboard.complete) {
             std::fprintf(stderr, "the dashboard failed: %s\n",
                          qPrintable(checks.dashboard.failure));
@@ -103,7 +63,7 @@ int main(int argc, char** argv) {
         std::vector<Times> dashboards;
         std::vector<Times> reminders;
         for (int i = 0; i < repetitions; ++i) {
-            floors.push_back(time_once([] { floor_read(); }));
+            floors.push_back(time_once([] { bench::grouped_read_floor(); }));
             dashboards.push_back(
                 time_once([&] { checks.dashboard = core::load_dashboard_data(); }));
             reminders.push_back(

@@ -2,7 +2,9 @@
 // its floor, one SELECT of every payment joined to its contract, property and tenant reading
 // the columns the history shows; and one search keystroke over the loaded history. The run
 // ends with the ratio of the page build to the floor.
+#include "median_reporter.h"
 #include "portfolio.h"
+#include "silent_dialogs.h"
 
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
@@ -20,32 +22,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Answers nothing and counts what would have been shown: a box during a run is a failure.
-class SilentDialogs : public ui::Dialogs {
-public:
-    int shown = 0;
-    void information(QWidget*, const QString&, const QString&) override { ++shown; }
-    void warning(QWidget*, const QString&, const QString&) override { ++shown; }
-    void error(QWidget*, const QString& title, const QString& text) override {
-        ++shown;
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
-    QString open_file(QWidget*, const QString&, const QString&) override { return {}; }
-    QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    bool open_url(const QUrl&) override { return false; }
-    bool print_file(const QString&) override { return false; }
-};
+using bench::SilentDialogs;
 
 SilentDialogs* g_dialogs = nullptr;
 QWidget* g_area = nullptr;
@@ -115,54 +97,6 @@ void BM_SearchKeystroke(benchmark::State& state, const QString& before, const QS
     state.counters["rows"] = double(rows);
 }
 
-// Prints as usual and keeps each benchmark's median wall and CPU time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double wall = 0.0;
-        double cpu = 0.0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            const std::string base = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[base] = times;
-            else if (run.run_type == Run::RT_Iteration)
-                m_single[base] = times;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    Times times_of(const std::string& name) const {
-        if (auto it = m_median.find(name); it != m_median.end())
-            return it->second;
-        if (auto it = m_single.find(name); it != m_single.end())
-            return it->second;
-        return {};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto& [name, times] : m_median)
-            all.push_back(name);
-        if (all.empty())
-            for (const auto& [name, times] : m_single)
-                all.push_back(name);
-        return all;
-    }
-
-private:
-    std::map<std::string, Times> m_median;
-    std::map<std::string, Times> m_single;
-};
-
-bool has_flag(int argc, char** argv, const char* flag) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,21 +108,7 @@ int main(int argc, char** argv) {
     core::install_widget_hooks();
     core::set_language("el");
 
-    // Medians of five interleaved repetitions unless told otherwise: the machine may be busy
-    // with other work, and interleaving spreads that over the page and its floor.
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!has_flag(argc, argv, "--benchmark_repetitions"))
-        args.push_back(repetitions);
-    if (!has_flag(argc, argv, "--benchmark_enable_random_interleaving"))
-        args.push_back(interleave);
-    if (!has_flag(argc, argv, "--benchmark_report_aggregates_only"))
-        args.push_back(aggregates);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!bench::initialize_benchmarks(argc, argv))
         return 1;
 
     QTemporaryDir folder;
@@ -228,7 +148,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
 
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -236,8 +156,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the page showed %d message boxes\n", dialogs.shown);
         return 1;
     }
-    const RatioReporter::Times floor = reporter.times_of("BM_HistorySelectFloor");
-    const RatioReporter::Times page = reporter.times_of("BM_PaymentsPageBuild");
+    const bench::MedianReporter::Times floor = reporter.times_of("BM_HistorySelectFloor");
+    const bench::MedianReporter::Times page = reporter.times_of("BM_PaymentsPageBuild");
     if (floor.wall > 0.0 && page.wall > 0.0 && floor.cpu > 0.0) {
         const double ratio = page.wall / floor.wall;
         std::printf("\nRatio page build / select floor: %.2fx (target <= 3.00x: %s); CPU time "

@@ -5,6 +5,7 @@
 //   bench_payments_memory <folder>             opens the page on it and searches once
 // It prints its own peak resident size (VmHWM) too.
 #include "portfolio.h"
+#include "silent_dialogs.h"
 
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
@@ -19,26 +20,10 @@
 #include <QLineEdit>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-class SilentDialogs : public ui::Dialogs {
-public:
-    void information(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void error(QWidget*, const QString& title, const QString& text) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
-    QString open_file(QWidget*, const QString&, const QString&) override { return {}; }
-    QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    bool open_url(const QUrl&) override { return false; }
-    bool print_file(const QString&) override { return false; }
-};
+using bench::SilentDialogs;
 
 QByteArray peak_resident() {
     QFile status("/proc/self/status");

@@ -3,6 +3,7 @@
 // of every contract joined with its property and tenant, the reads no report can do without.
 // Then the PDF and the workbook of a 1,000-row report.
 
+#include "median_reporter.h"
 #include "portfolio.h"
 
 #include "core/clock.h"
@@ -17,8 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -92,45 +91,6 @@ BENCHMARK(BM_Outstanding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfOf1000Rows)->Unit(benchmark::kMillisecond)->Repetitions(1);
 BENCHMARK(BM_WorkbookOf1000Rows)->Unit(benchmark::kMillisecond)->Repetitions(1);
 
-// Prints as usual and keeps the median wall and CPU time of each benchmark (or of its
-// single run), per iteration in milliseconds.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double wall = 0.0;
-        double cpu = 0.0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
-            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[name] = times;
-            else if (run.run_type == Run::RT_Iteration)
-                m_single[name] = times;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    Times times_of(const std::string& name) const {
-        if (auto it = m_median.find(name); it != m_median.end())
-            return it->second;
-        if (auto it = m_single.find(name); it != m_single.end())
-            return it->second;
-        return {};
-    }
-
-private:
-    std::map<std::string, Times> m_median;
-    std::map<std::string, Times> m_single;
-};
-
-bool has_flag(int argc, char** argv, const char* flag) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,21 +100,7 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     QGuiApplication app(qt_argc, argv);
 
-    // Medians of five interleaved repetitions unless told otherwise: the machine may be busy
-    // with other work, and interleaving spreads that over the report and its floor alike.
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!has_flag(argc, argv, "--benchmark_repetitions"))
-        args.push_back(repetitions);
-    if (!has_flag(argc, argv, "--benchmark_enable_random_interleaving"))
-        args.push_back(interleave);
-    if (!has_flag(argc, argv, "--benchmark_report_aggregates_only"))
-        args.push_back(aggregates);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!bench::initialize_benchmarks(argc, argv))
         return 1;
 
     QTemporaryDir folder;
@@ -179,16 +125,16 @@ int main(int argc, char** argv) {
     }
     g_thousand_rows.rows.resize(1000);
 
-    MedianReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const MedianReporter::Times floor = reporter.times_of("BM_FloorReads");
+    const bench::MedianReporter::Times floor = reporter.times_of("BM_FloorReads");
     if (floor.wall > 0.0 && floor.cpu > 0.0) {
         std::printf("\nFloor (grouped payment read + all contracts): %.1f ms wall, %.1f ms CPU\n",
                     floor.wall, floor.cpu);
         for (const char* name : {"BM_IncomeByMonth", "BM_Outstanding"}) {
-            const MedianReporter::Times report = reporter.times_of(name);
+            const bench::MedianReporter::Times report = reporter.times_of(name);
             if (report.wall <= 0.0)
                 continue;
             const double ratio = report.wall / floor.wall;
@@ -198,7 +144,7 @@ int main(int argc, char** argv) {
         }
     }
     for (const char* name : {"BM_PdfOf1000Rows", "BM_WorkbookOf1000Rows"}) {
-        const MedianReporter::Times file = reporter.times_of(name);
+        const bench::MedianReporter::Times file = reporter.times_of(name);
         if (file.wall > 0.0)
             std::printf("%s: %.0f ms (target < 1000 ms: %s)\n", name, file.wall,
                         file.wall < 1000.0 ? "met" : "NOT met");

@@ -6,6 +6,7 @@
 //   build/bench/bench_startup [repetitions]
 
 #include "portfolio.h"
+#include "timing.h"
 
 #include "core/paths.h"
 #include "database/db.h"
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-
-double time_ms(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2),
-                     values.end());
-    return values[values.size() / 2];
-}
 
 void use_folder(const QString& folder) {
     core::set_app_root(folder);
@@ -76,23 +64,23 @@ int main(int argc, char** argv) {
     const bench::PortfolioCounts counts = bench::build_portfolio(large.path());
     std::printf("Portfolio: %d contracts, %d payments\n", counts.contracts, counts.payments);
 
-    std::vector<double> floors;
-    std::vector<double> starts;
+    std::vector<bench::Times> floors;
+    std::vector<bench::Times> starts;
     for (int i = 0; i < repetitions; ++i) {
-        floors.push_back(time_ms([&] {
+        floors.push_back(bench::time_once([&] {
             QFile::remove(QDir(empty.path()).filePath(core::DATABASE_NAME));
             use_folder(empty.path());
             core::create_database();
             use_folder(large.path());
             scan_for_labels();
         }));
-        starts.push_back(time_ms([&] {
+        starts.push_back(bench::time_once([&] {
             use_folder(large.path());
             core::create_database();
         }));
     }
-    const double floor = median(floors);
-    const double start = median(starts);
+    const double floor = bench::median(floors).wall_ms;
+    const double start = bench::median(starts).wall_ms;
     std::printf("floor (empty file + one label scan per table): %.1f ms\n", floor);
     std::printf("create_database on the portfolio: %.1f ms\n", start);
     std::printf("Ratio: %.2fx (target <= 1.50x: %s)\n", start / floor,

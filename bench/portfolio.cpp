@@ -64,8 +64,7 @@ struct ContractTerm {
     QDate end;
 };
 
-void add_properties_and_tenants(core::Connection& connection, Random& random,
-                                int property_count) {
+void add_properties_and_tenants(core::Connection& connection, Random& random, int property_count) {
     core::Statement property(connection,
                              "INSERT INTO properties (id, code, property_type, address, floor, "
                              "square_meters, status, registry_code) "
