@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,6 +17,31 @@
 
 namespace ui {
 namespace {
+
+// A card's figure: drawn at its own size while it fits, and in a smaller size (down to 8 pt)
+// when a large amount would otherwise be cut off on a narrow card.
+class FigureLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override {
+        QSize hint = QLabel::minimumSizeHint();
+        hint.setWidth(std::min(hint.width(), 60));
+        return hint;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        QFont fitted = font();
+        while (fitted.pointSizeF() > 8.0 &&
+               QFontMetricsF(fitted).horizontalAdvance(text()) > area.width())
+            fitted.setPointSizeF(fitted.pointSizeF() - 1.0);
+        painter.setFont(fitted);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, int(alignment() | Qt::AlignVCenter), text());
+    }
+};
 constexpr int ROW_HEIGHT = 30;
 
 } // namespace
@@ -104,7 +130,7 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     title_label->setStyleSheet("font-size: 9pt; color: #64748b;");
     body->addWidget(title_label);
     body->addSpacing(look.value_above);
-    auto* value_label = new QLabel(value);
+    auto* value_label = new FigureLabel(value);
     value_label->setObjectName(name + "_value");
     value_label->setStyleSheet(
         QString("font-size: %1pt; font-weight: bold; color: #0f172a;").arg(look.value_point_size));
