@@ -462,4 +462,20 @@ void install_table_behaviours(QApplication& app) {
     app.installEventFilter(installed);
 }
 
+void set_up_record_view(QTreeView* view, int row_height) {
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setMouseTracking(true);
+    view->viewport()->setMouseTracking(true);
+    view->setItemDelegate(new CentredItemDelegate(row_height, view));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->header()->setDefaultAlignment(Qt::AlignCenter);
+    view->header()->setSectionsMovable(false);
+}
+
 } // namespace ui

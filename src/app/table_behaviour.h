@@ -4,6 +4,7 @@
 #include <QVector>
 
 class QAbstractItemView;
+class QTreeView;
 class QApplication;
 
 namespace ui {
@@ -56,5 +57,10 @@ protected:
 private:
     int m_row_height = 0;
 };
+
+// Makes a tree view a flat record table: whole rows selected one at a time, nothing
+// editable, cells centred at `row_height`, hover tracked, centred fixed headings, sideways
+// scrolling when the columns need it. Scroll bar and last-column policies are the caller's.
+void set_up_record_view(QTreeView* view, int row_height);
 
 } // namespace ui

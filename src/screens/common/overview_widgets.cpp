@@ -216,21 +216,9 @@ void RowTableModel::set_hovered(int row) {
 ModelTable::ModelTable(const QVector<TableColumn>& columns, int visible_rows, QWidget* parent)
     : QTreeView(parent), m_model(new RowTableModel(columns, this)) {
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
-    setItemDelegate(new CentredItemDelegate(ROW_HEIGHT, this));
+    set_up_record_view(this, ROW_HEIGHT);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setDefaultAlignment(Qt::AlignCenter);
     header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
     for (int column = 0; column < columns.size(); ++column)
         setColumnWidth(column, columns.at(column).width);
     fit_columns(this, column_fits(columns));

@@ -158,22 +158,10 @@ QVariant ExpensesModel::headerData(int section, Qt::Orientation orientation, int
 ExpensesView::ExpensesView(ExpensesModel* model, QWidget* parent)
     : QTreeView(parent), m_model(model) {
     setModel(model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
     // One row at a time: the row shown selected is the row the delete button removes.
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
-    setItemDelegate(new CentredItemDelegate(ROW_HEIGHT, this));
+    set_up_record_view(this, ROW_HEIGHT);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setDefaultAlignment(Qt::AlignCenter);
     header()->setStretchLastSection(true);
-    header()->setSectionsMovable(false);
     // A column is never narrower than its heading (the Greek "Ημερομηνία" needs more than 90).
     QFont bold = header()->font();
     bold.setBold(true);

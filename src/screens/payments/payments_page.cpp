@@ -255,22 +255,10 @@ void PaymentHistoryModel::set_hovered_row(int row) {
 }
 
 PaymentHistoryView::PaymentHistoryView(QWidget* parent) : QTreeView(parent) {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    set_up_record_view(this, ROW_HEIGHT);
     setSortingEnabled(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
-    setItemDelegate(new CentredItemDelegate(ROW_HEIGHT, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setDefaultAlignment(Qt::AlignCenter);
     header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
 }
 
 void PaymentHistoryView::set_column_widths(const QVector<int>& widths) {
