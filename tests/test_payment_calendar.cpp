@@ -141,6 +141,8 @@ TEST(CalendarState, PaidIsDecidedInWholeCents) {
         {0.0, 0.0, QDate(2026, 9, 1), CalendarState::Future},
         {0.0, 10.0, QDate(2026, 3, 1), CalendarState::Partial},
         {0.01, 0.0, QDate(2026, 3, 1), CalendarState::Unpaid},
+        // Less than half a cent received is nothing received.
+        {518.00, 0.004, QDate(2026, 3, 1), CalendarState::Unpaid},
     };
     for (const auto& c : cases)
         EXPECT_EQ(calendar_state(c.expected, c.paid, c.month, today), c.state)

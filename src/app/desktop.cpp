@@ -1,9 +1,14 @@
 #include "app/desktop.h"
 
 #include "app/dialogs.h"
+#include "core/paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <stdexcept>
 
 namespace ui {
 
@@ -13,6 +18,22 @@ bool open_document(Dialogs& dialogs, const QString& path) {
 
 bool print_document(Dialogs& dialogs, const QString& path) {
     return dialogs.print_file(QFileInfo(path).absoluteFilePath());
+}
+
+void open_data_folder(QWidget* parent, Dialogs& dialogs) {
+    QString folder;
+    try {
+        folder = core::ensure_user_folders();
+        if (dialogs.open_url(QUrl::fromLocalFile(folder)))
+            return;
+        throw std::runtime_error("The desktop could not open the folder.");
+    } catch (const std::exception& error) {
+        dialogs.error(
+            parent, QStringLiteral("CasovelOne"),
+            QCoreApplication::translate("Desktop", "Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
+                QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root() : folder) +
+                "\n\n" + QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace ui

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace ui {
 
 class Dialogs;
@@ -14,5 +16,9 @@ bool open_document(Dialogs& dialogs, const QString& path);
 // address is opened in the browser, where the user prints it. Never throws for a desktop
 // failure; false only when even the browser could not be asked.
 bool print_document(Dialogs& dialogs, const QString& path);
+
+// Opens the program's data folder (created first when missing) with the desktop's file
+// manager; a failure is shown in an error box over `parent` naming the folder.
+void open_data_folder(QWidget* parent, Dialogs& dialogs);
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/application.h"
+#include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/theme.h"
 #include "core/backup.h"
@@ -396,19 +397,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::open_casovelone_folder() {
-    QString folder;
-    try {
-        folder = core::ensure_user_folders();
-        if (m_dialogs.open_url(QUrl::fromLocalFile(folder)))
-            return;
-        throw std::runtime_error("The desktop could not open the folder.");
-    } catch (const std::exception& error) {
-        m_dialogs.error(
-            this, tr("CasovelOne"),
-            tr("Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
-                QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root() : folder) +
-                "\n\n" + QString::fromUtf8(error.what()));
-    }
+    open_data_folder(this, m_dialogs);
 }
 
 } // namespace ui

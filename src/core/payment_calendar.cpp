@@ -106,7 +106,7 @@ CalendarState calendar_state(double expected, double paid, const QDate& month, c
     const qint64 paid_cents = to_cents(paid);
     if (expected_cents > 0 && paid_cents > 0 && paid_cents >= expected_cents - 1)
         return CalendarState::Paid;
-    if (paid > 0.0)
+    if (paid_cents > 0)
         return CalendarState::Partial;
     if (month_start(month) > month_start(today))
         return CalendarState::Future;

@@ -1,5 +1,6 @@
 #include "screens/settings/settings_page.h"
 
+#include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/theme.h"
@@ -571,19 +572,7 @@ void SettingsPage::refresh_bank_links() {
 }
 
 void SettingsPage::open_folder() {
-    QString folder;
-    try {
-        folder = core::ensure_user_folders();
-        if (m_dialogs.open_url(QUrl::fromLocalFile(folder)))
-            return;
-        throw std::runtime_error("The desktop could not open the folder.");
-    } catch (const std::exception& error) {
-        m_dialogs.error(
-            this, QStringLiteral("CasovelOne"),
-            tr("Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
-                QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root() : folder) +
-                "\n\n" + error_text(error));
-    }
+    open_data_folder(this, m_dialogs);
 }
 
 void SettingsPage::do_backup() {
