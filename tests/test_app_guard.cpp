@@ -107,6 +107,22 @@ private slots:
         QVERIFY(message.contains("database is locked"));
     }
 
+    // The message is worded in the stored language from its first line to its last.
+    void receiptsPathThatIsAFileIsExplainedInTheSettingsLanguage() {
+        core::set_setting("language", "en");
+        core::set_language("el");
+        const QString receipts = QDir(core::get_app_root()).filePath("Receipts");
+        QVERIFY(QDir(receipts).removeRecursively());
+        QFile blocker(receipts);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString native = QDir::toNativeSeparators(receipts);
+        QCOMPARE(ui::prepare_data_store(),
+                 QString("The database could not be prepared:\n%1\n\nUnable to create the "
+                         "folder: %2\nA file stands where the folder should be: %2")
+                     .arg(QDir::toNativeSeparators(core::database_file()), native));
+    }
+
     void unfinishedCopiesAreRemovedAtStartUp() {
         const QDir backups(core::get_backups_folder());
         const QStringList left = {"CasovelOne_backup_20261215_090507.db.part",

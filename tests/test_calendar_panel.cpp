@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -266,6 +267,27 @@ private slots:
         QVERIFY(!window);
     }
 
+    void deletingAPaymentAlreadyGoneWarnsAndRedraws() {
+        const qint64 contract = add_contract("15/03/2026", "14/03/2027");
+        const qint64 first = pay(contract, "03/2026", 300.0);
+        pay(contract, "03/2026", 218.0);
+        open_with(contract);
+        click_cell(m_calendar, 2);
+        QPointer<ui::MonthDetailDialog> window = m_calendar->month_window();
+        QVERIFY(window);
+        execute("DELETE FROM payments WHERE id = ?", {first}); // another window was quicker
+        m_harness->dialogs.answers.enqueue(true);
+        QTest::mouseClick(window->findChildren<QPushButton*>("month_delete_button").at(0),
+                          Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν βρέθηκε"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Η πληρωμή δεν υπάρχει πλέον."));
+        QVERIFY(!window || !window->isVisible());
+        expect_cell(2, "#f59e0b", "#ffffff", "518,00 €", true);
+        QCOMPARE(m_changes, 1);
+        QCOMPARE(payment_count(), 1);
+    }
+
     void failedDeleteKeepsTheWindowOpen() {
         const qint64 contract = add_contract("15/03/2026", "14/03/2027");
         pay(contract, "03/2026", 518.0);
@@ -331,14 +353,65 @@ private slots:
         QCOMPARE(toggle->text(), QString("▲  Απόκρυψη"));
     }
 
-    void damagedContractDateIsReportedNotSwallowed() {
-        const qint64 contract = add_contract("31/02/2026", "");
-        open_with(contract);
-        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+    // A contract whose stored date is damaged text: one warning for each choice of it, naming
+    // the contract and the date; every month not computable; later redraws say nothing.
+    void unreadableContractDateWarnsOncePerChoice_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("start") << "15/03/202" << "" << "έναρξης" << "15/03/202";
+        // Sorts after today, so the contract counts as running, but no 31 November exists.
+        QTest::newRow("end") << "01/01/2026" << "31/11/2026" << "λήξης" << "31/11/2026";
+    }
+
+    void unreadableContractDateWarnsOncePerChoice() {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, which);
+        QFETCH(QString, shown);
+        const qint64 good = add_contract("01/01/2026", "");
+        const qint64 damaged = add_contract(start, end);
+        open_calendar({{damaged, label(damaged)}, {good, label(good)}});
+        m_calendar->select_contract(label(damaged));
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Μη έγκυρη ημερομηνία συμφωνητικού"));
         QCOMPARE(m_harness->dialogs.last_text(),
-                 QString("Μη έγκυρη ημερομηνία συμφωνητικού: 31/02/2026"));
+                 QString("Η ημερομηνία %1 «%2» του συμφωνητικού %3 δεν είναι έγκυρη ημερομηνία. "
+                         "Διόρθωσέ την στη σελίδα Συμφωνητικά· μέχρι τότε οι μήνες του δεν "
+                         "μπορούν να υπολογιστούν.")
+                     .arg(which, shown, label(damaged)));
         for (int i = 0; i < 12; ++i)
-            QVERIFY(!m_calendar->cell(i)->clickable());
+            expect_cell(i, "#e5e7eb", "#64748b", "Δεν υπολογίζεται", false);
+
+        // A save elsewhere on the page, the year arrows: nothing more is said.
+        m_calendar->refresh_grid();
+        QTest::mouseClick(m_calendar->findChild<QPushButton*>("cal_next"), Qt::LeftButton);
+        QTest::mouseClick(m_calendar->findChild<QPushButton*>("cal_prev"), Qt::LeftButton);
+        click_cell(m_calendar, 4);
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(payment_count(), 0);
+
+        // Another contract draws as usual; choosing the damaged one again warns again.
+        m_calendar->select_contract(label(good));
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        expect_cell(4, "#fecaca", "#334155", "518,00 €", true);
+        m_calendar->select_contract(label(damaged));
+        QCOMPARE(m_harness->dialogs.shown.size(), 2);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+    }
+
+    void unreadableContractDateInEnglish() {
+        core::set_language("en");
+        const qint64 damaged = add_contract("15/03/202", "");
+        open_with(damaged);
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Invalid contract date"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("The start date “15/03/202” of contract %1 is not a valid date. Correct "
+                         "it on the Contracts page; until then its months cannot be computed.")
+                     .arg(label(damaged)));
+        QCOMPARE(m_calendar->cell(0)->amount_text(), QString("Not computable"));
     }
 
     void englishTextsOfThePanelAndQuestion() {
@@ -376,6 +449,43 @@ private slots:
         window->contract_combo()->setCurrentIndex(0);
         QCOMPARE(window->from_edit()->text(), QString("03/2025"));
         QCOMPARE(window->to_edit()->text(), QString("06/2026"));
+    }
+
+    void bulkRefusesAContractWhoseDateCannotBeRead() {
+        const qint64 good = add_contract("15/03/2025", "");
+        const qint64 damaged = add_contract("31/04/2026", "");
+        ui::BulkPaymentsDialog* window = open_bulk({{damaged, label(damaged)}, {good, label(good)}});
+        window->contract_combo()->setCurrentIndex(1);
+        QCOMPARE(window->from_edit()->text(), QString("03/2025"));
+        QVERIFY(m_harness->dialogs.shown.isEmpty());
+
+        // The other contract's start month does not stay as if it were this one's.
+        window->contract_combo()->setCurrentIndex(0);
+        QCOMPARE(window->from_edit()->text(), QString());
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        const QString warning =
+            QString("Η ημερομηνία έναρξης «31/04/2026» του συμφωνητικού %1 δεν είναι έγκυρη "
+                    "ημερομηνία. Διόρθωσέ την στη σελίδα Συμφωνητικά· μέχρι τότε οι μήνες του "
+                    "δεν μπορούν να υπολογιστούν.")
+                .arg(label(damaged));
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Μη έγκυρη ημερομηνία συμφωνητικού"));
+        QCOMPARE(m_harness->dialogs.last_text(), warning);
+
+        window->from_edit()->setText("01/2026");
+        window->to_edit()->setText("03/2026");
+        for (const char* button : {"bulk_preview_button", "bulk_commit_button"}) {
+            m_harness->dialogs.clear();
+            m_harness->dialogs.answers.enqueue(true);
+            click(window, button);
+            QCOMPARE(m_harness->dialogs.shown.size(), 1);
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+            QCOMPARE(m_harness->dialogs.last_text(), warning);
+        }
+        QCOMPARE(window->preview()->row_count(), 0);
+        QCOMPARE(payment_count(), 0);
+        QCOMPARE(m_changes, 0);
+        QVERIFY(window->isVisible());
     }
 
     void bulkRecordsTwelveMonthsAcrossAnIncrease() {

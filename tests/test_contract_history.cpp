@@ -287,13 +287,13 @@ private slots:
         QCOMPARE(table->headerItem()->text(0), QString("Period"));
         QCOMPARE(table->headerItem()->text(1), QString("Tenant"));
         QCOMPARE(table->headerItem()->text(2), QString("Initial Rent"));
-        QCOMPARE(table->headerItem()->text(4), QString("Αρχεία"));
+        QCOMPARE(table->headerItem()->text(4), QString("Files"));
         QCOMPARE(table->cell(0, 3), QString("Active"));
         QCOMPARE(table->cell(1, 3), QString("Future"));
         QCOMPARE(table->cell(0, 1), QString("Μαρία Παπά"));
         QCOMPARE(window->findChild<QLabel*>("history_footer")->text(),
-                 QString("Total contracts: 2  •  📎 = έχει συνημμένα αρχεία — διπλό κλικ "
-                         "για να τα ανοίξεις"));
+                 QString("Total contracts: 2  •  📎 = has attached files — double-click to "
+                         "open them"));
         m_harness->dialogs.clear();
         QVERIFY(!open({.property_id = {}, .tenant_id = {}, .subject_label = {}}));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Contract History"));

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace core;
 
 namespace {
@@ -178,14 +180,66 @@ TEST_F(DocumentsTest, UserTextIsShownLiterally) {
     EXPECT_TRUE(shown.toPlainText().contains("<b>bold</b> & 'x' \"y\""));
 }
 
-TEST_F(DocumentsTest, MissingPaymentIsReported) {
-    try {
-        build_receipt_html(999, m_data->file("x.html"));
-        FAIL() << "no failure";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(failure.what(), "Payment not found.");
+TEST_F(DocumentsTest, MissingPaymentIsReportedInTheInterfaceLanguage) {
+    for (const auto& [language, message] :
+         {std::pair{"el", "Η πληρωμή δεν βρέθηκε."}, std::pair{"en", "Payment not found."}}) {
+        set_language(language);
+        try {
+            build_receipt_html(999, m_data->file("x.html"));
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_STREQ(failure.what(), message);
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(m_data->file("x.html")));
+}
+
+// Receipts that cannot be written say so in the interface language, with the file.
+TEST_F(DocumentsTest, WritingFailuresAreInTheInterfaceLanguage) {
+    const qint64 id = add_payment({});
+    QFile blocker(m_data->file("not_a_folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QDir().mkpath(m_data->file("taken.html"));
+    const QString under_a_file = m_data->file("not_a_folder/receipt.html");
+    const QString folder_in_the_way = m_data->file("taken.html");
+    const struct {
+        const char* language;
+        QString destination;
+        QString starts;
+        bool simple;
+    } cases[] = {
+        {"el", under_a_file,
+         "Δεν ήταν δυνατή η δημιουργία του φακέλου:\n" +
+             QDir::toNativeSeparators(m_data->file("not_a_folder")),
+         false},
+        {"en", under_a_file,
+         "The folder could not be created:\n" +
+             QDir::toNativeSeparators(m_data->file("not_a_folder")),
+         true},
+        {"el", folder_in_the_way,
+         "Δεν ήταν δυνατή η εγγραφή της απόδειξης:\n" +
+             QDir::toNativeSeparators(folder_in_the_way) + "\n\n",
+         false},
+        {"en", folder_in_the_way,
+         "The receipt could not be written:\n" + QDir::toNativeSeparators(folder_in_the_way) +
+             "\n\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.destination.toStdString());
+        set_language(c.language);
+        try {
+            if (c.simple)
+                build_simple_receipt_pdf({.description = "Ρεύμα", .amount = 5}, c.destination);
+            else
+                build_receipt_html(id, c.destination);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& failure) {
+            const QString text = QString::fromUtf8(failure.what());
+            EXPECT_TRUE(text.startsWith(c.starts)) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(DocumentsTest, AmountIsWrittenTheSameWayInEveryLanguageAndCurrency) {
@@ -323,6 +377,38 @@ TEST_F(DocumentsTest, LongNotesFlowOntoFurtherPages) {
     for (const char* piece :
          {"RECEIPT", "Received from", "line 1", "line 90", "Amount: 5.00 €", "Signature"})
         EXPECT_TRUE(text.contains(piece)) << piece;
+}
+
+// Notes of every length from short to long: wherever the page ends, the signature label is on
+// the page of its line.
+TEST_F(DocumentsTest, SignatureLineAndLabelShareAPage) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    int parted = 0;
+    int further = 0;
+    for (int lines = 40; lines <= 70; ++lines) {
+        QStringList notes;
+        for (int line = 1; line <= lines; ++line)
+            notes << QString("σημείωση %1").arg(line);
+        const QString path = build_simple_receipt_pdf(
+            {.description = "Κοινόχρηστα", .amount = 5, .notes = notes.join('\n')});
+        const QStringList pages = pdf_text(path).split(QChar(0x0C));
+        int line_page = -1;
+        int label_page = -1;
+        for (int page = 0; page < pages.size(); ++page) {
+            if (pages[page].contains("_________________________"))
+                line_page = page;
+            if (pages[page].contains("Υπογραφή"))
+                label_page = page;
+        }
+        ASSERT_GE(line_page, 0) << lines;
+        if (line_page != label_page)
+            ++parted;
+        if (line_page > 0)
+            ++further;
+    }
+    EXPECT_EQ(parted, 0);
+    EXPECT_GT(further, 0) << "some receipts ran onto a further page";
 }
 
 TEST_F(DocumentsTest, GreekFontIsRegistered) {

@@ -158,14 +158,22 @@ private slots:
 
     void datesMustBeRealAndAreStoredAsDayMonthYear() {
         open_page();
-        fill("10", "31/04/2026");
+        // A day that does not exist is told apart from a text of the wrong form.
+        fill("10", "31/11/2026");
         m_harness->click("save_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
-        QCOMPARE(m_harness->dialogs.last_text(),
-                 QString("Η ημερομηνία πρέπει να έχει μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Η ημερομηνία 31/11/2026 δεν υπάρχει."));
         date()->setText("χθες");
         m_harness->click("save_button");
         QCOMPARE(m_harness->dialogs.shown.size(), 2);
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Η ημερομηνία πρέπει να έχει μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
+        core::set_language("en");
+        date()->setText(" 29/02/2026 ");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("The date 29/02/2026 does not exist."));
+        core::set_language("el");
+        QCOMPARE(m_harness->dialogs.shown.size(), 3);
         QCOMPARE(scalar("SELECT COUNT(*) FROM expenses").toInt(), 0);
         date()->setText(" 1/2/2026 ");
         m_harness->click("save_button");

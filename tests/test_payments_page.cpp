@@ -481,8 +481,49 @@ private slots:
         m_harness->click("receipt_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
-        QCOMPARE(m_harness->dialogs.last_text(), QString("Payment not found."));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Η πληρωμή δεν βρέθηκε."));
         QCOMPARE(m_harness->dialogs.printed.size(), 1);
+    }
+
+    void receiptTheDesktopCannotOpenIsSaidWithItsPath() {
+        const qint64 loaded = add_payment(1, "07/2026", 300);
+        open_page();
+        double_click_payment(loaded);
+        m_harness->dialogs.print_file_result = false;
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.printed.size(), 1);
+        const QString path = m_harness->dialogs.printed.first();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 "Δεν ήταν δυνατό να ανοίξει το αρχείο:\n" + QDir::toNativeSeparators(path));
+    }
+
+    // Another program holds the database: the page waits for it once and says so once.
+    void lockedDatabaseIsReportedOnce() {
+        add_payment(1, "07/2026", 300);
+        {
+            core::Connection other(core::database_file());
+            other.exec("BEGIN EXCLUSIVE");
+            open_page();
+            other.exec("ROLLBACK");
+        }
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης"));
+        QVERIFY(m_harness->dialogs.last_text().startsWith(
+            "Δεν φορτώθηκαν τα συμφωνητικά.\n\nΗ βάση δεδομένων χρησιμοποιείται από άλλο "
+            "πρόγραμμα. Κλείσε το και άνοιξε ξανά τη σελίδα.\n\n"));
+        QCOMPARE(contract_combo()->count(), 0);
+        QCOMPARE(model()->rowCount(), 0);
+
+        // Opened again once the other program let go, the page reads everything.
+        m_harness->dialogs.clear();
+        open_page();
+        QVERIFY(m_harness->dialogs.shown.isEmpty());
+        QCOMPARE(contract_combo()->count(), 2);
+        QCOMPARE(model()->rowCount(), 1);
     }
 
     void rowUnderThePointerIsHighlighted() {

@@ -463,6 +463,55 @@ private slots:
             QDir::toNativeSeparators(core::get_app_root()) + "\n\n"));
     }
 
+    // A file where the Backups folder belongs: the settings are still saved, and the folder
+    // is named as what went wrong, not as a database error.
+    void backupsFolderThatCannotBeMadeBlocksNoSetting() {
+        open_page();
+        const QString backups = QDir(core::get_app_root()).filePath("Backups");
+        QVERIFY(QDir(backups).removeRecursively());
+        QFile blocker(backups);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_page->findChild<QLineEdit*>("owner_name_edit")->setText("Μαρία");
+        click("save_button");
+        QCOMPARE(core::get_setting("owner_name", ""), QString("Μαρία"));
+        QCOMPARE(core::get_setting("backup_folder", ""), QDir::toNativeSeparators(backups));
+        QCOMPARE(m_saved_calls, 1);
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Ρυθμίσεις"));
+        const QString native = QDir::toNativeSeparators(backups);
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Οι ρυθμίσεις αποθηκεύτηκαν, αλλά ο φάκελος αντιγράφων ασφαλείας δεν "
+                         "είναι διαθέσιμος· τα backup δεν θα γίνονται μέχρι να διορθωθεί.\n\n"
+                         "Δεν ήταν δυνατή η δημιουργία του φακέλου: %1\n"
+                         "Στη θέση του φακέλου υπάρχει αρχείο: %1")
+                     .arg(native));
+    }
+
+    void folderFailureIsInTheInterfaceLanguage() {
+        core::set_language("en");
+        open_page();
+        m_harness->dialogs.open_url_result = false;
+        click("open_folder_button");
+        const QString root = QDir::toNativeSeparators(core::get_app_root());
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 "Unable to open the folder:\n" + root +
+                     "\n\nThe desktop could not open the folder.");
+
+        // A file where the Receipts folder belongs is named with what stands in the way.
+        const QString receipts = QDir(core::get_app_root()).filePath("Receipts");
+        QVERIFY(QDir(receipts).removeRecursively());
+        QFile blocker(receipts);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        click("open_folder_button");
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Unable to open the folder:\n%1\n\nUnable to create the folder: %2\n"
+                         "A file stands where the folder should be: %2")
+                     .arg(root, QDir::toNativeSeparators(receipts)));
+    }
+
     void englishInterfaceShowsEnglishTexts() {
         core::set_language("en");
         open_page();

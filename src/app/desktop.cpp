@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <stdexcept>
+#include <exception>
 
 namespace ui {
 
@@ -22,18 +22,24 @@ bool print_document(Dialogs& dialogs, const QString& path) {
 
 void open_data_folder(QWidget* parent, Dialogs& dialogs) {
     QString folder;
+    QString reason;
     try {
         folder = core::ensure_user_folders();
         if (dialogs.open_url(QUrl::fromLocalFile(folder)))
             return;
-        throw std::runtime_error("The desktop could not open the folder.");
+        // The desktop gives no reason of its own.
+        reason = QCoreApplication::translate(
+            "Desktop", "Η επιφάνεια εργασίας δεν μπόρεσε να ανοίξει τον φάκελο.");
+    } catch (const core::FolderError& error) {
+        reason = error.message();
     } catch (const std::exception& error) {
-        dialogs.error(
-            parent, QStringLiteral("CasovelOne"),
-            QCoreApplication::translate("Desktop", "Δεν ήταν δυνατό να ανοίξει ο φάκελος:") + "\n" +
-                QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root() : folder) +
-                "\n\n" + QString::fromUtf8(error.what()));
+        reason = QString::fromUtf8(error.what());
     }
+    dialogs.error(parent, QStringLiteral("CasovelOne"),
+                  QCoreApplication::translate("Desktop", "Δεν ήταν δυνατό να ανοίξει ο φάκελος:") +
+                      "\n" +
+                      QDir::toNativeSeparators(folder.isEmpty() ? core::get_app_root() : folder) +
+                      "\n\n" + reason);
 }
 
 } // namespace ui

@@ -125,7 +125,9 @@ QString prepare_data_store() {
             text += core::tr_text("Η βάση δεδομένων χρησιμοποιείται από άλλο πρόγραμμα. "
                                   "Κλείσε το και ξεκίνησε ξανά.") +
                     "\n\n";
-        return text + QString::fromUtf8(error.what());
+        // A folder's failure was worded before the language was known: say it again in it.
+        const auto* folder_error = dynamic_cast<const core::FolderError*>(&error);
+        return text + (folder_error ? folder_error->message() : QString::fromUtf8(error.what()));
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -26,6 +27,8 @@
 #include <QTextTable>
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
+
+#include <cmath>
 
 namespace core {
 
@@ -56,11 +59,28 @@ double millimetres(double mm) {
     return mm * 96.0 / 25.4;
 }
 
+// A receipt that could not be written: the sentence in the interface language, the file and
+// the system's reason when there is one.
+std::runtime_error write_failure(const QString& sentence, const QString& path,
+                                 const QString& reason = QString()) {
+    QString text = sentence + QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    return std::runtime_error(text.toStdString());
+}
+
+std::runtime_error receipt_write_failure(const QString& path, const QString& reason) {
+    return write_failure(pick("The receipt could not be written:",
+                              "Δεν ήταν δυνατή η εγγραφή της απόδειξης:"),
+                         path, reason);
+}
+
 void make_parent_folder(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw std::runtime_error(
-            QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+        throw write_failure(
+            pick("The folder could not be created:", "Δεν ήταν δυνατή η δημιουργία του φακέλου:"),
+            folder);
 }
 
 QString payment_receipt_default_path(qint64 payment_id) {
@@ -128,7 +148,7 @@ PaymentReceiptData get_payment_receipt_data(qint64 payment_id) {
                         "WHERE p.id = ?");
     statement.bind(1, payment_id);
     if (!statement.step())
-        throw std::runtime_error("Payment not found.");
+        throw std::runtime_error(pick("Payment not found.", "Η πληρωμή δεν βρέθηκε.").toStdString());
     PaymentReceiptData data;
     data.id = statement.integer(0);
     data.payment_date = statement.text(1);
@@ -206,8 +226,7 @@ QString build_receipt_html(qint64 payment_id, const QString& destination) {
     make_parent_folder(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw receipt_write_failure(path, file.errorString());
     return QFileInfo(path).absoluteFilePath();
 }
 
@@ -395,8 +414,24 @@ void add_amount_box(QTextCursor& cursor, const QString& text, const QString& fam
     cursor.movePosition(QTextCursor::NextBlock);
 }
 
-// Paints the document page by page inside the writer's margins.
-void paint_document(QTextDocument& document, QPdfWriter& writer) {
+// Starts the block at `position` on a new page when a page end would part its lines: the
+// signature line stays with its label.
+void keep_block_on_one_page(QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    const qreal page = document.pageSize().height();
+    if (!block.isValid() || page <= 0)
+        return;
+    const QRectF box = document.documentLayout()->blockBoundingRect(block);
+    if (std::floor(box.top() / page) == std::floor((box.bottom() - 1) / page))
+        return;
+    QTextBlockFormat format = block.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(block).setBlockFormat(format);
+}
+
+// Paints the document page by page inside the writer's margins, the block at
+// `keep_together` (when given) on one page.
+void paint_document(QTextDocument& document, QPdfWriter& writer, int keep_together = -1) {
     QPainter painter;
     if (!painter.begin(&writer))
         throw PdfWriterError(pdf_writer_message().toStdString());
@@ -404,6 +439,8 @@ void paint_document(QTextDocument& document, QPdfWriter& writer) {
     document.setDocumentMargin(0);
     const QSizeF page(writer.width(), writer.height());
     document.setPageSize(page);
+    if (keep_together >= 0)
+        keep_block_on_one_page(document, keep_together);
     const int pages = document.pageCount();
     for (int index = 0; index < pages; ++index) {
         if (index > 0)
@@ -435,8 +472,7 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& de
     QFile file;
     const int taken = open_new_numbered_file(file, wanted);
     if (taken == 0)
-        throw std::runtime_error(
-            QStringLiteral("Cannot create %1: %2").arg(wanted, file.errorString()).toStdString());
+        throw receipt_write_failure(wanted, file.errorString());
     const QString number =
         taken < 2 ? base_number : QStringLiteral("%1-%2").arg(base_number).arg(taken);
     const QString path = QFileInfo(file.fileName()).absoluteFilePath();
@@ -466,6 +502,7 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& de
         const QTextCharFormat signature_format = char_format(family, body.font_size, body.color);
         cursor.setBlockFormat(signature_block);
         cursor.setBlockCharFormat(signature_format);
+        const int signature = cursor.position();
         cursor.insertText(QString(25, QLatin1Char('_')) + QChar(QChar::LineSeparator) +
                               pick("Signature", "Υπογραφή"),
                           signature_format);
@@ -477,11 +514,10 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& de
         writer.setResolution(300);
         writer.setTitle(title + QLatin1Char(' ') + number);
         writer.setCreator(QStringLiteral("CasovelOne"));
-        paint_document(document, writer);
+        paint_document(document, writer, signature);
         file.close();
         if (file.error() != QFileDevice::NoError)
-            throw std::runtime_error(
-                QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+            throw receipt_write_failure(path, file.errorString());
     } catch (...) {
         // A half-written receipt is no document of the user's: take it away.
         file.close();

@@ -213,6 +213,12 @@ bool valid_date(const QString& text) {
     return parse_date(text).has_value();
 }
 
+bool date_shaped(const QString& text) {
+    static const QRegularExpression shape(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,2}/[0-9]{1,2}/[0-9]{4}")));
+    return shape.match(text).hasMatch();
+}
+
 std::optional<QDate> parse_date_lenient(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())

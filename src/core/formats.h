@@ -50,6 +50,9 @@ std::optional<int> parse_whole_number(const QString& text);
 // Strict "D/M/YYYY" or "DD/MM/YYYY"; the date must exist.
 std::optional<QDate> parse_date(const QString& text);
 bool valid_date(const QString& text);
+// True for the shape of "D/M/YYYY" or "DD/MM/YYYY" whatever the numbers: "31/11/2026" has it
+// though no such day exists, so a field can say which of the two is wrong.
+bool date_shaped(const QString& text);
 // Trimmed, then "DD/MM/YYYY", "YYYY-MM-DD" or "DD-MM-YYYY", the first that fits.
 std::optional<QDate> parse_date_lenient(const QString& text);
 // "03/07/2025".

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace core {
@@ -18,11 +20,50 @@ QString& root_override() {
 
 QString ensure_folder(const QString& path) {
     QDir dir(path);
-    if (!dir.exists() && !QDir().mkpath(path))
-        throw std::runtime_error(folder_failure_text(path).toStdString());
+    if (dir.exists())
+        return QFileInfo(path).absoluteFilePath();
+    errno = 0;
+    if (!QDir().mkpath(path))
+        throw FolderError(path, errno);
     return QFileInfo(path).absoluteFilePath();
 }
+
+// The nearest of `path` and its parents that exists but is no folder; empty when none is.
+QString file_in_the_way(const QString& path) {
+    QFileInfo info(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        if (info.exists())
+            return info.isDir() ? QString() : info.absoluteFilePath();
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return QString();
+        info = QFileInfo(parent);
+    }
+}
+
+QString folder_error_text(const QString& folder, int system_error) {
+    QString reason;
+    const QString file = file_in_the_way(folder);
+    if (!file.isEmpty())
+        reason = tr_text("Στη θέση του φακέλου υπάρχει αρχείο:") + " " +
+                 QDir::toNativeSeparators(file);
+    else if (system_error != 0)
+        reason = QString::fromLocal8Bit(std::strerror(system_error));
+    QString text = folder_failure_text(folder);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    return text;
+}
 } // namespace
+
+FolderError::FolderError(const QString& folder, int system_error)
+    : std::runtime_error(folder_error_text(folder, system_error).toStdString()), m_folder(folder),
+      m_system_error(system_error) {
+}
+
+QString FolderError::message() const {
+    return folder_error_text(m_folder, m_system_error);
+}
 
 QString folder_failure_text(const QString& folder) {
     return tr_text("Δεν ήταν δυνατή η δημιουργία του φακέλου:") + " " +

@@ -2,7 +2,25 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace core {
+
+// A folder that could not be created. `what()` is the message in the language of the moment
+// it was thrown; `message()` says it again in the current language, so a message built
+// before the interface language was known can still be shown in it.
+class FolderError : public std::runtime_error {
+public:
+    FolderError(const QString& folder, int system_error);
+    QString folder() const { return m_folder; }
+    // "Unable to create the folder: {folder}", a line break and the reason: a file standing
+    // where a folder is needed, or the system's own words.
+    QString message() const;
+
+private:
+    QString m_folder;
+    int m_system_error;
+};
 
 // The data folder: the folder of the running executable. Tests and benchmarks point it at
 // a temporary folder with set_app_root() before touching the data store.
@@ -10,7 +28,7 @@ QString get_app_root();
 void set_app_root(const QString& folder);
 
 // Each returns the folder's absolute path after creating it (and its parents) if missing;
-// throws std::runtime_error when the folder cannot be created.
+// throws FolderError when the folder cannot be created.
 QString get_casovelone_folder();
 QString get_reports_folder();
 QString get_backups_folder();

@@ -13,14 +13,13 @@ namespace {
 // Shown through tr_text by the pages; the stored text follows it.
 constexpr const char* INVALID_CONTRACT_DATE = "Μη έγκυρη ημερομηνία συμφωνητικού:";
 
-std::optional<QDate> stored_date(const QString& text) {
+std::optional<QDate> stored_date(qint64 contract_id, bool is_start, const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     const std::optional<QDate> date = parse_date(trimmed);
     if (!date)
-        throw std::runtime_error(
-            (QString::fromUtf8(INVALID_CONTRACT_DATE) + " " + trimmed).toStdString());
+        throw ContractDateError({contract_id, is_start, trimmed});
     return date;
 }
 
@@ -29,8 +28,8 @@ ContractBounds read_bounds(Connection& connection, qint64 contract_id) {
     statement.bind(1, contract_id);
     ContractBounds bounds;
     if (statement.step()) {
-        bounds.start = stored_date(statement.text(0));
-        bounds.end = stored_date(statement.text(1));
+        bounds.start = stored_date(contract_id, true, statement.text(0));
+        bounds.end = stored_date(contract_id, false, statement.text(1));
     }
     return bounds;
 }
@@ -48,11 +47,26 @@ QString month_of(const QString& text) {
 
 } // namespace
 
+ContractDateError::ContractDateError(const UnreadableContractDate& date)
+    : std::runtime_error(
+          (QString::fromUtf8(INVALID_CONTRACT_DATE) + " " + date.text).toStdString()),
+      m_date(date) {
+}
+
 ContractBounds get_contract_bounds(qint64 contract_id, Connection* connection) {
     if (connection)
         return read_bounds(*connection, contract_id);
     Connection own = get_connection();
     return read_bounds(own, contract_id);
+}
+
+std::optional<UnreadableContractDate> unreadable_contract_date(qint64 contract_id) {
+    try {
+        get_contract_bounds(contract_id);
+    } catch (const ContractDateError& error) {
+        return error.date();
+    }
+    return std::nullopt;
 }
 
 bool month_outside_contract(const QDate& month, const ContractBounds& bounds) {
@@ -79,6 +93,9 @@ QSet<qint64> running_contract_ids(const QDate& today) {
 
 QStringList get_active_contract_choices(const QVector<ContractChoice>& contracts,
                                         const QDate& today) {
+    // Nothing to choose from needs no read (the page may have found the database locked).
+    if (contracts.isEmpty())
+        return {};
     const QSet<qint64> running = running_contract_ids(today);
     QStringList labels;
     for (const ContractChoice& choice : contracts) {
@@ -225,7 +242,7 @@ QString contract_start_month(qint64 contract_id) {
     Connection connection = get_connection();
     const QVariant start =
         connection.scalar("SELECT start_date FROM contracts WHERE id = ?", {contract_id});
-    const std::optional<QDate> date = stored_date(start.toString());
+    const std::optional<QDate> date = stored_date(contract_id, true, start.toString());
     return date ? month_text(*date) : QString();
 }
 

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <optional>
+#include <stdexcept>
 
 namespace core {
 
@@ -28,9 +29,32 @@ struct ContractBounds {
     std::optional<QDate> end;
 };
 
+// A contract date that is stored but is not a date ("15/03/202", "31/04/2026").
+struct UnreadableContractDate {
+    qint64 contract_id = 0;
+    bool is_start = true; // the start date; otherwise the end date
+    QString text;         // as stored, trimmed
+};
+
+// A contract's period was needed but one of its dates cannot be read: no month may be drawn
+// or recorded against a wrong period. The message is "Μη έγκυρη ημερομηνία συμφωνητικού:"
+// and the stored text; pages say more from `date()`.
+class ContractDateError : public std::runtime_error {
+public:
+    explicit ContractDateError(const UnreadableContractDate& date);
+    const UnreadableContractDate& date() const { return m_date; }
+
+private:
+    UnreadableContractDate m_date;
+};
+
 // Reads the bounds of a contract; a missing contract has neither. A stored date that is not
-// a date throws std::runtime_error naming it, so no month is drawn against a wrong period.
+// a date throws ContractDateError naming it (the start date is checked first).
 ContractBounds get_contract_bounds(qint64 contract_id, Connection* connection = nullptr);
+
+// The first of a contract's dates (start, then end) that is stored but cannot be read; none
+// when both read or are empty, and for a missing contract.
+std::optional<UnreadableContractDate> unreadable_contract_date(qint64 contract_id);
 
 // True when the month of `month` lies before the start date's month or after the end date's.
 bool month_outside_contract(const QDate& month, const ContractBounds& bounds);
@@ -72,7 +96,8 @@ struct CalendarMonth {
 };
 
 // The twelve months of `year` for a contract, priced and set against the payments through
-// one month ledger on one connection. Without a contract every month is Outside.
+// one month ledger on one connection. Without a contract every month is Outside. Throws
+// ContractDateError when a date of the contract cannot be read.
 QVector<CalendarMonth> calendar_year(std::optional<qint64> contract_id, int year,
                                      const QDate& today);
 
@@ -110,7 +135,8 @@ qint64 record_calendar_payment(qint64 contract_id, const QString& month_text, do
 // Deletes one payment; true when a row was deleted.
 bool delete_payment_by_id(qint64 payment_id);
 
-// The contract's start date as "MM/YYYY"; empty when it has none or it is not a date.
+// The contract's start date as "MM/YYYY"; empty when it has none. Throws ContractDateError
+// when the stored start date is not a date.
 QString contract_start_month(qint64 contract_id);
 
 } // namespace core

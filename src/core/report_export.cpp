@@ -1,6 +1,7 @@
 #include "core/report_export.h"
 
 #include "core/files.h"
+#include "core/i18n.h"
 
 #include <QColor>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -203,9 +206,26 @@ private:
 
 // --- Workbook ----------------------------------------------------------------------------
 
-QString error_text(lxw_error error, const QString& path) {
-    return QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-           QString::fromUtf8(lxw_strerror(error));
+// The file, then why it could not be written: the program's words for what the workbook
+// library refused, in the interface language, with the system's own words for a failed file
+// operation (`system_error`, an errno value, 0 when there is none).
+QString error_text(lxw_error error, const QString& path, int system_error = 0) {
+    QString reason;
+    switch (error) {
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        reason = tr_text("Ένα κελί έχει περισσότερους από 32.767 χαρακτήρες, όσους χωρά ένα "
+                         "κελί του Excel.");
+        break;
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        reason = tr_text("Δεν υπήρχε αρκετή μνήμη.");
+        break;
+    default:
+        reason = tr_text("Το αρχείο δεν μπόρεσε να γραφτεί.");
+        if (system_error != 0)
+            reason += QStringLiteral("\n") + QString::fromLocal8Bit(std::strerror(system_error));
+        break;
+    }
+    return QDir::toNativeSeparators(path) + QStringLiteral("\n") + reason;
 }
 
 bool is_number(const QVariant& value) {
@@ -303,8 +323,14 @@ QString report_pdf_font_family() {
 QString _create_report_pdf(const ReportState& report, const QString& from_text,
                            const QString& to_text, const QString& path) {
     const QFileInfo target(path);
-    if (!QDir().mkpath(target.absolutePath()))
-        throw ReportExportError(QDir::toNativeSeparators(target.absolutePath()));
+    errno = 0;
+    if (!QDir().mkpath(target.absolutePath())) {
+        const int system_error = errno;
+        throw ReportExportError(
+            QDir::toNativeSeparators(target.absolutePath()) + QStringLiteral("\n") +
+            (system_error != 0 ? QString::fromLocal8Bit(std::strerror(system_error))
+                               : tr_text("Ο φάκελος δεν μπόρεσε να δημιουργηθεί.")));
+    }
 
     QStringList heading = report.columns;
     std::vector<QStringList> body;
@@ -328,7 +354,8 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
     writer.setCreator(QStringLiteral("CasovelOne"));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ReportExportError(QDir::toNativeSeparators(path));
+        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                tr_text("Η εγγραφή του PDF δεν μπόρεσε να ξεκινήσει."));
 
     const QString family = report_pdf_font_family();
     const double width = writer.width();
@@ -366,7 +393,9 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
     file.close();
     if (!painted || file.error() != QFileDevice::NoError)
         throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-                                file.errorString());
+                                (file.error() != QFileDevice::NoError
+                                     ? file.errorString()
+                                     : tr_text("Το αρχείο δεν μπόρεσε να γραφτεί.")));
     return path;
 }
 
@@ -415,7 +444,12 @@ void write_report_workbook(const ReportState& report, const QString& path) {
     worksheet_freeze_panes(sheet, 1, 0);
     if (columns > 0)
         worksheet_autofilter(sheet, 0, 0, row_number, lxw_col_t(columns - 1));
-    check(workbook.close());
+    errno = 0;
+    const lxw_error closed = workbook.close();
+    // The workbook is written to its file only now; the system says why that failed.
+    const int system_error = errno;
+    if (closed != LXW_NO_ERROR)
+        throw ReportExportError(error_text(closed, path, system_error));
 }
 
 } // namespace core

@@ -191,6 +191,9 @@ const TextRow EXACT_ROWS[] = {
     {"Αρχικό Ενοίκιο", "Initial Rent"},
     {"Κατάσταση", "Status"},
     {"Σύνολο συμφωνητικών:", "Total contracts:"},
+    {"Σύνολο συμφωνητικών: %1  •  📎 = έχει συνημμένα αρχεία — διπλό κλικ για να τα ανοίξεις",
+     "Total contracts: %1  •  📎 = has attached files — double-click to open them"},
+    {"Αρχεία", "Files"},
     {"Συνημμένα αρχεία", "Attached files"},
     {"Δεν υπάρχουν συνημμένα αρχεία για αυτό το συμφωνητικό.",
      "There are no attached files for this contract."},
@@ -503,6 +506,16 @@ const TextRow EXACT_ROWS[] = {
     {"Αναμενόμενο: %1   •   Πληρωμένο: %2", "Expected: %1   •   Paid: %2"},
     {"   •   Υπόλοιπο: %1", "   •   Balance: %1"},
     {"Μη έγκυρη ημερομηνία συμφωνητικού:", "Invalid contract date:"},
+    {"Μη έγκυρη ημερομηνία συμφωνητικού", "Invalid contract date"},
+    {"Η ημερομηνία έναρξης «%1» του συμφωνητικού %2 δεν είναι έγκυρη ημερομηνία. "
+     "Διόρθωσέ την στη σελίδα Συμφωνητικά· μέχρι τότε οι μήνες του δεν μπορούν να υπολογιστούν.",
+     "The start date “%1” of contract %2 is not a valid date. Correct it on the Contracts "
+     "page; until then its months cannot be computed."},
+    {"Η ημερομηνία λήξης «%1» του συμφωνητικού %2 δεν είναι έγκυρη ημερομηνία. "
+     "Διόρθωσέ την στη σελίδα Συμφωνητικά· μέχρι τότε οι μήνες του δεν μπορούν να υπολογιστούν.",
+     "The end date “%1” of contract %2 is not a valid date. Correct it on the Contracts "
+     "page; until then its months cannot be computed."},
+    {"Δεν υπολογίζεται", "Not computable"},
     {"Δημιουργία απλής απόδειξης (π.χ. αναδρομή ρεύματος/κοινοχρήστων) με τα"
      " στοιχεία ενοικιαστή και ιδιοκτήτη συμπληρωμένα αυτόματα.",
      "Create a simple receipt (e.g. back-billed electricity/common charges) "
@@ -560,6 +573,12 @@ const TextRow EXACT_ROWS[] = {
     {"Το Excel αποθηκεύτηκε:\n%1", "The Excel file was saved:\n%1"},
     {"Εξαγωγή PDF", "Export PDF"},
     {"Το PDF αποθηκεύτηκε:\n%1", "The PDF file was saved:\n%1"},
+    {"Ένα κελί έχει περισσότερους από 32.767 χαρακτήρες, όσους χωρά ένα κελί του Excel.",
+     "A cell holds more than the 32,767 characters an Excel cell can hold."},
+    {"Δεν υπήρχε αρκετή μνήμη.", "There was not enough memory."},
+    {"Το αρχείο δεν μπόρεσε να γραφτεί.", "The file could not be written."},
+    {"Ο φάκελος δεν μπόρεσε να δημιουργηθεί.", "The folder could not be created."},
+    {"Η εγγραφή του PDF δεν μπόρεσε να ξεκινήσει.", "Writing the PDF could not start."},
     {"Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1", "Unable to open the file:\n%1"},
     {"Αποθήκευση και εφαρμογή", "Save and apply"},
     {"Γλώσσα", "Language"},
@@ -593,6 +612,10 @@ const TextRow EXACT_ROWS[] = {
     {"Έκδοση 1.0", "Version 1.0"},
     {"Δεν έχεις προσθέσει ακόμα κανέναν σύνδεσμο.", "You haven't added any links yet."},
     {"Οι ρυθμίσεις αποθηκεύτηκαν.", "Settings were saved."},
+    {"Οι ρυθμίσεις αποθηκεύτηκαν, αλλά ο φάκελος αντιγράφων ασφαλείας δεν είναι διαθέσιμος· "
+     "τα backup δεν θα γίνονται μέχρι να διορθωθεί.",
+     "Settings were saved, but the backup folder is not available; backups will not be made "
+     "until it is fixed."},
     {"Συμπλήρωσε όνομα και σύνδεσμο.", "Enter a name and a link."},
     {"Δημιουργήθηκε:\n%1", "Created:\n%1"},
     {"Επαναφορά", "Restore"},
@@ -601,8 +624,11 @@ const TextRow EXACT_ROWS[] = {
     {"Δεν ήταν δυνατή η προετοιμασία της βάσης δεδομένων:", "The database could not be prepared:"},
     {"Η βάση δεδομένων χρησιμοποιείται από άλλο πρόγραμμα. Κλείσε το και ξεκίνησε ξανά.",
      "The database is in use by another program. Close it and start again."},
+    {"Η βάση δεδομένων χρησιμοποιείται από άλλο πρόγραμμα. Κλείσε το και άνοιξε ξανά τη σελίδα.",
+     "The database is in use by another program. Close it and open the page again."},
     {"Η ενέργεια δεν ολοκληρώθηκε:", "The action could not be completed:"},
     {"Δεν ήταν δυνατή η δημιουργία του φακέλου:", "Unable to create the folder:"},
+    {"Στη θέση του φακέλου υπάρχει αρχείο:", "A file stands where the folder should be:"},
     {"Άγνωστο σφάλμα.", "Unknown error."},
     {"Το αρχείο δεν περιέχει δεδομένα του CasovelOne.",
      "The file does not hold CasovelOne data."},
@@ -611,6 +637,8 @@ const TextRow EXACT_ROWS[] = {
      "The restore was not made; the current database is unchanged."},
     {"Επιλογή ημερομηνίας", "Select date"},
     {"Δεν ήταν δυνατό να ανοίξει ο φάκελος:", "Unable to open the folder:"},
+    {"Η επιφάνεια εργασίας δεν μπόρεσε να ανοίξει τον φάκελο.",
+     "The desktop could not open the folder."},
     {"Δεν ήταν δυνατή η αντιγραφή του αρχείου:", "Unable to copy the file:"},
     {"Δεν ήταν δυνατή η φόρτωση των φωτογραφιών:", "Unable to load the photos:"},
     {"Επίλεξε πρώτα μια φωτογραφία από τη λίστα.", "Select a photo from the list first."},
@@ -642,6 +670,7 @@ const TextRow EXACT_ROWS[] = {
     {"Δεν ήταν δυνατή η φόρτωση των ακινήτων.", "Unable to load the properties."},
     {"Δεν ήταν δυνατή η φόρτωση των εξόδων.", "Unable to load the expenses."},
     {"Δεν έγινε η διαγραφή του εξόδου.", "The expense could not be deleted."},
+    {"Η ημερομηνία %1 δεν υπάρχει.", "The date %1 does not exist."},
     {"Δεν ήταν δυνατό να ανοίξει το αρχείο:", "Unable to open the file:"},
     {"Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.", "Unable to load the contracts."},
 };

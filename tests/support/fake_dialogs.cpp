@@ -40,7 +40,7 @@ bool FakeDialogs::open_url(const QUrl& url) {
 
 bool FakeDialogs::print_file(const QString& path) {
     printed.append(path);
-    return true;
+    return print_file_result;
 }
 
 } // namespace testing_support

@@ -41,6 +41,7 @@ public:
     // Files handed to print_file, in order.
     QStringList printed;
     bool open_url_result = true;
+    bool print_file_result = true;
 
     const Shown* last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
     QString last_kind() const { return shown.isEmpty() ? QString() : shown.last().kind; }

@@ -170,10 +170,9 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
             [this](const QVariant&) { open_files_for_selected(); });
     layout->addWidget(m_table, 1);
 
-    auto* footer =
-        new QLabel(history_text("Σύνολο συμφωνητικών:") + " " + QString::number(m_rows.size()) +
-                   QStringLiteral("  •  📎 = έχει συνημμένα αρχεία — διπλό κλικ "
-                                  "για να τα ανοίξεις"));
+    auto* footer = new QLabel(history_text("Σύνολο συμφωνητικών: %1  •  📎 = έχει συνημμένα "
+                                           "αρχεία — διπλό κλικ για να τα ανοίξεις")
+                                  .arg(m_rows.size()));
     footer->setObjectName("history_footer");
     footer->setStyleSheet("font-family: Arial; font-size: 9pt; color: #6b7280;");
     layout->addWidget(footer);

@@ -363,9 +363,13 @@ void ExpensesPage::save_expense() {
         warn(tr("Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."), m_amount);
         return;
     }
-    const std::optional<QDate> date = core::parse_date(m_date->text().trimmed());
+    const QString date_text = m_date->text().trimmed();
+    const std::optional<QDate> date = core::parse_date(date_text);
     if (!date) {
-        warn(tr("Η ημερομηνία πρέπει να έχει μορφή ΗΗ/ΜΜ/ΕΕΕΕ."), m_date->line_edit());
+        if (core::date_shaped(date_text))
+            warn(tr("Η ημερομηνία %1 δεν υπάρχει.").arg(date_text), m_date->line_edit());
+        else
+            warn(tr("Η ημερομηνία πρέπει να έχει μορφή ΗΗ/ΜΜ/ΕΕΕΕ."), m_date->line_edit());
         return;
     }
     try {

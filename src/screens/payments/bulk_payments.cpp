@@ -7,6 +7,7 @@
 #include "database/sqlite.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
+#include "screens/payments/payment_calendar.h"
 #include "screens/payments/payments_page.h"
 
 #include <QComboBox>
@@ -169,15 +170,32 @@ void BulkPaymentsDialog::on_dialog_contract_change() {
     const std::optional<qint64> contract = get_selected_contract_id();
     if (!contract)
         return;
-    const QString start = core::contract_start_month(*contract);
-    if (!start.isEmpty())
-        m_from->setText(start);
+    const std::optional<core::UnreadableContractDate> unreadable =
+        core::unreadable_contract_date(*contract);
+    if (unreadable && unreadable->is_start) {
+        // The month of an earlier choice is no start of this contract.
+        m_from->clear();
+    } else {
+        const QString start = core::contract_start_month(*contract);
+        if (!start.isEmpty())
+            m_from->setText(start);
+    }
+    if (unreadable)
+        warn_unreadable_contract_date(m_dialogs, this, *unreadable,
+                                      m_contract_choices_by_id.value(*contract));
 }
 
 std::optional<qint64> BulkPaymentsDialog::checked_contract() {
     const std::optional<qint64> contract = get_selected_contract_id();
     if (!contract) {
         m_dialogs.warning(this, text("Μαζική Καταχώρηση"), text("Επίλεξε πρώτα συμφωνητικό."));
+        return std::nullopt;
+    }
+    // Months of a contract whose period cannot be read would be priced against a wrong one.
+    if (const std::optional<core::UnreadableContractDate> unreadable =
+            core::unreadable_contract_date(*contract)) {
+        warn_unreadable_contract_date(m_dialogs, this, *unreadable,
+                                      m_contract_choices_by_id.value(*contract));
         return std::nullopt;
     }
     if (!core::valid_month(m_from->text().trimmed()) ||

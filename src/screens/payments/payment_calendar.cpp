@@ -371,6 +371,32 @@ void PaymentCalendar::show_error(const QString& message) {
     m_dialogs.error(window(), text("Σφάλμα βάσης"), message);
 }
 
+void warn_unreadable_contract_date(Dialogs& dialogs, QWidget* parent,
+                                   const core::UnreadableContractDate& date, const QString& label) {
+    const QString message =
+        date.is_start
+            ? text("Η ημερομηνία έναρξης «%1» του συμφωνητικού %2 δεν είναι έγκυρη ημερομηνία. "
+                   "Διόρθωσέ την στη σελίδα Συμφωνητικά· μέχρι τότε οι μήνες του δεν μπορούν "
+                   "να υπολογιστούν.")
+            : text("Η ημερομηνία λήξης «%1» του συμφωνητικού %2 δεν είναι έγκυρη ημερομηνία. "
+                   "Διόρθωσέ την στη σελίδα Συμφωνητικά· μέχρι τότε οι μήνες του δεν μπορούν "
+                   "να υπολογιστούν.");
+    dialogs.warning(parent, text("Μη έγκυρη ημερομηνία συμφωνητικού"),
+                    message.arg(date.text, label));
+}
+
+void PaymentCalendar::show_unreadable_date(const core::ContractDateError& error) {
+    const StateLook look = look_of(core::CalendarState::Outside);
+    for (MonthCell* cell : std::as_const(m_cells))
+        cell->show_month(text("Δεν υπολογίζεται"), QColor(look.background), QColor(look.text),
+                         false);
+    if (m_date_warned)
+        return;
+    m_date_warned = true;
+    warn_unreadable_contract_date(m_dialogs, window(), error.date(),
+                                  m_contract->currentText().trimmed());
+}
+
 void PaymentCalendar::set_contract_choices(const QVector<core::ContractChoice>& contracts) {
     m_contract_ids.clear();
     m_active_labels.clear();
@@ -406,6 +432,10 @@ void PaymentCalendar::refresh_grid() {
     QVector<core::CalendarMonth> months;
     try {
         months = core::calendar_year(get_selected_contract_id(), m_year, core::today());
+        m_date_warned = false;
+    } catch (const core::ContractDateError& error) {
+        show_unreadable_date(error);
+        return;
     } catch (const std::exception& error) {
         months = core::calendar_year(std::nullopt, m_year, core::today());
         show_error(core::tr_text(QString::fromStdString(error.what())));
@@ -426,6 +456,7 @@ void PaymentCalendar::change_year(int step) {
 
 void PaymentCalendar::on_cal_contract_change() {
     m_year = core::today().year();
+    m_date_warned = false;
     refresh_grid();
 }
 
@@ -437,7 +468,14 @@ void PaymentCalendar::on_square_click(int index) {
         return;
     }
     const QDate month(m_year, index + 1, 1);
-    if (core::month_outside_contract(month, core::get_contract_bounds(*contract))) {
+    core::ContractBounds bounds;
+    try {
+        bounds = core::get_contract_bounds(*contract);
+    } catch (const core::ContractDateError& error) {
+        show_unreadable_date(error);
+        return;
+    }
+    if (core::month_outside_contract(month, bounds)) {
         m_dialogs.information(window(), text("Εκτός συμβολαίου"),
                               text("Αυτός ο μήνας είναι εκτός της περιόδου του συμφωνητικού."));
         return;
@@ -482,12 +520,16 @@ void PaymentCalendar::delete_payment_row(qint64 payment_id) {
     if (!m_dialogs.ask_yes_no(parent, text("Διαγραφή πληρωμής"),
                               text("Θέλεις να διαγράψεις αυτή την πληρωμή;")))
         return;
+    bool deleted = false;
     try {
-        core::delete_payment_by_id(payment_id);
+        deleted = core::delete_payment_by_id(payment_id);
     } catch (const core::DbError& error) {
         m_dialogs.error(parent, text("Σφάλμα βάσης"), error.message());
         return;
     }
+    // Another window deleted it first: the month is redrawn as it now stands.
+    if (!deleted)
+        m_dialogs.warning(parent, text("Δεν βρέθηκε"), text("Η πληρωμή δεν υπάρχει πλέον."));
     if (m_month_window)
         m_month_window->close();
     try {

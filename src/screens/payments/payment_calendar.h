@@ -109,6 +109,8 @@ private:
     void build_header(QVBoxLayout* layout);
     void build_body(QVBoxLayout* layout);
     void show_error(const QString& text);
+    // Shows every month as not computable and warns once per choice of the contract.
+    void show_unreadable_date(const core::ContractDateError& error);
 
     Dialogs& m_dialogs;
     QHash<QString, qint64> m_contract_ids;
@@ -121,7 +123,14 @@ private:
     QLabel* m_year_label = nullptr;
     QVector<MonthCell*> m_cells;
     QPointer<MonthDetailDialog> m_month_window;
+    // The chosen contract's unreadable date was already reported for this choice.
+    bool m_date_warned = false;
 };
+
+// Warns that a contract's date cannot be read: names the contract by `label` and the stored
+// text, and says to correct it on the contracts page. Shared by the calendar and bulk entry.
+void warn_unreadable_contract_date(Dialogs& dialogs, QWidget* parent,
+                                   const core::UnreadableContractDate& date, const QString& label);
 
 class PaymentsPage;
 

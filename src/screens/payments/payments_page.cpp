@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace ui {
 
@@ -326,8 +328,12 @@ PaymentsPage::PaymentsPage(const PageContext& context, QWidget* parent)
 
     try {
         m_bank_links = core::get_bank_links();
-    } catch (const std::exception&) {
+    } catch (const core::DbError& error) {
         // Without its links the bank quick-access says there are none.
+        m_bank_links.clear();
+        if (error.is_busy())
+            m_lock_at_opening = error.message();
+    } catch (const std::exception&) {
         m_bank_links.clear();
     }
 
@@ -687,44 +693,56 @@ void PaymentsPage::show_database_error(const QString& first_line, const QString&
 // ---------------------------------------------------------------------------------------
 // Loading
 
-void PaymentsPage::load_contracts() {
+bool PaymentsPage::load_contracts() {
     m_contract_ids.clear();
     m_contract_choices.clear();
     m_contract_labels.clear();
-    try {
-        core::Connection connection = core::get_connection();
-        const bool has_company = core::column_exists(connection, "tenants", "company_name");
-        core::Statement row(
-            connection,
-            QStringLiteral("SELECT c.id, pr.code, pr.address, t.full_name, %1 "
-                           "FROM contracts c "
-                           "JOIN properties pr ON pr.id = c.property_id "
-                           "JOIN tenants t ON t.id = c.tenant_id "
-                           "ORDER BY c.id DESC")
-                .arg(has_company ? QStringLiteral("t.company_name") : QStringLiteral("NULL")));
-        const auto text = [&row](int column) {
-            return row.is_null(column) ? QString() : row.text(column);
-        };
-        while (row.step()) {
-            const qint64 id = row.integer(0);
-            QString tenant = text(3);
-            if (!text(4).isEmpty())
-                tenant += QStringLiteral(" - ") + text(4);
-            const QString label = QStringLiteral("#%1 | %2 - %3 | %4")
-                                      .arg(QString::number(id), text(1), text(2), tenant);
-            m_contract_ids.insert(label, id);
-            m_contract_choices.insert(id, label);
-            m_contract_labels << label;
+    std::optional<QString> lock = std::exchange(m_lock_at_opening, std::nullopt);
+    if (!lock) {
+        try {
+            core::Connection connection = core::get_connection();
+            const bool has_company = core::column_exists(connection, "tenants", "company_name");
+            core::Statement row(
+                connection,
+                QStringLiteral("SELECT c.id, pr.code, pr.address, t.full_name, %1 "
+                               "FROM contracts c "
+                               "JOIN properties pr ON pr.id = c.property_id "
+                               "JOIN tenants t ON t.id = c.tenant_id "
+                               "ORDER BY c.id DESC")
+                    .arg(has_company ? QStringLiteral("t.company_name") : QStringLiteral("NULL")));
+            const auto text = [&row](int column) {
+                return row.is_null(column) ? QString() : row.text(column);
+            };
+            while (row.step()) {
+                const qint64 id = row.integer(0);
+                QString tenant = text(3);
+                if (!text(4).isEmpty())
+                    tenant += QStringLiteral(" - ") + text(4);
+                const QString label = QStringLiteral("#%1 | %2 - %3 | %4")
+                                          .arg(QString::number(id), text(1), text(2), tenant);
+                m_contract_ids.insert(label, id);
+                m_contract_choices.insert(id, label);
+                m_contract_labels << label;
+            }
+        } catch (const core::DbError& error) {
+            if (error.is_busy())
+                lock = error.message();
+            else
+                show_database_error(tr("Δεν φορτώθηκαν τα συμφωνητικά."), error.message());
         }
-    } catch (const core::DbError& error) {
-        show_database_error(tr("Δεν φορτώθηκαν τα συμφωνητικά."), error.message());
     }
+    if (lock)
+        show_database_error(tr("Δεν φορτώθηκαν τα συμφωνητικά."),
+                            tr("Η βάση δεδομένων χρησιμοποιείται από άλλο πρόγραμμα. Κλείσε το "
+                               "και άνοιξε ξανά τη σελίδα.") +
+                                "\n\n" + *lock);
     // The choice in the form stays when its contract is still there.
     const QString current = m_contract_combo->currentText();
     const QSignalBlocker block(m_contract_combo);
     m_contract_combo->clear();
     m_contract_combo->addItems(m_contract_labels);
     m_contract_combo->setCurrentIndex(current.isEmpty() ? -1 : m_contract_combo->findText(current));
+    return !lock;
 }
 
 void PaymentsPage::load_summary() {
@@ -1052,7 +1070,11 @@ void PaymentsPage::print_selected_receipt() {
     }
     // The receipt is that of the payment loaded in the form, whatever row is selected.
     try {
-        print_document(m_dialogs, core::build_receipt_html(*m_selected_payment_id));
+        const QString path = core::build_receipt_html(*m_selected_payment_id);
+        if (!print_document(m_dialogs, path))
+            m_dialogs.error(this, title,
+                            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" +
+                                QDir::toNativeSeparators(path));
     } catch (const core::DbError& error) {
         m_dialogs.error(this, title, error.message());
     } catch (const std::exception& error) {
@@ -1064,11 +1086,15 @@ QWidget* show_payments(QWidget* content_area, const PageContext& context) {
     clear_area(content_area);
     auto* page = new PaymentsPage(context);
     mount_page(content_area, page);
-    page->load_contracts();
+    // Under another program's lock the page waits once and says so once; it shows itself
+    // empty and reads again when it is opened again.
+    const bool readable = page->load_contracts();
     attach_payment_calendar(page, context.dialogs);
     page->clear_form();
-    page->load_payments();
-    page->load_summary();
+    if (readable) {
+        page->load_payments();
+        page->load_summary();
+    }
     return page;
 }
 

@@ -147,8 +147,10 @@ class PaymentsPage : public QWidget {
 public:
     explicit PaymentsPage(const PageContext& context, QWidget* parent = nullptr);
 
-    // Fills the form's contract drop-down and both contract maps from the database.
-    void load_contracts();
+    // Fills the form's contract drop-down and both contract maps from the database. False
+    // when another program holds the database locked (already said in one error box): the
+    // opening page then reads nothing more.
+    bool load_contracts();
     // Reads the whole history again and shows it through the current search.
     void load_payments();
     // Reads the three summary figures again.
@@ -223,6 +225,9 @@ private:
     QMap<qint64, QString> m_contract_choices;
     QStringList m_contract_labels;
     QVector<core::BankLink> m_bank_links;
+    // The database's message when it was found locked while the page was built; the first
+    // load of the contracts reports it instead of waiting for the lock a second time.
+    std::optional<QString> m_lock_at_opening;
     std::optional<qint64> m_selected_payment_id;
     std::function<void()> m_open_bulk;
 

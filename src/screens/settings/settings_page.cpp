@@ -425,10 +425,19 @@ bool SettingsPage::save_values() {
         return false;
     }
     const int days = std::clamp(*read_days, 1, 365);
+    // The setting is the folder's path; a folder that cannot be made now blocks no setting,
+    // it is told apart after the save.
+    QString backups = QDir(core::get_app_root()).absoluteFilePath(QStringLiteral("Backups"));
+    QString folder_failure;
+    try {
+        backups = core::get_backups_folder();
+    } catch (const std::exception& error) {
+        folder_failure = QString::fromUtf8(error.what());
+    }
     try {
         core::set_settings({
             {"language", language},
-            {"backup_folder", QDir::toNativeSeparators(core::get_backups_folder())},
+            {"backup_folder", QDir::toNativeSeparators(backups)},
             {"auto_backup", m_auto_backup->isChecked() ? "1" : "0"},
             {"expiry_notifications_enabled", m_notifications->isChecked() ? "1" : "0"},
             {"expiry_notification_days", QString::number(days)},
@@ -441,6 +450,14 @@ bool SettingsPage::save_values() {
         return false;
     }
     m_days->setText(QString::number(days));
+    if (!folder_failure.isEmpty()) {
+        m_dialogs.warning(this, tr("Ρυθμίσεις"),
+                          tr("Οι ρυθμίσεις αποθηκεύτηκαν, αλλά ο φάκελος αντιγράφων ασφαλείας "
+                             "δεν είναι διαθέσιμος· τα backup δεν θα γίνονται μέχρι να "
+                             "διορθωθεί.") +
+                              "\n\n" + folder_failure);
+        return true;
+    }
     m_dialogs.information(this, tr("Ρυθμίσεις"), tr("Οι ρυθμίσεις αποθηκεύτηκαν."));
     return true;
 }
