@@ -360,9 +360,15 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("start") << "15/03/202" << "" << "έναρξης" << "15/03/202";
+        QTest::newRow("start") << "15/03/202"
+                               << ""
+                               << "έναρξης"
+                               << "15/03/202";
         // Sorts after today, so the contract counts as running, but no 31 November exists.
-        QTest::newRow("end") << "01/01/2026" << "31/11/2026" << "λήξης" << "31/11/2026";
+        QTest::newRow("end") << "01/01/2026"
+                             << "31/11/2026"
+                             << "λήξης"
+                             << "31/11/2026";
     }
 
     void unreadableContractDateWarnsOncePerChoice() {
@@ -454,7 +460,8 @@ private slots:
     void bulkRefusesAContractWhoseDateCannotBeRead() {
         const qint64 good = add_contract("15/03/2025", "");
         const qint64 damaged = add_contract("31/04/2026", "");
-        ui::BulkPaymentsDialog* window = open_bulk({{damaged, label(damaged)}, {good, label(good)}});
+        ui::BulkPaymentsDialog* window =
+            open_bulk({{damaged, label(damaged)}, {good, label(good)}});
         window->contract_combo()->setCurrentIndex(1);
         QCOMPARE(window->from_edit()->text(), QString("03/2025"));
         QVERIFY(m_harness->dialogs.shown.isEmpty());
@@ -648,6 +655,15 @@ private slots:
             QCoreApplication::processEvents();
             window->grab().save(QDir(folder).filePath("bulk_" + language + ".png"));
             window->close();
+            delete m_calendar;
+        }
+        const qint64 damaged = add_contract("15/03/202", "");
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            open_with(damaged);
+            m_calendar->resize(1050, m_calendar->sizeHint().height());
+            m_calendar->grab().save(
+                QDir(folder).filePath("calendar_unreadable_" + language + ".png"));
             delete m_calendar;
         }
     }

@@ -209,14 +209,16 @@ TEST_F(PaymentCalendarTest, BoundsAndStartMonth) {
     EXPECT_THROW(contract_start_month(damaged), ContractDateError);
 
     // Which date, as stored: the start first, then the end.
-    const qint64 damaged_end = add_contract({.start_date = "01/01/2025", .end_date = " 15/03/202 "});
+    const qint64 damaged_end =
+        add_contract({.start_date = "01/01/2025", .end_date = " 15/03/202 "});
     const struct {
         qint64 contract;
         bool is_start;
         const char* text;
     } cases[] = {{damaged, true, "31/02/2025"}, {damaged_end, false, "15/03/202"}};
     for (const auto& c : cases) {
-        const std::optional<UnreadableContractDate> unreadable = unreadable_contract_date(c.contract);
+        const std::optional<UnreadableContractDate> unreadable =
+            unreadable_contract_date(c.contract);
         ASSERT_TRUE(unreadable.has_value()) << c.text;
         EXPECT_EQ(unreadable->contract_id, c.contract);
         EXPECT_EQ(unreadable->is_start, c.is_start);

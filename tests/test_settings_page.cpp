@@ -495,9 +495,8 @@ private slots:
         m_harness->dialogs.open_url_result = false;
         click("open_folder_button");
         const QString root = QDir::toNativeSeparators(core::get_app_root());
-        QCOMPARE(m_harness->dialogs.last_text(),
-                 "Unable to open the folder:\n" + root +
-                     "\n\nThe desktop could not open the folder.");
+        QCOMPARE(m_harness->dialogs.last_text(), "Unable to open the folder:\n" + root +
+                                                     "\n\nThe desktop could not open the folder.");
 
         // A file where the Receipts folder belongs is named with what stands in the way.
         const QString receipts = QDir(core::get_app_root()).filePath("Receipts");

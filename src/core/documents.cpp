@@ -70,9 +70,9 @@ std::runtime_error write_failure(const QString& sentence, const QString& path,
 }
 
 std::runtime_error receipt_write_failure(const QString& path, const QString& reason) {
-    return write_failure(pick("The receipt could not be written:",
-                              "Δεν ήταν δυνατή η εγγραφή της απόδειξης:"),
-                         path, reason);
+    return write_failure(
+        pick("The receipt could not be written:", "Δεν ήταν δυνατή η εγγραφή της απόδειξης:"), path,
+        reason);
 }
 
 void make_parent_folder(const QString& path) {
@@ -148,7 +148,8 @@ PaymentReceiptData get_payment_receipt_data(qint64 payment_id) {
                         "WHERE p.id = ?");
     statement.bind(1, payment_id);
     if (!statement.step())
-        throw std::runtime_error(pick("Payment not found.", "Η πληρωμή δεν βρέθηκε.").toStdString());
+        throw std::runtime_error(
+            pick("Payment not found.", "Η πληρωμή δεν βρέθηκε.").toStdString());
     PaymentReceiptData data;
     data.id = statement.integer(0);
     data.payment_date = statement.text(1);

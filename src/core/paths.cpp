@@ -45,8 +45,8 @@ QString folder_error_text(const QString& folder, int system_error) {
     QString reason;
     const QString file = file_in_the_way(folder);
     if (!file.isEmpty())
-        reason = tr_text("Στη θέση του φακέλου υπάρχει αρχείο:") + " " +
-                 QDir::toNativeSeparators(file);
+        reason =
+            tr_text("Στη θέση του φακέλου υπάρχει αρχείο:") + " " + QDir::toNativeSeparators(file);
     else if (system_error != 0)
         reason = QString::fromLocal8Bit(std::strerror(system_error));
     QString text = folder_failure_text(folder);
