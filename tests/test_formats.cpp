@@ -194,6 +194,13 @@ TEST(DateRules, StrictAndLenient) {
         EXPECT_EQ(core::parse_date(text).value_or(QDate()), expected) << text;
         EXPECT_EQ(core::valid_date(text), expected.isValid()) << text;
     }
+    // The shape alone: a day that does not exist still has it.
+    const std::pair<const char*, bool> shapes[] = {
+        {"31/11/2026", true},  {"29/02/2023", true}, {"1/2/2024", true},     {"99/99/2024", true},
+        {"2024-02-01", false}, {"01/02/24", false},  {" 01/02/2024", false}, {"15/03/202", false},
+    };
+    for (const auto& [text, expected] : shapes)
+        EXPECT_EQ(core::date_shaped(text), expected) << text;
     const std::pair<const char*, QDate> lenient[] = {
         {"2024-02-01", d(1, 2, 2024)},
         {"01-02-2024", d(1, 2, 2024)},
