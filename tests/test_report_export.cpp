@@ -1,6 +1,7 @@
 // Report files read back: the workbook's XML parts through unzip and the PDF's text through
 // poppler's pdftotext.
 
+#include "core/i18n.h"
 #include "core/report_export.h"
 
 #include <QDir>
@@ -128,6 +129,61 @@ TEST_F(ReportExportTest, WorkbookThatCannotBeWrittenIsReported) {
         EXPECT_EQ(error.sentence(), "Δεν ήταν δυνατή η αποθήκευση:");
         EXPECT_TRUE(error.detail().startsWith(folder_in_the_way + "\n"));
         EXPECT_GT(error.detail().size(), folder_in_the_way.size() + 1); // the reason
+    }
+}
+
+// Why a workbook failed is said in the interface language, never in the library's English.
+TEST_F(ReportExportTest, WorkbookFailuresSayWhyInTheInterfaceLanguage) {
+    ReportState long_cell = tenants_report();
+    long_cell.rows[0][1] = QString(40000, QChar('x'));
+    const QString folder_in_the_way = file("taken.xlsx");
+    QDir().mkpath(folder_in_the_way);
+    const struct {
+        const char* language;
+        bool long_cell;
+        const char* reason;
+    } cases[] = {
+        {"el", true,
+         "Ένα κελί έχει περισσότερους από 32.767 χαρακτήρες, όσους χωρά ένα κελί του "
+         "Excel."},
+        {"en", true, "A cell holds more than the 32,767 characters an Excel cell can hold."},
+        {"el", false, "Το αρχείο δεν μπόρεσε να γραφτεί.\n"},
+        {"en", false, "The file could not be written.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.long_cell ? " long cell" : " folder"));
+        set_language(c.language);
+        const QString path = c.long_cell ? file("long.xlsx") : folder_in_the_way;
+        try {
+            write_report_workbook(c.long_cell ? long_cell : tenants_report(), path);
+            ADD_FAILURE() << "no error reported";
+        } catch (const ReportExportError& error) {
+            const QString detail = error.detail();
+            EXPECT_TRUE(detail.startsWith(QDir::toNativeSeparators(path) + "\n" +
+                                          QString::fromUtf8(c.reason)))
+                << detail.toStdString();
+            if (!c.long_cell) // the system's own words follow
+                EXPECT_GT(detail.section('\n', 2).trimmed().size(), 0) << detail.toStdString();
+            EXPECT_FALSE(detail.contains("xlsx file")) << detail.toStdString();
+        }
+    }
+    set_language("el");
+}
+
+TEST_F(ReportExportTest, PdfFailuresCarryAReason) {
+    QFile blocker(file("not_a_folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QDir().mkpath(file("taken.pdf"));
+    for (const QString& path : {file("not_a_folder/report.pdf"), file("taken.pdf")}) {
+        try {
+            _create_report_pdf(tenants_report(), "01/01/2025", "31/05/2025", path);
+            ADD_FAILURE() << "no error reported";
+        } catch (const ReportExportError& error) {
+            const QStringList lines = error.detail().split('\n');
+            ASSERT_GE(lines.size(), 2) << error.detail().toStdString();
+            EXPECT_FALSE(lines.at(1).trimmed().isEmpty()) << error.detail().toStdString();
+        }
     }
 }
 
