@@ -173,6 +173,42 @@ private slots:
         QCOMPARE(calendar()->cell(7)->background(), QColor("#dbeafe"));
     }
 
+    // A damaged start date is said once when the contract is chosen; saves in the form and a
+    // bulk entry for another contract say nothing more about it.
+    void unreadableContractDateIsSaidOnceOnThePage() {
+        execute("UPDATE contracts SET start_date = '15/03/202' WHERE id = 1");
+        open_page();
+        QVERIFY(m_harness->dialogs.shown.isEmpty());
+        choose_in_calendar(CONTRACT_1);
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QVERIFY(m_harness->dialogs.last_text().contains(CONTRACT_1));
+        QVERIFY(m_harness->dialogs.last_text().contains("«15/03/202»"));
+        QCOMPARE(calendar()->cell(6)->amount_text(), QString("Δεν υπολογίζεται"));
+
+        auto* contract = m_harness->child<QComboBox>("contract_combo");
+        contract->setCurrentIndex(contract->findText(CONTRACT_2));
+        emit contract->activated(contract->currentIndex());
+        m_harness->edit("amount_edit")->setText("400");
+        m_harness->click("save_button");
+        QCOMPARE(payment_count(), 1);
+        QCOMPARE(m_harness->dialogs.shown.size(), 2);
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Επιτυχία"));
+
+        m_harness->click("bulk_button");
+        ui::BulkPaymentsDialog* window = bulk_window();
+        window->contract_combo()->setCurrentIndex(window->contract_combo()->findText(CONTRACT_2));
+        window->from_edit()->setText("01/2025");
+        window->to_edit()->setText("02/2025");
+        m_harness->dialogs.answers.enqueue(true);
+        QTest::mouseClick(window->findChild<QPushButton*>("bulk_commit_button"), Qt::LeftButton);
+        QCOMPARE(payment_count(), 3);
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Επιτυχία"));
+        for (const auto& shown : m_harness->dialogs.shown.mid(1))
+            QVERIFY(!shown.text.contains("15/03/202"));
+        QCOMPARE(calendar()->cell(6)->amount_text(), QString("Δεν υπολογίζεται"));
+    }
+
     // The page with the panel on a contract with every state, and the month and bulk
     // windows, in both languages, to the folder named by CASOVEL_SHOTS; skipped when unset.
     void renderForTheEye() {
