@@ -379,35 +379,33 @@ TEST_F(DocumentsTest, LongNotesFlowOntoFurtherPages) {
         EXPECT_TRUE(text.contains(piece)) << piece;
 }
 
-// Notes of every length from short to long: wherever the page ends, the signature label is on
-// the page of its line.
+// Notes of every length around the end of the first page: wherever the page ends, the
+// signature line and its label are read back from one page, and from that page only.
 TEST_F(DocumentsTest, SignatureLineAndLabelShareAPage) {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
-    int parted = 0;
     int further = 0;
-    for (int lines = 40; lines <= 70; ++lines) {
+    for (int lines = 15; lines <= 40; ++lines) {
+        SCOPED_TRACE(lines);
         QStringList notes;
         for (int line = 1; line <= lines; ++line)
             notes << QString("σημείωση %1").arg(line);
         const QString path = build_simple_receipt_pdf(
             {.description = "Κοινόχρηστα", .amount = 5, .notes = notes.join('\n')});
+        QList<int> line_pages;
+        QList<int> label_pages;
         const QStringList pages = pdf_text(path).split(QChar(0x0C));
-        int line_page = -1;
-        int label_page = -1;
         for (int page = 0; page < pages.size(); ++page) {
             if (pages[page].contains("_________________________"))
-                line_page = page;
+                line_pages << page;
             if (pages[page].contains("Υπογραφή"))
-                label_page = page;
+                label_pages << page;
         }
-        ASSERT_GE(line_page, 0) << lines;
-        if (line_page != label_page)
-            ++parted;
-        if (line_page > 0)
+        EXPECT_EQ(line_pages.size(), 1);
+        EXPECT_EQ(line_pages, label_pages);
+        if (!label_pages.isEmpty() && label_pages.first() > 0)
             ++further;
     }
-    EXPECT_EQ(parted, 0);
     EXPECT_GT(further, 0) << "some receipts ran onto a further page";
 }
 

@@ -448,7 +448,11 @@ void paint_document(QTextDocument& document, QPdfWriter& writer, int keep_togeth
             writer.newPage();
         painter.save();
         painter.translate(0, -index * page.height());
-        document.drawContents(&painter, QRectF(QPointF(0, index * page.height()), page));
+        // The layout starts what it moves to the next page exactly on that page's top edge; a
+        // page drawn to its full height would draw that text too, clipped out of sight but
+        // still in the text a reader extracts. One device unit less leaves it to its page.
+        document.drawContents(&painter,
+                              QRectF(0, index * page.height(), page.width(), page.height() - 1));
         painter.restore();
     }
     painter.end();
