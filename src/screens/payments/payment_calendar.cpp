@@ -455,6 +455,9 @@ void PaymentCalendar::on_square_click(int index) {
         return;
     try {
         core::record_calendar_payment(*contract, month_text, expected, m_method->current_value());
+    } catch (const core::AmountLimitError& error) {
+        m_dialogs.warning(window(), title, core::tr_text(QString::fromUtf8(error.what())));
+        return;
     } catch (const core::DbError& error) {
         show_error(error.message());
         return;

@@ -833,7 +833,13 @@ std::optional<PaymentsPage::FormValues> PaymentsPage::validate_form() {
              m_date->line_edit());
         return std::nullopt;
     }
-    const std::optional<double> amount = core::parse_money(m_amount->text().trimmed());
+    const core::AmountReading reading =
+        core::read_amount(m_amount->text().trimmed(), core::NumberRule::Payments);
+    const std::optional<double> amount = reading.amount;
+    if (!amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn(tr("Λάθος ποσό"), tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."), m_amount);
+        return std::nullopt;
+    }
     if (!amount || !std::isfinite(*amount)) {
         warn(tr("Λάθος ποσό"), tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
         return std::nullopt;
