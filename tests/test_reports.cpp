@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/dashboard_data.h"
 #include "core/formats.h"
+#include "core/reminders_data.h"
 #include "core/reports.h"
 #include "database/db.h"
 #include "database/ledger.h"
@@ -456,6 +457,8 @@ TEST_F(ReportsTest, SumsOfRunawayChargesNeverWrap) {
     EXPECT_TRUE(dashboard.complete);
     EXPECT_TRUE(beyond(dashboard.expected_current_month)) << dashboard.expected_current_month;
     EXPECT_TRUE(beyond(dashboard.outstanding_total)) << dashboard.outstanding_total;
+    const reminders::RemindersData due = reminders::load_data();
+    EXPECT_TRUE(beyond(due.rent_total)) << due.rent_total;
     for (const char* kind :
          {REPORT_INCOME_BY_MONTH, REPORT_INCOME_BY_PROPERTY, REPORT_OUTSTANDING}) {
         const ReportState state = build(kind, "01/01/2024", "20/05/2025");
