@@ -124,9 +124,9 @@ TEST_F(DocumentsTest, PaymentReceiptHasDefaultPlaceAndEveryRowInOrder) {
 #else
     const QString folder = "CasovelOne";
 #endif
-    const QString expected = QDir(QDir::tempPath())
-                                 .filePath(QString("%1/receipt_%2.html")
-                                               .arg(folder, payment_receipt_number(id)));
+    const QString expected =
+        QDir(QDir::tempPath())
+            .filePath(QString("%1/receipt_%2.html").arg(folder, payment_receipt_number(id)));
     EXPECT_EQ(QFileInfo(path).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
     const QString html = read_text(path);
     QFile::remove(path);

@@ -360,8 +360,7 @@ qint64 add_payments(int count) {
         connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
                        "payment_method) VALUES (?, ?, ?, ?, ?)",
                        {contract, "05/01/2026", 500.0,
-                        QStringLiteral("%1/2026").arg(month, 2, 10, QLatin1Char('0')),
-                        "cash"});
+                        QStringLiteral("%1/2026").arg(month, 2, 10, QLatin1Char('0')), "cash"});
     transaction.commit();
     return contract;
 }
@@ -399,9 +398,9 @@ TEST_F(BackupTest, RestoreRemovesTriggersViewsAndIndexesTheProgramDoesNotCreate)
     }
     QStringList removed;
     restore_backup(backup, &removed);
-    EXPECT_EQ(removed, QStringList({"Αυτόματη ενέργεια (trigger) halve",
-                                    "Αυτόματη ενέργεια (trigger) wipe",
-                                    "Προβολή (view) odd \"name", "Ευρετήριο (index) foreign_amounts"}));
+    EXPECT_EQ(removed,
+              QStringList({"Αυτόματη ενέργεια (trigger) halve", "Αυτόματη ενέργεια (trigger) wipe",
+                           "Προβολή (view) odd \"name", "Ευρετήριο (index) foreign_amounts"}));
     EXPECT_EQ(schema_objects("trigger"), QStringList());
     EXPECT_EQ(schema_objects("view"), QStringList());
     EXPECT_EQ(schema_objects("index"), own_indexes);
@@ -474,8 +473,8 @@ TEST_F(BackupTest, CopyThatCannotBeWrittenIsReportedAsACopyFailureNotABadFile) {
             } catch (const BackupError& error) {
                 message = error.message();
             }
-            EXPECT_TRUE(check_backup_file(backup).startsWith(
-                english ? "The restore was not made" : "Η επαναφορά δεν έγινε"));
+            EXPECT_TRUE(check_backup_file(backup).startsWith(english ? "The restore was not made"
+                                                                     : "Η επαναφορά δεν έγινε"));
         }
         const QStringList lines = message.split('\n');
         EXPECT_EQ(lines.value(0),

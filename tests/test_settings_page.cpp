@@ -506,9 +506,9 @@ private slots:
         QVERIFY(text.endsWith("\n\nΑφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το "
                               "CasovelOne:\nΑυτόματη ενέργεια (trigger) wipe\n"
                               "Προβολή (view) every_tenant"));
-        QCOMPARE(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')")
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").toInt(),
+            0);
     }
 
     void refusedRestoreFileLeavesTheDatabase() {

@@ -22,8 +22,7 @@ bool print_document(Dialogs& dialogs, const QString& path);
 // program) is refused in an error box over `parent` under `title`, as is an address the
 // desktop could not open. An address typed without a scheme ("www.bank.gr") is read as web.
 // True when the desktop opened it.
-bool open_web_link(QWidget* parent, Dialogs& dialogs, const QString& address,
-                   const QString& title);
+bool open_web_link(QWidget* parent, Dialogs& dialogs, const QString& address, const QString& title);
 
 // Opens the program's data folder (created first when missing) with the desktop's file
 // manager; a failure is shown in an error box over `parent` naming the folder.

@@ -213,13 +213,15 @@ QHash<QString, QSet<QString>> layout_of(Handle& handle) {
 QHash<QString, QString> indexes_of(Handle& handle) {
     QHash<QString, QString> indexes;
     sqlite3_stmt* statement = nullptr;
-    const char* sql = "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL";
+    const char* sql =
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL";
     int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
             indexes.insert(
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))));
+                QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))));
     }
     const QString reason = handle.error();
     sqlite3_finalize(statement);
@@ -316,8 +318,8 @@ QStringList remove_foreign_objects(Handle& handle) {
         drops += QStringLiteral("DROP %1 IF EXISTS %2;\n").arg(kind, quoted_name(object.name));
         if (object.type != "index" || !own_indexes.contains(object.name)) {
             const QString shown = object.type == "trigger" ? tr_text("Αυτόματη ενέργεια (trigger)")
-                                  : object.type == "view"  ? tr_text("Προβολή (view)")
-                                                           : tr_text("Ευρετήριο (index)");
+                                  : object.type == "view" ? tr_text("Προβολή (view)")
+                                                          : tr_text("Ευρετήριο (index)");
             removed << shown + " " + object.name;
         }
     }
@@ -330,8 +332,8 @@ QStringList remove_foreign_objects(Handle& handle) {
 // of where it is written, not of the chosen file.
 [[noreturn]] void fail_copy(const QString& reason) {
     fail(not_restored_text() + "\n" +
-         tr_text("Δεν ήταν δυνατό να γίνει αντίγραφο του αρχείου για έλεγχο στον φάκελο:") +
-         "\n" + native(get_backups_folder()) + "\n" + first_line(reason));
+         tr_text("Δεν ήταν δυνατό να γίνει αντίγραφο του αρχείου για έλεγχο στον φάκελο:") + "\n" +
+         native(get_backups_folder()) + "\n" + first_line(reason));
 }
 
 // Why the copy `path`, cleared of foreign objects and brought up to date as the program does
@@ -418,8 +420,8 @@ QString working_copy_path(const char* prefix) {
     } catch (const std::exception& error) {
         fail(not_restored_text() + "\n" + QString::fromUtf8(error.what()));
     }
-    return QDir(folder)
-        .filePath(QStringLiteral("%1%2.db%3").arg(prefix, unique_file_suffix(), PART_SUFFIX));
+    return QDir(folder).filePath(
+        QStringLiteral("%1%2.db%3").arg(prefix, unique_file_suffix(), PART_SUFFIX));
 }
 
 struct RemoveOnExit {

@@ -18,6 +18,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -25,7 +26,6 @@
 #include <QTextTable>
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
-#include <QTemporaryFile>
 
 #include <filesystem>
 #include <system_error>
