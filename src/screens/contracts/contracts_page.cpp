@@ -43,6 +43,7 @@ QString text_style(int points, bool bold, const char* color) {
 
 QLabel* styled_label(const QString& text, int points, bool bold, const char* color) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(text_style(points, bold, color));
     return label;
 }
@@ -50,6 +51,7 @@ QLabel* styled_label(const QString& text, int points, bool bold, const char* col
 // A field caption: Arial 9 bold with 8 px above and 4 px below.
 QLabel* field_label(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(text_style(9, true, "#374151") + " margin-top: 8px; margin-bottom: 4px;");
     return label;
 }
