@@ -358,9 +358,9 @@ TEST_F(ReportExportTest, PdfRowTallerThanAPageContinuesOnTheNextPage) {
     QStringList words;
     for (int i = 1; i <= 4000; ++i)
         words << QString("w%1").arg(i, 4, 10, QChar('0'));
-    report.rows.append({"ΠΡΙΝ", "πρώτη γραμμή"});
-    report.rows.append({"ΨΗΛΗ", words.join(' ')});
-    report.rows.append({"ΜΕΤΑ", "τελευταία γραμμή"});
+    report.rows.append(QVariantList{"ΠΡΙΝ", "πρώτη γραμμή"});
+    report.rows.append(QVariantList{"ΨΗΛΗ", words.join(QChar(' '))});
+    report.rows.append(QVariantList{"ΜΕΤΑ", "τελευταία γραμμή"});
     const QString path = file("tall.pdf");
     _create_report_pdf(report, "01/01/2025", "31/12/2025", path);
 

@@ -406,8 +406,11 @@ private slots:
         QFile kept(pdf);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("earlier"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"οφειλές.pdf", "οφειλές.xlsx", "placeholder"}));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected{"οφειλές.pdf", "οφειλές.xlsx", "placeholder"};
+        expected.sort();
+        QCOMPARE(left, expected);
 
         // A print copy cancelled at once leaves no copy, nor its reserved name.
         dialogs.clear();
