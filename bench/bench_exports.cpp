@@ -44,7 +44,7 @@ QByteArray peak_resident() {
     return "unknown";
 }
 
-// Saves where the benchmark says; every other box counts as a failure.
+// Saves where the benchmark says; any error box counts as a failure.
 class ExportDialogs : public bench::SilentDialogs {
 public:
     QString target;
@@ -52,6 +52,8 @@ public:
         return target;
     }
     void information(QWidget*, const QString&, const QString&) override {}
+    // The PDF is not handed to a viewer.
+    bool open_url(const QUrl&) override { return true; }
 };
 
 } // namespace
