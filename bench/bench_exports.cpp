@@ -5,7 +5,9 @@
 // the page with the report plus one export:
 //   bench_exports --build <folder> [contracts]   writes the portfolio (default 1,000 contracts)
 //   bench_exports <folder> xlsx|pdf|none         builds the report on the page and exports it
-// "none" only builds and shows the report: the page's own share of the peak.
+// "none" only builds and shows the report: the page's own share of the peak. Before the export
+// the page is left 3 s to finish what it put off (delayed layouts, column fitting), so that the
+// longest pause of the interface thread printed is that of the export itself.
 #include "portfolio.h"
 #include "silent_dialogs.h"
 #include "timing.h"
@@ -24,10 +26,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -104,20 +110,44 @@ int main(int argc, char** argv) {
         area.grab();
     });
     const qsizetype rows = page->report().rows.size();
+    // What the page left for later (delayed layouts, column fitting) is done before the
+    // export starts, so that the pause measured below is the export's own.
+    {
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 
     bench::Times exported;
+    qint64 pause_ms = 0;
     if (format != "none") {
         const char* button = format == "xlsx" ? "excel_button" : "pdf_button";
+        // The interface thread's longest pause while the export runs: a timer that should
+        // fire every 20 ms.
+        QElapsedTimer since_tick;
+        qint64 longest_pause = 0;
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest_pause = std::max(longest_pause, since_tick.restart());
+        });
+        since_tick.start();
+        tick.start();
         exported = bench::time_once([&] { page->findChild<QPushButton*>(button)->click(); });
+        tick.stop();
+        pause_ms = std::max(longest_pause, since_tick.elapsed());
         if (dialogs.shown > 0 || !QFileInfo::exists(dialogs.target)) {
             std::fprintf(stderr, "the export failed\n");
             return 1;
         }
     }
     std::printf("%s, %lld rows: built and shown in %.0f ms; %s export %.0f ms wall "
-                "(%.0f ms CPU), file %.1f MB; peak resident %s\n",
+                "(%.0f ms CPU), interface thread's longest pause %lld ms, file %.1f MB; "
+                "peak resident %s\n",
                 core::REPORT_OUTSTANDING, static_cast<long long>(rows), built.wall_ms,
                 format.constData(), exported.wall_ms, exported.cpu_ms,
-                QFileInfo(dialogs.target).size() / 1e6, peak_resident().constData());
+                static_cast<long long>(pause_ms), QFileInfo(dialogs.target).size() / 1e6,
+                peak_resident().constData());
     return 0;
 }
