@@ -669,6 +669,9 @@ const TextRow EXACT_ROWS[] = {
     {"Δεν έγινε η διαγραφή του εξόδου.", "The expense could not be deleted."},
     {"Δεν ήταν δυνατό να ανοίξει το αρχείο:", "Unable to open the file:"},
     {"Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.", "Unable to load the contracts."},
+    {"Εξαγωγή σε Excel…", "Exporting to Excel…"},
+    {"Δημιουργία PDF…", "Creating the PDF…"},
+    {"Ακύρωση", "Cancel"},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 
