@@ -467,7 +467,7 @@ void ContractsPage::guarded(const std::function<void()>& handler) {
 void ContractsPage::warn(const char* title, const char* text, QWidget* focus) {
     m_dialogs.warning(this, tr(title), tr(text));
     if (focus)
-        focus->setFocus();
+        focus_field(focus);
 }
 
 void ContractsPage::load_properties() {

@@ -61,10 +61,16 @@ ColumnKind column_kind(const QString& column) {
     return program_texts.contains(column) ? ColumnKind::ProgramText : ColumnKind::UserData;
 }
 
+// The property and tenant labels take the room the figures, months and dates leave.
+ColumnFit column_fit(const QString& column) {
+    static const QStringList long_texts{"Ακίνητο", "Ενοικιαστής"};
+    return long_texts.contains(column) ? ColumnFit::Stretch : ColumnFit::Content;
+}
+
 ModelTable* report_table(const QStringList& columns) {
     QVector<TableColumn> headings;
     for (const QString& column : columns)
-        headings.append({column, COLUMN_WIDTH, column_kind(column), ColumnFit::Fixed});
+        headings.append({column, COLUMN_WIDTH, column_kind(column), column_fit(column)});
     auto* table = new ModelTable(headings, VISIBLE_ROWS);
     table->setObjectName("report_table");
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -102,7 +108,7 @@ void ReportsPage::build() {
     m_scroll->setObjectName("reports_scroll");
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(m_scroll);
 
