@@ -144,8 +144,10 @@ QStringList faults_in(const QWidget* top, bool no_sideways) {
             const QString fault = unreachable(widget, top);
             if (!fault.isEmpty())
                 faults << fault;
+            // A button whose width the page fixed (an icon) is left as it is.
             if (const auto* button = qobject_cast<const QPushButton*>(widget);
-                button && button->width() + 2 < button->minimumSizeHint().width())
+                button && button->minimumWidth() != button->maximumWidth() &&
+                button->width() + 2 < button->minimumSizeHint().width())
                 faults << describe(widget) + " is narrower than its text";
         }
         const auto* area = qobject_cast<const QScrollArea*>(widget);
@@ -251,15 +253,19 @@ private slots:
         rows << window.folder_row().panel << window.exit_button();
         for (const QWidget* row : rows) {
             const QRect rect(row->mapTo(&window, QPoint(0, 0)), row->size());
-            const QRect in_menu(row->mapTo(menu->viewport(), QPoint(0, 0)), row->size());
+            const bool in_menu = menu->isAncestorOf(row);
             if (!window.rect().contains(rect) ||
-                (menu->isAncestorOf(row) && !menu->viewport()->rect().contains(in_menu)))
+                (in_menu && !menu->viewport()->rect().contains(
+                                QRect(row->mapTo(menu->viewport(), QPoint(0, 0)), row->size()))))
                 faults << "sidebar: row " + describe(row) + " is hidden";
         }
         const int spare = menu->viewport()->height() - menu->widget()->minimumSizeHint().height();
         if (spare < rows.first()->height() + 4)
-            faults << QString("sidebar: %1 px left under the rows, too little for one more")
-                          .arg(spare);
+            faults << QString("sidebar: %1 px left under the rows, too little for one more "
+                              "(rows of %2 px, the logo %3 px high)")
+                          .arg(spare)
+                          .arg(rows.first()->height())
+                          .arg(window.logo_area()->height());
         // The row of the page opened last is in view after the shell goes back to the
         // dashboard.
         window.apply_runtime_settings();
@@ -325,18 +331,22 @@ private slots:
             QVERIFY(table->model()->rowCount() > 0);
             QCOMPARE(table->horizontalScrollBar()->value(), 0);
             const QHeaderView* header = table->header();
+            QStringList widths;
+            for (int column = 0; column < header->count(); ++column)
+                widths << QString::number(header->sectionSize(column));
             for (const int column :
                  {ui::PaymentHistoryModel::Amount, ui::PaymentHistoryModel::TotalMonth,
                   ui::PaymentHistoryModel::Balance, ui::PaymentHistoryModel::Status}) {
                 const int left = header->sectionViewportPosition(column);
                 const int right = left + header->sectionSize(column);
                 QVERIFY2(left >= 0 && right <= table->viewport()->width(),
-                         qPrintable(QString("%1: column %2 lies at %3..%4 in %5 px")
+                         qPrintable(QString("%1: column %2 lies at %3..%4 in %5 px (%6)")
                                         .arg(language)
                                         .arg(column)
                                         .arg(left)
                                         .arg(right)
-                                        .arg(table->viewport()->width())));
+                                        .arg(table->viewport()->width())
+                                        .arg(widths.join(' '))));
                 // Its values are whole, not cut off.
                 for (int row = 0; row < std::min(table->model()->rowCount(), 20); ++row)
                     QVERIFY(ui::elided_cell_text(table, table->model()->index(row, column))

@@ -359,7 +359,8 @@ void MainWindow::fit_sidebar() {
         others += part->sizeHint().height();
     const int row_height = m_rows.first().panel->parentWidget()->sizeHint().height();
     const int menu = m_menu_scroll->widget()->minimumSizeHint().height() + row_height;
-    const int logo_height = std::clamp(m_sidebar->height() - others - menu, 72, 210);
+    // The sidebar runs the window's full height; its own height is not laid out yet here.
+    const int logo_height = std::clamp(height() - others - menu, 56, 210);
     if (m_logo_area->height() != logo_height || m_logo_area->minimumHeight() != logo_height) {
         m_logo_area->setFixedHeight(logo_height);
         if (!m_logo_pixmap.isNull()) {
