@@ -270,6 +270,10 @@ private slots:
         // dashboard.
         window.apply_runtime_settings();
         settle();
+        const QWidget* active = window.menu_rows().first().panel;
+        if (!menu->viewport()->rect().contains(
+                QRect(active->mapTo(menu->viewport(), QPoint(0, 0)), active->size())))
+            faults << "sidebar: the active dashboard row is scrolled out of view";
 
         // The bulk window, opened from the payments page.
         window.open_page_by_key("payments");
