@@ -296,8 +296,8 @@ private slots:
         pay(contract, "12/2026", 250);
         QTest::mouseClick(first->findChild<QPushButton*>("refresh_button"), Qt::LeftButton);
         QCoreApplication::processEvents();
-        auto* second = m_harness->area.findChild<ui::DashboardPage*>("dashboard_page",
-                                                                     Qt::FindDirectChildrenOnly);
+        // The page replaced is already out of the area, waiting to be deleted.
+        auto* second = m_harness->area.findChild<ui::DashboardPage*>("dashboard_page");
         QVERIFY(second);
         QVERIFY(second != first);
         QCOMPARE(label_text(second, "received_card_value"), QString("250,00 €"));

@@ -128,7 +128,13 @@ private slots:
         QCOMPARE(cell(4, 0), QString("05/2025"));
         QCOMPARE(cell(4, 1), QString("0,00 €"));
         QCOMPARE(label("expected_card_value"), QString("0,00 €"));
-        QCOMPARE(table()->columnWidth(0), 145);
+        // Months and figures only: the columns share the table's whole width.
+        int widths = 0;
+        for (int column = 0; column < model()->columnCount(); ++column) {
+            QVERIFY(table()->columnWidth(column) >= 145);
+            widths += table()->columnWidth(column);
+        }
+        QCOMPARE(widths, table()->viewport()->width());
         QVERIFY(m_harness->dialogs.shown.isEmpty());
     }
 

@@ -67,7 +67,8 @@ private slots:
                  QStringList({"Dashboard", "Properties", "Tenants", "Contracts", "Payments",
                               "Reminders", "Reports", "Expenses", "Receipts", "Settings"}));
         QVERIFY(window.exit_button()->text().endsWith("Exit"));
-        QCOMPARE(window.minimumSize(), QSize(1100, 700));
+        // Room on a 1024 x 768 screen for the frame of the window and a taskbar.
+        QCOMPARE(window.minimumSize(), QSize(1000, 640));
         QVERIFY(window.active_menu().isEmpty());
     }
 

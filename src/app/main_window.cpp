@@ -17,9 +17,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -70,7 +73,8 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     read_settings();
     setWindowTitle(tr("CasovelOne"));
     resize(1400, 850);
-    setMinimumSize(1100, 700);
+    // Small enough for a 1024 x 768 screen with a taskbar and the window's own frame.
+    setMinimumSize(1000, 640);
     const QIcon icon(":/assets/app.ico");
     if (!icon.isNull())
         setWindowIcon(icon);
@@ -125,8 +129,9 @@ QWidget* MainWindow::build_sidebar() {
     m_logo_area->setCursor(Qt::PointingHandCursor);
     m_logo_area->installEventFilter(this);
     auto* logo_layout = new QVBoxLayout(m_logo_area);
-    logo_layout->setContentsMargins(12, 0, 12, 0);
+    logo_layout->setContentsMargins(12, 6, 12, 6);
     auto* logo = new QLabel;
+    m_logo = logo;
     logo->setObjectName("logo");
     logo->setAlignment(Qt::AlignCenter);
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -137,12 +142,13 @@ QWidget* MainWindow::build_sidebar() {
                                     "font-weight: bold;")
                                 .arg(font_family()));
     } else {
+        m_logo_pixmap = pixmap;
         logo->setPixmap(pixmap);
     }
     logo_layout->addWidget(logo);
     layout->addWidget(m_logo_area);
 
-    auto add_separator = [layout](int inset, int below) {
+    auto add_separator = [this, layout](int inset, int below) {
         auto* holder = new QWidget;
         auto* holder_layout = new QVBoxLayout(holder);
         holder_layout->setContentsMargins(inset, 0, inset, below);
@@ -151,10 +157,12 @@ QWidget* MainWindow::build_sidebar() {
         line->setStyleSheet("background: #374151; border: none;");
         holder_layout->addWidget(line);
         layout->addWidget(holder);
+        m_sidebar_fixed << holder;
     };
     add_separator(18, 12);
 
     auto* menu_scroll = new QScrollArea;
+    m_menu_scroll = menu_scroll;
     menu_scroll->setObjectName("menu_scroll");
     menu_scroll->setWidgetResizable(true);
     menu_scroll->setFrameShape(QFrame::NoFrame);
@@ -182,14 +190,16 @@ QWidget* MainWindow::build_sidebar() {
     menu_scroll->setWidget(menu_panel);
     layout->addWidget(menu_scroll, 1);
 
-    auto* bottom_layout = new QVBoxLayout;
+    auto* bottom = new QWidget;
+    auto* bottom_layout = new QVBoxLayout(bottom);
     bottom_layout->setContentsMargins(0, 0, 0, 0);
     bottom_layout->setSpacing(0);
     create_menu_row(bottom_layout, "settings", row_label("settings", m_language),
                     QString::fromUtf8(PAGE_ROWS[9].icon));
     m_folder_row = create_action_row(bottom_layout, tr("Άνοιγμα Φακέλου CasovelOne"),
                                      QString::fromUtf8("📂"), [this] { open_casovelone_folder(); });
-    layout->addLayout(bottom_layout);
+    layout->addWidget(bottom);
+    m_sidebar_fixed << bottom;
     add_separator(10, 12);
 
     m_exit_button = new QPushButton(exit_text());
@@ -207,6 +217,8 @@ QWidget* MainWindow::build_sidebar() {
     exit_layout->setContentsMargins(10, 0, 10, 0);
     exit_layout->addWidget(m_exit_button);
     layout->addWidget(exit_holder);
+    m_sidebar_fixed << exit_holder;
+    m_sidebar = sidebar;
     return sidebar;
 }
 
@@ -327,6 +339,43 @@ void MainWindow::set_active_menu(const QString& page_name) {
     m_active_menu = page_name;
     for (const MenuRow& row : m_rows)
         style_row(row, row.label == page_name, false);
+    show_active_row();
+}
+
+void MainWindow::show_active_row() {
+    for (const MenuRow& row : m_rows)
+        if (row.is_menu && row.label == m_active_menu && m_menu_scroll->isAncestorOf(row.panel))
+            m_menu_scroll->ensureWidgetVisible(row.panel, 0, 4);
+}
+
+void MainWindow::fit_sidebar() {
+    // The logo gives up height first: every row, and room for one more, stay in view
+    // without scrolling the menu; below its smallest size the menu scrolls.
+    if (!m_sidebar || m_rows.isEmpty())
+        return;
+    int others = m_sidebar->layout()->contentsMargins().top() +
+                 m_sidebar->layout()->contentsMargins().bottom();
+    for (const QWidget* part : std::as_const(m_sidebar_fixed))
+        others += part->sizeHint().height();
+    const int row_height = m_rows.first().panel->parentWidget()->sizeHint().height();
+    const int menu = m_menu_scroll->widget()->minimumSizeHint().height() + row_height;
+    // The sidebar runs the window's full height; its own height is not laid out yet here.
+    const int logo_height = std::clamp(height() - others - menu, 56, 210);
+    if (m_logo_area->height() != logo_height || m_logo_area->minimumHeight() != logo_height) {
+        m_logo_area->setFixedHeight(logo_height);
+        if (!m_logo_pixmap.isNull()) {
+            const int room = logo_height - 12;
+            m_logo->setPixmap(m_logo_pixmap.height() <= room
+                                  ? m_logo_pixmap
+                                  : m_logo_pixmap.scaledToHeight(room, Qt::SmoothTransformation));
+        }
+    }
+    show_active_row();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fit_sidebar();
 }
 
 void MainWindow::open_page(const QString& page_name, const std::function<void()>& command) {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QPixmap>
 #include <QVector>
 
 #include <functional>
@@ -11,6 +12,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ui {
@@ -55,6 +57,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,10 +71,20 @@ private:
     MenuRow* row_of(QObject* widget);
     void show_page(const QString& key);
     void read_settings();
+    // Gives the logo what height the rows leave over.
+    void fit_sidebar();
+    // Scrolls the menu, when it scrolls at all, to the active row.
+    void show_active_row();
 
     Dialogs& m_dialogs;
     QWidget* m_content_area = nullptr;
     QWidget* m_logo_area = nullptr;
+    QLabel* m_logo = nullptr;
+    QPixmap m_logo_pixmap;
+    QWidget* m_sidebar = nullptr;
+    QScrollArea* m_menu_scroll = nullptr;
+    // The sidebar's parts below the logo other than the menu, whose heights are fixed.
+    QVector<QWidget*> m_sidebar_fixed;
     QPushButton* m_exit_button = nullptr;
     QVector<MenuRow> m_rows;
     MenuRow m_folder_row;

@@ -140,6 +140,8 @@ bool route_wheel(QWheelEvent* event) {
 
 // Columns at most this wide (as declared) are taken for short values by the automatic fit.
 constexpr int short_column_width = 120;
+// The narrowest a column that gives way to figures gets: a few characters.
+constexpr int give_way_width = 48;
 // Rows whose texts are measured for the widest cell; short values are alike further down.
 constexpr int measured_rows = 5000;
 
@@ -325,7 +327,10 @@ private:
             int weight = 0;
             for (const int column : stretching) {
                 // Down to its heading: the texts are cut off, and shown whole as tooltips.
-                const int lowest = std::min(natural(column), std::max(heading(column), 60));
+                const int floor = fit_of(column) == ColumnFit::GiveWay
+                                      ? give_way_width
+                                      : std::max(heading(column), 60);
+                const int lowest = std::min(natural(column), floor);
                 widths[column] = lowest;
                 least += lowest;
                 wanted += std::max(natural(column), lowest);

@@ -30,6 +30,10 @@ enum class ColumnFit {
     // to the declared widths once every text fits), down to the width of its heading; a cell
     // cut off shows its full text as a tooltip.
     Stretch,
+    // Long texts that give way to the figures beside them (a property or tenant before the
+    // amounts of a payment): shares the room like Stretch, but down to a few characters, its
+    // heading cut off too; a cell cut off shows its full text as a tooltip.
+    GiveWay,
 };
 
 // Keeps the columns of `view` fitted to its width, now and whenever the table, its rows or

@@ -1,6 +1,7 @@
 #include "screens/page.h"
 
 #include <QLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -19,6 +20,20 @@ void clear_area(QWidget* content_area) {
     }
 }
 
+void focus_field(QWidget* field) {
+    if (!field)
+        return;
+    for (QWidget* w = field->parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (area && area->widget() && area->widget()->isAncestorOf(field)) {
+            if (QLayout* layout = area->widget()->layout())
+                layout->activate();
+            area->ensureWidgetVisible(field, 20, 20);
+        }
+    }
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 void mount_page(QWidget* content_area, QWidget* page) {
     clear_area(content_area);
     if (!content_area->layout()) {
@@ -26,8 +41,18 @@ void mount_page(QWidget* content_area, QWidget* page) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-    page->setParent(content_area);
-    content_area->layout()->addWidget(page);
+    // The page fills the area but never gets less than its minimum size: on a screen too small
+    // for it the page scrolls, sideways too, rather than cutting its controls off.
+    auto* frame = new QScrollArea;
+    frame->setObjectName("page_frame");
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setFocusPolicy(Qt::NoFocus);
+    frame->setWidgetResizable(true);
+    frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    frame->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    frame->setStyleSheet("QScrollArea#page_frame { background: #f1f5f9; border: none; }");
+    frame->setWidget(page);
+    content_area->layout()->addWidget(frame);
     page->show();
 }
 

@@ -21,8 +21,13 @@ struct PageContext {
 
 // Destroys every child of the content area.
 void clear_area(QWidget* content_area);
-// Empties the content area and puts `page` into it, filling it.
+// Empties the content area and puts `page` into it, filling it; below the page's minimum
+// size the area scrolls to every part of it.
 void mount_page(QWidget* content_area, QWidget* page);
+
+// Scrolls every area that holds `field`, innermost first, until the field is in view, then
+// gives it the keyboard focus: a form that reports a fault shows the field it means.
+void focus_field(QWidget* field);
 
 // Each builds its page into the emptied content area and returns the page widget.
 QWidget* show_dashboard(QWidget* content_area, const PageContext& context);

@@ -2,6 +2,7 @@
 
 #include "app/table_behaviour.h"
 #include "core/i18n.h"
+#include "screens/common/record_form.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ QVBoxLayout* build_scroll_page(QWidget* page, QScrollArea** scroll_out) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet("QScrollArea#page_scroll { background: #f1f5f9; border: none; }");
     auto* panel = new QWidget;
@@ -137,13 +138,11 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
         QString("font-size: %1pt; font-weight: bold; color: #0f172a;").arg(look.value_point_size));
     body->addWidget(value_label);
     body->addSpacing(look.value_below);
-    auto* description_label = new QLabel(description);
+    auto* description_label = new WrappedLabel(description);
     description_label->setTextFormat(Qt::PlainText);
     description_label->setObjectName(name + "_description");
     description_label->setStyleSheet("font-size: 8pt; color: #64748b;");
     description_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (look.description_width > 0)
-        wrap_label(description_label, look.description_width);
     body->addWidget(description_label);
     body->addStretch(1);
     row->addLayout(body, 1);

@@ -43,11 +43,11 @@ struct FigureCardLook {
     int value_point_size;
     int value_above;
     int value_below;
-    int description_width; // wrap width of the description; 0 for none
 };
 
 // A white card with a 1 px border, a 5 px strip of `accent` down its left edge, and a
-// title (9 pt, muted), a value (bold) and a description (8 pt, muted) one under the other.
+// title (9 pt, muted), a value (bold) and a description (8 pt, muted, wrapped to the card's
+// width) one under the other; the card's body fills its whole width, at any width.
 // Object names: "<name>" for the card, "<name>_value" and "<name>_description".
 QFrame* figure_card(const QString& name, const QString& title, const QString& value,
                     const QString& description, const QColor& accent, const FigureCardLook& look);

@@ -57,7 +57,8 @@ QScrollArea* page_scroll_area(QWidget* content) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Below the content's minimum width it scrolls sideways rather than cutting fields off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content->setObjectName(content->objectName().isEmpty() ? "page_content"
                                                            : content->objectName());

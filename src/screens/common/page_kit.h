@@ -38,7 +38,8 @@ QPushButton* coloured_button(const QString& text, const char* background, const 
                              int down = 7);
 // A white card with a 1 px border.
 QFrame* card_frame(const QString& name);
-// A vertically scrolling area on the page background whose content follows its width.
+// A vertically scrolling area on the page background whose content follows its width; only
+// below the content's minimum width does it scroll sideways.
 QScrollArea* page_scroll_area(QWidget* content);
 // Fixes the width of a field to about `chars` average characters of its font.
 void set_width_chars(QWidget* field, int chars);

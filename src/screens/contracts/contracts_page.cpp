@@ -22,9 +22,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -172,7 +174,7 @@ ContractsPage::ContractsPage(const PageContext& context, QWidget* parent)
     m_splitter->addWidget(build_list_card());
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({430, 650});
+    m_splitter->setSizes({m_splitter->widget(0)->minimumWidth(), 650});
 
     auto* body = new QWidget;
     auto* body_layout = new QVBoxLayout(body);
@@ -323,6 +325,11 @@ QWidget* ContractsPage::build_form_card() {
     connect(m_clear_button, &QPushButton::clicked, this, [this] { clear_form(); });
     connect(m_delete_button, &QPushButton::clicked, this,
             [this] { guarded([this] { delete_contract(); }); });
+    // The card is never narrower than its fields need, in either language: where both cards
+    // do not fit, the page scrolls sideways rather than the form.
+    form->ensurePolished();
+    card->setMinimumWidth(std::max(390, form->minimumSizeHint().width() +
+                                            scroll->verticalScrollBar()->sizeHint().width() + 4));
     return card;
 }
 
@@ -433,7 +440,8 @@ QWidget* ContractsPage::build_list_card() {
     auto* card = new QFrame;
     card->setObjectName("list_card");
     card->setStyleSheet("QFrame#list_card { background: #ffffff; border: 1px solid #e5e7eb; }");
-    card->setMinimumWidth(650);
+    // The table scrolls sideways within the card when its columns need more.
+    card->setMinimumWidth(360);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(10);
@@ -469,7 +477,7 @@ void ContractsPage::guarded(const std::function<void()>& handler) {
 void ContractsPage::warn(const char* title, const char* text, QWidget* focus) {
     m_dialogs.warning(this, tr(title), tr(text));
     if (focus)
-        focus->setFocus();
+        focus_field(focus);
 }
 
 void ContractsPage::load_properties() {

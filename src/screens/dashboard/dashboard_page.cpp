@@ -206,7 +206,7 @@ QFrame* create_section_card(const QString& name, const QString& title, const QSt
 
 QFrame* create_dashboard_card(const QString& name, const QString& title, const QString& value,
                               const QString& description, const QColor& accent) {
-    return figure_card(name, title, value, description, accent, {17, 14, 21, 5, 2, 245});
+    return figure_card(name, title, value, description, accent, {17, 14, 21, 5, 2});
 }
 
 QFrame* create_quick_action(const QString& name, const QString& title, const QString& description,

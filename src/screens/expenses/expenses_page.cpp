@@ -297,7 +297,7 @@ void ExpensesPage::build() {
 void ExpensesPage::warn(const QString& text, QWidget* focus) {
     m_dialogs.warning(this, tr("Έξοδα"), text);
     if (focus)
-        focus->setFocus();
+        focus_field(focus);
 }
 
 void ExpensesPage::load_properties() {

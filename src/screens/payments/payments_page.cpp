@@ -28,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyleOption>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -104,6 +106,52 @@ QString stored_amount_text(double amount) {
         text += QStringLiteral(".0");
     return text;
 }
+
+// "Αρχικό ενοίκιο" as "Αρχικό" over "ενοίκιο": a heading of several words takes two lines,
+// broken at the space nearest its middle, so that a column of figures is no wider than its
+// figures.
+QString two_lines(const QString& heading) {
+    const qsizetype middle = heading.size() / 2;
+    qsizetype best = -1;
+    for (qsizetype at = heading.indexOf(' '); at >= 0; at = heading.indexOf(' ', at + 1))
+        if (best < 0 || std::abs(at - middle) < std::abs(best - middle))
+            best = at;
+    if (best < 0)
+        return heading;
+    QString text = heading;
+    text[best] = QLatin1Char('\n');
+    return text;
+}
+
+class TwoLineHeader : public QHeaderView {
+public:
+    explicit TwoLineHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int section) const override {
+        QSize size = QHeaderView::sectionSizeFromContents(section);
+        if (!model())
+            return size;
+        const QString text = model()->headerData(section, orientation()).toString();
+        const QString wrapped = two_lines(text);
+        if (wrapped == text)
+            return size;
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        int widest = 0;
+        for (const QString& line : wrapped.split('\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        size.setWidth(size.width() - metrics.horizontalAdvance(text) + widest);
+        size.setHeight(size.height() + metrics.lineSpacing());
+        return size;
+    }
+
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override {
+        QHeaderView::initStyleOptionForIndex(option, section);
+        option->text = two_lines(option->text);
+    }
+};
 
 } // namespace
 
@@ -258,6 +306,7 @@ void PaymentHistoryModel::set_hovered_row(int row) {
 }
 
 PaymentHistoryView::PaymentHistoryView(QWidget* parent) : QTreeView(parent) {
+    setHeader(new TwoLineHeader(this));
     set_up_record_view(this, ROW_HEIGHT);
     setSortingEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -265,41 +314,19 @@ PaymentHistoryView::PaymentHistoryView(QWidget* parent) : QTreeView(parent) {
 }
 
 void PaymentHistoryView::set_column_widths(const QVector<int>& widths) {
-    m_widths = widths;
-    fit_columns();
+    for (int column = 0; column < widths.size(); ++column)
+        setColumnWidth(column, widths.at(column));
+    QVector<ColumnFit> fits(PaymentHistoryModel::ColumnCount, ColumnFit::Content);
+    fits[PaymentHistoryModel::Id] = ColumnFit::Fixed;
+    fits[PaymentHistoryModel::Property] = ColumnFit::GiveWay;
+    fits[PaymentHistoryModel::Tenant] = ColumnFit::GiveWay;
+    ui::fit_columns(this, fits);
 }
 
 void PaymentHistoryView::set_first_column_width(int width) {
-    if (m_widths.isEmpty())
-        return;
-    m_widths[0] = width;
-    fit_columns();
-}
-
-void PaymentHistoryView::resizeEvent(QResizeEvent* event) {
-    QTreeView::resizeEvent(event);
-    fit_columns();
-}
-
-void PaymentHistoryView::fit_columns() {
-    if (m_widths.isEmpty())
-        return;
-    // A column is never narrower than its heading, so "Αρχικό ενοίκιο" reads whole.
-    QVector<int> widths = m_widths;
-    for (int column = 0; column < widths.size(); ++column)
-        widths[column] = std::max(widths.at(column), header()->sectionSizeHint(column));
-    int given = 0;
-    for (int column = 1; column < widths.size(); ++column)
-        given += widths.at(column);
-    const int room = std::max(viewport()->width() - widths.at(0), given);
-    setColumnWidth(0, widths.at(0));
-    int placed = 0;
-    for (int column = 1; column < widths.size(); ++column) {
-        const bool last = column == widths.size() - 1;
-        const int width = last ? room - placed : int(qint64(widths.at(column)) * room / given);
-        setColumnWidth(column, width);
-        placed += width;
-    }
+    // A width set from outside the fitting is kept like one the user dragged.
+    if (columnWidth(0) != width)
+        setColumnWidth(0, width);
 }
 
 void PaymentHistoryView::mouseMoveEvent(QMouseEvent* event) {
@@ -345,7 +372,7 @@ PaymentsPage::PaymentsPage(const PageContext& context, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
 
@@ -377,7 +404,7 @@ PaymentsPage::PaymentsPage(const PageContext& context, QWidget* parent)
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({370, 700});
-    m_splitter->setFixedHeight(520);
+    arrange_body();
     auto* body = new QWidget;
     auto* body_layout = new QVBoxLayout(body);
     body_layout->setContentsMargins(30, 0, 30, 25);
@@ -387,6 +414,28 @@ PaymentsPage::PaymentsPage(const PageContext& context, QWidget* parent)
     scroll->setWidget(canvas);
 
     set_edit_mode(false);
+}
+
+void PaymentsPage::arrange_body() {
+    // Beside the form the history needs about 1150 px to show its figures whole.
+    constexpr int side_by_side_width = 1560;
+    constexpr int part_height = 520;
+    const Qt::Orientation wanted = width() >= side_by_side_width ? Qt::Horizontal : Qt::Vertical;
+    if (m_splitter->orientation() == wanted && m_splitter->height() > 0)
+        return;
+    m_splitter->setOrientation(wanted);
+    if (wanted == Qt::Horizontal) {
+        m_splitter->setFixedHeight(part_height);
+        m_splitter->setSizes({370, 700});
+    } else {
+        m_splitter->setFixedHeight(2 * part_height + m_splitter->handleWidth());
+        m_splitter->setSizes({part_height, part_height});
+    }
+}
+
+void PaymentsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange_body();
 }
 
 QWidget* PaymentsPage::build_header() {
@@ -686,7 +735,7 @@ void PaymentsPage::guarded(const std::function<void()>& handler) {
 void PaymentsPage::warn(const QString& title, const QString& text, QWidget* focus) {
     m_dialogs.warning(this, title, text);
     if (focus)
-        focus->setFocus();
+        focus_field(focus);
 }
 
 void PaymentsPage::show_database_error(const QString& first_line, const QString& error) {

@@ -125,19 +125,17 @@ class PaymentHistoryView : public QTreeView {
 public:
     explicit PaymentHistoryView(QWidget* parent = nullptr);
 
-    // The columns' given widths. The first keeps its width; the others never get narrower
-    // than given (the table scrolls sideways instead) and share any room to spare.
+    // The columns' declared widths. Figures, dates and statuses take what they need; the
+    // property and the tenant share the room left, in proportion to their declared widths,
+    // and give way to the figures (cut off, whole in a tooltip) when there is none. A width
+    // the user drags is kept.
     void set_column_widths(const QVector<int>& widths);
+    // Keeps the identifier column at this width.
     void set_first_column_width(int width);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fit_columns();
-    QVector<int> m_widths;
 };
 
 // The payments page. The payment calendar and the bulk-entry window work with it through
@@ -208,6 +206,9 @@ private:
     QWidget* build_table_card();
     QWidget* create_summary_card(const QString& title, QLabel** value, const QColor& accent);
     QLabel* create_form_label(const QString& text);
+    // The form beside the history where the history then shows every figure, else the form
+    // above the history, both as wide as the page.
+    void arrange_body();
 
     std::optional<FormValues> validate_form();
     void set_edit_mode(bool editing);
@@ -217,6 +218,11 @@ private:
     void show_database_error(const QString& first_line, const QString& error);
     // Runs an event handler, showing any failure that escapes it in an error box.
     void guarded(const std::function<void()>& handler);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
 
     Dialogs& m_dialogs;
     PaymentColors m_colors;

@@ -279,7 +279,7 @@ PropertiesPage::FormValues PropertiesPage::get_form_values() const {
 void PropertiesPage::warn(const QString& title, const QString& text, QWidget* focus) {
     m_dialogs.warning(this, title, text);
     if (focus)
-        focus->setFocus();
+        focus_field(focus);
 }
 
 bool PropertiesPage::validate_form(FormValues& values) {
@@ -301,7 +301,7 @@ bool PropertiesPage::validate_form(FormValues& values) {
         if (!area || !std::isfinite(*area) || *area <= 0) {
             m_dialogs.error(this, tr("Λανθασμένα τετραγωνικά"),
                             tr("Τα τετραγωνικά πρέπει να είναι θετικός αριθμός."));
-            m_area->setFocus();
+            focus_field(m_area);
             return false;
         }
         values.square_meters = *area;

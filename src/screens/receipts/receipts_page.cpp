@@ -182,7 +182,7 @@ void ReceiptsPage::load_contracts() {
 void ReceiptsPage::warn(const QString& text, QWidget* focus) {
     m_dialogs.warning(this, tr("Αποδείξεις"), text);
     if (focus)
-        focus->setFocus();
+        focus_field(focus);
 }
 
 void ReceiptsPage::generate_receipt() {

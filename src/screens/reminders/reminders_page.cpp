@@ -36,7 +36,7 @@ QLabel* text_label(const QString& text, const QString& name, const QString& styl
 
 QFrame* create_stat_card(const QString& name, const QString& title, const QString& value,
                          const QString& subtitle, const QColor& accent) {
-    return figure_card(name, title, value, subtitle, accent, {16, 13, 19, 4, 2, 0});
+    return figure_card(name, title, value, subtitle, accent, {16, 13, 19, 4, 2});
 }
 
 QFrame* create_table(const QString& name, const QString& title, const QVector<TableColumn>& columns,

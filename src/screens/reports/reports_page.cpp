@@ -27,6 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 
@@ -63,10 +65,20 @@ ColumnKind column_kind(const QString& column) {
     return program_texts.contains(column) ? ColumnKind::ProgramText : ColumnKind::UserData;
 }
 
+// The property and tenant labels take the room the figures, months and dates leave; a
+// report without them shares the room among all its columns.
+ColumnFit column_fit(const QString& column, const QStringList& columns) {
+    static const QStringList long_texts{"Ακίνητο", "Ενοικιαστής"};
+    const bool any_long = std::any_of(columns.begin(), columns.end(), [](const QString& name) {
+        return long_texts.contains(name);
+    });
+    return !any_long || long_texts.contains(column) ? ColumnFit::Stretch : ColumnFit::Content;
+}
+
 ModelTable* report_table(const QStringList& columns) {
     QVector<TableColumn> headings;
     for (const QString& column : columns)
-        headings.append({column, COLUMN_WIDTH, column_kind(column), ColumnFit::Fixed});
+        headings.append({column, COLUMN_WIDTH, column_kind(column), column_fit(column, columns)});
     auto* table = new ModelTable(headings, VISIBLE_ROWS);
     table->setObjectName("report_table");
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -105,7 +117,7 @@ void ReportsPage::build() {
     m_scroll->setObjectName("reports_scroll");
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(m_scroll);
 

@@ -422,7 +422,7 @@ bool SettingsPage::save_values() {
         m_dialogs.error(this, tr("Ρυθμίσεις"),
                         tr("Οι ημέρες ειδοποίησης πρέπει να είναι αριθμός."));
         m_tabs->setCurrentIndex(2);
-        m_days->setFocus();
+        focus_field(m_days);
         return false;
     }
     const int days = std::clamp(*read_days, 1, 365);
@@ -468,7 +468,7 @@ void SettingsPage::add_account() {
     const QString iban = m_account_iban->text().trimmed();
     if (label.isEmpty() || iban.isEmpty()) {
         m_dialogs.warning(this, tr("Τραπεζικοί λογαριασμοί"), tr("Συμπλήρωσε τράπεζα και IBAN."));
-        (label.isEmpty() ? m_account_label : m_account_iban)->setFocus();
+        focus_field(label.isEmpty() ? m_account_label : m_account_iban);
         return;
     }
     try {
@@ -525,7 +525,7 @@ void SettingsPage::add_link() {
     QString url = m_link_url->text().trimmed();
     if (name.isEmpty() || url.isEmpty()) {
         m_dialogs.warning(this, tr("Τραπεζικοί Σύνδεσμοι"), tr("Συμπλήρωσε όνομα και σύνδεσμο."));
-        (name.isEmpty() ? m_link_name : m_link_url)->setFocus();
+        focus_field(name.isEmpty() ? m_link_name : m_link_url);
         return;
     }
     if (!url.startsWith("http://") && !url.startsWith("https://"))

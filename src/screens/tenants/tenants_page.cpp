@@ -100,7 +100,7 @@ TenantsPage::FormValues TenantsPage::get_form_values() const {
 void TenantsPage::warn(const QString& title, const QString& text, QWidget* focus) {
     m_dialogs.warning(this, title, text);
     if (focus)
-        focus->setFocus();
+        focus_field(focus);
 }
 
 bool TenantsPage::validate_form(const FormValues& values) {
