@@ -47,8 +47,8 @@ QMap<QString, QByteArray> folder_state() {
         if (!QFileInfo(root.filePath(folder)).isDir())
             continue;
         state.insert(folder + "/", QByteArray());
-        QDirIterator entries(root.filePath(folder), QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                        QDir::Hidden | QDir::System,
+        QDirIterator entries(root.filePath(folder),
+                             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                              QDirIterator::Subdirectories);
         while (entries.hasNext()) {
             const QString path = entries.next();
@@ -274,7 +274,8 @@ protected:
 TEST_F(ArchiveTest, RoundTripBringsBackEveryFileAndRow) {
     const QString archive = create_full_backup();
     EXPECT_EQ(QFileInfo(archive).fileName(), "CasovelOne_backup_20261215_090507.zip");
-    EXPECT_EQ(QFileInfo(archive).absolutePath(), QFileInfo(get_backups_folder()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(archive).absolutePath(),
+              QFileInfo(get_backups_folder()).absoluteFilePath());
     EXPECT_EQ(get_setting("last_backup", ""), "15/12/2026 09:05");
     EXPECT_TRUE(is_full_backup_file(archive));
     EXPECT_FALSE(is_full_backup_file(database_file()));
@@ -296,8 +297,9 @@ TEST_F(ArchiveTest, RoundTripBringsBackEveryFileAndRow) {
     EXPECT_EQ(result.renamed, QStringList());
     EXPECT_EQ(QFileInfo(result.safety_archive).fileName(),
               "CasovelOne_before_restore_20261215_090507.zip");
-    EXPECT_TRUE(QFileInfo(result.safety_database).fileName().startsWith(
-        "CasovelOne_before_restore_20261215_090507"));
+    EXPECT_TRUE(QFileInfo(result.safety_database)
+                    .fileName()
+                    .startsWith("CasovelOne_before_restore_20261215_090507"));
     EXPECT_EQ(leftovers_in_data_folder(), QStringList());
     EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part*"}, QDir::Files | QDir::Hidden),
               QStringList());
@@ -348,7 +350,8 @@ TEST_F(ArchiveTest, ArchivesWithEntriesOutsideTheFoldersAreRefusedWithNothingCha
             {{"contracts_files/fine.pdf", "fine"}, refused.item}, "refused.zip");
         const LiveState before = LiveState::now();
         const QString text = restore_error(archive);
-        EXPECT_TRUE(text.startsWith("Το αντίγραφο απορρίφθηκε· δεν άλλαξε τίποτα.\n")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Το αντίγραφο απορρίφθηκε· δεν άλλαξε τίποτα.\n"))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(refused.shown)) << text.toStdString();
         expect_same(before, LiveState::now(), true);
         EXPECT_FALSE(QFileInfo::exists(data_path("contracts_files/fine.pdf")));
@@ -373,8 +376,8 @@ TEST_F(ArchiveTest, DamagedOrForeignArchivesAreRefusedWithNothingChanged) {
         connection.exec("CREATE TABLE notes (x TEXT)");
     }
     write_zip(foreign, {{"MyData.db", read_file(m_data->file("notes.db"))}});
-    const QString twice = archive_with_database(
-        {{"Receipts/a.pdf", "one"}, {"Receipts/A.pdf", "two"}}, "twice.zip");
+    const QString twice =
+        archive_with_database({{"Receipts/a.pdf", "one"}, {"Receipts/A.pdf", "two"}}, "twice.zip");
     const QString file_and_folder = archive_with_database(
         {{"Receipts/a", "one"}, {"Receipts/a/b.pdf", "two"}}, "file_and_folder.zip");
     // A stored entry whose bytes were damaged: only the check of every entry finds it.
@@ -424,7 +427,8 @@ TEST_F(ArchiveTest, ZipBombsAreRefusedBeforeAnythingIsWritten) {
     LiveState before = LiveState::now();
     QString text = restore_error(bomb);
     EXPECT_TRUE(text.contains("Το στοιχείο Receipts/zeros.pdf αναπτύσσεται σε ύποπτα μεγάλο "
-                              "μέγεθος.")) << text.toStdString();
+                              "μέγεθος."))
+        << text.toStdString();
     expect_same(before, LiveState::now(), true);
 
     // An entry that expands beyond the size its headers declare is stopped at that size.
@@ -444,7 +448,8 @@ TEST_F(ArchiveTest, ZipBombsAreRefusedBeforeAnythingIsWritten) {
     set_archive_free_space(1024 * 1024);
     before = LiveState::now();
     text = restore_error(archive);
-    EXPECT_TRUE(text.contains("Δεν υπάρχει αρκετός ελεύθερος χώρος στο δίσκο")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Δεν υπάρχει αρκετός ελεύθερος χώρος στο δίσκο"))
+        << text.toStdString();
     expect_same(before, LiveState::now(), true);
 }
 

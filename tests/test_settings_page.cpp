@@ -545,7 +545,8 @@ private slots:
         QTimer::singleShot(600, [&] {
             responsive = true;
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<ui::TaskDialog*>(widget); dialog && dialog->isVisible())
+                if (auto* dialog = qobject_cast<ui::TaskDialog*>(widget);
+                    dialog && dialog->isVisible())
                     seen = dialog;
             if (!seen)
                 return;
@@ -571,11 +572,10 @@ private slots:
         QVERIFY(stopped);
 
         // Work that ends at once shows no window and hands its failure back.
-        QVERIFY_THROWS_EXCEPTION(core::BackupError,
-                                 ui::run_task(m_page, "Backup", "…",
-                                              [](const core::ArchiveProgress&) {
-                                                  throw core::BackupError("failed");
-                                              }));
+        QVERIFY_THROWS_EXCEPTION(
+            core::BackupError,
+            ui::run_task(m_page, "Backup", "…",
+                         [](const core::ArchiveProgress&) { throw core::BackupError("failed"); }));
     }
 
     void refusedRestoreFileLeavesTheDatabase() {

@@ -129,8 +129,8 @@ public:
         : m_progress(progress), m_from(from), m_to(to) {}
     void at(double fraction) const {
         if (m_progress.report)
-            m_progress.report(m_from + qint64(double(m_to - m_from) *
-                                              std::clamp(fraction, 0.0, 1.0)),
+            m_progress.report(m_from +
+                                  qint64(double(m_to - m_from) * std::clamp(fraction, 0.0, 1.0)),
                               PROGRESS_TOTAL);
     }
     bool cancelled() const { return m_progress.cancel && m_progress.cancel->load(); }
@@ -162,8 +162,8 @@ QList<Member> folder_members(const QString& root) {
         if (!QFileInfo(top).isDir())
             continue;
         members.append({folder, top, true});
-        QDirIterator entries(top, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                      QDir::System,
+        QDirIterator entries(top,
+                             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                              QDirIterator::Subdirectories);
         const QDir top_dir(top);
         while (entries.hasNext()) {
@@ -244,10 +244,9 @@ bool write_archive(const QString& target, const QString& root, const Stretch& st
 
     const QList<Member> members = folder_members(root);
     if (QFileInfo::exists(database_file())) {
-        cleanup.snapshot =
-            QDir(get_backups_folder())
-                .filePath(QStringLiteral("CasovelOne_archive_%1.db%2")
-                              .arg(unique_file_suffix(), PART_SUFFIX));
+        cleanup.snapshot = QDir(get_backups_folder())
+                               .filePath(QStringLiteral("CasovelOne_archive_%1.db%2")
+                                             .arg(unique_file_suffix(), PART_SUFFIX));
         write_step();
         copy_database_to(cleanup.snapshot);
     } else if (members.isEmpty()) {
@@ -286,8 +285,8 @@ bool write_archive(const QString& target, const QString& root, const Stretch& st
         const QString reason = QString::fromUtf8(zip_strerror(archive.zip));
         if (state.cancelled)
             throw ArchiveCancelled(cancelled_text().toStdString());
-        fail(save_failure(target, state.failed ? QStringLiteral("Simulated write failure.")
-                                               : reason));
+        fail(save_failure(target,
+                          state.failed ? QStringLiteral("Simulated write failure.") : reason));
     }
     archive.zip = nullptr;
     write_step();
@@ -309,8 +308,8 @@ struct Entry {
 };
 
 QString refusal(const QString& archive, const QString& reason) {
-    return tr_text("Το αντίγραφο απορρίφθηκε· δεν άλλαξε τίποτα.") + "\n" + native(archive) +
-           "\n" + reason;
+    return tr_text("Το αντίγραφο απορρίφθηκε· δεν άλλαξε τίποτα.") + "\n" + native(archive) + "\n" +
+           reason;
 }
 
 QString damaged(const QString& detail) {
@@ -407,8 +406,7 @@ public:
                 break;
             written += read;
             if (written > entry.size)
-                refuse(named("Το στοιχείο %1 αναπτύσσεται σε ύποπτα μεγάλο μέγεθος.",
-                             entry.name));
+                refuse(named("Το στοιχείο %1 αναπτύσσεται σε ύποπτα μεγάλο μέγεθος.", entry.name));
             if (out.write(buffer.constData(), read) != read)
                 fail(save_failure(target, out.errorString()));
             done += read;
@@ -450,7 +448,8 @@ private:
                              "τρόπο.",
                              raw));
             const qint64 size = qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(1) << 62));
-            const qint64 packed = qint64(std::min<zip_uint64_t>(stat.comp_size, zip_uint64_t(1) << 62));
+            const qint64 packed =
+                qint64(std::min<zip_uint64_t>(stat.comp_size, zip_uint64_t(1) << 62));
             if (directory && size != 0)
                 refuse(named("Μη αποδεκτό στοιχείο στο αντίγραφο: %1", raw));
             if (size > BOMB_MIN_SIZE && size / std::max<qint64>(packed, 1) > BOMB_RATIO)
@@ -641,8 +640,9 @@ void point_records_at(const QString& path, const QHash<QString, QString>& rename
             }
         }
         for (const auto& [row, name] : changes)
-            connection.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, column),
-                           {name, row});
+            connection.run(
+                QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, column),
+                {name, row});
     }
     transaction.commit();
 }
@@ -748,10 +748,11 @@ ArchiveRestoreResult restore_from(const ArchiveReader& reader, const QString& ro
                  reason)
                     .toStdString());
         }
-        throw CommitFailure((tr_text("Η επαναφορά δεν ολοκληρώθηκε και δεν αναιρέθηκε πλήρως. Η προηγούμενη "
+        throw CommitFailure(
+            (tr_text("Η επαναφορά δεν ολοκληρώθηκε και δεν αναιρέθηκε πλήρως. Η προηγούμενη "
                      "κατάσταση είναι στο αντίγραφο:") +
-                             "\n" + native(result.safety_archive) + "\n" + reason)
-                                .toStdString());
+             "\n" + native(result.safety_archive) + "\n" + reason)
+                .toStdString());
     }
     committing.at(1.0);
     result.files_restored = int(plan.files.size());
@@ -781,8 +782,7 @@ QString create_full_backup(const QString& folder, const ArchiveProgress& progres
     return target;
 }
 
-ArchiveRestoreResult restore_full_backup(const QString& archive,
-                                         const ArchiveProgress& progress) {
+ArchiveRestoreResult restore_full_backup(const QString& archive, const ArchiveProgress& progress) {
     if (!QFileInfo(archive).isFile())
         fail(native(archive));
     const QString root = get_casovelone_folder();
@@ -814,8 +814,8 @@ bool is_full_backup_file(const QString& path) {
 int remove_unfinished_archive_work() {
     int removed = 0;
     const QDir root(get_casovelone_folder());
-    for (const QString& name : root.entryList({STAGING_PREFIX + "*"},
-                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         root.entryList({STAGING_PREFIX + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         if (QDir(root.filePath(name)).removeRecursively())
             ++removed;
     // libzip writes an archive through a temporary file beside it.

@@ -45,8 +45,7 @@ const QStringList& archived_folders();
 // Writes a full backup into `folder` ("Backups" when empty) as
 // CasovelOne_backup_YYYYMMDD_HHMMSS.zip ("-2", "-3", ... when taken), then records
 // `last_backup`. Returns the archive's path.
-QString create_full_backup(const QString& folder = QString(),
-                           const ArchiveProgress& progress = {});
+QString create_full_backup(const QString& folder = QString(), const ArchiveProgress& progress = {});
 
 struct ArchiveRestoreResult {
     // The archive of the database and folders as they were just before the restore.

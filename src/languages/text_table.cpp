@@ -640,8 +640,7 @@ const TextRow EXACT_ROWS[] = {
     {"Το αντίγραφο δεν περιέχει βάση δεδομένων.", "The backup holds no database."},
     {"Δεν υπάρχει αρκετός ελεύθερος χώρος στο δίσκο (χρειάζονται %1 MB, υπάρχουν %2 MB).",
      "There is not enough free disk space (%1 MB needed, %2 MB free)."},
-    {"Το στοιχείο %1 δεν μπορεί να μπει στη θέση του.",
-     "The entry %1 cannot be put in its place."},
+    {"Το στοιχείο %1 δεν μπορεί να μπει στη θέση του.", "The entry %1 cannot be put in its place."},
     {"Η επαναφορά δεν έγινε· η βάση και οι φάκελοι δεν άλλαξαν.",
      "The restore was not made; the database and the folders are unchanged."},
     {"Η επαναφορά δεν ολοκληρώθηκε και δεν αναιρέθηκε πλήρως. Η προηγούμενη κατάσταση είναι "

@@ -645,8 +645,8 @@ void SettingsPage::do_restore() {
                      [&result, &source](const core::ArchiveProgress& progress) {
                          result = core::restore_full_backup(source, progress);
                      });
-            safety = result.safety_archive.isEmpty() ? result.safety_database
-                                                     : result.safety_archive;
+            safety =
+                result.safety_archive.isEmpty() ? result.safety_database : result.safety_archive;
             renamed = result.renamed;
         } else {
             safety = core::restore_backup(source);
