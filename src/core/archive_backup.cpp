@@ -738,7 +738,7 @@ ArchiveRestoreResult restore_from(const ArchiveReader& reader, const QString& ro
             committing.at(0.5 * double(placed.files.size()) / double(plan.files.size()));
         }
         write_step();
-        result.safety_database = restore_backup(staged_database);
+        result.safety_database = restore_backup(staged_database, &result.removed);
     } catch (const std::exception& error) {
         const QString reason = QString::fromUtf8(error.what());
         if (placed.take_out()) {

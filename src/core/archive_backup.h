@@ -57,6 +57,8 @@ struct ArchiveRestoreResult {
     // Files (relative paths as restored) that met a different file of the same name, which
     // was kept: they were restored with "-2", "-3", ... and the records point at them.
     QStringList renamed;
+    // What the checked restore removed from the database as not this program's own.
+    QStringList removed;
 };
 
 // Restores a full backup. Refused, with nothing changed, when the archive is damaged or

@@ -360,6 +360,12 @@ const TextRow EXACT_ROWS[] = {
      "έλους πρέπει να είναι αριθμοί.",
      "Rent, deposit months, deposit paid and duty rate must be numeric."},
     {"Έλεγξε τα ποσά.", "Check the amounts."},
+    {"Το ενοίκιο μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+     "The rent can have at most two decimal places."},
+    {"Η καταβληθείσα εγγύηση μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+     "The deposit paid can have at most two decimal places."},
+    {"Η σταθερή αύξηση μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+     "The fixed increase can have at most two decimal places."},
     {"Αύξηση", "Increase"},
     {"Η τιμή αύξησης και η συχνότητα πρέπει να είναι αριθμοί.",
      "The increase value and frequency must be numeric."},
@@ -386,6 +392,8 @@ const TextRow EXACT_ROWS[] = {
     {"Γράψε το συμφωνημένο μηνιαίο ενοίκιο του έτους.",
      "Enter the agreed monthly rent for the year."},
     {"Το ποσό πρέπει να είναι θετικό.", "The amount must be positive."},
+    {"Το συμφωνημένο ενοίκιο του έτους μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+     "The agreed rent for the year can have at most two decimal places."},
     {"Δεν υπάρχει άλλο έτος μέσα στη διάρκεια του συμφωνητικού.",
      "There is no additional year within the contract period."},
     {"Επίλεξε πρώτα ένα αρχείο από τη λίστα.", "Select a file from the list first."},
@@ -408,6 +416,8 @@ const TextRow EXACT_ROWS[] = {
     {"Διαγραφή Επιλεγμένου", "Delete Selected"},
     {"Το ποσό πρέπει να είναι αριθμός.", "The amount must be numeric."},
     {"Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν.", "The amount must be greater than zero."},
+    {"Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+     "The amount can have at most two decimal places."},
     {"Επίλεξε πρώτα μία γραμμή από τον πίνακα.", "Select a row from the table first."},
     {"Θέλεις να διαγράψεις αυτό το έξοδο;", "Do you want to delete this expense?"},
     {"Μαζική Καταχώρηση Πληρωμών", "Bulk Payment Entry"},
@@ -479,6 +489,12 @@ const TextRow EXACT_ROWS[] = {
     {"Θέλεις να διαγράψεις αυτή την πληρωμή;", "Do you want to delete this payment?"},
     {"Θα δημιουργηθεί", "Will be created"},
     {"Ήδη καταχωρημένη", "Already recorded"},
+    {"Πάνω από το όριο ποσού", "Above the amount limit"},
+    {"Το σύνολο του μήνα %1 ξεπερνά το όριο των %2 ανά πληρωμή. Δεν καταχωρήθηκε καμία πλ"
+     "ηρωμή.",
+     "The total of month %1 exceeds the limit of %2 per payment. No payment was recorded."},
+    {"Ποσό πάνω από το όριο των 999.999.999,99 € ανά πληρωμή, για τον μήνα:",
+     "Amount above the limit of 999.999.999,99 € per payment, for the month:"},
     {"Για συμφωνητικά που ήδη τρέχουν εδώ και καιρό: επίλεξε συμφωνητικό και"
      " εύρος μηνών, και θα δημιουργηθεί μία πληρωμή για κάθε μήνα με το ακρι"
      "βές αναμενόμενο ποσό (ενοίκιο + Ψηφιακό Τέλος). Μήνες που έχουν ήδη πλ"
@@ -615,7 +631,6 @@ const TextRow EXACT_ROWS[] = {
      "τα έγγραφα των ακινήτων και τις αποδείξεις.",
      "A full backup also holds the contract attachments, the property photos and documents "
      "and the receipts."},
-    {"Ακύρωση", "Cancel"},
     {"Δημιουργία πλήρους αντιγράφου…", "Creating the full backup…"},
     {"Επαναφορά αντιγράφου…", "Restoring the backup…"},
     {"Θα αντικατασταθεί η τρέχουσα βάση και θα επανέλθουν τα αρχεία του αντιγράφου· "
@@ -647,6 +662,15 @@ const TextRow EXACT_ROWS[] = {
      "στο αντίγραφο:",
      "The restore was not completed and could not be fully undone. The previous state is in "
      "the backup:"},
+    {"Δεν ήταν δυνατό να γίνει αντίγραφο του αρχείου για έλεγχο στον φάκελο:",
+     "A copy of the file for checking could not be made in the folder:"},
+    {"Αφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το CasovelOne:",
+     "Removed from the file, as CasovelOne does not create them:"},
+    {"Αυτόματη ενέργεια (trigger)", "Trigger"},
+    {"Προβολή (view)", "View"},
+    {"Ευρετήριο (index)", "Index"},
+    {"Ανοίγουν μόνο διευθύνσεις http και https. Ο σύνδεσμος δεν ανοίχτηκε:",
+     "Only http and https addresses are opened. The link was not opened:"},
     {"Επιλογή ημερομηνίας", "Select date"},
     {"Δεν ήταν δυνατό να ανοίξει ο φάκελος:", "Unable to open the folder:"},
     {"Δεν ήταν δυνατή η αντιγραφή του αρχείου:", "Unable to copy the file:"},
@@ -682,6 +706,9 @@ const TextRow EXACT_ROWS[] = {
     {"Δεν έγινε η διαγραφή του εξόδου.", "The expense could not be deleted."},
     {"Δεν ήταν δυνατό να ανοίξει το αρχείο:", "Unable to open the file:"},
     {"Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.", "Unable to load the contracts."},
+    {"Εξαγωγή σε Excel…", "Exporting to Excel…"},
+    {"Δημιουργία PDF…", "Creating the PDF…"},
+    {"Ακύρωση", "Cancel"},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 

@@ -107,6 +107,7 @@ QFrame* list_row(const QString& first, const QString& second, const QString& sec
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(name);
     auto* detail = new QLabel(second);
+    detail->setTextFormat(Qt::PlainText);
     detail->setObjectName("row_detail");
     detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detail->setStyleSheet(second_style);
@@ -558,9 +559,7 @@ void SettingsPage::delete_link(qint64 link_id) {
 }
 
 void SettingsPage::open_link(const QString& url) {
-    if (!m_dialogs.open_url(QUrl(url)))
-        m_dialogs.error(this, tr("Τραπεζικοί Σύνδεσμοι"),
-                        tr("Δεν ήταν δυνατό να ανοίξει ο σύνδεσμος:") + "\n" + url);
+    open_web_link(this, m_dialogs, url, tr("Τραπεζικοί Σύνδεσμοι"));
 }
 
 void SettingsPage::refresh_bank_links() {
@@ -639,6 +638,7 @@ void SettingsPage::do_restore() {
     try {
         QString safety;
         QStringList renamed;
+        QStringList removed;
         if (archive) {
             core::ArchiveRestoreResult result;
             run_task(this, tr("Επαναφορά"), tr("Επαναφορά αντιγράφου…"),
@@ -648,12 +648,17 @@ void SettingsPage::do_restore() {
             safety =
                 result.safety_archive.isEmpty() ? result.safety_database : result.safety_archive;
             renamed = result.renamed;
+            removed = result.removed;
         } else {
-            safety = core::restore_backup(source);
+            safety = core::restore_backup(source, &removed);
         }
         QString text =
             tr("Ολοκληρώθηκε.\nBackup ασφαλείας:\n%1\n\nΚλείσε και άνοιξε ξανά την εφαρμογή.")
                 .arg(QDir::toNativeSeparators(safety));
+        if (!removed.isEmpty())
+            text += "\n\n" +
+                    tr("Αφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το CasovelOne:") +
+                    "\n" + removed.join('\n');
         if (!renamed.isEmpty())
             text += "\n\n" + tr("Αρχεία με το ίδιο όνομα και άλλο περιεχόμενο κρατήθηκαν· τα "
                                 "αρχεία του αντιγράφου πήραν νέο όνομα:\n%1")
