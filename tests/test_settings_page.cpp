@@ -1,6 +1,8 @@
 #include "support/page_harness.h"
 
 #include "app/main_window.h"
+#include "app/task_dialog.h"
+#include "core/archive_backup.h"
 #include "core/backup.h"
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -9,6 +11,7 @@
 #include "screens/page.h"
 #include "screens/settings/settings_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,8 +19,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 using testing_support::execute;
@@ -486,6 +492,143 @@ private slots:
         QVERIFY(text.endsWith("\n\nΚλείσε και άνοιξε ξανά την εφαρμογή."));
         QVERIFY(text.contains("CasovelOne_before_restore_"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+    }
+
+    void includeFilesGoesWithTheAutomaticBackup() {
+        open_page();
+        auto* automatic = m_harness->child<QCheckBox>("auto_backup_check");
+        auto* files = m_harness->child<QCheckBox>("auto_backup_files_check");
+        QCOMPARE(files->text(), QString("Περιλαμβάνει αρχεία"));
+        QVERIFY(!automatic->isChecked());
+        QVERIFY(!files->isChecked());
+        QVERIFY(!files->isEnabled());
+        automatic->setChecked(true);
+        QVERIFY(files->isEnabled());
+        files->setChecked(true);
+        click("save_button");
+        QCOMPARE(setting("auto_backup"), QString("1"));
+        QCOMPARE(setting("auto_backup_files"), QString("1"));
+        open_page();
+        QVERIFY(m_harness->child<QCheckBox>("auto_backup_files_check")->isChecked());
+        m_harness->child<QCheckBox>("auto_backup_files_check")->setChecked(false);
+        click("save_button");
+        QCOMPARE(setting("auto_backup_files"), QString("0"));
+    }
+
+    void fullBackupMakesAnArchiveInBackups() {
+        open_page();
+        QDir().mkpath(QDir(core::get_app_root()).filePath("contracts_files"));
+        QFile scan(QDir(core::get_app_root()).filePath("contracts_files/lease.pdf"));
+        QVERIFY(scan.open(QIODevice::WriteOnly));
+        scan.write("lease");
+        scan.close();
+        QCOMPARE(m_harness->child<QPushButton>("full_backup_button")->text(),
+                 QString("Πλήρες αντίγραφο (με αρχεία)"));
+        click("full_backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Backup"));
+        const QString text = m_harness->dialogs.last_text();
+        QVERIFY(text.startsWith("Δημιουργήθηκε:\n"));
+        const QString path =
+            QDir::fromNativeSeparators(text.mid(QString("Δημιουργήθηκε:\n").size()));
+        QVERIFY(path.endsWith(".zip"));
+        QVERIFY(core::is_full_backup_file(path));
+        QCOMPARE(QFileInfo(path).absolutePath(),
+                 QFileInfo(core::get_backups_folder()).absoluteFilePath());
+
+        // A failure is shown, and no archive is left.
+        QDir(core::get_backups_folder()).removeRecursively();
+        QFile blocker(m_harness->data.file("Backups"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        click("full_backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Backup"));
+    }
+
+    void restoreTakesAFullBackupToo() {
+        open_page();
+        const QString folder = QDir(core::get_app_root()).filePath("contracts_files");
+        QDir().mkpath(folder);
+        QFile scan(QDir(folder).filePath("lease.pdf"));
+        QVERIFY(scan.open(QIODevice::WriteOnly));
+        scan.write("lease");
+        scan.close();
+        const QString archive = core::create_full_backup();
+        QVERIFY(QFile::remove(QDir(folder).filePath("lease.pdf")));
+        execute("INSERT INTO properties (code, property_type, address) "
+                "VALUES ('Α1', 'apartment', 'Σόλωνος 1')");
+
+        m_harness->dialogs.files.enqueue({archive});
+        m_harness->dialogs.answers.enqueue(true);
+        click("restore_button");
+        const auto& shown = m_harness->dialogs.shown;
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).kind, QString("question"));
+        QVERIFY(shown.at(0).text.startsWith("Θα αντικατασταθεί η τρέχουσα βάση και θα "
+                                            "επανέλθουν τα αρχεία του αντιγράφου"));
+        QCOMPARE(shown.at(1).kind, QString("information"));
+        QVERIFY(shown.at(1).text.startsWith("Ολοκληρώθηκε.\nBackup ασφαλείας:\n"));
+        QVERIFY(shown.at(1).text.contains("CasovelOne_before_restore_"));
+        QVERIFY(shown.at(1).text.contains(".zip"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+        QVERIFY(QFile::exists(QDir(folder).filePath("lease.pdf")));
+
+        // A damaged archive is refused and shown; nothing changes.
+        execute("INSERT INTO properties (code, property_type, address) "
+                "VALUES ('Α2', 'apartment', 'Σόλωνος 2')");
+        QFile whole(archive);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QString cut = m_harness->user_file("cut.zip", whole.read(whole.size() / 2));
+        m_harness->dialogs.files.enqueue({cut});
+        m_harness->dialogs.answers.enqueue(true);
+        click("restore_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Επαναφορά"));
+        QVERIFY(m_harness->dialogs.last_text().startsWith(
+            "Το αντίγραφο απορρίφθηκε· δεν άλλαξε τίποτα.\n"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+    }
+
+    void longWorkShowsProgressAndStopsWhenCancelled() {
+        open_page();
+        ui::TaskDialog* seen = nullptr;
+        int shown_value = -1;
+        bool responsive = false;
+        QTimer::singleShot(600, [&] {
+            responsive = true;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<ui::TaskDialog*>(widget);
+                    dialog && dialog->isVisible())
+                    seen = dialog;
+            if (!seen)
+                return;
+            shown_value = seen->findChild<QProgressBar*>("task_progress")->value();
+            QTest::mouseClick(seen->findChild<QPushButton*>("task_cancel_button"), Qt::LeftButton);
+        });
+        bool stopped = false;
+        try {
+            ui::run_task(m_page, "Backup", "…", [](const core::ArchiveProgress& progress) {
+                progress.report(250, 1000);
+                // Bounded, so that a broken cancel button fails the test instead of hanging it.
+                for (int i = 0; i < 1000 && !progress.cancel->load(); ++i)
+                    QThread::msleep(10);
+                if (progress.cancel->load())
+                    throw core::ArchiveCancelled("stopped");
+            });
+        } catch (const core::ArchiveCancelled&) {
+            stopped = true;
+        }
+        QVERIFY(responsive);
+        QVERIFY(seen);
+        QCOMPARE(shown_value, 250);
+        QVERIFY(stopped);
+
+        // Work that ends at once shows no window and hands its failure back.
+        QVERIFY_THROWS_EXCEPTION(
+            core::BackupError,
+            ui::run_task(m_page, "Backup", "…",
+                         [](const core::ArchiveProgress&) { throw core::BackupError("failed"); }));
     }
 
     void restoreSaysWhatItRemovedFromTheFile() {

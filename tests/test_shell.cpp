@@ -145,15 +145,22 @@ private slots:
     void exitMakesTheAutomaticBackup_data() {
         QTest::addColumn<bool>("by_button");
         QTest::addColumn<QString>("auto_backup");
-        QTest::newRow("exit button, on") << true << "1";
-        QTest::newRow("close button, on") << false << "1";
-        QTest::newRow("close button, off") << false << "0";
+        QTest::addColumn<bool>("files");
+        QTest::addColumn<QString>("made"); // the file made, or empty for none
+        QTest::newRow("exit button, on") << true << "1" << false << ".db";
+        QTest::newRow("close button, on") << false << "1" << false << ".db";
+        QTest::newRow("close button, off") << false << "0" << false << "";
+        QTest::newRow("with files") << false << "1" << true << ".zip";
+        QTest::newRow("with files, off") << true << "0" << true << "";
     }
 
     void exitMakesTheAutomaticBackup() {
         QFETCH(bool, by_button);
         QFETCH(QString, auto_backup);
+        QFETCH(bool, files);
+        QFETCH(QString, made);
         core::set_setting("auto_backup", auto_backup);
+        core::set_setting("auto_backup_files", files ? "1" : "0");
         core::set_now(QDateTime(QDate(2026, 12, 15), QTime(18, 30, 5)));
         {
             ui::MainWindow window(m_dialogs);
@@ -164,9 +171,10 @@ private slots:
                 window.close();
             QVERIFY(!window.isVisible());
         }
-        const QString backup =
-            QDir(core::get_backups_folder()).filePath("CasovelOne_backup_20261215_183005.db");
-        QCOMPARE(QFile::exists(backup), auto_backup == "1");
+        const QStringList expected =
+            made.isEmpty() ? QStringList()
+                           : QStringList({"CasovelOne_backup_20261215_183005" + made});
+        QCOMPARE(QDir(core::get_backups_folder()).entryList(QDir::Files), expected);
         QCOMPARE(core::get_setting("last_backup", ""),
                  auto_backup == "1" ? QString("15/12/2026 18:30") : QString());
     }

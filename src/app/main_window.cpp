@@ -3,7 +3,9 @@
 #include "app/application.h"
 #include "app/desktop.h"
 #include "app/dialogs.h"
+#include "app/task_dialog.h"
 #include "app/theme.h"
+#include "core/archive_backup.h"
 #include "core/backup.h"
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -436,8 +438,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
         m_closed = true;
         try {
-            if (core::get_all_settings().value("auto_backup") == "1")
-                core::create_backup(core::get_backups_folder());
+            const auto settings = core::get_all_settings();
+            if (settings.value("auto_backup") == "1") {
+                if (settings.value("auto_backup_files") == "1")
+                    run_task(this, tr("Πλήρες αντίγραφο (με αρχεία)"),
+                             tr("Δημιουργία πλήρους αντιγράφου…"),
+                             [](const core::ArchiveProgress& progress) {
+                                 core::create_full_backup(core::get_backups_folder(), progress);
+                             });
+                else
+                    core::create_backup(core::get_backups_folder());
+            }
         } catch (...) {
             // A failed automatic backup never keeps the landlord from leaving.
         }

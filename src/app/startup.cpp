@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/table_behaviour.h"
 #include "app/theme.h"
+#include "core/archive_backup.h"
 #include "core/backup.h"
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -114,6 +115,7 @@ QString prepare_data_store() {
         core::database_file();
         core::ensure_user_folders();
         core::remove_unfinished_copies();
+        core::remove_unfinished_archive_work();
         core::create_database();
         return QString();
     } catch (const std::exception& error) {

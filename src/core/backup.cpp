@@ -520,4 +520,8 @@ int remove_unfinished_copies() {
     return removed;
 }
 
+void copy_database_to(const QString& target) {
+    copy_to_new_file(database_file(), target);
+}
+
 } // namespace core

@@ -41,4 +41,9 @@ QString check_backup_file(const QString& path);
 // "Backups"; called at start-up, before anything else copies. Returns how many went.
 int remove_unfinished_copies();
 
+// Copies the database into the new file `target` as one consistent snapshot (SQLite's
+// online backup), written under a ".part" name until complete; keeps the database's
+// modification time. Used by full backups for the database they hold.
+void copy_database_to(const QString& target);
+
 } // namespace core

@@ -651,6 +651,43 @@ const TextRow EXACT_ROWS[] = {
     {"Το αρχείο είναι η τρέχουσα βάση δεδομένων.", "The file is the current database."},
     {"Η επαναφορά δεν έγινε· η τρέχουσα βάση δεν άλλαξε.",
      "The restore was not made; the current database is unchanged."},
+    {"Πλήρες αντίγραφο (με αρχεία)", "Full backup (with files)"},
+    {"Περιλαμβάνει αρχεία", "Include files"},
+    {"Το πλήρες αντίγραφο περιέχει και τα συνημμένα των συμφωνητικών, τις φωτογραφίες και "
+     "τα έγγραφα των ακινήτων και τις αποδείξεις.",
+     "A full backup also holds the contract attachments, the property photos and documents "
+     "and the receipts."},
+    {"Δημιουργία πλήρους αντιγράφου…", "Creating the full backup…"},
+    {"Επαναφορά αντιγράφου…", "Restoring the backup…"},
+    {"Θα αντικατασταθεί η τρέχουσα βάση και θα επανέλθουν τα αρχεία του αντιγράφου· "
+     "κανένα υπάρχον αρχείο δεν θα αντικατασταθεί. Να συνεχίσω;",
+     "The current database will be replaced and the backup's files will be brought back; "
+     "no existing file will be replaced. Continue?"},
+    {"Αρχεία με το ίδιο όνομα και άλλο περιεχόμενο κρατήθηκαν· τα αρχεία του αντιγράφου "
+     "πήραν νέο όνομα:\n%1",
+     "Files with the same name and other content were kept; the backup's files got a new "
+     "name:\n%1"},
+    {"Η εργασία ακυρώθηκε· δεν άλλαξε τίποτα.", "The work was cancelled; nothing was changed."},
+    {"Το αντίγραφο απορρίφθηκε· δεν άλλαξε τίποτα.",
+     "The backup was refused; nothing was changed."},
+    {"Το αρχείο είναι κατεστραμμένο ή ελλιπές.", "The file is damaged or incomplete."},
+    {"Το στοιχείο %1 αναπτύσσεται σε ύποπτα μεγάλο μέγεθος.",
+     "The entry %1 expands to a suspiciously large size."},
+    {"Μη αποδεκτό στοιχείο στο αντίγραφο: %1", "Entry not accepted in the backup: %1"},
+    {"Το στοιχείο %1 είναι κρυπτογραφημένο ή συμπιεσμένο με άγνωστο τρόπο.",
+     "The entry %1 is encrypted or compressed in an unknown way."},
+    {"Το στοιχείο %1 υπάρχει δύο φορές στο αντίγραφο.",
+     "The entry %1 appears twice in the backup."},
+    {"Το αντίγραφο δεν περιέχει βάση δεδομένων.", "The backup holds no database."},
+    {"Δεν υπάρχει αρκετός ελεύθερος χώρος στο δίσκο (χρειάζονται %1 MB, υπάρχουν %2 MB).",
+     "There is not enough free disk space (%1 MB needed, %2 MB free)."},
+    {"Το στοιχείο %1 δεν μπορεί να μπει στη θέση του.", "The entry %1 cannot be put in its place."},
+    {"Η επαναφορά δεν έγινε· η βάση και οι φάκελοι δεν άλλαξαν.",
+     "The restore was not made; the database and the folders are unchanged."},
+    {"Η επαναφορά δεν ολοκληρώθηκε και δεν αναιρέθηκε πλήρως. Η προηγούμενη κατάσταση είναι "
+     "στο αντίγραφο:",
+     "The restore was not completed and could not be fully undone. The previous state is in "
+     "the backup:"},
     {"Δεν ήταν δυνατό να γίνει αντίγραφο του αρχείου για έλεγχο στον φάκελο:",
      "A copy of the file for checking could not be made in the folder:"},
     {"Αφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το CasovelOne:",

@@ -3,7 +3,9 @@
 #include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/task_dialog.h"
 #include "app/theme.h"
+#include "core/archive_backup.h"
 #include "core/backup.h"
 #include "core/formats.h"
 #include "core/paths.h"
@@ -32,8 +34,10 @@
 namespace ui {
 namespace {
 
-// The filters of the restore chooser read the same in both languages.
-const char* const RESTORE_FILTER = "SQLite backup (*.db);;Όλα τα αρχεία (*.*)";
+// The filters of the restore chooser read the same in both languages; the first shows both
+// kinds of backup.
+const char* const RESTORE_FILTER =
+    "CasovelOne backup (*.db *.zip);;SQLite backup (*.db);;ZIP (*.zip);;Όλα τα αρχεία (*.*)";
 
 QString error_text(const std::exception& error) {
     if (const auto* db = dynamic_cast<const core::DbError*>(&error))
@@ -319,6 +323,17 @@ QWidget* SettingsPage::build_backup_tab() {
     m_auto_backup->setObjectName("auto_backup_check");
     m_auto_backup->setChecked(setting("auto_backup", "0") == "1");
     layout->addWidget(m_auto_backup);
+    // Whether the backup at exit is a full one; it means something only with the one above.
+    m_auto_backup_files = new QCheckBox(tr("Περιλαμβάνει αρχεία"));
+    m_auto_backup_files->setObjectName("auto_backup_files_check");
+    m_auto_backup_files->setChecked(setting("auto_backup_files", "0") == "1");
+    m_auto_backup_files->setEnabled(m_auto_backup->isChecked());
+    connect(m_auto_backup, &QCheckBox::toggled, m_auto_backup_files, &QCheckBox::setEnabled);
+    auto* files_row = new QHBoxLayout;
+    files_row->setContentsMargins(24, 0, 0, 0);
+    files_row->addWidget(m_auto_backup_files);
+    files_row->addStretch(1);
+    layout->addLayout(files_row);
     QLabel* database = muted_note(
         tr("Βάση: %1").arg(QDir::toNativeSeparators(core::database_file())), "database_label");
     database->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -330,14 +345,22 @@ QWidget* SettingsPage::build_backup_tab() {
     buttons->setSpacing(10);
     QPushButton* backup = coloured_button(tr("Δημιουργία Backup"), page_colors::green,
                                           page_colors::green_dark, 10, true, "backup_button");
+    QPushButton* full_backup =
+        coloured_button(tr("Πλήρες αντίγραφο (με αρχεία)"), page_colors::green,
+                        page_colors::green_dark, 10, true, "full_backup_button");
     QPushButton* restore = coloured_button(tr("Επαναφορά Backup"), page_colors::red,
                                            page_colors::red_dark, 10, true, "restore_button");
     connect(backup, &QPushButton::clicked, this, &SettingsPage::do_backup);
+    connect(full_backup, &QPushButton::clicked, this, &SettingsPage::do_full_backup);
     connect(restore, &QPushButton::clicked, this, &SettingsPage::do_restore);
     buttons->addWidget(backup);
+    buttons->addWidget(full_backup);
     buttons->addWidget(restore);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    layout->addWidget(muted_note(tr("Το πλήρες αντίγραφο περιέχει και τα συνημμένα των "
+                                    "συμφωνητικών, τις φωτογραφίες και τα έγγραφα των ακινήτων "
+                                    "και τις αποδείξεις.")));
     layout->addStretch(1);
     return panel;
 }
@@ -440,6 +463,7 @@ bool SettingsPage::save_values() {
             {"language", language},
             {"backup_folder", QDir::toNativeSeparators(backups)},
             {"auto_backup", m_auto_backup->isChecked() ? "1" : "0"},
+            {"auto_backup_files", m_auto_backup_files->isChecked() ? "1" : "0"},
             {"expiry_notifications_enabled", m_notifications->isChecked() ? "1" : "0"},
             {"expiry_notification_days", QString::number(days)},
             {"owner_name", m_owner_name->text().trimmed()},
@@ -601,16 +625,50 @@ void SettingsPage::do_backup() {
     }
 }
 
+void SettingsPage::do_full_backup() {
+    try {
+        QString target;
+        run_task(this, tr("Πλήρες αντίγραφο (με αρχεία)"), tr("Δημιουργία πλήρους αντιγράφου…"),
+                 [&target](const core::ArchiveProgress& progress) {
+                     target = core::create_full_backup(core::get_backups_folder(), progress);
+                 });
+        m_dialogs.information(this, QStringLiteral("Backup"),
+                              tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(target)));
+    } catch (const core::ArchiveCancelled& cancelled) {
+        m_dialogs.information(this, QStringLiteral("Backup"), cancelled.message());
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, QStringLiteral("Backup"), error_text(error));
+    }
+}
+
 void SettingsPage::do_restore() {
     const QString source = m_dialogs.open_file(this, tr("Επαναφορά Backup"), RESTORE_FILTER);
     if (source.isEmpty())
         return;
-    if (!m_dialogs.ask_yes_no(this, tr("Επαναφορά"),
-                              tr("Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;")))
+    const bool archive = core::is_full_backup_file(source);
+    const QString question =
+        archive ? tr("Θα αντικατασταθεί η τρέχουσα βάση και θα επανέλθουν τα αρχεία του "
+                     "αντιγράφου· κανένα υπάρχον αρχείο δεν θα αντικατασταθεί. Να συνεχίσω;")
+                : tr("Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;");
+    if (!m_dialogs.ask_yes_no(this, tr("Επαναφορά"), question))
         return;
     try {
+        QString safety;
+        QStringList renamed;
         QStringList removed;
-        const QString safety = core::restore_backup(source, &removed);
+        if (archive) {
+            core::ArchiveRestoreResult result;
+            run_task(this, tr("Επαναφορά"), tr("Επαναφορά αντιγράφου…"),
+                     [&result, &source](const core::ArchiveProgress& progress) {
+                         result = core::restore_full_backup(source, progress);
+                     });
+            safety =
+                result.safety_archive.isEmpty() ? result.safety_database : result.safety_archive;
+            renamed = result.renamed;
+            removed = result.removed;
+        } else {
+            safety = core::restore_backup(source, &removed);
+        }
         QString text =
             tr("Ολοκληρώθηκε.\nBackup ασφαλείας:\n%1\n\nΚλείσε και άνοιξε ξανά την εφαρμογή.")
                 .arg(QDir::toNativeSeparators(safety));
@@ -618,7 +676,13 @@ void SettingsPage::do_restore() {
             text += "\n\n" +
                     tr("Αφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το CasovelOne:") +
                     "\n" + removed.join('\n');
+        if (!renamed.isEmpty())
+            text += "\n\n" + tr("Αρχεία με το ίδιο όνομα και άλλο περιεχόμενο κρατήθηκαν· τα "
+                                "αρχεία του αντιγράφου πήραν νέο όνομα:\n%1")
+                                 .arg(QDir::toNativeSeparators(renamed.join('\n')));
         m_dialogs.information(this, tr("Επαναφορά"), text);
+    } catch (const core::ArchiveCancelled& cancelled) {
+        m_dialogs.information(this, tr("Επαναφορά"), cancelled.message());
     } catch (const std::exception& error) {
         m_dialogs.error(this, tr("Επαναφορά"), error_text(error));
     }

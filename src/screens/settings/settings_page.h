@@ -40,6 +40,9 @@ public:
     void refresh_bank_links();
     void open_folder();
     void do_backup();
+    // The full backup button: the database and the attached-file folders in one archive.
+    void do_full_backup();
+    // Restores a database backup or a full backup archive, whichever the chosen file is.
     void do_restore();
 
     QTabWidget* tabs() const { return m_tabs; }
@@ -76,6 +79,7 @@ private:
     QLineEdit* m_days = nullptr;
     QLineEdit* m_backup_folder = nullptr;
     QCheckBox* m_auto_backup = nullptr;
+    QCheckBox* m_auto_backup_files = nullptr;
     QVBoxLayout* m_links_list = nullptr;
     QLineEdit* m_link_name = nullptr;
     QLineEdit* m_link_url = nullptr;
