@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Shared by run.sh and test.sh: installs the Debian packages the build needs (as root
-# directly, otherwise through sudo) and configures and builds the project.
+# Shared by run.sh, test.sh and package.sh: installs the Debian packages the build needs
+# (as root directly, otherwise through sudo) and configures and builds the project.
 set -euo pipefail
 
 PACKAGES=(
@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-color-emoji
   poppler-utils
+  desktop-file-utils appstream
 )
 
 install_packages() {

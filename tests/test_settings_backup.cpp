@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <csignal>
 
@@ -579,4 +582,51 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(delete_file_inside("properties_files/copy.txt", folder));
     EXPECT_FALSE(QFile::exists(copy));
+}
+
+// Where an executable's data lives: beside a portable copy, in the user's application data
+// folder for an installed copy (a `bin` folder whose prefix holds the desktop entry).
+TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QDir(temp.path()).filePath("xdg").toUtf8());
+    const QString user_folder = QDir(temp.path()).filePath("xdg/CasovelOne");
+    EXPECT_EQ(user_data_folder(), user_folder);
+
+    auto make = [&](const QString& relative) {
+        const QString path = QDir(temp.path()).filePath(relative);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return QFileInfo(path).absolutePath();
+    };
+    const QString portable = make("portable/CasovelOne");
+    const QString installed = make("root/usr/bin/CasovelOne");
+    make("root/usr/share/applications/" + application_id() + ".desktop");
+    const QString bin_of_a_copy = make("copy/bin/CasovelOne");
+    const QString bin_of_another = make("other/usr/bin/CasovelOne");
+    make("other/usr/share/applications/org.example.Other.desktop");
+
+    const struct {
+        const QString* folder;
+        const QString* expected;
+    } cases[] = {{&portable, &portable},
+                 {&installed, &user_folder},
+                 {&bin_of_a_copy, &bin_of_a_copy},
+                 {&bin_of_another, &bin_of_another}};
+    for (const auto& c : cases)
+        EXPECT_EQ(choose_data_folder(*c.folder), *c.expected) << c.folder->toStdString();
+
+    // A folder the user cannot write to (the superuser can write anywhere).
+    if (geteuid() != 0) {
+        QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(choose_data_folder(portable), user_folder);
+        QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+    }
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
 }

@@ -136,6 +136,7 @@ QString prepare_data_store() {
 int run_application(int argc, char** argv) {
     Application app(argc, argv);
     QApplication::setApplicationName("CasovelOne");
+    QGuiApplication::setDesktopFileName(core::application_id());
     QtDialogs dialogs;
     app.set_dialogs(&dialogs);
 

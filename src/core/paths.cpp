@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <optional>
 
 #include <cerrno>
 #include <cstring>
@@ -70,12 +73,40 @@ QString folder_failure_text(const QString& folder) {
            QDir::toNativeSeparators(folder);
 }
 
+QString application_id() {
+    return QStringLiteral(CASOVEL_APPLICATION_ID);
+}
+
+QString user_data_folder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .absoluteFilePath(QStringLiteral("CasovelOne"));
+}
+
+QString choose_data_folder(const QString& executable_folder) {
+    const QFileInfo folder(executable_folder);
+    const QDir prefix(folder.absoluteFilePath() + QStringLiteral("/.."));
+    const bool installed =
+        folder.fileName() == QLatin1String("bin") &&
+        prefix.exists(QStringLiteral("share/applications/") + application_id() + ".desktop");
+    if (!installed && folder.isDir() && folder.isWritable())
+        return folder.absoluteFilePath();
+    return user_data_folder();
+}
+
 QString get_app_root() {
     if (!root_override().isEmpty())
         return root_override();
-    if (QCoreApplication::instance())
-        return QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
-    return QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+    // Decided once, so that a folder whose permissions change while the program runs
+    // does not split one session's data between two places.
+    static std::optional<QString> chosen;
+    if (chosen)
+        return *chosen;
+    const QString executable_folder =
+        QCoreApplication::instance()
+            ? QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath()
+            : QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+    chosen = choose_data_folder(executable_folder);
+    return *chosen;
 }
 
 void set_app_root(const QString& folder) {
