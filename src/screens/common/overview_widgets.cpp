@@ -126,6 +126,7 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     body->setContentsMargins(look.padding_x, look.padding_y, look.padding_x, look.padding_y);
     body->setSpacing(0);
     auto* title_label = new QLabel(title);
+    title_label->setTextFormat(Qt::PlainText);
     title_label->setObjectName(name + "_title");
     title_label->setStyleSheet("font-size: 9pt; color: #64748b;");
     body->addWidget(title_label);
@@ -137,6 +138,7 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     body->addWidget(value_label);
     body->addSpacing(look.value_below);
     auto* description_label = new QLabel(description);
+    description_label->setTextFormat(Qt::PlainText);
     description_label->setObjectName(name + "_description");
     description_label->setStyleSheet("font-size: 8pt; color: #64748b;");
     description_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -39,6 +39,7 @@ const char* const CARD_STYLE = "background: #ffffff; border: 1px solid #e2e8f0;"
 
 QLabel* caption(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet("font-family: 'Segoe UI'; font-size: 8pt; font-weight: bold; "
                          "color: #64748b; border: none;");
     return label;
@@ -241,6 +242,7 @@ QWidget* ReportsPage::build_card(const QString& title, const char* colour, QLabe
                            "border: none;");
     texts->addWidget(heading);
     *value = new QLabel;
+    (*value)->setTextFormat(Qt::PlainText);
     (*value)->setObjectName(QString(name) + "_value");
     (*value)->setStyleSheet("font-family: 'Segoe UI'; font-size: 15pt; font-weight: bold; "
                             "color: #0f172a; border: none;");
