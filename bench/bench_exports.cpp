@@ -129,9 +129,8 @@ int main(int argc, char** argv) {
         qint64 longest_pause = 0;
         QTimer tick;
         tick.setInterval(20);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest_pause = std::max(longest_pause, since_tick.restart());
-        });
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { longest_pause = std::max(longest_pause, since_tick.restart()); });
         since_tick.start();
         tick.start();
         exported = bench::time_once([&] { page->findChild<QPushButton*>(button)->click(); });

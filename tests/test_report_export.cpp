@@ -301,8 +301,8 @@ bool make_unwritable(const QString& folder) {
 void make_writable(const QString& folder) {
     if (geteuid() == 0)
         QProcess::execute("chattr", {"-i", folder});
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(ReportExportTest, FailedExportKeepsTheEarlierFileAndLeavesNoPart) {

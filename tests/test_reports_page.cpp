@@ -424,9 +424,7 @@ private slots:
         m_harness->click("print_button");
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.shown[0].kind, QString("progress"));
-        QVERIFY(QDir(core::get_reports_folder())
-                    .entryList(QDir::Files | QDir::Hidden)
-                    .isEmpty());
+        QVERIFY(QDir(core::get_reports_folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
         // An export that fails behind the window shows the error box.
         dialogs.clear();

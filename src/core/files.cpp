@@ -131,8 +131,8 @@ bool ReplacementFile::open() {
     const QString stem = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
     // Bounded so that a folder that refuses every name cannot keep us here.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_file->setFileName(target.dir().filePath(stem + unique_file_suffix() +
-                                                 QStringLiteral(".part")));
+        m_file->setFileName(
+            target.dir().filePath(stem + unique_file_suffix() + QStringLiteral(".part")));
         if (m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_created = true;
             if (target.isFile())

@@ -154,8 +154,9 @@ public:
         m_y = top;
         // The heading never stands alone at the foot of a page: the first line of the first
         // row comes with it.
-        const double first_body =
-            m_report.rows.isEmpty() ? 0.0 : outer(first_line_height(lay_out_row(first_row_texts())));
+        const double first_body = m_report.rows.isEmpty()
+                                      ? 0.0
+                                      : outer(first_line_height(lay_out_row(first_row_texts())));
         if (m_y + outer(m_heading.height) + first_body > m_page_height && m_y > 0.0) {
             m_writer.newPage();
             m_y = 0.0;
@@ -164,8 +165,7 @@ public:
         for (qsizetype i = 0; i < m_report.rows.size(); ++i) {
             step(m_progress);
             const QColor background = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
-            paint_body_row(lay_out_row(row_texts(m_report.columns, m_report.rows[i])),
-                           background);
+            paint_body_row(lay_out_row(row_texts(m_report.columns, m_report.rows[i])), background);
         }
     }
 
@@ -176,9 +176,8 @@ private:
     static double first_line_height(const LaidRow& row) {
         double height = 0.0;
         for (const Laid& cell : row.cells)
-            height = std::max(height, cell.layout->lineCount() > 0
-                                          ? cell.layout->lineAt(0).height()
-                                          : cell.height);
+            height = std::max(height, cell.layout->lineCount() > 0 ? cell.layout->lineAt(0).height()
+                                                                   : cell.height);
         return height;
     }
 
@@ -211,8 +210,8 @@ private:
         LaidRow laid;
         laid.cells.reserve(m_widths.size());
         for (int c = 0; c < int(m_widths.size()); ++c) {
-            laid.cells.push_back(lay_out(c < row.size() ? row[c] : QString(), m_font, &m_writer,
-                                         inner(c)));
+            laid.cells.push_back(
+                lay_out(c < row.size() ? row[c] : QString(), m_font, &m_writer, inner(c)));
             laid.height = std::max(laid.height, laid.cells.back().height);
         }
         return laid;
@@ -533,8 +532,7 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
     return path;
 }
 
-void write_report_workbook(const ReportState& report, const QString& path,
-                           TaskProgress* progress) {
+void write_report_workbook(const ReportState& report, const QString& path, TaskProgress* progress) {
     if (progress)
         progress->set_total(qint64(report.rows.size()));
     ReplacementFile output(path);

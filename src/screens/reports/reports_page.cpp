@@ -101,8 +101,7 @@ QString date_message(const core::ReportDateError& error) {
 } // namespace
 
 ReportsPage::ReportsPage(const PageContext& context, QWidget* parent)
-    : QWidget(parent), m_dialogs(context.dialogs),
-      m_report(std::make_shared<core::ReportState>()) {
+    : QWidget(parent), m_dialogs(context.dialogs), m_report(std::make_shared<core::ReportState>()) {
     setObjectName("reports_page");
     build();
 }
@@ -300,8 +299,7 @@ core::ReportFilter ReportsPage::current_filter() const {
 bool ReportsPage::_safe_build() {
     const QString title = tr("Σφάλμα αναφοράς");
     try {
-        m_report = std::make_shared<const core::ReportState>(
-            core::build_report(current_filter()));
+        m_report = std::make_shared<const core::ReportState>(core::build_report(current_filter()));
     } catch (const core::ReportDateError& error) {
         m_dialogs.error(this, title, date_message(error));
         return false;
@@ -350,11 +348,10 @@ bool ReportsPage::run_export(
     // Fonts are registered here, on the interface thread, before the work needs them.
     core::report_pdf_font_family();
     try {
-        const ui::TaskOutcome outcome = ui::run_with_progress(
-            m_dialogs, this, action, label,
-            [report = m_report, write = std::move(write)](core::TaskProgress& progress) {
-                write(*report, progress);
-            });
+        const ui::TaskOutcome outcome =
+            ui::run_with_progress(m_dialogs, this, action, label,
+                                  [report = m_report, write = std::move(write)](
+                                      core::TaskProgress& progress) { write(*report, progress); });
         return outcome == ui::TaskOutcome::Completed;
     } catch (const std::exception& error) {
         m_dialogs.error(this, action, export_failure(error));
@@ -372,11 +369,11 @@ void ReportsPage::export_excel() {
         return;
     if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
         path += ".xlsx";
-    const bool written = run_export(
-        action, tr("Εξαγωγή σε Excel…"),
-        [path](const core::ReportState& report, core::TaskProgress& progress) {
-            core::write_report_workbook(report, path, &progress);
-        });
+    const bool written =
+        run_export(action, tr("Εξαγωγή σε Excel…"),
+                   [path](const core::ReportState& report, core::TaskProgress& progress) {
+                       core::write_report_workbook(report, path, &progress);
+                   });
     if (!written)
         return;
     m_dialogs.information(this, action,
@@ -387,20 +384,19 @@ void ReportsPage::export_pdf() {
     const QString action = tr("Εξαγωγή PDF");
     if (!has_report(tr("Εξαγωγή")))
         return;
-    const QString suggested =
-        QDir(_default_reports_folder())
-            .filePath(core::_safe_report_filename(m_report->title) + ".pdf");
+    const QString suggested = QDir(_default_reports_folder())
+                                  .filePath(core::_safe_report_filename(m_report->title) + ".pdf");
     QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(".pdf", Qt::CaseInsensitive))
         path += ".pdf";
-    const bool written = run_export(
-        action, tr("Δημιουργία PDF…"),
-        [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
-                                                          core::TaskProgress& progress) {
-            core::_create_report_pdf(report, from, to, path, &progress);
-        });
+    const bool written =
+        run_export(action, tr("Δημιουργία PDF…"),
+                   [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
+                                                                    core::TaskProgress& progress) {
+                       core::_create_report_pdf(report, from, to, path, &progress);
+                   });
     if (!written)
         return;
     m_dialogs.information(this, action,
@@ -422,12 +418,12 @@ void ReportsPage::print_current_report() {
         m_dialogs.error(this, action, export_failure(error));
         return;
     }
-    const bool written = run_export(
-        action, tr("Δημιουργία PDF…"),
-        [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
-                                                          core::TaskProgress& progress) {
-            core::_create_report_pdf(report, from, to, path, &progress);
-        });
+    const bool written =
+        run_export(action, tr("Δημιουργία PDF…"),
+                   [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
+                                                                    core::TaskProgress& progress) {
+                       core::_create_report_pdf(report, from, to, path, &progress);
+                   });
     if (!written) {
         // The name taken for this copy is released; nothing else was there.
         QFile::remove(path);
