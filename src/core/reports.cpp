@@ -88,16 +88,24 @@ MonthRange active_range(const ReportContract& contract, const std::vector<QDate>
     return range;
 }
 
+// What a kind of report reads: the payments are read only by the kinds that show them.
+enum class Reads { ChargesAndPayments, ChargesOnly };
+
 // Walks the contract's months `range` of `months` through the ledger (the contract read
-// once), handing each month's index and its charge and payments to `visit`.
+// once), handing each month's index and its charge and payments (0 with ChargesOnly) to
+// `visit`.
 template <typename Visit>
 void walk_range(MonthLedger& ledger, const ReportContract& contract,
-                const std::vector<QDate>& months, const MonthRange& range, Visit visit) {
+                const std::vector<QDate>& months, const MonthRange& range, Visit visit,
+                Reads reads = Reads::ChargesAndPayments) {
     if (range.count() <= 0)
         return;
     std::size_t i = range.begin;
-    ledger.walk(contract.id, months[range.begin], months[range.end - 1],
-                [&](const LedgerMonth& month) { visit(i++, month); });
+    const auto each = [&](const LedgerMonth& month) { visit(i++, month); };
+    if (reads == Reads::ChargesOnly)
+        ledger.walk_charges(contract.id, months[range.begin], months[range.end - 1], each);
+    else
+        ledger.walk(contract.id, months[range.begin], months[range.end - 1], each);
 }
 
 void set_kind(ReportState& state, const char* title, std::initializer_list<const char*> columns) {
@@ -265,7 +273,8 @@ void digital_duty(ReportState& state, MonthLedger& ledger,
                                           contract.tenant_label(), charge.rent, rate,
                                           charge.digital_duty});
                        total += duty;
-                   });
+                   },
+                   Reads::ChargesOnly);
     }
     state.summary.digital_duty = from_cents(total);
 }
@@ -405,6 +414,7 @@ ReportState build_report(const ReportFilter& filter) {
         throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
     Connection connection = get_connection();
     // The ledger's read transaction covers the contract rows too: one state of the database.
+    // It reads the payments only for the kinds that ask it for them.
     MonthLedger ledger(connection);
     const std::vector<ReportContract> contracts =
         load_contracts(connection, filter.property_id, filter.tenant_id);
