@@ -414,8 +414,12 @@ ReportState build_report(const ReportFilter& filter) {
         throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
     Connection connection = get_connection();
     // The ledger's read transaction covers the contract rows too: one state of the database.
-    // It reads the payments only for the kinds that ask it for them.
-    MonthLedger ledger(connection);
+    // The payments are read for the kinds that show them, by no other.
+    const bool shows_payments = filter.kind == REPORT_INCOME_BY_MONTH ||
+                                filter.kind == REPORT_INCOME_BY_PROPERTY ||
+                                filter.kind == REPORT_OUTSTANDING;
+    MonthLedger ledger(connection, shows_payments ? MonthLedger::PaymentReading::Now
+                                                  : MonthLedger::PaymentReading::WhenNeeded);
     const std::vector<ReportContract> contracts =
         load_contracts(connection, filter.property_id, filter.tenant_id);
     const std::vector<QDate> months = selected_months(period.from, period.to);

@@ -65,12 +65,22 @@ double payment_total_for_month(qint64 contract_id, const QString& month_text,
     return sum_on(own);
 }
 
-MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
+MonthLedger::MonthLedger(Connection& connection, PaymentReading reading)
+    : m_connection(connection) {
     // A deferred transaction takes its read snapshot at the first read made under it and keeps
     // it for every read afterwards, so the whole walk sees one state of the database.
     if (sqlite3_get_autocommit(connection.handle()) != 0) {
         connection.exec(QStringLiteral("BEGIN"));
         m_owns_transaction = true;
+    }
+    if (reading == PaymentReading::WhenNeeded)
+        return;
+    try {
+        read_payments();
+    } catch (...) {
+        if (m_owns_transaction)
+            sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 

@@ -33,10 +33,11 @@ struct LedgerMonth {
 // them, for the dashboard, reminders, reports, the payments history and the calendar.
 //
 // One ledger is one computation. On construction it opens a read transaction on the given
-// connection (unless the caller already holds one); the first answer that needs payments
-// reads the payment sums of every contract and month with one grouped read (from the
-// contract-month index alone, never a payment row), and every later answer comes from that
-// one state of the database. A computation that needs charges only never reads payments. Charges are priced by the rent arithmetic (get_contract_charge_for_month and
+// connection (unless the caller already holds one) and reads the payment sums of every
+// contract and month with one grouped read (from the contract-month index alone, never a
+// payment row); every later answer comes from that one state of the database. A computation
+// of charges only asks for PaymentReading::WhenNeeded: the sums are then read by the first
+// answer that needs them, if any. Charges are priced by the rent arithmetic (get_contract_charge_for_month and
 // its month-range form) on the same connection, so the arithmetic stays in one place. A
 // write made by another connection is seen by the next ledger, never by one already built.
 // The read transaction ends with the ledger; keep the ledger shorter-lived than the
@@ -46,7 +47,9 @@ struct LedgerMonth {
 // versus due is decided with compare_paid_to_due / to_cents, never on raw doubles.
 class MonthLedger {
 public:
-    explicit MonthLedger(Connection& connection);
+    enum class PaymentReading { Now, WhenNeeded };
+    explicit MonthLedger(Connection& connection,
+                         PaymentReading reading = PaymentReading::Now);
     ~MonthLedger();
     MonthLedger(const MonthLedger&) = delete;
     MonthLedger& operator=(const MonthLedger&) = delete;
