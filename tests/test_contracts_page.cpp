@@ -238,11 +238,13 @@ private slots:
 
     void duty_preview_matches_the_stored_charge() {
         // The preview adds the duty to the typed rent exactly as the data store charges it.
+        // A rent of fractions of a cent is previewed at its cents but never saved.
         const QVector<std::pair<QString, QString>> cases = {
             {"530,45", "3.6"}, {"1.234,56", "3,6"}, {"0,35", "3.6"}, {"999.99", "24"},
             {"1012,5", ""},    {"2.675", "10"},     {"300", "0"},    {"10.004", "200"},
         };
         for (const auto& [rent, rate] : cases) {
+            const bool sub_cent = rent == "2.675" || rent == "10.004";
             f->form()->clear_form();
             f->fill_valid();
             f->child<QCheckBox>("duty_check")->setChecked(true);
@@ -252,7 +254,19 @@ private slots:
             QTest::keyClicks(f->edit("duty_rate_entry"), rate);
             const QString duty_shown = f->label("duty_amount_label");
             const QString total_shown = f->label("duty_total_label");
+            const qint64 saved = f->last_contract_id();
             f->click("save_button");
+            if (sub_cent) {
+                QCOMPARE(f->dialogs.last_kind(), QString("warning"));
+                QCOMPARE(f->dialogs.last_text(),
+                         QString("Το ενοίκιο μπορεί να έχει έως δύο δεκαδικά ψηφία."));
+                QCOMPARE(f->last_contract_id(), saved);
+                const double cents = rent == "2.675" ? 2.67 : 10.0;
+                const double duty = core::compute_digital_duty(cents, rate.toDouble());
+                QCOMPARE(duty_shown, core::format_money(duty));
+                QCOMPARE(total_shown, core::format_money(core::round_cents(cents + duty)));
+                continue;
+            }
             QCOMPARE(f->dialogs.last_kind(), QString("information"));
             const core::MonthlyCharge charge =
                 core::get_contract_charge_for_month(f->last_contract_id(), "03/2024");

@@ -23,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 using namespace core;
 
 namespace {
@@ -115,9 +119,14 @@ TEST(ReceiptNumbers, NumberAndFileNameForms) {
 TEST_F(DocumentsTest, PaymentReceiptHasDefaultPlaceAndEveryRowInOrder) {
     const qint64 id = add_payment({.reference = "ΑΒ-77"});
     const QString path = build_receipt_html(id);
+#ifdef Q_OS_UNIX
+    const QString folder = QString("CasovelOne-%1").arg(::getuid());
+#else
+    const QString folder = "CasovelOne";
+#endif
     const QString expected =
         QDir(QDir::tempPath())
-            .filePath(QString("CasovelOne/receipt_%1.html").arg(payment_receipt_number(id)));
+            .filePath(QString("%1/receipt_%2.html").arg(folder, payment_receipt_number(id)));
     EXPECT_EQ(QFileInfo(path).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
     const QString html = read_text(path);
     QFile::remove(path);
@@ -150,6 +159,85 @@ TEST_F(DocumentsTest, PaymentReceiptHasDefaultPlaceAndEveryRowInOrder) {
             at = found;
     }
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// Points the system's temporary folder at `path` for as long as it lives.
+class TemporaryFolderSwitch {
+public:
+    explicit TemporaryFolderSwitch(const QString& path) : m_previous(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolderSwitch() {
+        if (m_previous.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_previous);
+    }
+
+private:
+    QByteArray m_previous;
+};
+
+} // namespace
+
+TEST_F(DocumentsTest, PaymentReceiptGoesIntoAPrivateFolderAndNeverThroughALink) {
+    const qint64 id = add_payment({});
+    const TemporaryFolderSwitch shared(m_data->file("shared tmp"));
+    ASSERT_TRUE(QDir().mkpath(m_data->file("shared tmp")));
+    const QString first = build_receipt_html(id);
+    const QFileInfo folder(QFileInfo(first).absolutePath());
+    EXPECT_EQ(folder.fileName(), QString("CasovelOne-%1").arg(::getuid()));
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(m_data->file("shared tmp")).absoluteFilePath());
+    EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+              QFile::Permissions());
+
+    // A link planted at the receipt's name: the receipt replaces the link, not its target.
+    const QString victim = m_data->file("victim.txt");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(QFile::link(victim, first));
+    EXPECT_EQ(build_receipt_html(id), first);
+    EXPECT_EQ(read_text(victim), "keep me");
+    EXPECT_FALSE(QFileInfo(first).isSymLink());
+    EXPECT_TRUE(read_text(first).startsWith("<!doctype html>"));
+    EXPECT_EQ(QDir(folder.absoluteFilePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(first).fileName()});
+}
+
+TEST_F(DocumentsTest, PaymentReceiptFolderThatIsALinkOrAnotherUsersIsRefused) {
+    const qint64 id = add_payment({});
+    const QString shared = m_data->file("shared tmp");
+    const QString elsewhere = m_data->file("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const TemporaryFolderSwitch use(shared);
+    const QString folder = QDir(shared).filePath(QString("CasovelOne-%1").arg(::getuid()));
+
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    EXPECT_THROW(build_receipt_html(id), std::runtime_error);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    ASSERT_TRUE(QFile::remove(folder));
+
+    // Another user's folder of that name; only a superuser can make one for the test.
+    ASSERT_TRUE(QDir().mkdir(folder));
+    if (::chown(QFile::encodeName(folder).constData(), ::getuid() + 1, ::getgid()) == 0) {
+        try {
+            build_receipt_html(id);
+            ADD_FAILURE() << "wrote into another user's folder";
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(folder));
+        }
+        EXPECT_TRUE(QDir(folder).isEmpty());
+    }
+}
+#endif
 
 TEST_F(DocumentsTest, PaymentReceiptTextsFollowTheLanguage) {
     const qint64 id = add_payment({});

@@ -159,6 +159,68 @@ TEST(NumberReading, EachRuleOnItsExamples) {
     EXPECT_EQ(core::parse_localized_number("2,5", 3.6), 2.5);
 }
 
+// Money is kept in whole cents: each money field reads its text by its own rule and refuses
+// more than two digits after the decimal mark, counted on the text the rule leaves.
+TEST(NumberReading, MoneyFieldsRefuseMoreThanTwoDecimalPlaces) {
+    using core::AmountProblem;
+    using core::NumberRule;
+    const std::optional<double> decimals; // refused for its decimal places
+    const struct {
+        NumberRule rule;
+        const char* text;
+        std::optional<double> amount;
+        AmountProblem problem;
+    } cases[] = {
+        {NumberRule::Payments, "1.200", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::Payments, "12,500", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::Payments, "1,234.56", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::Payments, "100,004", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::Payments, "1.234,56", 1234.56, {}},
+        {NumberRule::Payments, "12,50 €", 12.5, {}},
+        {NumberRule::Payments, "1.5e1", 15, {}},
+        {NumberRule::Payments, "1e-3", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::Payments, "1.25e-1", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::Payments, "abc", std::nullopt, AmountProblem::NotANumber},
+        {NumberRule::Payments, "", std::nullopt, AmountProblem::NotANumber},
+        {NumberRule::Payments, "1000000000", std::nullopt, AmountProblem::NotANumber},
+        {NumberRule::DecimalComma, "12,345", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::DecimalComma, "0.001", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::DecimalComma, "1,234.56", std::nullopt, AmountProblem::NotANumber},
+        {NumberRule::DecimalComma, "72.5", 72.5, {}},
+        {NumberRule::DecimalComma, "-3", -3, {}},
+        {NumberRule::Localized, "1,234.56", 1234.56, {}},
+        {NumberRule::Localized, "1.234", decimals, AmountProblem::TooManyDecimals},
+        {NumberRule::Localized, "850,00 €", 850, {}},
+        {NumberRule::Localized, "€", std::nullopt, AmountProblem::NotANumber},
+    };
+    for (const auto& c : cases) {
+        const core::AmountReading reading = core::read_amount(QString::fromUtf8(c.text), c.rule);
+        EXPECT_EQ(reading.amount, c.amount) << c.text;
+        if (!c.amount) {
+            EXPECT_EQ(reading.problem, c.problem) << c.text;
+        }
+    }
+    // The default of the localized rule serves an empty text only.
+    EXPECT_EQ(core::read_amount(" ", NumberRule::Localized, 0.0).amount, 0.0);
+    EXPECT_EQ(core::read_amount("2,505", NumberRule::Localized, 0.0).amount, std::nullopt);
+}
+
+TEST(MoneyForms, AmountsBeyondWhatCanBeShownSaySo) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(core::format_money(90000000000000.0), "90.000.000.000.000,00 €");
+    EXPECT_EQ(core::format_money(90000000000000.02), "> 90.000.000.000.000,00 €");
+    EXPECT_EQ(core::format_money(9e19), "> 90.000.000.000.000,00 €");
+    EXPECT_EQ(core::format_money(inf), "> 90.000.000.000.000,00 €");
+    EXPECT_EQ(core::format_money(-inf), "< -90.000.000.000.000,00 €");
+    EXPECT_EQ(core::format_money_plain(inf), "> 90000000000000.00 €");
+    EXPECT_EQ(core::format_money_english(1e300), "> 90,000,000,000,000.00 €");
+    EXPECT_EQ(core::format_money_symbol(inf, "$"), "> 90.000.000.000.000,00 $");
+    EXPECT_TRUE(core::amount_within_limit(core::MAX_AMOUNT));
+    EXPECT_FALSE(core::amount_within_limit(1000000000.0));
+    EXPECT_FALSE(core::amount_within_limit(inf));
+    EXPECT_FALSE(core::amount_within_limit(std::numeric_limits<double>::quiet_NaN()));
+}
+
 TEST(NumberReading, WholeNumbers) {
     const std::pair<const char*, std::optional<int>> cases[] = {
         {"12", 12},

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 using namespace core;
 using testing_support::DatabaseTest;
 
@@ -277,4 +279,43 @@ TEST_F(PaymentCalendarTest, BulkFailureInsideTheRangeWritesNoMonth) {
     const QStringList months = bulk_month_range("03/2026", "08/2026");
     EXPECT_THROW(commit_bulk_payments(contract, months, "cash"), DbError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM payments"), 0);
+}
+
+// A contract from the year 1000 doubling its rent every year: entry over centuries of months
+// is allowed, but a month whose total passes the amount limit stops the whole entry before
+// anything is written, and that month is named.
+TEST_F(PaymentCalendarTest, BulkRefusesARangeWithATotalAboveTheAmountLimit) {
+    const qint64 contract = add_contract({.start_date = "01/01/1000",
+                                          .end_date = "31/12/2030",
+                                          .increase_type = "percentage",
+                                          .increase_value = 100.0,
+                                          .digital_duty_enabled = 0});
+    // 500 doubled twenty times stays below the limit; the twenty-first doubling passes it.
+    EXPECT_LE(get_contract_charge_for_month(contract, "12/1020").total, MAX_AMOUNT);
+    EXPECT_GT(get_contract_charge_for_month(contract, "01/1021").total, MAX_AMOUNT);
+    EXPECT_FALSE(amount_within_limit(get_contract_charge_for_month(contract, "12/2026").total));
+
+    const QStringList range = bulk_month_range("01/1000", "12/2026");
+    ASSERT_EQ(range.size(), 1027 * 12);
+    EXPECT_EQ(bulk_month_above_limit(contract, range), std::optional<QString>("01/1021"));
+    try {
+        commit_bulk_payments(contract, range, "cash");
+        ADD_FAILURE() << "the entry was not refused";
+    } catch (const AmountLimitError& error) {
+        EXPECT_EQ(error.month, "01/1021");
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QString::fromUtf8(AMOUNT_ABOVE_LIMIT) + " 01/1021");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM payments"), 0);
+
+    // The months before it, the first of them before the contract, are recorded in full.
+    const QStringList allowed = bulk_month_range("12/0999", "12/1020");
+    EXPECT_EQ(bulk_month_above_limit(contract, allowed), std::nullopt);
+    EXPECT_EQ(commit_bulk_payments(contract, allowed, "cash"), allowed.size());
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM payments WHERE amount > ? OR amount IS NULL", {MAX_AMOUNT}), 0);
+
+    // One month from the calendar is held to the same limit.
+    EXPECT_THROW(record_calendar_payment(contract, "01/1021", 1e300, "cash"), AmountLimitError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM payments"), allowed.size());
 }

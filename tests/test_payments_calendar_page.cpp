@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "database/db.h"
 #include "screens/common/code_combo.h"
+#include "screens/common/data_table.h"
 #include "screens/page.h"
 #include "screens/payments/bulk_payments.h"
 #include "screens/payments/payment_calendar.h"
@@ -171,6 +172,54 @@ private slots:
         for (int i = 1; i < 7; ++i)
             QCOMPARE(calendar()->cell(i)->background(), QColor("#059669"));
         QCOMPARE(calendar()->cell(7)->background(), QColor("#dbeafe"));
+    }
+
+    // A contract from the year 1000 doubling its rent every year: bulk entry over every month
+    // to 12/2026 is refused before anything is written, naming the first month whose total
+    // passes the amount limit, and the preview marks the months that cannot be recorded.
+    void bulkEntryRefusesTotalsAboveTheAmountLimit_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Greek") << "el";
+        QTest::newRow("English") << "en";
+    }
+
+    void bulkEntryRefusesTotalsAboveTheAmountLimit() {
+        QFETCH(QString, language);
+        execute("UPDATE contracts SET start_date = '01/01/1000', end_date = '31/12/2030', "
+                "increase_type = 'percentage', increase_value = 100, digital_duty_enabled = 0 "
+                "WHERE id = 1");
+        core::set_language(language);
+        open_page();
+        m_harness->click("bulk_button");
+        ui::BulkPaymentsDialog* window = bulk_window();
+        QVERIFY(window);
+        window->contract_combo()->setCurrentIndex(window->contract_combo()->findText(CONTRACT_1));
+        QCOMPARE(window->from_edit()->text(), QString("01/1000"));
+        window->to_edit()->setText("12/2026");
+        m_harness->dialogs.answers.enqueue(true);
+        QTest::mouseClick(window->findChild<QPushButton*>("bulk_commit_button"), Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 core::tr_text("Το σύνολο του μήνα %1 ξεπερνά το όριο των %2 ανά πληρωμή. Δεν "
+                               "καταχωρήθηκε καμία πληρωμή.")
+                     .arg("01/1021", "999.999.999,99 €"));
+        QCOMPARE(m_harness->dialogs.answers.size(), 1); // refused before the question
+        QCOMPARE(payment_count(), 0);
+        QVERIFY(window->isVisible());
+
+        window->from_edit()->setText("12/1020");
+        window->to_edit()->setText("01/1021");
+        QTest::mouseClick(window->findChild<QPushButton*>("bulk_preview_button"), Qt::LeftButton);
+        ui::DataTable* preview = window->preview();
+        QCOMPARE(preview->row_count(), 2);
+        QCOMPARE(preview->cell(0, 2), core::tr_text("Θα δημιουργηθεί"));
+        QCOMPARE(preview->cell(1, 2), core::tr_text("Πάνω από το όριο ποσού"));
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            window->grab().save(QDir(folder).filePath("payments_bulk_limit_" + language + ".png"));
+        }
+        window->close();
     }
 
     // The page with the panel on a contract with every state, and the month and bulk

@@ -544,6 +544,28 @@ private slots:
         QCOMPARE(m_harness->dialogs.opened, QList<QUrl>{QUrl("https://beta.example/login")});
     }
 
+    void bankLinksOtherThanWebAreRefused() {
+        // Addresses as a restored file may carry them: only http and https go to the desktop.
+        core::add_bank_link("A file", "file:///usr/bin/xterm");
+        core::add_bank_link("B script", "javascript:alert(1)");
+        core::add_bank_link("C web", "www.bank.example");
+        open_page();
+        auto* banks = m_harness->child<QComboBox>("bank_combo");
+        for (int index : {0, 1}) {
+            banks->setCurrentIndex(index);
+            m_harness->dialogs.clear();
+            m_harness->click("bank_button");
+            QVERIFY(m_harness->dialogs.opened.isEmpty());
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+            QCOMPARE(m_harness->dialogs.last()->title, QString("Τραπεζικοί Σύνδεσμοι"));
+            QVERIFY(m_harness->dialogs.last_text().startsWith(
+                "Ανοίγουν μόνο διευθύνσεις http και https. Ο σύνδεσμος δεν ανοίχτηκε:\n"));
+        }
+        banks->setCurrentIndex(2);
+        m_harness->click("bank_button");
+        QCOMPARE(m_harness->dialogs.opened, QList<QUrl>{QUrl("http://www.bank.example")});
+    }
+
     void slotsForTheCalendarAndBulkEntry() {
         open_page();
         auto* slot = m_harness->child<QWidget>("calendar_slot");

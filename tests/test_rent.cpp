@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 using namespace core;
@@ -677,4 +678,25 @@ TEST(Money, DigitalDutyMultipliesFirstAndRoundsToCents) {
         EXPECT_EQ(compute_digital_duty(c.rent, c.rate, c.enabled), c.expected)
             << c.rent << " at " << c.rate;
     EXPECT_EQ(compute_digital_duty(530.45, 3.6), 19.10);
+}
+
+// Sums of money in cents never wrap: amounts are held within the cents limit and sums stop
+// at it, so a sum of runaway charges reads as beyond what can be shown, never as a small or
+// negative figure.
+TEST(Money, CentsSumsStopAtTheLimitInsteadOfWrapping) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(to_cents(inf), CENTS_LIMIT);
+    EXPECT_EQ(to_cents(-inf), -CENTS_LIMIT);
+    EXPECT_EQ(to_cents(1e300), CENTS_LIMIT);
+    EXPECT_EQ(to_cents(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(to_cents(inf) - to_cents(-inf), 2 * CENTS_LIMIT) << "a difference never overflows";
+    EXPECT_EQ(add_cents(CENTS_LIMIT, CENTS_LIMIT), CENTS_LIMIT);
+    EXPECT_EQ(add_cents(-CENTS_LIMIT, -1), -CENTS_LIMIT);
+    EXPECT_EQ(add_cents(std::numeric_limits<qint64>::max(), 1), CENTS_LIMIT);
+    EXPECT_EQ(add_cents(std::numeric_limits<qint64>::min(), -1), -CENTS_LIMIT);
+    EXPECT_EQ(add_cents(51800, -300), 51500);
+    qint64 sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum = add_cents(sum, to_cents(inf));
+    EXPECT_EQ(sum, CENTS_LIMIT);
 }

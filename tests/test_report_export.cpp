@@ -2,6 +2,7 @@
 // poppler's pdftotext.
 
 #include "core/report_export.h"
+#include "core/task.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace core;
 
@@ -109,7 +117,9 @@ TEST_F(ReportExportTest, WorkbookKeepsNumbersStylesFrozenRowAndFilter) {
     // a column of short texts is as wide as its heading.
     EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"3\" max=\"3\" width=\"31")));
     EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"4\" max=\"4\" width=\"9")));
-    EXPECT_TRUE(xlsx_part(path, "xl/sharedStrings.xml").contains("Παπαδόπουλος Γιώργος"));
+    // Rows are streamed to disk (constant-memory mode), so texts are written in their cells.
+    EXPECT_TRUE(sheet.contains("<c r=\"C2\" t=\"inlineStr\"><is><t>Παπαδόπουλος Γιώργος</t>"))
+        << qPrintable(sheet);
 
     // A report without rows keeps its heading row and a filter over it.
     state.rows.clear();
@@ -178,6 +188,248 @@ TEST_F(ReportExportTest, LongPdfRepeatsTheHeadingOnEveryPage) {
     ReportState empty = income_report(0);
     _create_report_pdf(empty, "01/01/2025", "31/01/2025", file("empty.pdf"));
     EXPECT_TRUE(pdf_text(file("empty.pdf")).contains("Εισπράξεις"));
+}
+
+// --- Failed, cancelled and long exports -----------------------------------------------------
+
+enum class Writer { Workbook, Pdf };
+
+void write(Writer writer, const ReportState& report, const QString& path,
+           TaskProgress* progress = nullptr) {
+    if (writer == Writer::Workbook)
+        write_report_workbook(report, path, progress);
+    else
+        _create_report_pdf(report, "01/01/2000", "31/12/2024", path, progress);
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Writes cut short by a file size limit, as on a full disk; the limit is lifted on the way out.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+// A folder in which no file can be created or renamed (as root too, where the file system
+// allows marking it immutable). False when neither works here.
+bool make_unwritable(const QString& folder) {
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (geteuid() == 0)
+        QProcess::execute("chattr", {"+i", folder});
+    QFile probe(QDir(folder).filePath("probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.close();
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+
+void make_writable(const QString& folder) {
+    if (geteuid() == 0)
+        QProcess::execute("chattr", {"-i", folder});
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+}
+
+TEST_F(ReportExportTest, FailedExportKeepsTheEarlierFileAndLeavesNoPart) {
+    ReportState too_long = tenants_report();
+    too_long.rows.append({"05/2025", QString(40000, QChar(u'α')), "Ένοικος", 1.0, 0.0, 1.0});
+    const struct {
+        const char* failure;
+        Writer writer;
+        ReportState report;
+    } cases[] = {
+        {"a cell of 40,000 characters", Writer::Workbook, too_long},
+        {"a full disk", Writer::Workbook, income_report(3000)},
+        {"a full disk", Writer::Pdf, income_report(3000)},
+        {"an unwritable folder", Writer::Workbook, tenants_report()},
+        {"an unwritable folder", Writer::Pdf, tenants_report()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.failure) + (c.writer == Writer::Pdf ? " (PDF)" : " (XLSX)"));
+        QTemporaryDir folder;
+        const QString target = folder.filePath(c.writer == Writer::Pdf ? "r.pdf" : "r.xlsx");
+        {
+            QFile earlier(target);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("the landlord's earlier file");
+        }
+        const QString failure = QString::fromUtf8(c.failure);
+        bool thrown = false;
+        const auto attempt = [&] {
+            try {
+                write(c.writer, c.report, target);
+            } catch (const ReportExportError& error) {
+                thrown = true;
+                EXPECT_TRUE(error.detail().startsWith(QDir::toNativeSeparators(target)))
+                    << qPrintable(error.detail());
+            }
+        };
+        if (failure == "a full disk") {
+            FileSizeLimit limit(16 * 1024);
+            attempt();
+        } else if (failure == "an unwritable folder") {
+            if (!make_unwritable(folder.path())) {
+                make_writable(folder.path());
+                GTEST_SKIP() << "no folder can be made unwritable here";
+            }
+            attempt();
+            make_writable(folder.path());
+        } else {
+            attempt();
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(read_all(target), QByteArray("the landlord's earlier file"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QFileInfo(target).fileName()});
+    }
+}
+
+TEST_F(ReportExportTest, ExportReplacesAnEarlierFileWhenComplete) {
+    for (const Writer writer : {Writer::Workbook, Writer::Pdf}) {
+        const QString target = file(writer == Writer::Pdf ? "r.pdf" : "r.xlsx");
+        {
+            QFile earlier(target);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        write(writer, tenants_report(), target);
+        const QByteArray written = read_all(target);
+        EXPECT_TRUE(written.startsWith(writer == Writer::Pdf ? "%PDF" : "PK"));
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(ReportExportTest, CancelledExportLeavesNoFile) {
+    const struct {
+        Writer writer;
+        int rows;
+    } cases[] = {{Writer::Workbook, 200000}, {Writer::Pdf, 20000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer == Writer::Pdf ? "PDF" : "XLSX");
+        QTemporaryDir folder;
+        const QString target = folder.filePath("r");
+        const ReportState report = income_report(c.rows);
+        report_pdf_font_family();
+        Task task([&](TaskProgress& progress) { write(c.writer, report, target, &progress); });
+        while (task.progress().done() < 10 && !task.finished())
+            QThread::msleep(1);
+        task.cancel();
+        EXPECT_TRUE(task.cancelled());
+        EXPECT_LT(task.progress().done(), task.progress().total());
+        EXPECT_THROW(task.result(), TaskCancelled);
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(ReportExportTest, ExportCountsItsSteps) {
+    TaskProgress workbook;
+    write_report_workbook(income_report(50), file("r.xlsx"), &workbook);
+    EXPECT_EQ(workbook.total(), 50);
+    EXPECT_EQ(workbook.done(), 50);
+    TaskProgress pdf;
+    _create_report_pdf(income_report(50), "", "", file("r.pdf"), &pdf);
+    EXPECT_EQ(pdf.total(), 100);
+    EXPECT_EQ(pdf.done(), 100);
+}
+
+TEST_F(ReportExportTest, PdfRowTallerThanAPageContinuesOnTheNextPage) {
+    ReportState report;
+    report.title = "Συμφωνητικά";
+    report.columns = QStringList{"Ακίνητο", "Σημειώσεις"};
+    QStringList words;
+    for (int i = 1; i <= 4000; ++i)
+        words << QString("w%1").arg(i, 4, 10, QChar('0'));
+    report.rows.append(QVariantList{"ΠΡΙΝ", "πρώτη γραμμή"});
+    report.rows.append(QVariantList{"ΨΗΛΗ", words.join(QChar(' '))});
+    report.rows.append(QVariantList{"ΜΕΤΑ", "τελευταία γραμμή"});
+    const QString path = file("tall.pdf");
+    _create_report_pdf(report, "01/01/2025", "31/12/2025", path);
+
+    const QStringList pages = pdf_text(path).split('\f', Qt::SkipEmptyParts);
+    QStringList filled;
+    for (const QString& page : pages)
+        if (!page.trimmed().isEmpty())
+            filled << page;
+    ASSERT_GE(filled.size(), 3) << "the tall row was cut to one page";
+    // Every word is there once and in order, across the pages, none cut at a page's end.
+    static const QRegularExpression word("w\\d{4}");
+    QStringList found;
+    for (auto it = word.globalMatch(filled.join('\n')); it.hasNext();)
+        found << it.next().captured();
+    EXPECT_EQ(found, words);
+    EXPECT_TRUE(filled.first().contains("ΠΡΙΝ"));
+    EXPECT_TRUE(filled.first().contains("w0001"));
+    EXPECT_TRUE(filled.last().contains("w4000"));
+    EXPECT_TRUE(filled.last().contains("ΜΕΤΑ"));
+    for (const QString& page : filled)
+        EXPECT_TRUE(page.contains("Σημειώσεις")); // the heading row on every page
+}
+
+TEST(Tasks, CompleteFailOrStopOnRequest) {
+    Task done([](TaskProgress& progress) {
+        progress.set_total(3);
+        for (int i = 0; i < 3; ++i)
+            progress.advance();
+    });
+    done.result();
+    EXPECT_FALSE(done.cancelled());
+    EXPECT_EQ(done.progress().done(), 3);
+
+    Task failing([](TaskProgress&) { throw std::runtime_error("disk full"); });
+    EXPECT_THROW(failing.result(), std::runtime_error);
+    EXPECT_FALSE(failing.cancelled());
+
+    std::atomic<bool> started{false};
+    Task endless([&](TaskProgress& progress) {
+        for (;;) {
+            started = true;
+            progress.check();
+            QThread::msleep(1);
+        }
+    });
+    while (!started)
+        QThread::msleep(1);
+    EXPECT_FALSE(endless.finished());
+    endless.cancel();
+    EXPECT_TRUE(endless.cancelled());
+    EXPECT_THROW(endless.result(), TaskCancelled);
+}
+
+TEST(Tasks, GoingOutOfScopeStopsTheWork) {
+    std::atomic<bool> stopped{false};
+    {
+        Task endless([&](TaskProgress& progress) {
+            try {
+                for (;;) {
+                    progress.check();
+                    QThread::msleep(1);
+                }
+            } catch (const TaskCancelled&) {
+                stopped = true;
+                throw;
+            }
+        });
+    }
+    EXPECT_TRUE(stopped);
 }
 
 } // namespace

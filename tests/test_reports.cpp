@@ -1,7 +1,9 @@
 #include "support/temp_data.h"
 
 #include "core/clock.h"
+#include "core/dashboard_data.h"
 #include "core/formats.h"
+#include "core/reminders_data.h"
 #include "core/reports.h"
 #include "database/db.h"
 #include "database/ledger.h"
@@ -395,3 +397,88 @@ TEST(ReportCells, MoneyRateAndPlainTexts) {
 }
 
 } // namespace
+
+// Payments stored with fractions of a cent (by an older version, or written into the file):
+// every sum of payments adds the stored amounts and rounds once, where it is shown, so that
+// it matches the payments it sums; what is owed stays decided in whole cents.
+TEST_F(ReportsTest, SumsOfPaymentsAddTheStoredAmountsAndRoundOnce) {
+    const qint64 a = add_contract(row());
+    ContractRow second = row();
+    second.property = add_property("B2");
+    const qint64 b = add_contract(second);
+    pay(a, "03/2025", 100.004);
+    pay(a, "04/2025", 100.004);
+    pay(a, "05/2025", 100.004);
+    pay(b, "05/2025", 100.004);
+    const auto rounded_sum = [](const QString& where) {
+        Connection connection = get_connection();
+        return round_cents(
+            connection.scalar("SELECT SUM(amount) FROM payments " + where).toDouble());
+    };
+    const double all = rounded_sum("");
+    ASSERT_EQ(all, 400.02); // four roundings before adding would give 400.00
+    EXPECT_EQ(get_connection().scalar("SELECT amount FROM payments WHERE id = 1").toDouble(),
+              100.004)
+        << "stored rows are read unchanged";
+
+    const DashboardData dashboard = load_dashboard_data(); // today is 20/05/2025
+    EXPECT_EQ(dashboard.received_current_month, rounded_sum("WHERE payment_month = '05/2025'"));
+    EXPECT_EQ(dashboard.received_current_month, 200.01);
+    ASSERT_EQ(dashboard.top_properties.size(), 2u);
+    EXPECT_EQ(dashboard.top_properties[0].amount, rounded_sum("WHERE contract_id = 1"));
+    EXPECT_EQ(dashboard.top_properties[0].amount, 300.01);
+    EXPECT_EQ(dashboard.top_properties[1].amount, 100.0);
+
+    const ReportState by_month = build(REPORT_INCOME_BY_MONTH, "01/01/2025", "20/05/2025");
+    EXPECT_EQ(by_month.summary.received, all);
+    EXPECT_EQ(by_month.summary.expected, 5000.0);
+    EXPECT_EQ(by_month.summary.balance, 4599.98);
+    ASSERT_EQ(by_month.rows.size(), 5);
+    EXPECT_EQ(by_month.rows[4][2].toDouble(), 200.01); // 05/2025: both contracts' payments
+    EXPECT_EQ(by_month.rows[4][3].toDouble(), 799.99);
+
+    const ReportState by_property = build(REPORT_INCOME_BY_PROPERTY, "01/01/2025", "20/05/2025");
+    EXPECT_EQ(by_property.summary.received, all);
+    EXPECT_EQ(by_property.summary.balance, 4599.98);
+    ASSERT_EQ(by_property.rows.size(), 2);
+    EXPECT_EQ(by_property.rows[0][2].toDouble(), 300.01);
+    EXPECT_EQ(by_property.rows[0][3].toDouble(), 2199.99);
+
+    // Every month is owed something, so every payment is listed; each month's balance is
+    // decided in whole cents (500.00 - 100.00), their sum is not derived from the payments.
+    const ReportState owed = build(REPORT_OUTSTANDING, "01/01/2025", "20/05/2025");
+    ASSERT_EQ(owed.rows.size(), 10);
+    EXPECT_EQ(owed.summary.received, all);
+    EXPECT_EQ(owed.summary.expected, 5000.0);
+    EXPECT_EQ(owed.summary.balance, 4600.0);
+}
+
+// Contracts whose agreed increases have run away over centuries owe amounts no double keeps
+// to the cent: every sum over them stops at the limit and shows as beyond what can be shown,
+// never as a wrapped, negative or small figure.
+TEST_F(ReportsTest, SumsOfRunawayChargesNeverWrap) {
+    for (const char* code : {"R1", "R2", "R3"}) {
+        ContractRow runaway = row();
+        runaway.property = add_property(code);
+        runaway.start = "01/01/1000";
+        runaway.end = "31/12/2030";
+        runaway.increase_type = "percentage";
+        runaway.increase_value = 100.0;
+        add_contract(runaway);
+    }
+    const auto beyond = [](double value) {
+        return value > MAX_SHOWN_AMOUNT && format_money(value).startsWith("> ");
+    };
+    const DashboardData dashboard = load_dashboard_data();
+    EXPECT_TRUE(dashboard.complete);
+    EXPECT_TRUE(beyond(dashboard.expected_current_month)) << dashboard.expected_current_month;
+    EXPECT_TRUE(beyond(dashboard.outstanding_total)) << dashboard.outstanding_total;
+    const reminders::RemindersData due = reminders::load_data();
+    EXPECT_TRUE(beyond(due.rent_total)) << due.rent_total;
+    for (const char* kind :
+         {REPORT_INCOME_BY_MONTH, REPORT_INCOME_BY_PROPERTY, REPORT_OUTSTANDING}) {
+        const ReportState state = build(kind, "01/01/2024", "20/05/2025");
+        EXPECT_TRUE(beyond(state.summary.expected)) << kind << " " << state.summary.expected;
+        EXPECT_TRUE(beyond(state.summary.balance)) << kind << " " << state.summary.balance;
+    }
+}

@@ -351,6 +351,89 @@ private slots:
                      .arg(QDir::toNativeSeparators(second)));
     }
 
+    // A large report is written off the interface thread behind the progress window: the
+    // page keeps handling events (the window is told how far the work has come) and a cancel
+    // leaves no file, nor a box.
+    void large_exports_run_behind_the_progress_window_and_can_be_cancelled() {
+        // 200 contracts owing every month of 2022 to May 2025: 8,200 rows of "Οφειλές".
+        for (int i = 0; i < 200; ++i)
+            add_contract(add_property(QString("P%1").arg(i), "Οδός"),
+                         add_tenant(QString("Ένοικος %1").arg(i)), 500.0, "01/01/2022",
+                         "31/12/2026");
+        open_page();
+        choose_kind(core::REPORT_OUTSTANDING);
+        date("from_entry")->setText("01/01/2022");
+        generate();
+        QCOMPARE(m_page->report().rows.size(), 8200);
+        QCOMPARE(table()->row_count(), 8200);
+        QCOMPARE(cell(8199, 0), QString("05/2025"));
+        auto& dialogs = m_harness->dialogs;
+        const QString folder = m_harness->user_file("out/placeholder").section('/', 0, -2);
+
+        // Completed: the workbook is there and said so.
+        dialogs.clear();
+        dialogs.files.enqueue({QDir(folder).filePath("οφειλές.xlsx")});
+        m_harness->click("excel_button");
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown[0].kind, QString("progress"));
+        QCOMPARE(dialogs.shown[0].title, QString("Εξαγωγή"));
+        QCOMPARE(dialogs.shown[0].text, QString("Εξαγωγή σε Excel…"));
+        QCOMPARE(dialogs.last_kind(), QString("information"));
+        QVERIFY(QFileInfo(QDir(folder).filePath("οφειλές.xlsx")).size() > 0);
+
+        // Cancelled once under way: the earlier file at the chosen path stays as it was,
+        // nothing else is left, nothing is said or opened.
+        const QString pdf = QDir(folder).filePath("οφειλές.pdf");
+        {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        dialogs.clear();
+        dialogs.progress_reports.clear();
+        dialogs.cancel_progress_at = 1;
+        dialogs.files.enqueue({pdf});
+        m_harness->click("pdf_button");
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].kind, QString("progress"));
+        QCOMPARE(dialogs.shown[0].title, QString("Εξαγωγή PDF"));
+        QCOMPARE(dialogs.shown[0].text, QString("Δημιουργία PDF…"));
+        // The page went on handling events while the work ran: the window was told of it.
+        QVERIFY(dialogs.progress_reports.size() >= 2);
+        QCOMPARE(dialogs.progress_reports.last().second, qint64(2 * 8200));
+        QVERIFY(dialogs.progress_reports.last().first < 2 * 8200);
+        QVERIFY(dialogs.opened.isEmpty());
+        QFile kept(pdf);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier"));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected{"οφειλές.pdf", "οφειλές.xlsx", "placeholder"};
+        expected.sort();
+        QCOMPARE(left, expected);
+
+        // A print copy cancelled at once leaves no copy, nor its reserved name.
+        dialogs.clear();
+        dialogs.cancel_progress_at = 0;
+        m_harness->click("print_button");
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].kind, QString("progress"));
+        QVERIFY(QDir(core::get_reports_folder())
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .isEmpty());
+
+        // An export that fails behind the window shows the error box.
+        dialogs.clear();
+        dialogs.cancel_progress_at.reset();
+        const QString blocked = QDir(folder).filePath("blocked.xlsx");
+        QDir().mkpath(blocked);
+        dialogs.files.enqueue({blocked});
+        m_harness->click("excel_button");
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.last_kind(), QString("error"));
+        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + blocked));
+    }
+
     void hover_highlights_one_row() {
         seed_portfolio();
         open_page();

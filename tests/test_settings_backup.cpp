@@ -13,6 +13,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 using namespace core;
 using testing_support::DatabaseTest;
 
@@ -333,6 +339,188 @@ TEST_F(BackupTest, RestoredOlderLayoutIsBroughtUpToDate) {
     EXPECT_TRUE(column_exists(connection, "properties", "registry_code"));
     EXPECT_EQ(connection.scalar("SELECT status FROM properties WHERE code = ?", {"A1"}).toString(),
               "rented");
+}
+
+namespace {
+
+// A property, a tenant, a contract and `count` payments of it; the contract's id.
+qint64 add_payments(int count) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("INSERT INTO properties (code, property_type, address) VALUES (?, ?, ?)",
+                   {"A1", "apartment", "Οδός 1"});
+    const qint64 property = connection.last_insert_id();
+    connection.run("INSERT INTO tenants (full_name) VALUES (?)", {"Μαρία"});
+    const qint64 tenant = connection.last_insert_id();
+    connection.run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                   "monthly_rent) VALUES (?, ?, ?, ?, ?)",
+                   {property, tenant, "01/01/2026", "31/12/2026", 500.0});
+    const qint64 contract = connection.last_insert_id();
+    for (int month = 1; month <= count; ++month)
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+                       "payment_method) VALUES (?, ?, ?, ?, ?)",
+                       {contract, "05/01/2026", 500.0,
+                        QStringLiteral("%1/2026").arg(month, 2, 10, QLatin1Char('0')), "cash"});
+    transaction.commit();
+    return contract;
+}
+
+QStringList schema_objects(const QString& type) {
+    Connection connection = get_connection();
+    Statement statement(connection, "SELECT name FROM sqlite_master WHERE type = ? AND sql "
+                                    "IS NOT NULL ORDER BY name");
+    statement.bind(1, type);
+    QStringList names;
+    while (statement.step())
+        names << statement.text(0);
+    return names;
+}
+
+} // namespace
+
+TEST_F(BackupTest, RestoreRemovesTriggersViewsAndIndexesTheProgramDoesNotCreate) {
+    const qint64 contract = add_payments(6);
+    const QStringList own_indexes = schema_objects("index");
+    ASSERT_FALSE(own_indexes.isEmpty());
+    const QString backup = create_backup();
+    {
+        Connection file(backup);
+        file.exec("CREATE TRIGGER wipe AFTER INSERT ON payments "
+                  "BEGIN DELETE FROM payments WHERE id<>new.id; END;");
+        file.exec("CREATE TRIGGER halve AFTER UPDATE ON payments "
+                  "BEGIN UPDATE payments SET amount = amount / 2 WHERE id = new.id; END;");
+        file.exec("CREATE VIEW \"odd \"\"name\" AS SELECT * FROM payments");
+        file.exec("CREATE INDEX foreign_amounts ON payments(amount)");
+        // An index under the program's own name that is not the program's: one payment a
+        // month in the whole file.
+        file.exec("DROP INDEX idx_payments_month");
+        file.exec("CREATE UNIQUE INDEX idx_payments_month ON payments(payment_month)");
+    }
+    QStringList removed;
+    restore_backup(backup, &removed);
+    EXPECT_EQ(removed,
+              QStringList({"Αυτόματη ενέργεια (trigger) halve", "Αυτόματη ενέργεια (trigger) wipe",
+                           "Προβολή (view) odd \"name", "Ευρετήριο (index) foreign_amounts"}));
+    EXPECT_EQ(schema_objects("trigger"), QStringList());
+    EXPECT_EQ(schema_objects("view"), QStringList());
+    EXPECT_EQ(schema_objects("index"), own_indexes);
+
+    // Saving a payment leaves the others, twice for the same month included.
+    Connection connection = get_connection();
+    for (int saved = 0; saved < 2; ++saved)
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+                       "payment_method) VALUES (?, ?, ?, ?, ?)",
+                       {contract, "05/07/2026", 500.0, "07/2026", "cash"});
+    connection.run("UPDATE payments SET amount = ? WHERE payment_month = ?", {400.0, "01/2026"});
+    EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM payments").toInt(), 8);
+    EXPECT_EQ(connection.scalar("SELECT SUM(amount) FROM payments").toDouble(), 7 * 500.0 + 400.0);
+    // The chosen file itself is only read.
+    Connection chosen(backup);
+    EXPECT_EQ(chosen.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt(),
+              2);
+}
+
+TEST_F(BackupTest, CleanBackupRestoresWithNothingRemoved) {
+    add_payments(2);
+    const QString backup = create_backup();
+    QStringList removed{"left over"};
+    restore_backup(backup, &removed);
+    EXPECT_EQ(removed, QStringList());
+    EXPECT_EQ(check_backup_file(backup), QString());
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// Files this process writes cannot grow past `bytes` while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_signal)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(BackupTest, CopyThatCannotBeWrittenIsReportedAsACopyFailureNotABadFile) {
+    set_setting("owner_name", "backed up");
+    set_setting("owner_address", QString(400 * 1024, QLatin1Char('x')));
+    const QString backup = create_backup();
+    ASSERT_EQ(check_backup_file(backup), QString());
+    set_setting("owner_name", "current");
+    const QByteArray before = bytes_of(database_file());
+    for (const char* language : {"el", "en"}) {
+        set_language(language);
+        const bool english = QString(language) == "en";
+        QString message;
+        {
+            const FileSizeLimit full_disk(64 * 1024);
+            try {
+                restore_backup(backup);
+                ADD_FAILURE() << "restored onto a full disk";
+            } catch (const BackupError& error) {
+                message = error.message();
+            }
+            EXPECT_TRUE(check_backup_file(backup).startsWith(english ? "The restore was not made"
+                                                                     : "Η επαναφορά δεν έγινε"));
+        }
+        const QStringList lines = message.split('\n');
+        EXPECT_EQ(lines.value(0),
+                  english ? "The restore was not made; the current database is unchanged."
+                          : "Η επαναφορά δεν έγινε· η τρέχουσα βάση δεν άλλαξε.")
+            << message.toStdString();
+        EXPECT_EQ(lines.value(1),
+                  english ? "A copy of the file for checking could not be made in the folder:"
+                          : "Δεν ήταν δυνατό να γίνει αντίγραφο του αρχείου για έλεγχο στον "
+                            "φάκελο:");
+        EXPECT_EQ(lines.value(2), QDir::toNativeSeparators(get_backups_folder()));
+        EXPECT_FALSE(lines.value(3).isEmpty());
+        EXPECT_FALSE(message.contains("CasovelOne data") || message.contains("δεν περιέχει"));
+    }
+    set_language("el");
+    EXPECT_EQ(bytes_of(database_file()), before);
+    EXPECT_EQ(files_in_backups(), QStringList{QFileInfo(backup).fileName()});
+    // With room again the same file restores.
+    restore_backup(backup);
+    EXPECT_EQ(get_setting("owner_name", ""), "backed up");
+}
+#endif
+
+TEST_F(BackupTest, RestoreStoppedByALockSaysThatItWasNotMade) {
+    set_setting("owner_name", "backed up");
+    const QString backup = create_backup();
+    set_setting("owner_name", "current");
+    const QByteArray before = bytes_of(database_file());
+    {
+        // Another program holds the file so that it cannot even be read for the safety copy.
+        Connection other = get_connection();
+        other.exec("BEGIN EXCLUSIVE");
+        try {
+            restore_backup(backup);
+            ADD_FAILURE() << "the restore went through a held lock";
+        } catch (const BackupError& error) {
+            const QStringList lines = error.message().split('\n');
+            EXPECT_EQ(lines.value(0), "Η επαναφορά δεν έγινε· η τρέχουσα βάση δεν άλλαξε.");
+            EXPECT_TRUE(error.message().contains("database is locked"))
+                << error.message().toStdString();
+        }
+        other.exec("ROLLBACK");
+    }
+    EXPECT_EQ(bytes_of(database_file()), before);
+    EXPECT_EQ(get_setting("owner_name", ""), "current");
+    EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
 TEST(BackupWithoutDatabase, RestoreCopiesInWithoutSafetyCopy) {

@@ -293,6 +293,59 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM bank_links WHERE name = 'A'").toInt(), 0);
     }
 
+    void linksOtherThanWebAreRefusedAtOpen_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << "file:///usr/bin/xterm";
+        QTest::newRow("script") << "javascript:alert(1)";
+        QTest::newRow("path") << "/usr/bin/xterm";
+        QTest::newRow("mail") << "mailto:someone@example.com";
+    }
+
+    void linksOtherThanWebAreRefusedAtOpen() {
+        QFETCH(QString, url);
+        // Stored as a restored file may hold it, past the check of the add button.
+        core::add_bank_link("NBG", url);
+        open_page();
+        QList<QFrame*> rows = list_rows(m_page, "links_tab");
+        QCOMPARE(rows.size(), 1);
+        QTest::mouseClick(rows[0]->findChild<QPushButton*>("open_link_button"), Qt::LeftButton);
+        QVERIFY(m_harness->dialogs.opened.isEmpty());
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Τραπεζικοί Σύνδεσμοι"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 "Ανοίγουν μόνο διευθύνσεις http και https. Ο σύνδεσμος δεν ανοίχτηκε:\n" + url);
+    }
+
+    void userTextInTheListsShowsAsPlainText() {
+        const QString label = "<b>Εθνική</b>";
+        const QString iban = "<img src=\"x.png\">GR16";
+        const QString name = "<i>NBG</i> &amp;";
+        const QString url = "https://nbg.gr/<b>login</b>";
+        core::add_owner_bank_account(label, iban);
+        core::add_bank_link(name, url);
+        open_page();
+        const QList<QFrame*> accounts = list_rows(m_page, "owner_tab");
+        const QList<QFrame*> links = list_rows(m_page, "links_tab");
+        QCOMPARE(accounts.size(), 1);
+        QCOMPARE(links.size(), 1);
+        const struct {
+            QFrame* row;
+            const char* label;
+            QString text;
+        } shown[] = {{accounts[0], "row_name", label},
+                     {accounts[0], "row_detail", iban},
+                     {links[0], "row_name", name},
+                     {links[0], "row_detail", url}};
+        for (const auto& c : shown) {
+            auto* widget = c.row->findChild<QLabel*>(c.label);
+            QCOMPARE(widget->text(), c.text);
+            QCOMPARE(widget->textFormat(), Qt::PlainText);
+        }
+        // Drawn as its characters: a label that read the markup would be far narrower.
+        auto* bold = accounts[0]->findChild<QLabel*>("row_name");
+        QVERIFY(bold->sizeHint().width() >= bold->fontMetrics().horizontalAdvance(label));
+    }
+
     void accountAndLinkDatabaseErrorsAreReported() {
         execute("INSERT INTO owner_bank_accounts (label, iban) VALUES ('Εθνική', 'GR1')");
         execute("INSERT INTO bank_links (name, url) VALUES ('NBG', 'https://nbg.gr')");
@@ -433,6 +486,29 @@ private slots:
         QVERIFY(text.endsWith("\n\nΚλείσε και άνοιξε ξανά την εφαρμογή."));
         QVERIFY(text.contains("CasovelOne_before_restore_"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+    }
+
+    void restoreSaysWhatItRemovedFromTheFile() {
+        open_page();
+        const QString backup = core::create_backup(core::get_backups_folder());
+        {
+            core::Connection file(backup);
+            file.exec("CREATE TRIGGER wipe AFTER INSERT ON payments "
+                      "BEGIN DELETE FROM payments WHERE id <> new.id; END");
+            file.exec("CREATE VIEW every_tenant AS SELECT * FROM tenants");
+        }
+        m_harness->dialogs.files.enqueue({backup});
+        m_harness->dialogs.answers.enqueue(true);
+        click("restore_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        const QString text = m_harness->dialogs.last_text();
+        QVERIFY(text.startsWith("Ολοκληρώθηκε.\nBackup ασφαλείας:\n"));
+        QVERIFY(text.endsWith("\n\nΑφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το "
+                              "CasovelOne:\nΑυτόματη ενέργεια (trigger) wipe\n"
+                              "Προβολή (view) every_tenant"));
+        QCOMPARE(
+            scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").toInt(),
+            0);
     }
 
     void refusedRestoreFileLeavesTheDatabase() {

@@ -21,6 +21,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -274,8 +275,8 @@ private slots:
         model.setHorizontalHeaderLabels({"Ημερομηνία", "Ποσό", "Σημειώσεις"});
         model.setItem(0, 0, new QStandardItem("15/12/2026"));
         model.setItem(0, 1, new QStandardItem("1.234.567,89 €"));
-        const QString notes = "Πληρωμή με κατάθεση στην τράπεζα, μετά από υπενθύμιση, για "
-                              "τον Δεκέμβριο και τον Ιανουάριο";
+        const QString notes = "Πληρωμή με κατάθεση στην <b>τράπεζα</b>, μετά από υπενθύμιση, "
+                              "για τον Δεκέμβριο και τον Ιανουάριο";
         model.setItem(0, 2, new QStandardItem(notes));
         QTableView view;
         view.setModel(&model);
@@ -294,7 +295,10 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, view.visualRect(model.index(0, 2)).center(),
                         view.viewport()->mapToGlobal(view.visualRect(model.index(0, 2)).center()));
         QApplication::sendEvent(view.viewport(), &help);
-        QCOMPARE(QToolTip::text(), notes);
+        // The typed text with its "<b>" as characters, not as bold.
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), notes);
         QToolTip::hideText();
 
         QTableView own;

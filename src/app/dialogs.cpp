@@ -13,22 +13,35 @@
 #include <QMessageBox>
 
 namespace ui {
+namespace {
+
+// Messages carry names, addresses and paths the user typed: shown as plain text, never as
+// markup.
+void show_box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+              const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
 
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    show_box(QMessageBox::Information, parent, title, text);
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_box(QMessageBox::Warning, parent, title, text);
 }
 
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    show_box(QMessageBox::Critical, parent, title, text);
 }
 
 bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
+    box.setTextFormat(Qt::PlainText);
     box.setButtonText(QMessageBox::Yes, QCoreApplication::translate("Dialogs", "Ναι"));
     box.setButtonText(QMessageBox::No, QCoreApplication::translate("Dialogs", "Όχι"));
     return box.exec() == QMessageBox::Yes;

@@ -4,9 +4,13 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class QWidget;
 
 namespace ui {
+
+class ProgressView;
 
 // Every message box and file chooser of the program goes through this service, so tests can
 // answer them. Texts arrive already in the current language.
@@ -28,6 +32,10 @@ public:
     // Has the desktop print a file with its associated application; where the desktop cannot
     // (or off Windows) the file's address is opened in the browser, where the user prints it.
     virtual bool print_file(const QString& path) = 0;
+    // A window that shows how far a long piece of work has come, with a cancel button
+    // (app/progress.h); it closes when the object goes. By default the real progress window.
+    virtual std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title,
+                                                   const QString& label);
 };
 
 // The real message boxes and file choosers.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
@@ -487,13 +488,16 @@ bool show_cell_tooltip(QObject* watched, QHelpEvent* event) {
     if (!view || view->viewport() != watched || !is_program_table(view))
         return false;
     const QModelIndex index = view->indexAt(event->pos());
-    if (!index.isValid() || index.data(Qt::ToolTipRole).isValid())
+    if (!index.isValid())
         return false;
-    const QString text = elided_cell_text(view, index);
+    // A cell holds what the user typed: shown as its characters, never read as markup.
+    const QVariant own = index.data(Qt::ToolTipRole);
+    const QString text = own.isValid() ? own.toString() : elided_cell_text(view, index);
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(event->globalPos(), text, view->viewport(), view->visualRect(index));
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal),
+                           view->viewport(), view->visualRect(index));
     return true;
 }
 

@@ -36,6 +36,40 @@ QString native(const QString& path) {
     throw BackupError(text.toStdString());
 }
 
+// An SQLite failure with its result code, so that a copy that could not be written (a full
+// disk, a read-only folder, a lock) is told apart from a file that is not a database.
+class SqliteFailure : public BackupError {
+public:
+    SqliteFailure(const QString& reason, int code)
+        : BackupError(reason.toStdString()), m_code(code) {}
+    int code() const { return m_code; }
+    // The storage refused: nothing is known against the file being read.
+    bool is_storage() const { return is_storage_code(m_code); }
+    static bool is_storage_code(int code) {
+        switch (code & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOLFS:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    int m_code;
+};
+
+QString not_restored_text() {
+    return tr_text("Η επαναφορά δεν έγινε· η τρέχουσα βάση δεν άλλαξε.");
+}
+
 QString first_line(const QString& text) {
     return text.section('\n', 0, 0).trimmed();
 }
@@ -66,7 +100,7 @@ public:
                 QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throw BackupError(reason.toStdString());
+            throw SqliteFailure(reason, rc);
         }
         sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
     }
@@ -89,8 +123,18 @@ public:
         const QString reason = error();
         sqlite3_finalize(statement);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw BackupError(reason.toStdString());
+            throw SqliteFailure(reason, rc);
         return result;
+    }
+
+    // Runs statements without values and without rows, in order.
+    void run(const QString& sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+        const QString reason = message ? QString::fromUtf8(message) : error();
+        sqlite3_free(message);
+        if (rc != SQLITE_OK)
+            throw SqliteFailure(reason, rc);
     }
 
 private:
@@ -103,16 +147,16 @@ private:
 void copy_database(Handle& from, Handle& to) {
     sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
     if (!backup)
-        throw BackupError(to.error().toStdString());
+        throw SqliteFailure(to.error(), sqlite3_errcode(to.get()));
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE) {
         const QString reason =
             finish != SQLITE_OK ? to.error() : QString::fromUtf8(sqlite3_errstr(step));
-        throw BackupError(reason.toStdString());
+        throw SqliteFailure(reason, step);
     }
     if (finish != SQLITE_OK)
-        throw BackupError(to.error().toStdString());
+        throw SqliteFailure(to.error(), finish);
 }
 
 // Copies the database `source` into the new file `target` through a ".part" file that is
@@ -160,8 +204,30 @@ QHash<QString, QSet<QString>> layout_of(Handle& handle) {
     const QString reason = handle.error();
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)
-        throw BackupError(reason.toStdString());
+        throw SqliteFailure(reason, rc);
     return layout;
+}
+
+// Name -> creating statement of the indexes a database file holds, as its catalogue keeps
+// them; the indexes SQLite makes for a table's own keys have none and are left out.
+QHash<QString, QString> indexes_of(Handle& handle) {
+    QHash<QString, QString> indexes;
+    sqlite3_stmt* statement = nullptr;
+    const char* sql =
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL";
+    int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            indexes.insert(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
+                QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))));
+    }
+    const QString reason = handle.error();
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        throw SqliteFailure(reason, rc);
+    return indexes;
 }
 
 // Points the data store at another file for as long as it lives.
@@ -178,10 +244,16 @@ private:
     QString m_previous;
 };
 
-// The tables and columns that this program creates and reads, from a database it has just
-// created; worked out once per run.
-const QHash<QString, QSet<QString>>& program_layout() {
-    static const QHash<QString, QSet<QString>> layout = [] {
+// What this program creates in a database file: the tables with the columns it reads, and
+// its indexes.
+struct ProgramSchema {
+    QHash<QString, QSet<QString>> layout;
+    QHash<QString, QString> indexes;
+};
+
+// The schema of a database this program has just created; worked out once per run.
+const ProgramSchema& program_schema() {
+    static const ProgramSchema schema = [] {
         QTemporaryDir folder;
         if (!folder.isValid())
             fail(tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(QDir::tempPath()));
@@ -191,15 +263,84 @@ const QHash<QString, QSet<QString>>& program_layout() {
             create_database();
         }
         Handle handle(path, Handle::Read);
-        return layout_of(handle);
+        return ProgramSchema{layout_of(handle), indexes_of(handle)};
     }();
-    return layout;
+    return schema;
 }
 
-// Why the copy `path`, brought up to date as the program does at start-up, is not a
-// database of this program: no value when it is one, an empty text when there is nothing
-// more to say than that, else the first line of the reason.
-std::optional<QString> check_copy(const QString& path) {
+// An SQL identifier taken from a file's own catalogue, quoted so that it is only ever a name.
+QString quoted_name(const QString& name) {
+    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+// Drops from the working copy every trigger and view, and every index that this program does
+// not create, before anything runs on it: such objects come with the file, and would act on
+// every later save once the file is live (a trigger that deletes the other payments, say). An
+// index of the program's name but not of its making goes too; the upgrade makes it again.
+// Returns what went that the program does not make again, for the user ("trigger wipe").
+QStringList remove_foreign_objects(Handle& handle) {
+    struct Object {
+        QString type;
+        QString name;
+        QString sql;
+    };
+    QVector<Object> objects;
+    sqlite3_stmt* statement = nullptr;
+    // Triggers first, so that none fires on what is dropped after it.
+    const char* sql = "SELECT type, name, sql FROM sqlite_master "
+                      "WHERE type IN ('trigger', 'view', 'index') AND sql IS NOT NULL "
+                      "ORDER BY CASE type WHEN 'trigger' THEN 0 WHEN 'view' THEN 1 ELSE 2 END, "
+                      "name";
+    int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const auto text = [statement](int column) {
+                return QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+            };
+            objects.append({text(0), text(1), text(2)});
+        }
+    }
+    const QString reason = handle.error();
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        throw SqliteFailure(reason, rc);
+
+    const QHash<QString, QString>& own_indexes = program_schema().indexes;
+    QString drops;
+    QStringList removed;
+    for (const Object& object : objects) {
+        if (object.type == "index" && own_indexes.value(object.name) == object.sql)
+            continue;
+        const char* kind = object.type == "trigger" ? "TRIGGER"
+                           : object.type == "view"  ? "VIEW"
+                                                    : "INDEX";
+        drops += QStringLiteral("DROP %1 IF EXISTS %2;\n").arg(kind, quoted_name(object.name));
+        if (object.type != "index" || !own_indexes.contains(object.name)) {
+            const QString shown = object.type == "trigger" ? tr_text("Αυτόματη ενέργεια (trigger)")
+                                  : object.type == "view" ? tr_text("Προβολή (view)")
+                                                          : tr_text("Ευρετήριο (index)");
+            removed << shown + " " + object.name;
+        }
+    }
+    if (!drops.isEmpty())
+        handle.run("BEGIN;\n" + drops + "COMMIT;");
+    return removed;
+}
+
+// The working copy could not be made or brought up to date in the backups folder: a fault
+// of where it is written, not of the chosen file.
+[[noreturn]] void fail_copy(const QString& reason) {
+    fail(not_restored_text() + "\n" +
+         tr_text("Δεν ήταν δυνατό να γίνει αντίγραφο του αρχείου για έλεγχο στον φάκελο:") + "\n" +
+         native(get_backups_folder()) + "\n" + first_line(reason));
+}
+
+// Why the copy `path`, cleared of foreign objects and brought up to date as the program does
+// at start-up, is not a database of this program: no value when it is one, an empty text when
+// there is nothing more to say than that, else the first line of the reason. What was cleared
+// goes to `removed`. A copy that storage refused to write throws the copy failure.
+std::optional<QString> check_copy(const QString& path, QStringList& removed) {
     try {
         {
             Handle handle(path, Handle::Read);
@@ -213,6 +354,10 @@ std::optional<QString> check_copy(const QString& path) {
                 return QString();
         }
         {
+            Handle handle(path, Handle::Existing);
+            removed = remove_foreign_objects(handle);
+        }
+        {
             const DatabaseFileSwitch use(path);
             create_database();
         }
@@ -220,7 +365,7 @@ std::optional<QString> check_copy(const QString& path) {
         // What is restored uses the rollback journal the program works with.
         handle.first_text("PRAGMA journal_mode = DELETE");
         const auto layout = layout_of(handle);
-        const auto& expected = program_layout();
+        const auto& expected = program_schema().layout;
         for (auto table = expected.begin(); table != expected.end(); ++table) {
             const QSet<QString> have = layout.value(table.key());
             for (const QString& column : table.value())
@@ -228,28 +373,55 @@ std::optional<QString> check_copy(const QString& path) {
                     return QStringLiteral("%1.%2").arg(table.key(), column);
         }
         return std::nullopt;
+    } catch (const SqliteFailure& error) {
+        if (error.is_storage())
+            fail_copy(error.message());
+        return first_line(error.message());
+    } catch (const DbError& error) {
+        if (SqliteFailure::is_storage_code(error.code()))
+            fail_copy(error.message());
+        return first_line(error.message());
     } catch (const std::exception& error) {
         return first_line(QString::fromUtf8(error.what()));
     }
 }
 
-// Copies `source` (only read) to `copy` and checks the copy; see check_copy.
-std::optional<QString> copy_and_check(const QString& source, const QString& copy) {
+// Copies `source` (only read) to `copy` and checks the copy; see check_copy. A source that
+// cannot be read as a database is refused; a copy that cannot be written throws the copy
+// failure.
+std::optional<QString> copy_and_check(const QString& source, const QString& copy,
+                                      QStringList& removed) {
+    std::optional<Handle> from;
     try {
-        Handle from(source, Handle::Read);
-        Handle to(copy, Handle::New);
-        to.first_text("PRAGMA journal_mode = OFF");
-        copy_database(from, to);
+        from.emplace(source, Handle::Read);
+        from->first_text("SELECT COUNT(*) FROM sqlite_master");
     } catch (const BackupError& error) {
         return first_line(error.message());
     }
-    return check_copy(copy);
+    try {
+        Handle to(copy, Handle::New);
+        to.first_text("PRAGMA journal_mode = OFF");
+        copy_database(*from, to);
+    } catch (const SqliteFailure& error) {
+        const int code = error.code() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return first_line(error.message());
+        fail_copy(error.message());
+    }
+    from.reset();
+    return check_copy(copy, removed);
 }
 
 // A fresh name for a working copy in the backups folder; removed at the next start if left.
 QString working_copy_path(const char* prefix) {
-    return QDir(get_backups_folder())
-        .filePath(QStringLiteral("%1%2.db%3").arg(prefix, unique_file_suffix(), PART_SUFFIX));
+    QString folder;
+    try {
+        folder = get_backups_folder();
+    } catch (const std::exception& error) {
+        fail(not_restored_text() + "\n" + QString::fromUtf8(error.what()));
+    }
+    return QDir(folder).filePath(
+        QStringLiteral("%1%2.db%3").arg(prefix, unique_file_suffix(), PART_SUFFIX));
 }
 
 struct RemoveOnExit {
@@ -285,12 +457,17 @@ QString create_backup(const QString& folder) {
 QString check_backup_file(const QString& path) {
     if (!QFileInfo(path).isFile())
         return native(path);
-    const RemoveOnExit copy{working_copy_path("CasovelOne_restore_check_")};
-    const auto reason = copy_and_check(path, copy.path);
-    return reason ? refusal_text(path, *reason) : QString();
+    try {
+        const RemoveOnExit copy{working_copy_path("CasovelOne_restore_check_")};
+        QStringList removed;
+        const auto reason = copy_and_check(path, copy.path, removed);
+        return reason ? refusal_text(path, *reason) : QString();
+    } catch (const BackupError& error) {
+        return error.message();
+    }
 }
 
-QString restore_backup(const QString& source) {
+QString restore_backup(const QString& source, QStringList* removed_objects) {
     if (!QFileInfo(source).isFile())
         fail(native(source));
     const QString database = database_file();
@@ -301,14 +478,19 @@ QString restore_backup(const QString& source) {
     // The chosen file is checked on a copy, upgraded there as at start-up, and restored from
     // that copy: the user's file is only read, and what is restored is what was checked.
     const RemoveOnExit copy{working_copy_path("CasovelOne_restore_")};
-    if (const auto reason = copy_and_check(source, copy.path))
+    QStringList removed;
+    if (const auto reason = copy_and_check(source, copy.path, removed))
         fail(refusal_text(source, *reason));
 
     QString safety;
     const bool had_database = QFileInfo::exists(database);
     if (had_database) {
-        safety = backup_path(get_backups_folder(), "CasovelOne_before_restore_");
-        copy_to_new_file(database, safety);
+        try {
+            safety = backup_path(get_backups_folder(), "CasovelOne_before_restore_");
+            copy_to_new_file(database, safety);
+        } catch (const std::exception& error) {
+            fail(not_restored_text() + "\n" + QString::fromUtf8(error.what()));
+        }
     }
 
     // Into the live file through the online backup: one transaction that either replaces
@@ -320,9 +502,10 @@ QString restore_backup(const QString& source) {
     } catch (const BackupError& error) {
         if (!had_database)
             QFile::remove(database);
-        fail(tr_text("Η επαναφορά δεν έγινε· η τρέχουσα βάση δεν άλλαξε.") + "\n" +
-             error.message());
+        fail(not_restored_text() + "\n" + error.message());
     }
+    if (removed_objects)
+        *removed_objects = removed;
     return safety;
 }
 

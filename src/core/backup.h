@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -20,15 +21,18 @@ public:
 QString create_backup(const QString& folder = QString());
 
 // Restores `source` over the database. The chosen file is only read: a copy of it is
-// brought up to date as at start-up and must hold every table and column this program
-// reads; otherwise the restore is refused ("The file does not hold CasovelOne data.", the
-// path and the first line of the reason) and nothing changes. Then a safety copy of the
-// current database goes into "Backups" (CasovelOne_before_restore_YYYYMMDD_HHMMSS.db, never
-// over an earlier one), and the checked copy replaces the database's contents in one
-// transaction: on any failure the current database stays exactly as it was. Returns the
-// safety copy's path (empty when there was no database to copy). Texts are in the current
-// language.
-QString restore_backup(const QString& source);
+// cleared of every trigger, view and index this program does not create, brought up to date
+// as at start-up, and must hold every table and column this program reads; otherwise the
+// restore is refused ("The file does not hold CasovelOne data.", the path and the first line
+// of the reason) and nothing changes. A copy that cannot be written (a full disk, a read-only
+// folder) is reported as that, never as a fault of the file. Then a safety copy of the current
+// database goes into "Backups" (CasovelOne_before_restore_YYYYMMDD_HHMMSS.db, never over an
+// earlier one), and the checked copy replaces the database's contents in one transaction: on
+// any failure the current database stays exactly as it was, and the message says that the
+// restore was not made. Returns the safety copy's path (empty when there was no database to
+// copy); `removed_objects`, when given, receives what was cleared ("trigger wipe", "view
+// v"). Texts are in the current language.
+QString restore_backup(const QString& source, QStringList* removed_objects = nullptr);
 
 // Empty when `path` could be restored; otherwise the refusal text of restore_backup.
 QString check_backup_file(const QString& path);

@@ -103,9 +103,11 @@ void keep_overdue(DashboardData& data, OverdueItem item) {
     }
 }
 
+// Charges and balances in whole cents; the payments received as stored, rounded once where
+// shown.
 struct Totals {
     qint64 expected_current = 0;
-    qint64 received_current = 0;
+    double received_current = 0.0;
     qint64 outstanding = 0;
 };
 
@@ -127,12 +129,12 @@ void walk_contract(MonthLedger& ledger, const ContractRow& contract, const QDate
     ledger.walk(contract.id, *contract.start, last, [&](const LedgerMonth& month) {
         const double expected = month.charge.total;
         if (month.month == current_month) {
-            totals.expected_current += to_cents(expected);
-            totals.received_current += to_cents(month.paid);
+            totals.expected_current = add_cents(totals.expected_current, to_cents(expected));
+            totals.received_current += month.paid;
         }
         const qint64 balance = to_cents(expected) - to_cents(month.paid);
         if (balance > 0) {
-            totals.outstanding += balance;
+            totals.outstanding = add_cents(totals.outstanding, balance);
             keep_overdue(data, {contract.id, month.month, month.month_text, contract.property,
                                 contract.tenant, expected, month.paid, double(balance) / 100.0,
                                 to_cents(month.paid) > 0});
@@ -166,13 +168,14 @@ void fill_chart(const MonthLedger& ledger, const QDate& today, DashboardData& da
 
 void fill_top_properties(const MonthLedger& ledger, const std::vector<PropertyRow>& properties,
                          const std::vector<ContractRow>& contracts, DashboardData& data) {
-    QHash<qint64, qint64> received; // property id -> cents
+    // Property id -> the stored amounts of its payments added up, rounded once below.
+    QHash<qint64, double> received;
     for (const ContractRow& contract : contracts)
-        received[contract.property_id] += to_cents(ledger.paid_total(contract.id));
+        received[contract.property_id] += ledger.paid_total(contract.id);
     std::vector<std::pair<qint64, const PropertyRow*>> ranked;
     ranked.reserve(properties.size());
     for (const PropertyRow& property : properties)
-        ranked.emplace_back(received.value(property.id, 0), &property);
+        ranked.emplace_back(to_cents(received.value(property.id, 0.0)), &property);
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     if (ranked.size() > 5)
@@ -214,7 +217,7 @@ DashboardData load_dashboard_data() {
             Totals& totals;
             ~KeepTotals() {
                 data.expected_current_month = double(totals.expected_current) / 100.0;
-                data.received_current_month = double(totals.received_current) / 100.0;
+                data.received_current_month = round_cents(totals.received_current);
                 data.outstanding_total = double(totals.outstanding) / 100.0;
             }
         } keep{data, totals};

@@ -18,7 +18,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -26,6 +26,15 @@
 #include <QTextTable>
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace core {
 
@@ -63,10 +72,74 @@ void make_parent_folder(const QString& path) {
             QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
 }
 
-QString payment_receipt_default_path(qint64 payment_id) {
+[[noreturn]] void refuse_receipt_folder(const QString& folder) {
+    throw std::runtime_error(pick("The folder for payment receipts is not a private folder of "
+                                  "this user; nothing was written:",
+                                  "Ο φάκελος των αποδείξεων πληρωμής δεν είναι ιδιωτικός "
+                                  "φάκελος αυτού του χρήστη· δεν γράφτηκε τίποτα:")
+                                 .append('\n')
+                                 .append(QDir::toNativeSeparators(folder))
+                                 .toStdString());
+}
+
+// This user's folder for payment receipts in the system's temporary folder, where anyone on
+// the machine can create names: it is created with owner-only rights, and refused when what
+// is there is a link, not a folder, or another user's.
+QString private_receipt_folder() {
+#ifdef Q_OS_UNIX
+    const QString folder =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("CasovelOne-%1").arg(::getuid()));
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        make_parent_folder(QDir(folder).filePath(QStringLiteral("x")));
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
+        refuse_receipt_folder(folder);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(name.constData(), S_IRWXU) != 0)
+        refuse_receipt_folder(folder);
+    return folder;
+#else
+    // The temporary folder of a Windows user is that user's own.
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("CasovelOne"));
-    return QDir(folder).filePath(
-        QStringLiteral("receipt_%1.html").arg(payment_receipt_number(payment_id)));
+    const QFileInfo info(folder);
+    if (info.isSymLink() || info.isJunction() || (info.exists() && !info.isDir()))
+        refuse_receipt_folder(folder);
+    make_parent_folder(QDir(folder).filePath(QStringLiteral("x")));
+    return folder;
+#endif
+}
+
+QString payment_receipt_default_path(qint64 payment_id) {
+    return QDir(private_receipt_folder())
+        .filePath(QStringLiteral("receipt_%1.html").arg(payment_receipt_number(payment_id)));
+}
+
+std::filesystem::path file_system_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Writes `bytes` as the file `path`, replacing what is there, never through a link: the text
+// goes into a new file of its own beside it, which then takes the name; a link that stood at
+// `path` is replaced itself, and what it pointed to stays as it was.
+void write_replacing(const QString& path, const QByteArray& bytes) {
+    const auto failure = [&path](const QString& reason) {
+        return std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(path, reason).toStdString());
+    };
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.receipt_XXXXXX.part"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        throw failure(file.errorString());
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(file_system_path(file.fileName()), file_system_path(path), error);
+    if (error)
+        throw failure(QString::fromStdString(error.message()));
+    file.setAutoRemove(false);
 }
 
 QString pdf_writer_message() {
@@ -204,10 +277,7 @@ QString build_receipt_html(qint64 payment_id, const QString& destination) {
     const QString path =
         destination.isEmpty() ? payment_receipt_default_path(payment_id) : destination;
     make_parent_folder(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    write_replacing(path, html.toUtf8());
     return QFileInfo(path).absoluteFilePath();
 }
 

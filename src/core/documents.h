@@ -89,9 +89,12 @@ QString escape_html(const QString& text);
 PaymentReceiptData get_payment_receipt_data(qint64 payment_id);
 
 // Writes the HTML receipt of a payment as UTF-8 and returns its path. Without `destination`
-// the file is "receipt_PM-000042.html" in the folder "CasovelOne" of the system's temporary
-// folder, replacing the earlier receipt of the same payment. Throws what
-// get_payment_receipt_data throws, and std::runtime_error when the file cannot be written.
+// the file is "receipt_PM-000042.html" in this user's private folder of the system's
+// temporary folder ("CasovelOne-<user id>" with owner-only rights; "CasovelOne" on Windows),
+// replacing the earlier receipt of the same payment. The file is never written through a
+// link: a link at its path is replaced, its target left alone. Throws what
+// get_payment_receipt_data throws, and std::runtime_error when the folder is not this user's
+// own or the file cannot be written.
 QString build_receipt_html(qint64 payment_id, const QString& destination = QString());
 
 // The owner's name, tax number and address settings (empty when missing) and bank accounts.

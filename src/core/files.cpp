@@ -8,8 +8,39 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace core {
+namespace {
+
+std::filesystem::path native_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// A file that remembers the first write that failed (a full disk, a file over the size limit),
+// which QFile forgets once a later flush or close succeeds.
+class LatchingFile : public QFile {
+public:
+    QString failure() const { return m_failure; }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override {
+        const qint64 written = QFile::writeData(data, length);
+        if (written != length && m_failure.isEmpty())
+            m_failure = errorString();
+        return written;
+    }
+
+private:
+    QString m_failure;
+};
+
+} // namespace
 
 QString safe_file_stem(const QString& stem) {
     QString safe;
@@ -85,6 +116,73 @@ int open_new_numbered_file(QFile& file, const QString& path) {
             return 0;
     }
     return 0;
+}
+
+ReplacementFile::ReplacementFile(const QString& target)
+    : m_target(target), m_file(std::make_unique<LatchingFile>()) {
+}
+
+ReplacementFile::~ReplacementFile() {
+    discard();
+}
+
+bool ReplacementFile::open() {
+    const QFileInfo target(m_target);
+    const QString stem = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
+    // Bounded so that a folder that refuses every name cannot keep us here.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_file->setFileName(target.dir().filePath(stem + unique_file_suffix() +
+                                                 QStringLiteral(".part")));
+        if (m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_created = true;
+            if (target.isFile())
+                m_file->setPermissions(target.permissions());
+            return true;
+        }
+        if (!QFileInfo::exists(m_file->fileName()))
+            break;
+    }
+    m_error = m_file->errorString();
+    return false;
+}
+
+bool ReplacementFile::commit() {
+    if (!m_created) {
+        m_error = QStringLiteral("The file was not created.");
+        return false;
+    }
+    if (m_file->isOpen()) {
+        const bool flushed = m_file->flush();
+        const QString failure = static_cast<LatchingFile&>(*m_file).failure();
+        if (!flushed || !failure.isEmpty()) {
+            m_error = failure.isEmpty() ? m_file->errorString() : failure;
+            discard();
+            return false;
+        }
+        m_file->close();
+        if (m_file->error() != QFileDevice::NoError) {
+            m_error = m_file->errorString();
+            discard();
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(native_path(m_file->fileName()), native_path(m_target), error);
+    if (error) {
+        m_error = QString::fromLocal8Bit(error.message());
+        discard();
+        return false;
+    }
+    m_created = false;
+    return true;
+}
+
+void ReplacementFile::discard() {
+    if (m_file->isOpen())
+        m_file->close();
+    if (m_created)
+        QFile::remove(m_file->fileName());
+    m_created = false;
 }
 
 } // namespace core

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
-class QFile;
+#include <memory>
 
 namespace core {
 
@@ -33,5 +34,40 @@ QString numbered_file_path(const QString& path, int number);
 // not exist yet, never opening an existing file. Returns the number used (1 for `path`
 // itself), or 0 when the file could not be created (the reason is in file.errorString()).
 int open_new_numbered_file(QFile& file, const QString& path);
+
+// A file written beside `target` under a temporary name in the same folder and moved over the
+// target only by commit(), in one rename. Until then an earlier file at the target stays as it
+// was; a replacement that is not committed (a failed or cancelled write) is deleted when the
+// object goes, so nothing half written is ever left at either name. The new file takes the
+// permissions of the file it replaces.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const QString& target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates the temporary file and opens it for writing. False when it cannot be created
+    // (the reason is in error_string()). A writer that opens files by name closes file() and
+    // writes to temporary_path().
+    bool open();
+    QFile& file() { return *m_file; }
+    QString temporary_path() const { return m_file->fileName(); }
+    QString target() const { return m_target; }
+
+    // Closes the temporary file and moves it over the target. False, with the temporary file
+    // removed and the reason in error_string(), when the write or the move failed.
+    bool commit();
+    QString error_string() const { return m_error; }
+
+private:
+    void discard();
+
+    QString m_target;
+    // Remembers a failed write, which closing the file would otherwise forget.
+    std::unique_ptr<QFile> m_file;
+    QString m_error;
+    bool m_created = false;
+};
 
 } // namespace core

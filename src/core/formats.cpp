@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -39,9 +40,21 @@ double money_value(const QVariant& value) {
         if (!ok)
             number = 0.0;
     }
-    if (!std::isfinite(number) || number == 0.0)
+    if (std::isnan(number) || number == 0.0)
         return 0.0;
     return number;
+}
+
+// "> " or "< " before a value beyond what a money text shows; empty for any other.
+QString beyond_mark(double value) {
+    if (!(std::fabs(value) > MAX_SHOWN_AMOUNT))
+        return QString();
+    return value > 0 ? QStringLiteral("> ") : QStringLiteral("< ");
+}
+
+// The figure a money text shows: the value, or the largest shown amount of its sign.
+double shown_value(double value) {
+    return beyond_mark(value).isEmpty() ? value : std::copysign(MAX_SHOWN_AMOUNT, value);
 }
 
 // Two decimals from the exact binary value, ties to even (the C library's rounding).
@@ -118,43 +131,9 @@ int floor_div(int a, int b) {
     return q;
 }
 
-} // namespace
-
-QString format_money(const QVariant& value) {
-    return format_money_symbol(value, QStringLiteral("€"));
-}
-
-QString format_money_symbol(const QVariant& value) {
-    return format_money_symbol(value, get_currency_symbol());
-}
-
-QString format_money_symbol(const QVariant& value, const QString& symbol) {
-    return swap_separators(grouped(money_value(value))) + " " + symbol;
-}
-
-QString format_money_plain(const QVariant& value) {
-    return two_decimals(money_value(value)) + QStringLiteral(" €");
-}
-
-QString format_money_english(const QVariant& value) {
-    return grouped(money_value(value)) + QStringLiteral(" €");
-}
-
-QString format_amount(double value) {
-    return two_decimals(value);
-}
-
-QString format_percent(double value) {
-    return two_decimals(value) + "%";
-}
-
-std::optional<double> parse_localized_number(const QString& text, std::optional<double> fallback) {
+// The rules' clean-ups; each leaves the text read_decimal reads.
+QString localized_text(const QString& text) {
     QString cleaned = text.trimmed();
-    if (cleaned.isEmpty()) {
-        if (fallback)
-            return fallback;
-        return std::nullopt;
-    }
     cleaned.remove(QStringLiteral("€"));
     cleaned.remove('%');
     cleaned.remove(' ');
@@ -170,10 +149,10 @@ std::optional<double> parse_localized_number(const QString& text, std::optional<
     } else if (has_comma) {
         cleaned.replace(',', '.');
     }
-    return read_decimal(cleaned);
+    return cleaned;
 }
 
-std::optional<double> parse_money(const QString& text) {
+QString payments_text(const QString& text) {
     QString cleaned = text.trimmed();
     cleaned.remove(QStringLiteral("€"));
     cleaned.remove(' ');
@@ -184,13 +163,107 @@ std::optional<double> parse_money(const QString& text) {
     } else if (has_comma) {
         cleaned.replace(',', '.');
     }
-    return read_decimal(cleaned);
+    return cleaned;
+}
+
+QString comma_text(const QString& text) {
+    QString cleaned = text;
+    cleaned.replace(',', '.');
+    return cleaned;
+}
+
+// The decimal places a number text read_decimal accepted carries: the digits typed after its
+// point, less the exponent ("12.500" has 3, "1.5e1" none, "1e-3" 3). Trailing zeros count,
+// as typed.
+qint64 decimal_places(const QString& number) {
+    const QString trimmed = number.trimmed();
+    const int exponent_at = int(trimmed.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive));
+    const QString mantissa = exponent_at < 0 ? trimmed : trimmed.left(exponent_at);
+    const int point = int(mantissa.indexOf('.'));
+    const qint64 fraction = point < 0 ? 0 : mantissa.size() - point - 1;
+    if (exponent_at < 0)
+        return fraction;
+    bool ok = false;
+    const qint64 exponent = trimmed.mid(exponent_at + 1).toLongLong(&ok);
+    // An exponent too long to read moves the point further than any amount allows.
+    if (!ok)
+        return trimmed.mid(exponent_at + 1).startsWith('-') ? qint64(1) << 40 : 0;
+    return std::max<qint64>(
+        fraction - std::clamp<qint64>(exponent, -(qint64(1) << 40), qint64(1) << 40), 0);
+}
+
+} // namespace
+
+QString format_money(const QVariant& value) {
+    return format_money_symbol(value, QStringLiteral("€"));
+}
+
+QString format_money_symbol(const QVariant& value) {
+    return format_money_symbol(value, get_currency_symbol());
+}
+
+QString format_money_symbol(const QVariant& value, const QString& symbol) {
+    const double amount = money_value(value);
+    return beyond_mark(amount) + swap_separators(grouped(shown_value(amount))) + " " + symbol;
+}
+
+QString format_money_plain(const QVariant& value) {
+    const double amount = money_value(value);
+    return beyond_mark(amount) + two_decimals(shown_value(amount)) + QStringLiteral(" €");
+}
+
+QString format_money_english(const QVariant& value) {
+    const double amount = money_value(value);
+    return beyond_mark(amount) + grouped(shown_value(amount)) + QStringLiteral(" €");
+}
+
+QString format_amount(double value) {
+    return two_decimals(value);
+}
+
+QString format_percent(double value) {
+    return two_decimals(value) + "%";
+}
+
+bool amount_within_limit(double amount) {
+    return std::isfinite(amount) && std::fabs(amount) <= MAX_AMOUNT;
+}
+
+std::optional<double> parse_localized_number(const QString& text, std::optional<double> fallback) {
+    if (text.trimmed().isEmpty()) {
+        if (fallback)
+            return fallback;
+        return std::nullopt;
+    }
+    return read_decimal(localized_text(text));
+}
+
+std::optional<double> parse_money(const QString& text) {
+    return read_decimal(payments_text(text));
 }
 
 std::optional<double> parse_decimal_comma(const QString& text) {
-    QString cleaned = text;
-    cleaned.replace(',', '.');
-    return read_decimal(cleaned);
+    return read_decimal(comma_text(text));
+}
+
+AmountReading read_amount(const QString& text, NumberRule rule, std::optional<double> fallback) {
+    AmountReading reading;
+    if (rule == NumberRule::Localized && fallback && text.trimmed().isEmpty()) {
+        reading.amount = fallback;
+        return reading;
+    }
+    const QString cleaned = rule == NumberRule::Localized  ? localized_text(text)
+                            : rule == NumberRule::Payments ? payments_text(text)
+                                                           : comma_text(text);
+    const std::optional<double> value = read_decimal(cleaned);
+    if (!value)
+        return reading;
+    if (decimal_places(cleaned) > 2) {
+        reading.problem = AmountProblem::TooManyDecimals;
+        return reading;
+    }
+    reading.amount = value;
+    return reading;
 }
 
 std::optional<int> parse_whole_number(const QString& text) {

@@ -13,6 +13,12 @@ namespace core {
 // empty text, zero or a value that is not a number shows as zero, and so does a value that
 // rounds to zero: never "-0,00 €".
 
+//
+// A value beyond MAX_SHOWN_AMOUNT in size, or an infinite one, is not shown as a figure a
+// double could not keep to the cent: the text says that it lies beyond the largest shown
+// amount ("> 90.000.000.000.000,00 €", "< -90.000.000.000.000,00 €" in the grouped Greek form).
+inline constexpr double MAX_SHOWN_AMOUNT = 90000000000000.0;
+
 // Grouped Greek form: "1.234,50 €".
 QString format_money(const QVariant& value);
 // Grouped Greek form with the symbol of the chosen currency: "1.234,50 $".
@@ -35,6 +41,9 @@ QString format_percent(double value);
 // reads its text through one of these rules, so the limit holds for all of them.
 inline constexpr double MAX_AMOUNT = 999999999.99;
 
+// True for an amount that may be stored: finite and at most MAX_AMOUNT in size.
+bool amount_within_limit(double amount);
+
 // "1.234,56", "1,234.56", "850 €", "3,6%"; an empty text gives `fallback` when given.
 std::optional<double> parse_localized_number(const QString& text,
                                              std::optional<double> fallback = {});
@@ -44,6 +53,27 @@ std::optional<double> parse_money(const QString& text);
 std::optional<double> parse_decimal_comma(const QString& text);
 // Optional surrounding blanks, an optional sign and decimal digits only.
 std::optional<int> parse_whole_number(const QString& text);
+
+// Money fields. Money is kept in whole cents, so a money field reads its text by its own
+// rule above and then also refuses an amount typed with more than two digits after its
+// decimal mark. The digits are counted on the text as the rule leaves it, an exponent
+// included: the payments rule reads "1.200" as 1,20 and "12,500" as 12,5, and both are
+// refused rather than silently shrunk; "1,234.56" by the localized rule is 1234.56 and
+// passes.
+enum class NumberRule { Localized, Payments, DecimalComma };
+
+// Why a money field refuses its text.
+enum class AmountProblem { NotANumber, TooManyDecimals };
+
+// The reading of a money field: the amount, or why there is none.
+struct AmountReading {
+    std::optional<double> amount;
+    AmountProblem problem = AmountProblem::NotANumber; // meaningful without an amount
+};
+
+// `fallback` serves an empty text, as for parse_localized_number (the other rules ignore it).
+AmountReading read_amount(const QString& text, NumberRule rule,
+                          std::optional<double> fallback = {});
 
 // Dates and months.
 

@@ -6,6 +6,7 @@
 #include "database/rent.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace core {
 namespace {
@@ -187,15 +188,40 @@ QStringList bulk_months_to_create(const QStringList& range, const QSet<QString>&
     return months;
 }
 
+AmountLimitError::AmountLimitError(const QString& month)
+    : std::runtime_error((QString::fromUtf8(AMOUNT_ABOVE_LIMIT) + " " + month).toStdString()),
+      month(month) {
+}
+
+std::optional<QString> bulk_month_above_limit(qint64 contract_id, const QStringList& months) {
+    if (months.isEmpty())
+        return std::nullopt;
+    Connection connection = get_connection();
+    for (const QString& month : months) {
+        if (!amount_within_limit(
+                get_contract_charge_for_month(contract_id, month, &connection).total))
+            return month;
+    }
+    return std::nullopt;
+}
+
 int commit_bulk_payments(qint64 contract_id, const QStringList& months, const QString& method) {
     Connection connection = get_connection();
     Transaction transaction(connection);
+    std::vector<double> totals;
+    totals.reserve(std::size_t(months.size()));
     for (const QString& month : months) {
-        const MonthlyCharge charge = get_contract_charge_for_month(contract_id, month, &connection);
+        const double total = get_contract_charge_for_month(contract_id, month, &connection).total;
+        if (!amount_within_limit(total))
+            throw AmountLimitError(month);
+        totals.push_back(total);
+    }
+    for (qsizetype i = 0; i < months.size(); ++i) {
+        const QString& month = months[i];
         connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
                        "payment_method, reference_number, notes) VALUES (?, ?, ?, ?, ?, '', ?)",
-                       {contract_id, QStringLiteral("05/") + month, charge.total, month, method,
-                        QString::fromUtf8(BULK_PAYMENT_NOTE)});
+                       {contract_id, QStringLiteral("05/") + month, totals[std::size_t(i)], month,
+                        method, QString::fromUtf8(BULK_PAYMENT_NOTE)});
     }
     transaction.commit();
     return int(months.size());
@@ -203,6 +229,8 @@ int commit_bulk_payments(qint64 contract_id, const QStringList& months, const QS
 
 qint64 record_calendar_payment(qint64 contract_id, const QString& month_text, double amount,
                                const QString& method) {
+    if (!amount_within_limit(amount))
+        throw AmountLimitError(month_text);
     Connection connection = get_connection();
     Transaction transaction(connection);
     connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <optional>
+#include <stdexcept>
 
 namespace core {
 
@@ -97,13 +98,32 @@ QVector<BulkPreviewRow> bulk_preview(qint64 contract_id, const QStringList& rang
 // `range` without the months already paid, in range order.
 QStringList bulk_months_to_create(const QStringList& range, const QSet<QString>& existing);
 
+// Why a month's payment was not recorded: its amount is not finite or above MAX_AMOUNT
+// (a contract whose agreed increases have run away over centuries of months). what() is the
+// Greek AMOUNT_ABOVE_LIMIT followed by the month; nothing was written.
+inline constexpr const char* AMOUNT_ABOVE_LIMIT =
+    "Ποσό πάνω από το όριο των 999.999.999,99 € ανά πληρωμή, για τον μήνα:";
+class AmountLimitError : public std::runtime_error {
+public:
+    explicit AmountLimitError(const QString& month);
+    QString month;
+};
+
+// The first of `months` ("MM/YYYY") whose total due is not finite or above MAX_AMOUNT, so
+// that no payment of that total may be recorded; none when every month can be. Reads only,
+// on one connection.
+std::optional<QString> bulk_month_above_limit(qint64 contract_id, const QStringList& months);
+
 // Records one payment per month of `months`, each dated the 5th of its month with that
 // month's total, the method code and BULK_PAYMENT_NOTE, in one transaction with one commit.
-// On any failure nothing is recorded and the error reaches the caller.
+// Every month is priced before anything is written: a total that is not finite or above
+// MAX_AMOUNT throws AmountLimitError naming the first such month. On any failure nothing is
+// recorded and the error reaches the caller.
 int commit_bulk_payments(qint64 contract_id, const QStringList& months, const QString& method);
 
 // Records a month's payment from the calendar: dated the 5th of the month, the given amount
-// and method, no reference or notes. Returns the new payment's id.
+// and method, no reference or notes. Returns the new payment's id. An amount that is not
+// finite or above MAX_AMOUNT throws AmountLimitError and writes nothing.
 qint64 record_calendar_payment(qint64 contract_id, const QString& month_text, double amount,
                                const QString& method);
 

@@ -112,7 +112,7 @@ void add_rent_months(MonthLedger& ledger, const ContractRow& contract, const QDa
                                    contract.tenant, expected, month.paid, double(balance) / 100.0,
                                    QString::fromUtf8(partial ? STATUS_PARTIAL : STATUS_UNPAID),
                                    partial});
-        totals.rent += balance;
+        totals.rent = add_cents(totals.rent, balance);
     });
 }
 
@@ -133,7 +133,7 @@ void add_deposit(Connection& connection, const ContractRow& contract, const QDat
         return;
     data.deposit_items.push_back(
         {contract.property, contract.tenant, status.required, status.paid, status.difference});
-    totals.deposit += difference;
+    totals.deposit = add_cents(totals.deposit, difference);
 }
 
 void add_increase(const ContractRow& contract, const QDate& today, RemindersData& data) {

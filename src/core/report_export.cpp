@@ -1,6 +1,7 @@
 #include "core/report_export.h"
 
 #include "core/files.h"
+#include "core/task.h"
 
 #include <QColor>
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -99,11 +103,41 @@ std::vector<double> fit_widths(std::vector<double> natural, double available) {
     return natural;
 }
 
+// The texts of one report row as the PDF writes them, aligned with the headings.
+QStringList row_texts(const QStringList& heading, const QVariantList& row) {
+    QStringList cells;
+    cells.reserve(heading.size());
+    for (int c = 0; c < heading.size(); ++c)
+        cells << (c < row.size() ? report_cell_text(heading[c], row[c]) : QString());
+    return cells;
+}
+
+// Counts one step of the work and stops it when it was asked to stop.
+void step(TaskProgress* progress) {
+    if (progress) {
+        progress->check();
+        progress->advance();
+    }
+}
+
+// One table row laid out in its columns; `height` is that of its tallest cell, without the
+// cell padding.
+struct LaidRow {
+    std::vector<Laid> cells;
+    double height = 0.0;
+};
+
+// Paints the report's table page by page. Each row is laid out once, when it is painted, so
+// memory stays that of one row whatever the length of the report. A row that does not fit
+// what is left of a page moves to the next; a row taller than a whole page is painted as far
+// as it fits, between lines of text, and continues on the next page under the repeated
+// heading row.
 class ReportTablePainter {
 public:
     ReportTablePainter(QPainter& painter, QPdfWriter& writer, const QFont& font,
-                       const QStringList& heading, const std::vector<QStringList>& body)
-        : m_painter(painter), m_writer(writer), m_font(font), m_heading(heading), m_body(body) {}
+                       const ReportState& report, TaskProgress* progress)
+        : m_painter(painter), m_writer(writer), m_font(font), m_report(report),
+          m_progress(progress) {}
 
     // Paints the table from `top`, turning pages as needed.
     void paint(double top) {
@@ -115,33 +149,45 @@ public:
             total += width;
         m_left = std::max(0.0, (page_width - total) / 2.0);
 
-        double y = top;
-        const double heading_height = row_height(m_heading);
-        // The heading never stands alone at the foot of a page.
-        const double first_body = m_body.empty() ? 0.0 : row_height(m_body.front());
-        if (y + heading_height + first_body > m_page_height && y > 0.0) {
+        m_heading = lay_out_row(m_report.columns);
+        m_y = top;
+        // The heading never stands alone at the foot of a page: the first line of the first
+        // row comes with it.
+        const double first_body =
+            m_report.rows.isEmpty() ? 0.0 : outer(first_line_height(lay_out_row(first_row_texts())));
+        if (m_y + outer(m_heading.height) + first_body > m_page_height && m_y > 0.0) {
             m_writer.newPage();
-            y = 0.0;
+            m_y = 0.0;
         }
-        y += paint_row(m_heading, y, heading_height, HEADING_BACKGROUND, Qt::white);
-        bool first_on_page = true;
-        for (std::size_t i = 0; i < m_body.size(); ++i) {
-            const double height = row_height(m_body[i]);
-            if (y + height > m_page_height && !first_on_page) {
-                m_writer.newPage();
-                y = paint_row(m_heading, 0.0, heading_height, HEADING_BACKGROUND, Qt::white);
-                first_on_page = true;
-            }
+        paint_heading();
+        for (qsizetype i = 0; i < m_report.rows.size(); ++i) {
+            step(m_progress);
             const QColor background = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
-            y += paint_row(m_body[i], y, height, background, Qt::black);
-            first_on_page = false;
+            paint_body_row(lay_out_row(row_texts(m_report.columns, m_report.rows[i])),
+                           background);
         }
     }
 
 private:
+    static double padding() { return pt(3); }
+    static double outer(double content_height) { return content_height + 2 * padding(); }
+
+    static double first_line_height(const LaidRow& row) {
+        double height = 0.0;
+        for (const Laid& cell : row.cells)
+            height = std::max(height, cell.layout->lineCount() > 0
+                                          ? cell.layout->lineAt(0).height()
+                                          : cell.height);
+        return height;
+    }
+
+    QStringList first_row_texts() const {
+        return row_texts(m_report.columns, m_report.rows.front());
+    }
+
     void measure(double page_width) {
         const QFontMetricsF metrics(m_font, &m_writer);
-        std::vector<double> natural(m_heading.size(), 0.0);
+        std::vector<double> natural(m_report.columns.size(), 0.0);
         const auto widen = [&](const QStringList& row) {
             for (int c = 0; c < row.size() && c < int(natural.size()); ++c) {
                 double widest = 0.0;
@@ -150,33 +196,113 @@ private:
                 natural[c] = std::max(natural[c], widest + 2 * pt(4) + pt(1));
             }
         };
-        widen(m_heading);
-        for (const QStringList& row : m_body)
-            widen(row);
-        m_widths = fit_widths(natural, page_width);
-    }
-
-    double row_height(const QStringList& row) const {
-        double height = 0.0;
-        for (int c = 0; c < int(m_widths.size()); ++c) {
-            const QString text = c < row.size() ? row[c] : QString();
-            height = std::max(height, lay_out(text, m_font, &m_writer, inner(c)).height);
+        widen(m_report.columns);
+        for (const QVariantList& row : m_report.rows) {
+            step(m_progress);
+            widen(row_texts(m_report.columns, row));
         }
-        return height + 2 * pt(3);
+        m_widths = fit_widths(natural, page_width);
     }
 
     double inner(int column) const { return m_widths[column] - 2 * pt(4); }
 
-    double paint_row(const QStringList& row, double y, double height, const QColor& background,
+    LaidRow lay_out_row(const QStringList& row) const {
+        LaidRow laid;
+        laid.cells.reserve(m_widths.size());
+        for (int c = 0; c < int(m_widths.size()); ++c) {
+            laid.cells.push_back(lay_out(c < row.size() ? row[c] : QString(), m_font, &m_writer,
+                                         inner(c)));
+            laid.height = std::max(laid.height, laid.cells.back().height);
+        }
+        return laid;
+    }
+
+    void paint_heading() {
+        paint_slice(m_heading, 0.0, m_heading.height, HEADING_BACKGROUND, Qt::white);
+        m_first_on_page = true;
+    }
+
+    void new_page() {
+        m_writer.newPage();
+        m_y = 0.0;
+        paint_heading();
+    }
+
+    // The last offset at or before `limit` (within the row's content) that cuts no line of
+    // text in any cell.
+    static double break_before(const LaidRow& row, double limit) {
+        double cut = limit;
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            for (const Laid& cell : row.cells) {
+                for (int i = 0; i < cell.layout->lineCount(); ++i) {
+                    const QTextLine line = cell.layout->lineAt(i);
+                    if (line.y() < cut && line.y() + line.height() > cut) {
+                        cut = line.y();
+                        moved = true;
+                    }
+                }
+            }
+        }
+        return cut;
+    }
+
+    void paint_body_row(const LaidRow& row, const QColor& background) {
+        const double page_room = m_page_height - outer(m_heading.height) - 2 * padding();
+        double from = 0.0;
+        for (;;) {
+            const double room = m_page_height - m_y - 2 * padding();
+            if (row.height - from <= room) {
+                paint_slice(row, from, row.height, background, Qt::black);
+                m_first_on_page = false;
+                return;
+            }
+            // A row that fits on a page of its own starts on the next page.
+            if (from == 0.0 && row.height <= page_room && !m_first_on_page) {
+                new_page();
+                continue;
+            }
+            double cut = break_before(row, from + room);
+            if (cut <= from) {
+                if (!m_first_on_page) {
+                    new_page();
+                    continue;
+                }
+                // A single line taller than a page: cut where the page ends.
+                cut = from + std::max(room, pt(1));
+            }
+            paint_slice(row, from, cut, background, Qt::black);
+            from = cut;
+            new_page();
+        }
+    }
+
+    // Paints the part of the row's content from `from` to `to` at the current height as one
+    // band of cells, and moves below it.
+    void paint_slice(const LaidRow& row, double from, double to, const QColor& background,
                      const QColor& ink) {
+        const double height = outer(to - from);
         double x = m_left;
         for (int c = 0; c < int(m_widths.size()); ++c) {
-            const QRectF cell(x, y, m_widths[c], height);
+            const QRectF cell(x, m_y, m_widths[c], height);
             m_painter.fillRect(cell, background);
-            const QString text = c < row.size() ? row[c] : QString();
-            const Laid laid = lay_out(text, m_font, &m_writer, inner(c));
             m_painter.setPen(ink);
-            laid.layout->draw(&m_painter, QPointF(x + pt(4), y + pt(3)));
+            const QTextLayout& layout = *row.cells[std::size_t(c)].layout;
+            bool clipped = false;
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                const QTextLine line = layout.lineAt(i);
+                if (line.y() < from - 0.01 || line.y() >= to - 0.01)
+                    continue;
+                if (line.y() + line.height() > to + 0.01 && !clipped) {
+                    m_painter.save();
+                    m_painter.setClipRect(cell);
+                    clipped = true;
+                }
+                line.draw(&m_painter, QPointF(x + pt(4), m_y + padding() - from));
+            }
+            if (clipped)
+                m_painter.restore();
             x += m_widths[c];
         }
         QPen grid(GRID);
@@ -185,20 +311,23 @@ private:
         m_painter.setBrush(Qt::NoBrush);
         x = m_left;
         for (double width : m_widths) {
-            m_painter.drawRect(QRectF(x, y, width, height));
+            m_painter.drawRect(QRectF(x, m_y, width, height));
             x += width;
         }
-        return height;
+        m_y += height;
     }
 
     QPainter& m_painter;
     QPdfWriter& m_writer;
     QFont m_font;
-    const QStringList& m_heading;
-    const std::vector<QStringList>& m_body;
+    const ReportState& m_report;
+    TaskProgress* m_progress;
     std::vector<double> m_widths;
+    LaidRow m_heading;
     double m_left = 0.0;
     double m_page_height = 0.0;
+    double m_y = 0.0;
+    bool m_first_on_page = true;
 };
 
 // --- Workbook ----------------------------------------------------------------------------
@@ -228,12 +357,21 @@ int cell_chars(const QVariant& value) {
     return int(value.toString().toUcs4().size());
 }
 
-// Closes the workbook on every path; close() reports the outcome of the write.
+// A workbook being written. close() writes the file and reports the outcome; a workbook given
+// up (an error, a cancel) is freed without writing anything.
 struct Workbook {
     lxw_workbook* book = nullptr;
+    lxw_worksheet* sheet = nullptr;
     ~Workbook() {
-        if (book)
-            workbook_close(book);
+        if (!book)
+            return;
+        // Freeing leaves the sheet's temporary file of rows open; it goes with its stream.
+        if (sheet && sheet->optimize_tmpfile) {
+            std::fclose(sheet->optimize_tmpfile);
+            sheet->optimize_tmpfile = nullptr;
+            sheet->file = nullptr;
+        }
+        lxw_workbook_free(book);
     }
     lxw_error close() {
         lxw_workbook* closing = book;
@@ -301,82 +439,90 @@ QString report_pdf_font_family() {
 }
 
 QString _create_report_pdf(const ReportState& report, const QString& from_text,
-                           const QString& to_text, const QString& path) {
+                           const QString& to_text, const QString& path, TaskProgress* progress) {
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
         throw ReportExportError(QDir::toNativeSeparators(target.absolutePath()));
-
-    QStringList heading = report.columns;
-    std::vector<QStringList> body;
-    body.reserve(report.rows.size());
-    for (const QVariantList& row : report.rows) {
-        QStringList cells;
-        for (int c = 0; c < heading.size(); ++c)
-            cells << (c < row.size() ? report_cell_text(heading[c], row[c]) : QString());
-        body.push_back(cells);
-    }
-
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-                                file.errorString());
-    QPdfWriter writer(&file);
-    writer.setResolution(RESOLUTION);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("CasovelOne"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportExportError(QDir::toNativeSeparators(path));
-
+    if (progress)
+        progress->set_total(2 * qint64(report.rows.size()));
     const QString family = report_pdf_font_family();
-    const double width = writer.width();
-    double y = 0.0;
 
-    QFont title_font(family);
-    title_font.setPointSizeF(18);
-    painter.setFont(title_font);
-    painter.setPen(Qt::black);
-    const Laid title = lay_out(report.title, title_font, &writer, width);
-    // Centred line by line within the 22 pt leading.
-    for (int i = 0; i < title.layout->lineCount(); ++i) {
-        QTextLine line = title.layout->lineAt(i);
-        const double x = (width - line.naturalTextWidth()) / 2.0;
-        const double leading = pt(22);
-        line.draw(&painter, QPointF(x - line.x(), y + (leading - line.height()) / 2.0 - line.y()));
-        y += leading;
-    }
-    y += pt(6) + mm(6);
-
-    QFont period_font(family);
-    period_font.setPointSizeF(10);
-    painter.setFont(period_font);
-    y += pt(6);
-    const QString period =
-        QStringLiteral("Περίοδος: ") + from_text + QStringLiteral(" - ") + to_text;
-    painter.drawText(QRectF(0, y, width, pt(12)), Qt::AlignLeft | Qt::AlignVCenter, period);
-    y += pt(12) + mm(4);
-
-    QFont cell_font(family);
-    cell_font.setPointSizeF(7);
-    ReportTablePainter table(painter, writer, cell_font, heading, body);
-    table.paint(y);
-    const bool painted = painter.end();
-    file.close();
-    if (!painted || file.error() != QFileDevice::NoError)
+    ReplacementFile output(path);
+    if (!output.open())
         throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-                                file.errorString());
+                                output.error_string());
+    {
+        QPdfWriter writer(&output.file());
+        writer.setResolution(RESOLUTION);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("CasovelOne"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportExportError(QDir::toNativeSeparators(path));
+
+        const double width = writer.width();
+        double y = 0.0;
+
+        QFont title_font(family);
+        title_font.setPointSizeF(18);
+        painter.setFont(title_font);
+        painter.setPen(Qt::black);
+        const Laid title = lay_out(report.title, title_font, &writer, width);
+        // Centred line by line within the 22 pt leading.
+        for (int i = 0; i < title.layout->lineCount(); ++i) {
+            QTextLine line = title.layout->lineAt(i);
+            const double x = (width - line.naturalTextWidth()) / 2.0;
+            const double leading = pt(22);
+            line.draw(&painter,
+                      QPointF(x - line.x(), y + (leading - line.height()) / 2.0 - line.y()));
+            y += leading;
+        }
+        y += pt(6) + mm(6);
+
+        QFont period_font(family);
+        period_font.setPointSizeF(10);
+        painter.setFont(period_font);
+        y += pt(6);
+        const QString period =
+            QStringLiteral("Περίοδος: ") + from_text + QStringLiteral(" - ") + to_text;
+        painter.drawText(QRectF(0, y, width, pt(12)), Qt::AlignLeft | Qt::AlignVCenter, period);
+        y += pt(12) + mm(4);
+
+        QFont cell_font(family);
+        cell_font.setPointSizeF(7);
+        ReportTablePainter table(painter, writer, cell_font, report, progress);
+        table.paint(y);
+        if (!painter.end())
+            throw ReportExportError(QDir::toNativeSeparators(path));
+    }
+    if (!output.commit())
+        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                output.error_string());
     return path;
 }
 
-void write_report_workbook(const ReportState& report, const QString& path) {
-    const QByteArray file = QDir::toNativeSeparators(path).toUtf8();
+void write_report_workbook(const ReportState& report, const QString& path,
+                           TaskProgress* progress) {
+    if (progress)
+        progress->set_total(qint64(report.rows.size()));
+    ReplacementFile output(path);
+    if (!output.open())
+        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                output.error_string());
+    // The library writes the file by its name.
+    output.file().close();
+    const QByteArray file = QDir::toNativeSeparators(output.temporary_path()).toUtf8();
+    // Rows go to a temporary file as they are written instead of staying in memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
     Workbook workbook;
-    workbook.book = workbook_new(file.constData());
+    workbook.book = workbook_new_opt(file.constData(), &options);
     if (!workbook.book)
         throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, "Αναφορά");
+    workbook.sheet = workbook_add_worksheet(workbook.book, "Αναφορά");
+    lxw_worksheet* sheet = workbook.sheet;
     lxw_format* heading = workbook_add_format(workbook.book);
     format_set_bold(heading);
     format_set_font_color(heading, 0xFFFFFF);
@@ -397,6 +543,7 @@ void write_report_workbook(const ReportState& report, const QString& path) {
     }
     lxw_row_t row_number = 0;
     for (const QVariantList& row : report.rows) {
+        step(progress);
         ++row_number;
         for (int c = 0; c < columns && c < row.size(); ++c) {
             const QVariant& value = row[c];
@@ -415,7 +562,15 @@ void write_report_workbook(const ReportState& report, const QString& path) {
     worksheet_freeze_panes(sheet, 1, 0);
     if (columns > 0)
         worksheet_autofilter(sheet, 0, 0, row_number, lxw_col_t(columns - 1));
+    // The library does not look at the outcome of writing the rows to their temporary file
+    // (a full disk would give a workbook with rows missing).
+    if (FILE* rows = sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows)))
+        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                QString::fromLocal8Bit(std::strerror(errno)));
     check(workbook.close());
+    if (!output.commit())
+        throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                output.error_string());
 }
 
 } // namespace core

@@ -9,6 +9,8 @@
 
 namespace core {
 
+class TaskProgress;
+
 // A report file that could not be written: a Greek sentence of the program (translated where
 // shown) and the detail, the file and the system's own reason, shown as it is.
 class ReportExportError : public std::runtime_error {
@@ -34,17 +36,29 @@ QString _safe_report_filename(const QString& title);
 // cannot be created.
 QString report_print_path(const QString& folder, const QString& title, const QDateTime& when);
 
+// Both writers below write beside `path` and move the file into place only when it is
+// complete (core::ReplacementFile): when they throw, an earlier file at `path` is as it was and
+// no part of the new one is left anywhere. They may run as a task off the interface thread
+// (core::Task) when given its `progress`: one step per row (two for the PDF, which measures
+// the rows before it paints them), and TaskCancelled when the task is cancelled. Neither keeps
+// a second copy of the rows; the workbook streams its rows to disk (constant-memory mode).
+
 // Writes the report as an A4 landscape PDF at `path` (creating its folder) with the title,
 // the period line "Περίοδος: {from} - {to}" from the fields as they stand and the table,
-// its heading row repeated on every page. Returns the path; throws ReportExportError.
+// its heading row repeated on every page; a row taller than a page continues on the next.
+// Returns the path; throws ReportExportError. Call report_pdf_font_family() once on the
+// interface thread before writing a PDF on another thread.
 QString _create_report_pdf(const ReportState& report, const QString& from_text,
-                           const QString& to_text, const QString& path);
+                           const QString& to_text, const QString& path,
+                           TaskProgress* progress = nullptr);
 
 // Writes the report as a workbook with the one sheet "Αναφορά": bold white headings on blue,
 // amounts and rates as numbers, widths fitted to the texts, the first row frozen and an
 // auto-filter over the used range. Throws ReportExportError when the file cannot be written
-// (for instance while another program holds it open).
-void write_report_workbook(const ReportState& report, const QString& path);
+// (for instance while another program holds it open, or a text is over the workbook's
+// 32,767-character limit for a cell).
+void write_report_workbook(const ReportState& report, const QString& path,
+                           TaskProgress* progress = nullptr);
 
 // The font family every text of a report PDF uses: the first of Arial, Calibri (Windows) and
 // DejaVu Sans that registers, else "Helvetica". Needs a running QGuiApplication.

@@ -20,10 +20,16 @@ const char* const MONEY_COLUMNS[] = {
     "Αναμενόμενα", "Απαιτούμενη", "Καταβληθείσα", "Ψηφιακό τέλος", "Βασικό μίσθωμα"};
 const char* const RATE_COLUMN = "Συντελεστής";
 
-// Amounts are added up in whole cents, so that a sum of charges and payments is exactly the
-// sum a landlord would write down, and "owes something" is decided on cents.
+// Charges (whole cents already) are added up in whole cents, so that their sum is exactly
+// the sum a landlord would write down, and "owes something" is decided on cents. Payments are
+// added as stored and rounded once, where the sum is shown. No sum wraps (add_cents).
 double from_cents(qint64 cents) {
     return double(cents) / 100.0;
+}
+
+// Charges less payments received, in whole cents, never below zero.
+double balance_of(qint64 expected, double received) {
+    return from_cents(std::max<qint64>(expected - to_cents(received), 0));
 }
 
 QString text_or_empty(Statement& row, int column) {
@@ -120,28 +126,28 @@ void income_by_month(ReportState& state, MonthLedger& ledger,
     set_kind(state, REPORT_INCOME_BY_MONTH,
              {"Μήνας", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"});
     const std::vector<QString> texts = month_texts(months);
-    std::vector<qint64> expected(months.size(), 0), received(months.size(), 0),
-        duty(months.size(), 0);
+    std::vector<qint64> expected(months.size(), 0), duty(months.size(), 0);
+    std::vector<double> received(months.size(), 0.0);
     for (const ReportContract& contract : contracts) {
         walk_range(ledger, contract, months, active_range(contract, months),
                    [&](std::size_t i, const LedgerMonth& month) {
-                       expected[i] += to_cents(month.charge.total);
-                       duty[i] += to_cents(month.charge.digital_duty);
-                       received[i] += to_cents(month.paid);
+                       expected[i] = add_cents(expected[i], to_cents(month.charge.total));
+                       duty[i] = add_cents(duty[i], to_cents(month.charge.digital_duty));
+                       received[i] += month.paid;
                    });
     }
-    qint64 total_expected = 0, total_received = 0, total_duty = 0;
+    qint64 total_expected = 0, total_duty = 0;
+    double total_received = 0.0;
     for (std::size_t i = 0; i < months.size(); ++i) {
-        state.rows.append({texts[i], from_cents(expected[i]), from_cents(received[i]),
-                           from_cents(std::max<qint64>(expected[i] - received[i], 0)),
-                           from_cents(duty[i])});
-        total_expected += expected[i];
+        state.rows.append({texts[i], from_cents(expected[i]), round_cents(received[i]),
+                           balance_of(expected[i], received[i]), from_cents(duty[i])});
+        total_expected = add_cents(total_expected, expected[i]);
         total_received += received[i];
-        total_duty += duty[i];
+        total_duty = add_cents(total_duty, duty[i]);
     }
     state.summary.expected = from_cents(total_expected);
-    state.summary.received = from_cents(total_received);
-    state.summary.balance = from_cents(std::max<qint64>(total_expected - total_received, 0));
+    state.summary.received = round_cents(total_received);
+    state.summary.balance = balance_of(total_expected, total_received);
     state.summary.digital_duty = from_cents(total_duty);
 }
 
@@ -151,30 +157,31 @@ void income_by_property(ReportState& state, MonthLedger& ledger,
     set_kind(state, REPORT_INCOME_BY_PROPERTY,
              {"Ακίνητο", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"});
     struct Sums {
-        qint64 expected = 0, received = 0, duty = 0;
+        qint64 expected = 0, duty = 0;
+        double received = 0.0;
     };
     std::map<QString, Sums, decltype(&code_point_less)> groups(&code_point_less);
     for (const ReportContract& contract : contracts) {
         Sums& sums = groups[contract.property_label()];
         walk_range(ledger, contract, months, active_range(contract, months),
                    [&](std::size_t, const LedgerMonth& month) {
-                       sums.expected += to_cents(month.charge.total);
-                       sums.duty += to_cents(month.charge.digital_duty);
-                       sums.received += to_cents(month.paid);
+                       sums.expected = add_cents(sums.expected, to_cents(month.charge.total));
+                       sums.duty = add_cents(sums.duty, to_cents(month.charge.digital_duty));
+                       sums.received += month.paid;
                    });
     }
-    qint64 total_expected = 0, total_received = 0, total_duty = 0;
+    qint64 total_expected = 0, total_duty = 0;
+    double total_received = 0.0;
     for (const auto& [label, sums] : groups) {
-        state.rows.append({label, from_cents(sums.expected), from_cents(sums.received),
-                           from_cents(std::max<qint64>(sums.expected - sums.received, 0)),
-                           from_cents(sums.duty)});
-        total_expected += sums.expected;
+        state.rows.append({label, from_cents(sums.expected), round_cents(sums.received),
+                           balance_of(sums.expected, sums.received), from_cents(sums.duty)});
+        total_expected = add_cents(total_expected, sums.expected);
         total_received += sums.received;
-        total_duty += sums.duty;
+        total_duty = add_cents(total_duty, sums.duty);
     }
     state.summary.expected = from_cents(total_expected);
-    state.summary.received = from_cents(total_received);
-    state.summary.balance = from_cents(std::max<qint64>(total_expected - total_received, 0));
+    state.summary.received = round_cents(total_received);
+    state.summary.balance = balance_of(total_expected, total_received);
     state.summary.digital_duty = from_cents(total_duty);
 }
 
@@ -186,7 +193,8 @@ void outstanding(ReportState& state, MonthLedger& ledger,
     // Months after the current one are not owed yet.
     const std::size_t owed =
         std::size_t(std::upper_bound(months.begin(), months.end(), current) - months.begin());
-    qint64 total_charge = 0, total_paid = 0, total_balance = 0;
+    qint64 total_charge = 0, total_balance = 0;
+    double total_paid = 0.0;
     for (const ReportContract& contract : contracts) {
         MonthRange range = active_range(contract, months);
         range.end = std::min(range.end, owed);
@@ -202,14 +210,14 @@ void outstanding(ReportState& state, MonthLedger& ledger,
                 tenant = contract.tenant_label();
             }
             state.rows.append({month.month_text, property, tenant, from_cents(charge),
-                               from_cents(paid), from_cents(balance)});
-            total_charge += charge;
-            total_paid += paid;
-            total_balance += balance;
+                               round_cents(month.paid), from_cents(balance)});
+            total_charge = add_cents(total_charge, charge);
+            total_paid += month.paid;
+            total_balance = add_cents(total_balance, balance);
         });
     }
     state.summary.expected = from_cents(total_charge);
-    state.summary.received = from_cents(total_paid);
+    state.summary.received = round_cents(total_paid);
     state.summary.balance = from_cents(total_balance);
 }
 
@@ -245,9 +253,9 @@ void deposits(ReportState& state, Connection& connection,
         state.rows.append({contract.property_label(), contract.tenant_label(), deposit.required,
                            deposit.paid, deposit.difference,
                            QString::fromUtf8(deposit.adjusts ? "Ναι" : "Όχι")});
-        required += to_cents(deposit.required);
-        paid += to_cents(deposit.paid);
-        difference += to_cents(deposit.difference);
+        required = add_cents(required, to_cents(deposit.required));
+        paid = add_cents(paid, to_cents(deposit.paid));
+        difference = add_cents(difference, to_cents(deposit.difference));
     }
     state.summary.expected = from_cents(required);
     state.summary.received = from_cents(paid);
@@ -272,7 +280,7 @@ void digital_duty(ReportState& state, MonthLedger& ledger,
                        state.rows.append({month.month_text, contract.property_label(),
                                           contract.tenant_label(), charge.rent, rate,
                                           charge.digital_duty});
-                       total += duty;
+                       total = add_cents(total, duty);
                    },
                    Reads::ChargesOnly);
     }

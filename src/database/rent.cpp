@@ -389,9 +389,16 @@ qint64 to_cents(double amount) {
         return 0;
     if (std::fabs(amount) < FAST_ROUNDING_LIMIT)
         return qint64(nearest_hundredths(amount));
-    constexpr double limit = 9.0e18;
+    constexpr double limit = double(CENTS_LIMIT);
     const double cents = std::nearbyint(round_cents_by_formatting(amount) * 100.0);
     return qint64(std::clamp(cents, -limit, limit));
+}
+
+qint64 add_cents(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return a > 0 ? CENTS_LIMIT : -CENTS_LIMIT;
+    return std::clamp(sum, -CENTS_LIMIT, CENTS_LIMIT);
 }
 
 MonthStatus compare_paid_to_due(double paid, double due) {

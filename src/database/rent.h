@@ -51,8 +51,15 @@ inline constexpr const char* DEPOSIT_STATUS_PENDING = "Εκκρεμεί συμπ
 // 530.4499999999999 -> 530.45. Same result as printf("%.2f") read back. Never returns -0.
 double round_cents(double value);
 
-// The amount as whole cents, rounded as round_cents does.
+// The amount as whole cents, rounded as round_cents does, held within ±CENTS_LIMIT (an
+// infinite amount gives the limit of its sign, NaN gives 0), so that the difference of two
+// never overflows.
+inline constexpr qint64 CENTS_LIMIT = 4'000'000'000'000'000'000;
 qint64 to_cents(double amount);
+
+// The sum of two amounts in cents, held within ±CENTS_LIMIT: a sum of money never wraps, and
+// one that reaches the limit shows as beyond the largest shown amount.
+qint64 add_cents(qint64 a, qint64 b);
 
 // How a month's payments stand against its amount due, compared in whole cents so that
 // 300.10 + 217.90 settles 518.00 exactly. Nothing paid (zero or less) is Unpaid whatever

@@ -1,6 +1,25 @@
 #include "support/fake_dialogs.h"
 
 namespace testing_support {
+namespace {
+
+class FakeProgress : public ui::ProgressView {
+public:
+    explicit FakeProgress(FakeDialogs& dialogs) : m_dialogs(dialogs) {}
+    void set_progress(qint64 done, qint64 total) override {
+        m_dialogs.progress_reports.append({done, total});
+        m_done = done;
+    }
+    bool cancel_requested() const override {
+        return m_dialogs.cancel_progress_at && m_done >= *m_dialogs.cancel_progress_at;
+    }
+
+private:
+    FakeDialogs& m_dialogs;
+    qint64 m_done = 0;
+};
+
+} // namespace
 
 void FakeDialogs::information(QWidget*, const QString& title, const QString& text) {
     shown.append({"information", title, text});
@@ -41,6 +60,12 @@ bool FakeDialogs::open_url(const QUrl& url) {
 bool FakeDialogs::print_file(const QString& path) {
     printed.append(path);
     return true;
+}
+
+std::unique_ptr<ui::ProgressView> FakeDialogs::progress(QWidget*, const QString& title,
+                                                        const QString& label) {
+    shown.append({"progress", title, label});
+    return std::make_unique<FakeProgress>(*this);
 }
 
 } // namespace testing_support

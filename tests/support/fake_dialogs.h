@@ -1,11 +1,16 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "app/progress.h"
 
 #include <QList>
+#include <QPair>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace testing_support {
 
@@ -29,6 +34,10 @@ public:
                       const QString& filter) override;
     bool open_url(const QUrl& url) override;
     bool print_file(const QString& path) override;
+    // Records a "progress" entry (title and label) and gives a view that records what it is
+    // told and asks to stop as cancel_progress_at says.
+    std::unique_ptr<ui::ProgressView> progress(QWidget*, const QString& title,
+                                               const QString& label) override;
 
     // Answers for the next questions (true = yes); an unanswered question is answered no.
     QQueue<bool> answers;
@@ -41,6 +50,11 @@ public:
     // Files handed to print_file, in order.
     QStringList printed;
     bool open_url_result = true;
+    // When set, the next progress views ask to stop once the work has done at least this many
+    // steps (0: at once, before the work starts).
+    std::optional<qint64> cancel_progress_at;
+    // Every (done, total) a progress view was told, in order.
+    QList<QPair<qint64, qint64>> progress_reports;
 
     const Shown* last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
     QString last_kind() const { return shown.isEmpty() ? QString() : shown.last().kind; }

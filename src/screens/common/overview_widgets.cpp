@@ -126,6 +126,7 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     body->setContentsMargins(look.padding_x, look.padding_y, look.padding_x, look.padding_y);
     body->setSpacing(0);
     auto* title_label = new QLabel(title);
+    title_label->setTextFormat(Qt::PlainText);
     title_label->setObjectName(name + "_title");
     title_label->setStyleSheet("font-size: 9pt; color: #64748b;");
     body->addWidget(title_label);
@@ -137,6 +138,7 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     body->addWidget(value_label);
     body->addSpacing(look.value_below);
     auto* description_label = new QLabel(description);
+    description_label->setTextFormat(Qt::PlainText);
     description_label->setObjectName(name + "_description");
     description_label->setStyleSheet("font-size: 8pt; color: #64748b;");
     description_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -153,7 +155,7 @@ RowTableModel::RowTableModel(const QVector<TableColumn>& columns, QObject* paren
 }
 
 int RowTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : (m_text ? m_count : int(m_rows.size()));
 }
 
 int RowTableModel::columnCount(const QModelIndex& parent) const {
@@ -161,6 +163,26 @@ int RowTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowTableModel::data(const QModelIndex& index, int role) const {
+    if (m_text) {
+        if (!index.isValid() || index.row() >= m_count)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole: {
+            const QString text = m_text(index.row(), index.column());
+            return m_columns.at(index.column()).kind == ColumnKind::ProgramText
+                       ? core::tr_text(text)
+                       : text;
+        }
+        case Qt::BackgroundRole:
+            if (index.row() == m_hovered)
+                return DataTable::row_hover();
+            return index.row() % 2 == 0 ? DataTable::row_even() : DataTable::row_odd();
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignCenter);
+        default:
+            return {};
+        }
+    }
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     const TableRow& row = m_rows[size_t(index.row())];
@@ -197,6 +219,18 @@ void RowTableModel::set_rows(std::vector<TableRow> rows) {
             if (m_columns.at(column).kind == ColumnKind::ProgramText)
                 row.values[column] = core::tr_text(row.values.at(column));
     m_rows = std::move(rows);
+    m_count = 0;
+    m_text = nullptr;
+    m_hovered = -1;
+    endResetModel();
+}
+
+void RowTableModel::set_rows(int count, CellText text) {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_count = text ? count : 0;
+    m_text = std::move(text);
     m_hovered = -1;
     endResetModel();
 }
@@ -231,6 +265,10 @@ ModelTable::ModelTable(const QVector<TableColumn>& columns, int visible_rows, QW
 
 void ModelTable::set_rows(std::vector<TableRow> rows) {
     m_model->set_rows(std::move(rows));
+}
+
+void ModelTable::set_rows(int count, CellText text) {
+    m_model->set_rows(count, std::move(text));
 }
 
 int ModelTable::row_count() const {

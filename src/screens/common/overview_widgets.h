@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class QFrame;
@@ -63,6 +64,9 @@ struct TableRow {
     QColor background;
 };
 
+// The text of a cell made when it is shown, for a table whose rows are kept elsewhere.
+using CellText = std::function<QString(int row, int column)>;
+
 // Rows for a table view: stripes for rows without their own colour, the hover colour on
 // the row under the pointer, everything centred. Program-text columns are translated.
 class RowTableModel : public QAbstractTableModel {
@@ -76,6 +80,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void set_rows(std::vector<TableRow> rows);
+    // `count` striped rows whose texts `text` makes when they are shown (the rows stay where
+    // they are kept; `text` must stay valid as long as the model shows them).
+    void set_rows(int count, CellText text);
     void set_hovered(int row);
     int hovered() const { return m_hovered; }
     const QVector<TableColumn>& columns() const { return m_columns; }
@@ -83,6 +90,8 @@ public:
 private:
     QVector<TableColumn> m_columns;
     std::vector<TableRow> m_rows;
+    int m_count = 0;
+    CellText m_text;
     int m_hovered = -1;
 };
 
@@ -93,6 +102,7 @@ public:
     ModelTable(const QVector<TableColumn>& columns, int visible_rows, QWidget* parent = nullptr);
 
     void set_rows(std::vector<TableRow> rows);
+    void set_rows(int count, CellText text);
     int row_count() const;
     // The text as shown.
     QString cell(int row, int column) const;

@@ -13,6 +13,7 @@ namespace ui {
 QLabel* styled_label(const QString& text, int point_size, bool bold, const char* color,
                      const QString& name) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     if (!name.isEmpty())
         label->setObjectName(name);
     label->setStyleSheet(QString("QLabel { font-family: '%1'; font-size: %2pt; font-weight: %3; "

@@ -55,10 +55,12 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     outer->setSpacing(0);
 
     parts.title = new QLabel(title);
+    parts.title->setTextFormat(Qt::PlainText);
     parts.title->setObjectName("page_title");
     parts.title->setStyleSheet("font-size: 24pt; font-weight: bold; color: #111827;");
     outer->addWidget(parts.title);
     parts.info = new QLabel(info);
+    parts.info->setTextFormat(Qt::PlainText);
     parts.info->setObjectName("page_info");
     parts.info->setStyleSheet("font-size: 11pt; color: #6b7280;");
     outer->addWidget(parts.info);

@@ -126,6 +126,7 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     auto* heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName("history_heading");
     heading->setStyleSheet("font-family: Arial; font-size: 12pt; font-weight: bold; "
                            "color: #111827;");

@@ -108,9 +108,16 @@ void ContractsPage::add_period() {
         warn("Ημερομηνίες", "Συμπλήρωσε πρώτα σωστές ημερομηνίες συμφωνητικού.");
         return;
     }
-    std::optional<double> rent = core::parse_decimal_comma(m_period_rent->text().trimmed());
+    const core::AmountReading reading =
+        core::read_amount(m_period_rent->text().trimmed(), core::NumberRule::DecimalComma);
+    std::optional<double> rent = reading.amount;
     if (rent && !std::isfinite(*rent))
         rent.reset();
+    if (!rent && reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn("Ποσό", "Το συμφωνημένο ενοίκιο του έτους μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+             m_period_rent);
+        return;
+    }
     if (!rent) {
         warn("Ποσό", "Γράψε το συμφωνημένο μηνιαίο ενοίκιο του έτους.", m_period_rent);
         return;

@@ -43,6 +43,7 @@ QString text_style(int points, bool bold, const char* color) {
 
 QLabel* styled_label(const QString& text, int points, bool bold, const char* color) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(text_style(points, bold, color));
     return label;
 }
@@ -50,6 +51,7 @@ QLabel* styled_label(const QString& text, int points, bool bold, const char* col
 // A field caption: Arial 9 bold with 8 px above and 4 px below.
 QLabel* field_label(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(text_style(9, true, "#374151") + " margin-top: 8px; margin-bottom: 4px;");
     return label;
 }
@@ -645,9 +647,24 @@ std::optional<ContractRecord> ContractsPage::validate_form() {
     record.start_date = values.start_date;
     record.end_date = values.end_date;
 
-    const auto rent = finite(core::parse_localized_number(values.monthly_rent));
+    // Money in whole cents: an amount typed with more digits after its decimal mark is
+    // refused, naming its field, before the other checks of the amounts.
+    const core::AmountReading rent_reading =
+        core::read_amount(values.monthly_rent, core::NumberRule::Localized);
+    const core::AmountReading paid_reading =
+        core::read_amount(values.deposit_paid, core::NumberRule::Localized, 0.0);
+    if (!rent_reading.amount && rent_reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn("Ποσά", "Το ενοίκιο μπορεί να έχει έως δύο δεκαδικά ψηφία.", m_rent);
+        return std::nullopt;
+    }
+    if (!paid_reading.amount && paid_reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn("Ποσά", "Η καταβληθείσα εγγύηση μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+             m_deposit_paid);
+        return std::nullopt;
+    }
+    const auto rent = finite(rent_reading.amount);
     const auto months = finite(core::parse_localized_number(values.deposit_months, 0.0));
-    const auto paid = finite(core::parse_localized_number(values.deposit_paid, 0.0));
+    const auto paid = finite(paid_reading.amount);
     const auto rate = finite(core::parse_localized_number(values.digital_duty_rate, 3.6));
     const bool months_whole = months && *months == std::trunc(*months);
     if (!rent || !months || !months_whole || !paid || !rate) {
@@ -680,7 +697,17 @@ std::optional<ContractRecord> ContractsPage::validate_form() {
 
     const QString kind = increase_kind(values.increase_type);
     if (kind == INCREASE_PERCENTAGE || kind == INCREASE_FIXED) {
-        const auto value = finite(core::parse_decimal_comma(values.increase_value));
+        // A fixed increase is money; a percentage is not.
+        const core::AmountReading reading =
+            kind == INCREASE_FIXED
+                ? core::read_amount(values.increase_value, core::NumberRule::DecimalComma)
+                : core::AmountReading{core::parse_decimal_comma(values.increase_value)};
+        if (!reading.amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+            warn("Αύξηση", "Η σταθερή αύξηση μπορεί να έχει έως δύο δεκαδικά ψηφία.",
+                 m_increase_value);
+            return std::nullopt;
+        }
+        const auto value = finite(reading.amount);
         const auto frequency = core::parse_whole_number(values.increase_frequency_months);
         if (!value || !frequency) {
             warn("Αύξηση", "Η τιμή αύξησης και η συχνότητα πρέπει να είναι αριθμοί.",

@@ -354,7 +354,13 @@ void ExpensesPage::save_expense() {
     }
     // The shown category read back: the Greek text, or `other` for the English "Other".
     const QString category = core::original_value(m_category->currentText());
-    const std::optional<double> amount = core::parse_decimal_comma(m_amount->text());
+    const core::AmountReading reading =
+        core::read_amount(m_amount->text(), core::NumberRule::DecimalComma);
+    const std::optional<double> amount = reading.amount;
+    if (!amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn(tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."), m_amount);
+        return;
+    }
     if (!amount) {
         warn(tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
         return;

@@ -31,6 +31,7 @@ QString text(const char* greek) {
 const PaymentColors COLORS;
 const QColor WILL_CREATE = COLORS.green_dark;
 const QColor ALREADY_RECORDED = COLORS.muted;
+const QColor ABOVE_LIMIT = COLORS.red;
 
 } // namespace
 
@@ -196,11 +197,15 @@ void BulkPaymentsDialog::run_preview() {
         return;
     const QStringList range = core::bulk_month_range(m_from->text(), m_to->text());
     for (const core::BulkPreviewRow& row : core::bulk_preview(*contract, range)) {
-        const int index = m_preview->add_row({row.month, core::format_money(row.amount),
-                                              row.already_paid ? QStringLiteral("Ήδη καταχωρημένη")
-                                                               : QStringLiteral("Θα δημιουργηθεί")},
-                                             row.month);
-        m_preview->set_row_foreground(index, row.already_paid ? ALREADY_RECORDED : WILL_CREATE);
+        const bool above_limit = !row.already_paid && !core::amount_within_limit(row.amount);
+        const QString status = row.already_paid ? QStringLiteral("Ήδη καταχωρημένη")
+                               : above_limit ? QStringLiteral("Πάνω από το όριο ποσού")
+                                             : QStringLiteral("Θα δημιουργηθεί");
+        const int index =
+            m_preview->add_row({row.month, core::format_money(row.amount), status}, row.month);
+        m_preview->set_row_foreground(index, row.already_paid ? ALREADY_RECORDED
+                                             : above_limit    ? ABOVE_LIMIT
+                                                              : WILL_CREATE);
     }
 }
 
@@ -217,6 +222,10 @@ void BulkPaymentsDialog::commit_bulk() {
             text("Δεν υπάρχει κάτι να καταχωρηθεί — όλοι οι μήνες έχουν ήδη πληρωμή."));
         return;
     }
+    if (const std::optional<QString> month = core::bulk_month_above_limit(*contract, months)) {
+        warn_above_limit(*month);
+        return;
+    }
     if (!m_dialogs.ask_yes_no(
             this, text("Επιβεβαίωση"),
             text("Θα δημιουργηθούν %1 πληρωμές (μία ανά μήνα). Συνέχεια;").arg(months.size())))
@@ -224,6 +233,9 @@ void BulkPaymentsDialog::commit_bulk() {
     int created = 0;
     try {
         created = core::commit_bulk_payments(*contract, months, m_method->current_value());
+    } catch (const core::AmountLimitError& error) {
+        warn_above_limit(error.month);
+        return;
     } catch (const core::DbError& error) {
         m_dialogs.error(this, text("Σφάλμα βάσης"), error.message());
         return;
@@ -232,6 +244,13 @@ void BulkPaymentsDialog::commit_bulk() {
     if (payments_changed)
         payments_changed();
     close();
+}
+
+void BulkPaymentsDialog::warn_above_limit(const QString& month) {
+    m_dialogs.warning(this, text("Μαζική Καταχώρηση"),
+                      text("Το σύνολο του μήνα %1 ξεπερνά το όριο των %2 ανά πληρωμή. Δεν "
+                           "καταχωρήθηκε καμία πληρωμή.")
+                          .arg(month, core::format_money(core::MAX_AMOUNT)));
 }
 
 BulkPaymentsDialog*

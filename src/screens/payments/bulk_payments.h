@@ -49,6 +49,8 @@ private:
     // The shared checks; the contract when they pass.
     std::optional<qint64> checked_contract();
     void guarded(const std::function<void()>& action);
+    // Refuses the entry for a month whose total cannot be recorded, naming it.
+    void warn_above_limit(const QString& month);
 
     Dialogs& m_dialogs;
     QHash<qint64, QString> m_contract_choices_by_id;

@@ -141,6 +141,7 @@ MonthDetailDialog::MonthDetailDialog(PaymentCalendar* calendar, QWidget* parent,
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(6);
     auto* heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName("month_heading");
     heading->setStyleSheet("font-size: 13pt; font-weight: bold; color: #0f172a;");
     layout->addWidget(heading);
@@ -150,6 +151,7 @@ MonthDetailDialog::MonthDetailDialog(PaymentCalendar* calendar, QWidget* parent,
     if (core::to_cents(paid) < core::to_cents(expected) - 1)
         summary += text("   •   Υπόλοιπο: %1").arg(core::format_money(expected - paid));
     m_summary = new QLabel(summary);
+    m_summary->setTextFormat(Qt::PlainText);
     m_summary->setObjectName("month_summary");
     m_summary->setWordWrap(true);
     m_summary->setStyleSheet("font-size: 9pt; color: #64748b;");
@@ -188,6 +190,7 @@ MonthDetailDialog::MonthDetailDialog(PaymentCalendar* calendar, QWidget* parent,
         auto* label =
             new QLabel(QStringLiteral("%1   —   %2   (%3)")
                            .arg(core::format_money(payment.amount), payment.payment_date, method));
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName("month_row_text");
         label->setStyleSheet("font-size: 10pt; color: #334155; border: none;");
         row_layout->addWidget(label, 1);
@@ -455,6 +458,9 @@ void PaymentCalendar::on_square_click(int index) {
         return;
     try {
         core::record_calendar_payment(*contract, month_text, expected, m_method->current_value());
+    } catch (const core::AmountLimitError& error) {
+        m_dialogs.warning(window(), title, core::tr_text(QString::fromUtf8(error.what())));
+        return;
     } catch (const core::DbError& error) {
         show_error(error.message());
         return;

@@ -61,6 +61,7 @@ QString text_style(int points, bool bold, const QColor& color) {
 QLabel* styled_label(const QString& text, int points, bool bold, const QColor& color,
                      const char* name = nullptr) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(text_style(points, bold, color));
     if (name)
         label->setObjectName(name);
@@ -483,6 +484,7 @@ QWidget* PaymentsPage::build_cards() {
 
 QLabel* PaymentsPage::create_form_label(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(text_style(9, true, m_colors.text) +
                          QStringLiteral(" margin-top: 8px; margin-bottom: 4px;"));
     return label;
@@ -541,6 +543,7 @@ QWidget* PaymentsPage::build_form_card() {
     fields->addSpacing(6);
 
     m_info = new QLabel;
+    m_info->setTextFormat(Qt::PlainText);
     m_info->setObjectName("contract_info");
     m_info->setWordWrap(true);
     m_info->setMaximumWidth(340);
@@ -833,7 +836,13 @@ std::optional<PaymentsPage::FormValues> PaymentsPage::validate_form() {
              m_date->line_edit());
         return std::nullopt;
     }
-    const std::optional<double> amount = core::parse_money(m_amount->text().trimmed());
+    const core::AmountReading reading =
+        core::read_amount(m_amount->text().trimmed(), core::NumberRule::Payments);
+    const std::optional<double> amount = reading.amount;
+    if (!amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn(tr("Λάθος ποσό"), tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."), m_amount);
+        return std::nullopt;
+    }
     if (!amount || !std::isfinite(*amount)) {
         warn(tr("Λάθος ποσό"), tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
         return std::nullopt;
@@ -1038,7 +1047,7 @@ void PaymentsPage::open_selected_bank() {
     const QString name = m_bank_combo->currentText();
     for (const core::BankLink& link : m_bank_links) {
         if (link.name == name) {
-            m_dialogs.open_url(QUrl::fromUserInput(link.url));
+            open_web_link(this, m_dialogs, link.url, tr("Τραπεζικοί Σύνδεσμοι"));
             return;
         }
     }

@@ -227,6 +227,7 @@ QWidget* PropertiesPage::build_certificate_controls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_certificate_label = new QLabel;
+    m_certificate_label->setTextFormat(Qt::PlainText);
     m_certificate_label->setObjectName("certificate_label");
     m_certificate_label->setWordWrap(true);
     m_certificate_label->setMaximumWidth(220);

@@ -196,7 +196,13 @@ void ReceiptsPage::generate_receipt() {
         warn(tr("Συμπλήρωσε περιγραφή."), m_description);
         return;
     }
-    const std::optional<double> amount = core::parse_decimal_comma(m_amount->text());
+    const core::AmountReading reading =
+        core::read_amount(m_amount->text(), core::NumberRule::DecimalComma);
+    const std::optional<double> amount = reading.amount;
+    if (!amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn(tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."), m_amount);
+        return;
+    }
     if (!amount) {
         warn(tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
         return;

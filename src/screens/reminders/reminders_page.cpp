@@ -25,6 +25,7 @@ QString money(double value) {
 
 QLabel* text_label(const QString& text, const QString& name, const QString& style) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setStyleSheet("font-family: 'Segoe UI'; background: transparent; border: none; " +
                          style);

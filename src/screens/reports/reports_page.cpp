@@ -1,6 +1,7 @@
 #include "screens/reports/reports_page.h"
 
 #include "app/dialogs.h"
+#include "app/progress.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/i18n.h"
@@ -38,6 +39,7 @@ const char* const CARD_STYLE = "background: #ffffff; border: 1px solid #e2e8f0;"
 
 QLabel* caption(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet("font-family: 'Segoe UI'; font-size: 8pt; font-weight: bold; "
                          "color: #64748b; border: none;");
     return label;
@@ -87,7 +89,8 @@ QString date_message(const core::ReportDateError& error) {
 } // namespace
 
 ReportsPage::ReportsPage(const PageContext& context, QWidget* parent)
-    : QWidget(parent), m_dialogs(context.dialogs) {
+    : QWidget(parent), m_dialogs(context.dialogs),
+      m_report(std::make_shared<core::ReportState>()) {
     setObjectName("reports_page");
     build();
 }
@@ -240,6 +243,7 @@ QWidget* ReportsPage::build_card(const QString& title, const char* colour, QLabe
                            "border: none;");
     texts->addWidget(heading);
     *value = new QLabel;
+    (*value)->setTextFormat(Qt::PlainText);
     (*value)->setObjectName(QString(name) + "_value");
     (*value)->setStyleSheet("font-family: 'Segoe UI'; font-size: 15pt; font-weight: bold; "
                             "color: #0f172a; border: none;");
@@ -284,8 +288,8 @@ core::ReportFilter ReportsPage::current_filter() const {
 bool ReportsPage::_safe_build() {
     const QString title = tr("Σφάλμα αναφοράς");
     try {
-        core::ReportState built = core::build_report(current_filter());
-        m_report = std::move(built);
+        m_report = std::make_shared<const core::ReportState>(
+            core::build_report(current_filter()));
     } catch (const core::ReportDateError& error) {
         m_dialogs.error(this, title, date_message(error));
         return false;
@@ -303,50 +307,66 @@ bool ReportsPage::_safe_build() {
 }
 
 void ReportsPage::render_results() {
-    m_count->setText(QString("%1 %2").arg(m_report.rows.size()).arg(tr("εγγραφές")));
-    m_expected->setText(core::format_money(m_report.summary.expected));
-    m_received->setText(core::format_money(m_report.summary.received));
-    m_balance->setText(core::format_money(m_report.summary.balance));
-    m_duty->setText(core::format_money(m_report.summary.digital_duty));
-    // A new table for the kind's columns, with the rows as they are shown.
-    ModelTable* table = report_table(m_report.columns);
-    std::vector<TableRow> rows;
-    rows.reserve(std::size_t(m_report.rows.size()));
-    for (const QVariantList& values : m_report.rows) {
-        TableRow row;
-        for (int c = 0; c < m_report.columns.size(); ++c)
-            row.values << core::report_cell_text(m_report.columns[c], values.value(c));
-        rows.push_back(std::move(row));
-    }
-    table->set_rows(std::move(rows));
+    const core::ReportState& report = *m_report;
+    m_count->setText(QString("%1 %2").arg(report.rows.size()).arg(tr("εγγραφές")));
+    m_expected->setText(core::format_money(report.summary.expected));
+    m_received->setText(core::format_money(report.summary.received));
+    m_balance->setText(core::format_money(report.summary.balance));
+    m_duty->setText(core::format_money(report.summary.digital_duty));
+    // A new table for the kind's columns, showing the report's own rows: their texts are made
+    // as they are shown, so the rows are not kept a second time.
+    ModelTable* table = report_table(report.columns);
+    table->set_rows(int(report.rows.size()), [shown = m_report](int row, int column) {
+        return core::report_cell_text(shown->columns.value(column),
+                                      shown->rows.at(row).value(column));
+    });
     m_table_layout->replaceWidget(m_table, table);
     delete m_table;
     m_table = table;
 }
 
 bool ReportsPage::has_report(const QString& action) {
-    if (!m_report.columns.isEmpty())
+    if (!m_report->columns.isEmpty())
         return true;
     m_dialogs.warning(this, action, tr("Δημιούργησε πρώτα μία αναφορά."));
     return false;
+}
+
+bool ReportsPage::run_export(
+    const QString& action, const QString& label,
+    std::function<void(const core::ReportState&, core::TaskProgress&)> write) {
+    // Fonts are registered here, on the interface thread, before the work needs them.
+    core::report_pdf_font_family();
+    try {
+        const ui::TaskOutcome outcome = ui::run_with_progress(
+            m_dialogs, this, action, label,
+            [report = m_report, write = std::move(write)](core::TaskProgress& progress) {
+                write(*report, progress);
+            });
+        return outcome == ui::TaskOutcome::Completed;
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, export_failure(error));
+        return false;
+    }
 }
 
 void ReportsPage::export_excel() {
     const QString action = tr("Εξαγωγή");
     if (!has_report(action))
         return;
-    QString path = m_dialogs.save_file(this, action, m_report.title + ".xlsx",
+    QString path = m_dialogs.save_file(this, action, m_report->title + ".xlsx",
                                        QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
         path += ".xlsx";
-    try {
-        core::write_report_workbook(m_report, path);
-    } catch (const std::exception& error) {
-        m_dialogs.error(this, action, export_failure(error));
+    const bool written = run_export(
+        action, tr("Εξαγωγή σε Excel…"),
+        [path](const core::ReportState& report, core::TaskProgress& progress) {
+            core::write_report_workbook(report, path, &progress);
+        });
+    if (!written)
         return;
-    }
     m_dialogs.information(this, action,
                           tr("Το Excel αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
 }
@@ -355,25 +375,28 @@ void ReportsPage::export_pdf() {
     const QString action = tr("Εξαγωγή PDF");
     if (!has_report(tr("Εξαγωγή")))
         return;
-    try {
-        const QString suggested =
-            QDir(_default_reports_folder())
-                .filePath(core::_safe_report_filename(m_report.title) + ".pdf");
-        QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
-        if (path.isEmpty())
-            return;
-        if (!path.endsWith(".pdf", Qt::CaseInsensitive))
-            path += ".pdf";
-        core::_create_report_pdf(m_report, m_from->text(), m_to->text(), path);
-        m_dialogs.information(this, action,
-                              tr("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
-        if (!_open_generated_file(path))
-            m_dialogs.error(this, action,
-                            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1")
-                                .arg(QDir::toNativeSeparators(path)));
-    } catch (const std::exception& error) {
-        m_dialogs.error(this, action, export_failure(error));
-    }
+    const QString suggested =
+        QDir(_default_reports_folder())
+            .filePath(core::_safe_report_filename(m_report->title) + ".pdf");
+    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(".pdf", Qt::CaseInsensitive))
+        path += ".pdf";
+    const bool written = run_export(
+        action, tr("Δημιουργία PDF…"),
+        [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
+                                                          core::TaskProgress& progress) {
+            core::_create_report_pdf(report, from, to, path, &progress);
+        });
+    if (!written)
+        return;
+    m_dialogs.information(this, action,
+                          tr("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+    if (!_open_generated_file(path))
+        m_dialogs.error(
+            this, action,
+            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1").arg(QDir::toNativeSeparators(path)));
 }
 
 void ReportsPage::print_current_report() {
@@ -382,13 +405,20 @@ void ReportsPage::print_current_report() {
         return;
     QString path;
     try {
-        path = core::report_print_path(_default_reports_folder(), m_report.title, core::now());
-        core::_create_report_pdf(m_report, m_from->text(), m_to->text(), path);
+        path = core::report_print_path(_default_reports_folder(), m_report->title, core::now());
     } catch (const std::exception& error) {
-        // The name taken for this copy is released; nothing else was there.
-        if (!path.isEmpty())
-            QFile::remove(path);
         m_dialogs.error(this, action, export_failure(error));
+        return;
+    }
+    const bool written = run_export(
+        action, tr("Δημιουργία PDF…"),
+        [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
+                                                          core::TaskProgress& progress) {
+            core::_create_report_pdf(report, from, to, path, &progress);
+        });
+    if (!written) {
+        // The name taken for this copy is released; nothing else was there.
+        QFile::remove(path);
         return;
     }
     // The copy is opened with the default application, from which the user prints; nothing is

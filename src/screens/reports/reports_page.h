@@ -2,8 +2,13 @@
 
 #include "core/reports.h"
 
+#include "core/task.h"
+
 #include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -25,8 +30,8 @@ class ReportsPage : public QWidget {
 public:
     explicit ReportsPage(const PageContext& context, QWidget* parent = nullptr);
 
-    // The report last built (the Greek state every export writes).
-    const core::ReportState& report() const { return m_report; }
+    // The report last built (the Greek state every export writes and the table shows).
+    const core::ReportState& report() const { return *m_report; }
     // The choices as they stand: kind, date texts and the chosen records.
     core::ReportFilter current_filter() const;
 
@@ -47,9 +52,14 @@ private:
     QWidget* build_filter_card();
     QWidget* build_card(const QString& title, const char* colour, QLabel** value, const char* name);
     bool has_report(const QString& action);
+    // Writes an export off the interface thread behind the progress window; true when the
+    // file was written. A failure is shown under `action`; a cancelled export shows nothing.
+    bool run_export(const QString& action, const QString& label,
+                    std::function<void(const core::ReportState&, core::TaskProgress&)> write);
 
     Dialogs& m_dialogs;
-    core::ReportState m_report;
+    // Shared with an export that is writing it; a new build replaces it, never changes it.
+    std::shared_ptr<const core::ReportState> m_report;
 
     QScrollArea* m_scroll = nullptr;
     QComboBox* m_kind = nullptr;

@@ -103,6 +103,7 @@ QFrame* list_row(const QString& first, const QString& second, const QString& sec
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(name);
     auto* detail = new QLabel(second);
+    detail->setTextFormat(Qt::PlainText);
     detail->setObjectName("row_detail");
     detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detail->setStyleSheet(second_style);
@@ -534,9 +535,7 @@ void SettingsPage::delete_link(qint64 link_id) {
 }
 
 void SettingsPage::open_link(const QString& url) {
-    if (!m_dialogs.open_url(QUrl(url)))
-        m_dialogs.error(this, tr("Τραπεζικοί Σύνδεσμοι"),
-                        tr("Δεν ήταν δυνατό να ανοίξει ο σύνδεσμος:") + "\n" + url);
+    open_web_link(this, m_dialogs, url, tr("Τραπεζικοί Σύνδεσμοι"));
 }
 
 void SettingsPage::refresh_bank_links() {
@@ -593,11 +592,16 @@ void SettingsPage::do_restore() {
                               tr("Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;")))
         return;
     try {
-        const QString safety = core::restore_backup(source);
-        m_dialogs.information(
-            this, tr("Επαναφορά"),
+        QStringList removed;
+        const QString safety = core::restore_backup(source, &removed);
+        QString text =
             tr("Ολοκληρώθηκε.\nBackup ασφαλείας:\n%1\n\nΚλείσε και άνοιξε ξανά την εφαρμογή.")
-                .arg(QDir::toNativeSeparators(safety)));
+                .arg(QDir::toNativeSeparators(safety));
+        if (!removed.isEmpty())
+            text += "\n\n" +
+                    tr("Αφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το CasovelOne:") +
+                    "\n" + removed.join('\n');
+        m_dialogs.information(this, tr("Επαναφορά"), text);
     } catch (const std::exception& error) {
         m_dialogs.error(this, tr("Επαναφορά"), error_text(error));
     }
