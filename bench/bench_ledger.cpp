@@ -1,6 +1,8 @@
 // The month ledger over every owed contract-month of generated portfolios of 250, 1,000 and
-// 4,000 contracts, beside its floor: the one grouped read of all payment sums plus one read
-// of all contracts, the least any month walk must read. Each computation opens its own
+// 4,000 contracts, with the payments stored in date order (as a landlord enters them) and
+// contract by contract. Beside it its physical floors: a plain scan of the payment columns
+// the ledger needs (contract, month, amount) for its grouped read, and that scan plus a plain
+// read of every contract's dates for the whole sweep. Each computation opens its own
 // connection, as a page's action does. Runs are interleaved and medians compared, since the
 // machine may be busy with other work.
 //
@@ -27,10 +29,14 @@
 
 namespace {
 
-// The ledger's own read alone: the grouped payment sums kept for lookup.
+volatile double benchmark_sink = 0.0;
+
+// The ledger's own read alone: the grouped payment sums kept for lookup (read on the first
+// answer that needs payments).
 void ledger_read() {
     core::Connection connection = core::get_connection();
     core::MonthLedger ledger(connection);
+    benchmark_sink = ledger.paid(0, QStringLiteral("01/2026"));
 }
 
 struct Sweep {
@@ -70,37 +76,48 @@ Sweep ledger_sweep() {
 
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    std::printf("| contracts | payments | owed months | floor (ms) | ledger (ms) | ratio | "
-                "ratio CPU | ledger per owed month | of which the grouped read (ms) |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| contracts | payments stored in | payments | owed months | payments scan (ms) "
+                "| grouped read (ms) | ratio | floor (ms) | sweep (ms) | ratio | ratio CPU | "
+                "sweep per owed month |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    bool read_met = true;
     for (const int properties : {125, 500, 2000}) {
-        QTemporaryDir folder;
-        const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), properties);
-        Sweep sweep = ledger_sweep(); // warms the file cache; checked below
-        bench::grouped_read_floor();
-        if (sweep.months != counts.owed_months) {
-            std::fprintf(stderr, "the ledger walked %lld months, the portfolio owes %d\n",
-                         static_cast<long long>(sweep.months), counts.owed_months);
-            return 1;
+        for (const bench::PaymentOrder order :
+             {bench::PaymentOrder::Date, bench::PaymentOrder::Contract}) {
+            QTemporaryDir folder;
+            const bench::PortfolioCounts counts =
+                bench::build_portfolio(folder.path(), properties, order);
+            Sweep sweep = ledger_sweep(); // warms the file cache; checked below
+            bench::month_walk_floor();
+            if (sweep.months != counts.owed_months) {
+                std::fprintf(stderr, "the ledger walked %lld months, the portfolio owes %d\n",
+                             static_cast<long long>(sweep.months), counts.owed_months);
+                return 1;
+            }
+            std::vector<bench::Times> scans, reads, floors, sweeps;
+            for (int i = 0; i < repetitions; ++i) {
+                scans.push_back(bench::time_once([] { bench::payments_scan(); }));
+                reads.push_back(bench::time_once([] { ledger_read(); }));
+                floors.push_back(bench::time_once([] { bench::month_walk_floor(); }));
+                sweeps.push_back(bench::time_once([&] { sweep = ledger_sweep(); }));
+            }
+            const bench::Times scan = bench::median(scans);
+            const bench::Times read = bench::median(reads);
+            const bench::Times floor = bench::median(floors);
+            const bench::Times walk = bench::median(sweeps);
+            read_met = read_met && read.wall_ms <= 2.0 * scan.wall_ms;
+            std::printf("| %d | %s | %d | %lld | %.1f | %.1f | %.2fx | %.1f | %.1f | %.2fx | "
+                        "%.2fx | %.2f us |\n",
+                        counts.contracts, bench::order_name(order), counts.payments,
+                        static_cast<long long>(sweep.months), scan.wall_ms, read.wall_ms,
+                        read.wall_ms / scan.wall_ms, floor.wall_ms, walk.wall_ms,
+                        walk.wall_ms / floor.wall_ms, walk.cpu_ms / floor.cpu_ms,
+                        1000.0 * walk.wall_ms / double(sweep.months));
+            std::fflush(stdout);
         }
-        std::vector<bench::Times> floors;
-        std::vector<bench::Times> ledgers;
-        std::vector<bench::Times> reads;
-        for (int i = 0; i < repetitions; ++i) {
-            floors.push_back(bench::time_once([] { bench::grouped_read_floor(); }));
-            ledgers.push_back(bench::time_once([&] { sweep = ledger_sweep(); }));
-            reads.push_back(bench::time_once([] { ledger_read(); }));
-        }
-        const bench::Times floor = bench::median(floors);
-        const bench::Times ledger = bench::median(ledgers);
-        const bench::Times read = bench::median(reads);
-        std::printf("| %d | %d | %lld | %.1f | %.1f | %.2fx | %.2fx | %.2f us | %.1f |\n",
-                    counts.contracts, counts.payments, static_cast<long long>(sweep.months),
-                    floor.wall_ms, ledger.wall_ms, ledger.wall_ms / floor.wall_ms,
-                    ledger.cpu_ms / floor.cpu_ms, 1000.0 * ledger.wall_ms / double(sweep.months),
-                    read.wall_ms);
-        std::fflush(stdout);
     }
-    std::printf("\nTarget: ledger at most 2.00x its floor at 1,000 contracts, growing linearly.\n");
+    std::printf("\nTarget: the grouped read at most 2.00x the payments scan at every size, on "
+                "both orders (%s).\n",
+                read_met ? "met" : "NOT met");
     return 0;
 }

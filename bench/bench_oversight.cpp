@@ -1,11 +1,12 @@
 // The dashboard's and the reminders' computations (load_dashboard_data, reminders load_data)
-// on generated portfolios of 250, 1,000 and 4,000 contracts, beside their floor: the one
-// grouped read of all payment sums plus one read of all contracts, the least any month walk
-// must read. Each computation opens its own connection, as a page's action does; today is
+// on generated portfolios of 250, 1,000 and 4,000 contracts, beside their physical floor: a
+// plain read of every row they need (the payments' contract, month and amount, the
+// contracts, properties, tenants and agreed periods), in file order, in one read
+// transaction. Each computation opens its own connection, as a page's action does; today is
 // the portfolio's day. Runs are interleaved and medians compared, since the machine may be
 // busy with other work.
 //
-//   build/bench/bench_oversight [repetitions]
+//   build/bench/bench_oversight [repetitions] [date|contract]   (payments in date order unless told)
 
 #include "portfolio.h"
 #include "timing.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,10 +39,45 @@ struct Checks {
     core::reminders::RemindersData reminders;
 };
 
+// The rows both computations need besides the month walk's, read plainly in file order.
+double other_rows(core::Connection& connection) {
+    double total = 0.0;
+    core::Statement contracts(connection, "SELECT * FROM contracts");
+    while (contracts.step())
+        total += double(contracts.integer(0));
+    core::Statement properties(connection, "SELECT id, code, address, status FROM properties");
+    while (properties.step())
+        total += double(properties.integer(0) + properties.utf8(1).size() +
+                        properties.utf8(2).size() + properties.utf8(3).size());
+    core::Statement tenants(connection, "SELECT id, full_name FROM tenants");
+    while (tenants.step())
+        total += double(tenants.integer(0) + tenants.utf8(1).size());
+    core::Statement periods(connection, "SELECT contract_id, start_date, end_date, monthly_rent "
+                                        "FROM contract_rent_periods");
+    while (periods.step())
+        total += double(periods.integer(0) + periods.utf8(1).size()) + periods.real(3);
+    return total;
+}
+
+double oversight_floor() {
+    core::Connection connection = core::get_connection();
+    connection.exec("BEGIN");
+    const double total = other_rows(connection);
+    connection.exec("COMMIT");
+    return total + bench::month_walk_floor();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::optional<bench::PaymentOrder> order =
+        argc > 2 ? bench::order_from(argv[2]) : bench::PaymentOrder::Date;
+    if (!order) {
+        std::fprintf(stderr, "the order is date or contract\n");
+        return 1;
+    }
+    std::printf("Payments stored in %s.\n\n", bench::order_name(*order));
     core::set_now(QDateTime(bench::PORTFOLIO_TODAY, QTime(12, 0)));
     std::printf("| contracts | payments | owed months | floor (ms) | dashboard (ms) | ratio | "
                 "ratio CPU | reminders (ms) | ratio | ratio CPU | overdue / rent entries |\n");
@@ -48,12 +85,12 @@ int main(int argc, char** argv) {
     bool met = true;
     for (const int properties : {125, 500, 2000}) {
         QTemporaryDir folder;
-        const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), properties);
+        const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), properties, *order);
         Checks checks;
         // Warms the file cache; the results are checked below.
         checks.dashboard = core::load_dashboard_data();
         checks.reminders = core::reminders::load_data();
-        bench::grouped_read_floor();
+        oversight_floor();
         if (!checks.dashboard.complete) {
             std::fprintf(stderr, "the dashboard failed: %s\n",
                          qPrintable(checks.dashboard.failure));
@@ -63,7 +100,7 @@ int main(int argc, char** argv) {
         std::vector<Times> dashboards;
         std::vector<Times> reminders;
         for (int i = 0; i < repetitions; ++i) {
-            floors.push_back(time_once([] { bench::grouped_read_floor(); }));
+            floors.push_back(time_once([] { oversight_floor(); }));
             dashboards.push_back(
                 time_once([&] { checks.dashboard = core::load_dashboard_data(); }));
             reminders.push_back(
@@ -81,7 +118,7 @@ int main(int argc, char** argv) {
                     dashboard.wall_ms, dashboard.wall_ms / floor.wall_ms,
                     dashboard.cpu_ms / floor.cpu_ms, reminder.wall_ms,
                     reminder.wall_ms / floor.wall_ms, reminder.cpu_ms / floor.cpu_ms,
-                    checks.dashboard.overdue_items.size(), checks.reminders.rent_items.size());
+                    size_t(checks.dashboard.overdue_count), checks.reminders.rent_items.size());
         std::fflush(stdout);
     }
     std::printf("\nTarget: each at most 2.00x its floor at 1,000 contracts (%s), growing "

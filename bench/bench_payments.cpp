@@ -1,7 +1,10 @@
 // The payments page on the large portfolio: building the page with its whole history beside
-// its floor, one SELECT of every payment joined to its contract, property and tenant reading
-// the columns the history shows; and one search keystroke over the loaded history. The run
-// ends with the ratio of the page build to the floor.
+// its physical floor, a plain read in file order of the payment columns the history shows
+// (identifier, contract, date, amount, month, method) read in place, plus one read of every
+// contract with its property and tenant; and one search keystroke over the loaded history.
+// The run ends with the ratio of the page build to the floor.
+//
+//   build/bench/bench_payments [--order=date|contract] [Google Benchmark flags]
 #include "median_reporter.h"
 #include "portfolio.h"
 #include "silent_dialogs.h"
@@ -32,27 +35,35 @@ using bench::SilentDialogs;
 SilentDialogs* g_dialogs = nullptr;
 QWidget* g_area = nullptr;
 
-const char* const FLOOR_SQL =
-    "SELECT p.id, p.contract_id, p.payment_date, p.amount, p.payment_month, p.payment_method, "
-    "pr.code, pr.address, t.full_name, t.company_name FROM payments p "
-    "JOIN contracts c ON c.id = p.contract_id "
-    "JOIN properties pr ON pr.id = c.property_id "
-    "JOIN tenants t ON t.id = c.tenant_id ORDER BY p.id DESC";
-
-// One connection and one pass over the joined rows, every column read as the page reads it.
+// One connection, one read transaction: every payment's shown columns, then every contract
+// with its labels, as stored, nothing converted.
 void BM_HistorySelectFloor(benchmark::State& state) {
     qint64 rows = 0;
     for (auto _ : state) {
         core::Connection connection = core::get_connection();
-        core::Statement row(connection, FLOOR_SQL);
+        connection.exec("BEGIN");
         qint64 count = 0;
         double sum = 0.0;
-        while (row.step()) {
-            sum += double(row.integer(0) + row.integer(1)) + row.real(3);
-            for (const int column : {2, 4, 5, 6, 7, 8, 9})
-                benchmark::DoNotOptimize(row.is_null(column) ? QString() : row.text(column));
-            ++count;
+        {
+            core::Statement row(connection,
+                                "SELECT id, contract_id, payment_date, amount, payment_month, "
+                                "payment_method FROM payments");
+            while (row.step()) {
+                sum += double(row.integer(0) + row.integer(1)) + row.real(3);
+                for (const int column : {2, 4, 5})
+                    sum += double(row.utf8(column).size());
+                ++count;
+            }
+            core::Statement contract(connection,
+                                     "SELECT c.id, pr.code, pr.address, t.full_name, "
+                                     "t.company_name FROM contracts c "
+                                     "JOIN properties pr ON pr.id = c.property_id "
+                                     "JOIN tenants t ON t.id = c.tenant_id");
+            while (contract.step())
+                for (const int column : {1, 2, 3, 4})
+                    sum += double(contract.utf8(column).size());
         }
+        connection.exec("ROLLBACK");
         benchmark::DoNotOptimize(sum);
         rows = count;
     }
@@ -102,6 +113,11 @@ void BM_SearchKeystroke(benchmark::State& state, const QString& before, const QS
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::optional<bench::PaymentOrder> order = bench::take_order_argument(argc, argv);
+    if (!order) {
+        std::fprintf(stderr, "--order= takes date or contract\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     ui::apply_theme(app);
     ui::install_table_behaviours(app);
@@ -112,8 +128,9 @@ int main(int argc, char** argv) {
         return 1;
 
     QTemporaryDir folder;
-    const bench::PortfolioCounts counts = bench::build_portfolio(folder.path());
-    std::printf("Portfolio: %d contracts, %d payments\n", counts.contracts, counts.payments);
+    const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), 500, *order);
+    std::printf("Portfolio: %d contracts, %d payments stored in %s\n", counts.contracts,
+                counts.payments, bench::order_name(*order));
 
     SilentDialogs dialogs;
     g_dialogs = &dialogs;

@@ -187,25 +187,31 @@ ContractTerm add_contract(core::Connection& connection, Random& random, int prop
     return term;
 }
 
+// One payment as it will be stored.
+struct Payment {
+    qint64 contract_id = 0;
+    QDate day;
+    double amount = 0.0;
+    QDate month;
+    const char* method = nullptr;
+    QVariant reference;
+};
+
 // The month's payments: mostly the full amount, often in two or three parts that add up
 // to it in whole cents, sometimes a part only, more than due, or nothing.
 void add_payments(core::Connection& connection, Random& random, const ContractTerm& term,
-                  const QDate& today, PortfolioCounts& counts) {
-    core::Statement& insert =
-        connection.cached("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
-                          "payment_method, reference_number, notes) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                  const QDate& today, PortfolioCounts& counts, std::vector<Payment>& payments) {
     auto pay = [&](const QDate& month, double amount, int part) {
-        const QDate day = month.addDays(random.between(0, 9) + part);
-        insert.reset();
-        insert.bind(1, term.id)
-            .bind(2, core::date_text(day))
-            .bind(3, amount)
-            .bind(4, core::month_text(month))
-            .bind(5, QString::fromUtf8(random.pick(METHODS)))
-            .bind(6, random.chance(30) ? QVariant(QString::asprintf("REF%08d", counts.payments))
-                                       : QVariant())
-            .bind(7, QVariant());
-        insert.run();
+        Payment payment;
+        payment.contract_id = term.id;
+        payment.day = month.addDays(random.between(0, 9) + part);
+        payment.amount = amount;
+        payment.month = month;
+        payment.method = random.pick(METHODS);
+        payment.reference = random.chance(30)
+                                ? QVariant(QString::asprintf("REF%08d", counts.payments))
+                                : QVariant();
+        payments.push_back(std::move(payment));
         ++counts.payments;
     };
 
@@ -235,9 +241,60 @@ void add_payments(core::Connection& connection, Random& random, const ContractTe
     }
 }
 
+void store_payments(core::Connection& connection, std::vector<Payment>& payments,
+                    PaymentOrder order) {
+    if (order == PaymentOrder::Date)
+        std::stable_sort(payments.begin(), payments.end(),
+                         [](const Payment& a, const Payment& b) { return a.day < b.day; });
+    core::Statement insert(connection,
+                           "INSERT INTO payments (contract_id, payment_date, amount, "
+                           "payment_month, payment_method, reference_number, notes) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const Payment& payment : payments) {
+        insert.reset();
+        insert.bind(1, payment.contract_id)
+            .bind(2, core::date_text(payment.day))
+            .bind(3, payment.amount)
+            .bind(4, core::month_text(payment.month))
+            .bind(5, QString::fromUtf8(payment.method))
+            .bind(6, payment.reference)
+            .bind(7, QVariant());
+        insert.run();
+    }
+}
+
 } // namespace
 
-PortfolioCounts build_portfolio(const QString& folder, int property_count) {
+const char* order_name(PaymentOrder order) {
+    return order == PaymentOrder::Date ? "date order" : "contract order";
+}
+
+std::optional<PaymentOrder> order_from(const char* text) {
+    const QString given = QString::fromUtf8(text);
+    if (given == QLatin1String("date"))
+        return PaymentOrder::Date;
+    if (given == QLatin1String("contract"))
+        return PaymentOrder::Contract;
+    return std::nullopt;
+}
+
+std::optional<PaymentOrder> take_order_argument(int& argc, char** argv) {
+    std::optional<PaymentOrder> order = PaymentOrder::Date;
+    const QByteArray flag("--order=");
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!argument.startsWith(flag))
+            continue;
+        order = order_from(argument.mid(flag.size()).constData());
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    return order;
+}
+
+PortfolioCounts build_portfolio(const QString& folder, int property_count, PaymentOrder order) {
     QDir().mkpath(folder);
     QFile::remove(QDir(folder).filePath(core::DATABASE_NAME));
     core::set_app_root(folder);
@@ -252,6 +309,7 @@ PortfolioCounts build_portfolio(const QString& folder, int property_count) {
     counts.properties = property_count;
     counts.tenants = property_count;
 
+    std::vector<Payment> payments;
     for (int property = 1; property <= property_count; ++property) {
         QDate start(random.between(2010, 2011), random.between(1, 12), random.between(1, 28));
         if (property % 50 == 0)
@@ -260,10 +318,11 @@ PortfolioCounts build_portfolio(const QString& folder, int property_count) {
             const int months = n == 0 ? random.between(60, 110) : random.between(60, 130);
             const ContractTerm term =
                 add_contract(connection, random, property, start, months, n > 0, counts);
-            add_payments(connection, random, term, PORTFOLIO_TODAY, counts);
+            add_payments(connection, random, term, PORTFOLIO_TODAY, counts, payments);
             start = term.end.addDays(1);
         }
     }
+    store_payments(connection, payments, order);
     transaction.commit();
     // No ANALYZE: a landlord's file never gets statistics, so the benchmarks must not either.
     return counts;

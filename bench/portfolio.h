@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace bench {
@@ -22,15 +23,29 @@ struct PortfolioCounts {
     int duty_contracts = 0;
 };
 
+// The order the payments are stored in. A landlord enters them month by month, so on a
+// real file the payments of one contract lie scattered over the whole table; a generator
+// that writes them contract by contract hides every read that follows a contract.
+enum class PaymentOrder { Date, Contract };
+
+const char* order_name(PaymentOrder order);
+// "date" or "contract" from the command line; empty for anything else.
+std::optional<PaymentOrder> order_from(const char* text);
+// Takes an argument "--order=date" or "--order=contract" out of the command line (so that
+// Google Benchmark does not see it); date order when none is given, empty when the value
+// is neither.
+std::optional<PaymentOrder> take_order_argument(int& argc, char** argv);
+
 // Points the data folder at `folder`, creates the database there and fills it with the
 // same large portfolio on every run: by default 500 properties, 500 tenants, 1,000 contracts
 // (two per property; `property_count` scales all three) from
 // 2010 to 2026 (renewals of the same property and tenant, every increase kind under its
 // old and new stored codes and some unmigrated labels, agreed periods, digital duty on a
 // third) and their rent payments, full, split, partial, overpaid and missing, up to
-// PORTFOLIO_TODAY. Everything is written in one transaction with bound inserts, and no
-// statistics are gathered, as on a user's file.
-PortfolioCounts build_portfolio(const QString& folder, int property_count = 500);
+// PORTFOLIO_TODAY, stored in `order` (by payment date unless told). Everything is written
+// in one transaction with bound inserts, and no statistics are gathered, as on a user's file.
+PortfolioCounts build_portfolio(const QString& folder, int property_count = 500,
+                                PaymentOrder order = PaymentOrder::Date);
 
 struct ContractMonth {
     qint64 contract_id;

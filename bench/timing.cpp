@@ -31,22 +31,47 @@ Times median(std::vector<Times> runs) {
     return result;
 }
 
-double grouped_read_floor() {
+namespace {
+
+double scan_payments(core::Connection& connection) {
+    double total = 0.0;
+    core::Statement rows(connection, "SELECT contract_id, payment_month, amount FROM payments");
+    while (rows.step())
+        total += double(rows.integer(0)) + double(rows.utf8(1).size()) + rows.real(2);
+    return total;
+}
+
+double scan_contracts(core::Connection& connection) {
+    double total = 0.0;
+    core::Statement rows(connection, "SELECT id, start_date, end_date FROM contracts");
+    while (rows.step())
+        total += double(rows.integer(0)) + double(rows.utf8(1).size() + rows.utf8(2).size());
+    return total;
+}
+
+double in_read_transaction(const std::function<double(core::Connection&)>& read) {
     core::Connection connection = core::get_connection();
     connection.exec("BEGIN");
-    double total = 0.0;
-    {
-        core::Statement sums(connection, "SELECT contract_id, payment_month, SUM(amount) "
-                                         "FROM payments GROUP BY 1, 2");
-        while (sums.step())
-            total += sums.real(2) + double(sums.integer(0)) + double(sums.text(1).size());
-        core::Statement contracts(connection, "SELECT id, start_date, end_date FROM contracts");
-        while (contracts.step())
-            total += double(contracts.integer(0)) +
-                     double(contracts.text(1).size() + contracts.text(2).size());
-    }
+    const double total = read(connection);
     connection.exec("COMMIT");
     return total;
+}
+
+} // namespace
+
+double payments_scan() {
+    return in_read_transaction(scan_payments);
+}
+
+double contracts_scan() {
+    return in_read_transaction(scan_contracts);
+}
+
+double month_walk_floor() {
+    return in_read_transaction(
+        [](core::Connection& connection) {
+            return scan_payments(connection) + scan_contracts(connection);
+        });
 }
 
 } // namespace bench

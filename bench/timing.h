@@ -17,9 +17,17 @@ Times time_once(const std::function<void()>& work);
 // The median wall time and the median CPU time of the runs (each taken on its own).
 Times median(std::vector<Times> runs);
 
-// The floor of every month walk: one grouped read of all payment sums by contract and
-// month plus one read of every contract's dates, in one read transaction on a new
-// connection. Returns a checksum so nothing is optimised away.
-double grouped_read_floor();
+// Physical floors: plain reads of the rows a figure needs, in the order the file keeps them,
+// each column read in place (no conversion the code under test would not make), on a new
+// connection inside one read transaction. They never use the code's own queries, so a
+// query plan that fetches rows out of order shows against them. Each returns a checksum so
+// nothing is optimised away.
+
+// Every payment's contract, month and amount.
+double payments_scan();
+// Every contract's dates.
+double contracts_scan();
+// The floor of every month walk: the two above in one read transaction.
+double month_walk_floor();
 
 } // namespace bench

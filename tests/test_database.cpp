@@ -172,6 +172,31 @@ TEST(DataStore, LegacyFileIsRenamedAndUpgraded) {
     EXPECT_TRUE(indexes.contains("idx_contract_files_contract"));
 }
 
+TEST(DataStore, UpgradeGivesTheContractMonthIndexItsAmountsAndKeepsThePayments) {
+    TempData data;
+    write_legacy_database(data.file("MyData.db"));
+    {
+        Connection connection(data.file("MyData.db"));
+        connection.exec("ALTER TABLE payments ADD COLUMN payment_month TEXT");
+        connection.exec("CREATE INDEX idx_payments_contract_month "
+                        "ON payments(contract_id, payment_month)");
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month) "
+                       "VALUES (1, '05/01/2025', 200.5, '01/2025')");
+    }
+    reset_database_file();
+    for (int start = 0; start < 2; ++start) { // and the next start keeps it as it is
+        create_database();
+        Connection connection = get_connection();
+        QStringList columns;
+        Statement info(connection, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+        info.bind(1, QString("idx_payments_contract_month"));
+        while (info.step())
+            columns << info.text(0);
+        EXPECT_EQ(columns, QStringList({"contract_id", "payment_month", "amount"}));
+        EXPECT_EQ(connection.scalar("SELECT SUM(amount) FROM payments").toDouble(), 200.5);
+    }
+}
+
 TEST(DataStore, LabelUpgradeOfBothPropertyColumnsIsStableOnTheNextStart) {
     TempData data;
     write_legacy_database(data.file("velunor.db"));

@@ -177,3 +177,18 @@ TEST_F(LedgerTest, OneMonthSumUsesTheContractMonthIndex) {
     EXPECT_TRUE(detail.contains("idx_payments_contract_month")) << qPrintable(detail);
     EXPECT_FALSE(connection.table_exists("sqlite_stat1")) << "a user's file has no statistics";
 }
+
+// The grouped read of every payment sum reads the contract-month index alone, in its order:
+// no payment row is fetched and nothing is sorted, whatever order the payments were stored in.
+TEST_F(LedgerTest, GroupedReadOfAllSumsReadsTheIndexAlone) {
+    Connection connection = get_connection();
+    Statement plan(connection, "EXPLAIN QUERY PLAN SELECT contract_id, payment_month, "
+                               "SUM(amount) FROM payments WHERE contract_id IS NOT NULL "
+                               "GROUP BY 1, 2");
+    QString detail;
+    while (plan.step())
+        detail += plan.text(3) + "\n";
+    EXPECT_TRUE(detail.contains("COVERING INDEX idx_payments_contract_month"))
+        << qPrintable(detail);
+    EXPECT_FALSE(detail.contains("TEMP B-TREE")) << qPrintable(detail);
+}

@@ -194,6 +194,28 @@ TEST_F(DashboardTest, OverdueOrderIsMonthThenSmallestBalanceThenNewestContract) 
     EXPECT_EQ(order, expected);
 }
 
+TEST_F(DashboardTest, KeepsTheFirstOverdueMonthsInListOrderAndCountsEveryOne) {
+    set_today(15, 6, 2026);
+    // Three contracts owing six months each: eighteen overdue months.
+    const qint64 a = add_contract({.start = "01/01/2026", .rent = 300.0, .property = "A"});
+    const qint64 b = add_contract({.start = "01/01/2026", .rent = 100.0, .property = "B"});
+    const qint64 c = add_contract({.start = "01/01/2026", .rent = 100.0, .property = "C"});
+    pay(a, "06/2026", 250.0); // 50 left: June's smallest balance
+    const DashboardData data = load_dashboard_data();
+    EXPECT_EQ(data.overdue_count, 18);
+    EXPECT_EQ(data.unpaid_count, 17);
+    EXPECT_EQ(data.partial_count, 1);
+    EXPECT_DOUBLE_EQ(data.outstanding_total, 5 * 300.0 + 50.0 + 2 * 6 * 100.0);
+    std::vector<std::pair<QString, qint64>> order;
+    for (const OverdueItem& item : data.overdue_items)
+        order.emplace_back(item.month_text, item.contract_id);
+    const std::vector<std::pair<QString, qint64>> expected = {
+        {"01/2026", c}, {"01/2026", b}, {"01/2026", a}, {"02/2026", c}, {"02/2026", b},
+        {"02/2026", a}, {"03/2026", c}, {"03/2026", b}, {"03/2026", a}, {"04/2026", c}};
+    EXPECT_EQ(order, expected);
+    ASSERT_EQ(int(data.overdue_items.size()), OVERDUE_ITEMS_KEPT);
+}
+
 TEST_F(DashboardTest, ChartAndTopPropertiesCountEveryPayment) {
     set_today(15, 6, 2026);
     const qint64 old = add_contract({.start = "01/01/2025", .end = "31/12/2025"});

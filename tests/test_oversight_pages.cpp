@@ -262,7 +262,7 @@ private slots:
         auto* table = m_harness->child<ui::ModelTable>("overdue_table");
         QVERIFY(table->row_count() > 0);
         QVERIFY(table->row_count() <= 10);
-        QCOMPARE(int(dashboard->data().overdue_items.size()) > 10, true);
+        QCOMPARE(dashboard->data().overdue_count > 10, true);
         for (int row = 0; row < table->row_count(); ++row) {
             const core::OverdueItem& item = dashboard->data().overdue_items[size_t(row)];
             QCOMPARE(table->cell(row, 0), item.month_text);
@@ -280,7 +280,7 @@ private slots:
         auto* dashboard = open_dashboard();
         QCOMPARE(int(dashboard->data().expiring_contracts.size()), 8);
         QCOMPARE(page()->findChildren<QFrame*>("expiring_item").size(), 6);
-        QCOMPARE(int(dashboard->data().overdue_items.size()), 8 * 12);
+        QCOMPARE(dashboard->data().overdue_count, 8 * 12);
         QCOMPARE(m_harness->child<ui::ModelTable>("overdue_table")->row_count(), 10);
         QCOMPARE(label_text(page(), "expiring_card_value"), QString("8"));
     }

@@ -15,9 +15,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolTip>
@@ -76,6 +78,53 @@ void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
+
+// A long table that notes which rows had their texts asked for: a short code, a long name.
+class CountingModel : public QAbstractTableModel {
+public:
+    explicit CountingModel(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 2;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole)
+            return {};
+        asked.insert(index.row());
+        if (index.column() == 0)
+            return index.row() == m_rows - 2 ? QString("ΚΩΔ-2026-000000-ΠΡΟΤΕΛΕΥΤΑΙΟΣ")
+                                             : QString("Κ%1").arg(index.row() % 10);
+        return QString("Ένοικος με πολύ μακρύ όνομα, επώνυμο και διεύθυνση στην Αθήνα %1")
+            .arg(index.row());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return section == 0 ? QString("Κωδ.") : QString("Ενοικιαστής");
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    void refill() {
+        beginResetModel();
+        endResetModel();
+    }
+    mutable QSet<int> asked;
+
+private:
+    int m_rows;
+};
+
+// An object that, when it goes, notes whether the column fitter still watches its view.
+class FitterProbe : public QObject {
+public:
+    using QObject::QObject;
+    ~FitterProbe() override {
+        if (fitter && watching)
+            *watching = fitter->property("casovel_watching").toBool();
+    }
+    QPointer<QObject> fitter;
+    bool* watching = nullptr;
+};
 
 } // namespace
 
@@ -260,6 +309,67 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&own));
         settle();
         QCOMPARE(own.horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    }
+
+    // Fitting reads a bounded sample of a long table when it opens, then only the rows on
+    // screen: refilling it (a search) reads nothing else. A short column still fits a long
+    // value once it comes into view; the long column is cut off and keeps its room.
+    void columnFittingReadsASampleThenOnlyTheRowsShown() {
+        CountingModel model(20000);
+        QTableView view;
+        view.setModel(&model);
+        view.setColumnWidth(0, 80);
+        view.setColumnWidth(1, 300);
+        view.resize(500, 300);
+        ui::fit_columns(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        settle();
+        QVERIFY2(model.asked.size() < 300, qPrintable(QString::number(model.asked.size())));
+        const int shown_last = view.rowAt(view.viewport()->height() - 1);
+        QVERIFY(shown_last > 0);
+
+        model.asked.clear();
+        model.refill();
+        settle();
+        view.viewport()->repaint();
+        for (const int row : std::as_const(model.asked))
+            QVERIFY2(row <= shown_last + 1, qPrintable(QString::number(row)));
+
+        const int code_width = view.columnWidth(0);
+        view.scrollToBottom();
+        settle();
+        QVERIFY(view.columnWidth(0) > code_width);
+        QVERIFY(ui::elided_cell_text(&view, model.index(19998, 0)).isEmpty());
+        QVERIFY(!ui::elided_cell_text(&view, model.index(19998, 1)).isEmpty());
+        QCOMPARE(view.horizontalHeader()->length(), view.viewport()->width());
+
+        // A width the user dragged stays through a refill.
+        view.horizontalHeader()->resizeSection(0, 150);
+        model.refill();
+        settle();
+        QCOMPARE(view.columnWidth(0), 150);
+    }
+
+    // The viewport goes first when a view is destroyed; from then on the fitter no longer
+    // watches the half-destroyed view.
+    void columnFitterStopsWatchingBeforeItsViewGoes() {
+        QStandardItemModel model(3, 2);
+        bool watching_while_view_goes = true;
+        auto* view = new QTableView;
+        view->setModel(&model);
+        auto* probe = new FitterProbe(view); // deleted after the viewport, before the fitter
+        ui::fit_columns(view);
+        probe->fitter = view->findChild<QObject*>("casovel_column_fitter");
+        QVERIFY(probe->fitter);
+        QCOMPARE(probe->fitter->property("casovel_watching").toBool(), true);
+        probe->watching = &watching_while_view_goes;
+        view->resize(300, 200);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        settle();
+        delete view;
+        QCOMPARE(watching_while_view_goes, false);
     }
 
     void codeComboShowsLabelsAndReadsBackValues() {

@@ -142,8 +142,12 @@ bool route_wheel(QWheelEvent* event) {
 constexpr int short_column_width = 120;
 // The narrowest a column that gives way to figures gets: a few characters.
 constexpr int give_way_width = 48;
-// Rows whose texts are measured for the widest cell; short values are alike further down.
-constexpr int measured_rows = 5000;
+// Rows measured for the widest cell when a table is first filled, spread evenly over it:
+// short values are alike, so a sample tells their width; rows shown later are measured as
+// they come into view.
+constexpr int sampled_rows = 120;
+// At most this many rows are taken for the rows on screen (a very tall window).
+constexpr int most_rows_shown = 150;
 
 // The room a cell's text needs beside the text itself: the item margins, and some air.
 int cell_padding(const QAbstractItemView* view) {
@@ -151,20 +155,32 @@ int cell_padding(const QAbstractItemView* view) {
     return 2 * (margin + 1);
 }
 
+// Fits the columns of one view. What it measures is bounded: a sample of the rows when the
+// table is first filled (or its columns or font change), then only the rows on screen, so a
+// search that refills the table costs the rows shown. The widest cell seen is kept until
+// the columns or the font change, so the columns do not jump while the user searches or
+// scrolls.
 class ColumnFitter : public QObject {
 public:
     ColumnFitter(QAbstractItemView* view, QHeaderView* header)
-        : QObject(view), m_view(view), m_header(header) {
+        : QObject(view), m_view(view), m_view_object(view), m_viewport(view->viewport()),
+          m_header(header) {
         setObjectName("casovel_column_fitter");
+        setProperty("casovel_watching", true);
         m_header->setStretchLastSection(false);
-        m_view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         m_view->installEventFilter(this);
+        // The viewport goes first when the view is destroyed: from then on the view is
+        // half-destroyed and nothing of it may be touched.
+        connect(m_viewport, &QObject::destroyed, this, [this] { stop_watching(); });
         connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
             // A width the fitter did not set is the user's (or the page's) choice.
-            if (!m_fitting)
+            if (m_watching && !m_fitting)
                 m_chosen[column] = size;
         });
         connect(m_header, &QHeaderView::sectionCountChanged, this, [this] { restart(); });
+        if (QScrollBar* bar = m_view->verticalScrollBar())
+            connect(bar, &QScrollBar::valueChanged, this, [this] { fit(); });
         watch_model();
     }
 
@@ -175,17 +191,33 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        // Only pointers are compared here: the view may be on its way out.
+        if (!m_watching)
+            return false;
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             fit();
-        else if (watched == m_view &&
-                 (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
-                  event->type() == QEvent::StyleChange || event->type() == QEvent::Polish))
+        else if (watched == m_view_object &&
+                 (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
             schedule(true);
+        else if (watched == m_view_object &&
+                 (event->type() == QEvent::Show || event->type() == QEvent::Polish))
+            schedule(false);
         return false;
     }
 
 private:
+    // Every handler checks m_watching first: the header and scroll bars may be going too.
+    void stop_watching() {
+        m_watching = false;
+        setProperty("casovel_watching", false);
+        m_view_object->removeEventFilter(this);
+        if (m_model)
+            disconnect(m_model, nullptr, this, nullptr);
+    }
+
     void restart() {
+        if (!m_watching)
+            return;
         m_declared.clear();
         for (int column = 0; column < m_header->count(); ++column)
             m_declared << m_header->sectionSize(column);
@@ -200,41 +232,51 @@ private:
         if (m_model)
             disconnect(m_model, nullptr, this, nullptr);
         m_model = model;
+        m_sampled = false;
         if (!model)
             return;
+        // Rows that come, go or change are measured when they are on screen.
         connect(model, &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex& parent, int first, int last) {
+                [this](const QModelIndex& parent) {
                     if (!parent.isValid())
-                        measure_rows(first, last);
+                        schedule(false);
                 });
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(true); });
-        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(true); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(true); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(false); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(false); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(false); });
         // Colours change on every hover: only changed texts are measured again.
         connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& top_left, const QModelIndex& bottom_right,
-                       const QList<int>& roles) {
+                [this](const QModelIndex& top_left, const QModelIndex&, const QList<int>& roles) {
                     if (top_left.parent().isValid())
                         return;
                     if (roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
                         roles.contains(Qt::EditRole))
-                        measure_rows(top_left.row(), bottom_right.row());
+                        schedule(false);
                 });
     }
 
-    // Fits on the next turn of the event loop, once whatever changes the table now is done.
-    void schedule(bool remeasure) {
-        m_remeasure = m_remeasure || remeasure;
+    // Fits on the next turn of the event loop, once whatever changes the table now is done;
+    // `again` forgets what was measured (the columns or the font changed).
+    void schedule(bool again) {
+        if (!m_watching)
+            return;
+        m_measure_again = m_measure_again || again;
         if (m_pending)
             return;
         m_pending = true;
         QTimer::singleShot(0, this, [this] {
             m_pending = false;
+            if (!m_watching)
+                return;
             watch_model();
-            if (m_remeasure) {
-                m_remeasure = false;
-                measure_all();
+            if (m_measure_again) {
+                m_measure_again = false;
+                m_sampled = false;
+                m_cells.clear();
             }
+            measure_headings();
+            if (!m_sampled)
+                measure_sample();
             fit();
         });
     }
@@ -250,36 +292,77 @@ private:
         return column < m_declared.size() ? m_declared.at(column) : m_header->defaultSectionSize();
     }
 
-    void measure_all() {
+    void measure_headings() {
         const int columns = m_header->count();
-        m_cells = QVector<int>(columns, 0);
         m_headings = QVector<int>(columns, 0);
         for (int column = 0; column < columns; ++column)
             m_headings[column] = std::max(0, m_header->sectionSizeHint(column));
-        const QAbstractItemModel* model = m_view->model();
-        if (model && model->rowCount() > 0)
-            measure_rows(0, model->rowCount() - 1, false);
     }
 
-    void measure_rows(int first, int last, bool refit = true) {
+    // Up to sampled_rows rows spread evenly from the first to the last; once the table has
+    // rows, this is done once.
+    void measure_sample() {
         const QAbstractItemModel* model = m_view->model();
-        if (!model)
+        const int rows = model ? model->rowCount() : 0;
+        if (rows == 0)
             return;
+        m_sampled = true;
+        const int taken = std::min(rows, sampled_rows);
+        for (int i = 0; i < taken; ++i) {
+            const int row = taken > 1 ? int(qint64(i) * (rows - 1) / (taken - 1)) : 0;
+            measure_rows(row, row);
+        }
+    }
+
+    // The rows on screen, first and last; none (-1) for an empty table.
+    std::pair<int, int> rows_shown() const {
+        const QAbstractItemModel* model = m_view->model();
+        const int rows = model ? model->rowCount() : 0;
+        if (rows == 0)
+            return {-1, -1};
+        int first = -1;
+        int last = -1;
+        const int bottom = std::max(0, m_viewport->height() - 1);
+        if (auto* table = qobject_cast<QTableView*>(m_view)) {
+            first = table->rowAt(0);
+            last = table->rowAt(bottom);
+        } else {
+            first = m_view->indexAt(QPoint(0, 0)).row();
+            last = m_view->indexAt(QPoint(0, bottom)).row();
+        }
+        if (first < 0)
+            first = 0;
+        if (last < first)
+            last = rows - 1;
+        return {first, std::min({last, rows - 1, first + most_rows_shown - 1})};
+    }
+
+    // The widest texts of the rows from `first` to `last` of the top level; true when a
+    // column needs more than was measured before.
+    bool measure_rows(int first, int last) {
+        const QAbstractItemModel* model = m_view->model();
+        if (!model || first < 0)
+            return false;
         const int columns = std::min(m_header->count(), model->columnCount());
         if (m_cells.size() < columns)
             m_cells.resize(columns);
         const QFontMetrics metrics(m_view->font());
         const int padding = cell_padding(m_view) + 6;
-        last = std::min(last, first + measured_rows - 1);
+        bool wider = false;
         for (int row = first; row <= last; ++row)
             for (int column = 0; column < columns; ++column) {
+                if (m_header->isSectionHidden(column))
+                    continue;
                 const QString text = model->index(row, column).data().toString();
-                if (!text.isEmpty())
-                    m_cells[column] =
-                        std::max(m_cells[column], metrics.horizontalAdvance(text) + padding);
+                if (text.isEmpty())
+                    continue;
+                const int width = metrics.horizontalAdvance(text) + padding;
+                if (width > m_cells[column]) {
+                    m_cells[column] = width;
+                    wider = true;
+                }
             }
-        if (refit)
-            schedule(false);
+        return wider;
     }
 
     int heading(int column) const { return column < m_headings.size() ? m_headings.at(column) : 0; }
@@ -290,9 +373,13 @@ private:
     }
 
     void fit() {
+        if (!m_watching)
+            return;
         const int columns = m_header->count();
         if (columns == 0 || m_headings.size() != columns)
             return;
+        const auto [first_shown, last_shown] = rows_shown();
+        measure_rows(first_shown, last_shown);
         QVector<int> widths(columns, 0);
         QVector<int> stretching;
         int taken = 0;
@@ -311,7 +398,7 @@ private:
             }
             taken += widths[column];
         }
-        int room = m_view->viewport()->width() - taken;
+        int room = m_viewport->width() - taken;
         if (stretching.isEmpty()) {
             // Nothing stretches: the last free column takes what is left.
             for (int column = columns - 1; column >= 0; --column) {
@@ -364,6 +451,10 @@ private:
     }
 
     QAbstractItemView* m_view;
+    // The view and its viewport as plain objects, for comparing and unhooking once the view
+    // is on its way out.
+    QObject* m_view_object;
+    QWidget* m_viewport;
     QHeaderView* m_header;
     QPointer<QAbstractItemModel> m_model;
     QVector<ColumnFit> m_given;
@@ -373,7 +464,9 @@ private:
     std::map<int, int> m_chosen;
     bool m_fitting = false;
     bool m_pending = false;
-    bool m_remeasure = false;
+    bool m_measure_again = false;
+    bool m_sampled = false;
+    bool m_watching = true;
 };
 
 ColumnFitter* fitter_of(const QAbstractItemView* view) {

@@ -76,6 +76,33 @@ std::vector<ContractRow> read_contracts(Connection& connection) {
     return contracts;
 }
 
+// The order of the overdue list: month oldest first, then balance smallest first, then the
+// newest contract first.
+bool overdue_precedes(const OverdueItem& a, const OverdueItem& b) {
+    if (a.month != b.month)
+        return a.month < b.month;
+    const qint64 left = to_cents(a.balance);
+    const qint64 right = to_cents(b.balance);
+    if (left != right)
+        return left < right;
+    return a.contract_id > b.contract_id;
+}
+
+// Keeps the first OVERDUE_ITEMS_KEPT items in list order (a heap whose top is the last kept)
+// and counts every item.
+void keep_overdue(DashboardData& data, OverdueItem item) {
+    ++data.overdue_count;
+    std::vector<OverdueItem>& kept = data.overdue_items;
+    if (int(kept.size()) < OVERDUE_ITEMS_KEPT) {
+        kept.push_back(std::move(item));
+        std::push_heap(kept.begin(), kept.end(), overdue_precedes);
+    } else if (!kept.empty() && overdue_precedes(item, kept.front())) {
+        std::pop_heap(kept.begin(), kept.end(), overdue_precedes);
+        kept.back() = std::move(item);
+        std::push_heap(kept.begin(), kept.end(), overdue_precedes);
+    }
+}
+
 // Charges and balances in whole cents; the payments received as stored, rounded once where
 // shown.
 struct Totals {
@@ -108,9 +135,9 @@ void walk_contract(MonthLedger& ledger, const ContractRow& contract, const QDate
         const qint64 balance = to_cents(expected) - to_cents(month.paid);
         if (balance > 0) {
             totals.outstanding = add_cents(totals.outstanding, balance);
-            data.overdue_items.push_back({contract.id, month.month, month.month_text,
-                                          contract.property, contract.tenant, expected, month.paid,
-                                          double(balance) / 100.0, to_cents(month.paid) > 0});
+            keep_overdue(data, {contract.id, month.month, month.month_text, contract.property,
+                                contract.tenant, expected, month.paid, double(balance) / 100.0,
+                                to_cents(month.paid) > 0});
         }
         switch (compare_paid_to_due(month.paid, expected)) {
         case MonthStatus::Unpaid:
@@ -158,12 +185,7 @@ void fill_top_properties(const MonthLedger& ledger, const std::vector<PropertyRo
 }
 
 void sort_lists(DashboardData& data) {
-    std::stable_sort(data.overdue_items.begin(), data.overdue_items.end(),
-                     [](const OverdueItem& a, const OverdueItem& b) {
-                         if (a.month != b.month)
-                             return a.month < b.month;
-                         return to_cents(a.balance) < to_cents(b.balance);
-                     });
+    std::sort(data.overdue_items.begin(), data.overdue_items.end(), overdue_precedes);
     std::stable_sort(data.expiring_contracts.begin(), data.expiring_contracts.end(),
                      [](const ExpiringContract& a, const ExpiringContract& b) {
                          return a.end_date < b.end_date;

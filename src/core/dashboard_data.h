@@ -34,6 +34,9 @@ struct TopProperty {
     double amount = 0.0;
 };
 
+// How many overdue months the start page lists; the figures count every one.
+inline constexpr int OVERDUE_ITEMS_KEPT = 10;
+
 // The figures of the start page, all seen on one state of the database.
 struct DashboardData {
     int total_properties = 0;
@@ -46,8 +49,11 @@ struct DashboardData {
     int unpaid_count = 0;
     // End date earliest first; ties newest contract first.
     std::vector<ExpiringContract> expiring_contracts;
-    // Month oldest first, then balance smallest first; ties newest contract first.
+    // The first OVERDUE_ITEMS_KEPT overdue months in this order: month oldest first, then
+    // balance smallest first; ties newest contract first.
     std::vector<OverdueItem> overdue_items;
+    // Every overdue month, counted whole (overdue_items keeps only the first of them).
+    int overdue_count = 0;
     // Largest amount first, at most five.
     std::vector<TopProperty> top_properties;
     // The current month and the five before it, oldest first ("Jan", "Feb", ...).

@@ -94,16 +94,24 @@ MonthRange active_range(const ReportContract& contract, const std::vector<QDate>
     return range;
 }
 
+// What a kind of report reads: the payments are read only by the kinds that show them.
+enum class Reads { ChargesAndPayments, ChargesOnly };
+
 // Walks the contract's months `range` of `months` through the ledger (the contract read
-// once), handing each month's index and its charge and payments to `visit`.
+// once), handing each month's index and its charge and payments (0 with ChargesOnly) to
+// `visit`.
 template <typename Visit>
 void walk_range(MonthLedger& ledger, const ReportContract& contract,
-                const std::vector<QDate>& months, const MonthRange& range, Visit visit) {
+                const std::vector<QDate>& months, const MonthRange& range, Visit visit,
+                Reads reads = Reads::ChargesAndPayments) {
     if (range.count() <= 0)
         return;
     std::size_t i = range.begin;
-    ledger.walk(contract.id, months[range.begin], months[range.end - 1],
-                [&](const LedgerMonth& month) { visit(i++, month); });
+    const auto each = [&](const LedgerMonth& month) { visit(i++, month); };
+    if (reads == Reads::ChargesOnly)
+        ledger.walk_charges(contract.id, months[range.begin], months[range.end - 1], each);
+    else
+        ledger.walk(contract.id, months[range.begin], months[range.end - 1], each);
 }
 
 void set_kind(ReportState& state, const char* title, std::initializer_list<const char*> columns) {
@@ -273,7 +281,8 @@ void digital_duty(ReportState& state, MonthLedger& ledger,
                                           contract.tenant_label(), charge.rent, rate,
                                           charge.digital_duty});
                        total = add_cents(total, duty);
-                   });
+                   },
+                   Reads::ChargesOnly);
     }
     state.summary.digital_duty = from_cents(total);
 }
@@ -413,7 +422,12 @@ ReportState build_report(const ReportFilter& filter) {
         throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
     Connection connection = get_connection();
     // The ledger's read transaction covers the contract rows too: one state of the database.
-    MonthLedger ledger(connection);
+    // The payments are read for the kinds that show them, by no other.
+    const bool shows_payments = filter.kind == REPORT_INCOME_BY_MONTH ||
+                                filter.kind == REPORT_INCOME_BY_PROPERTY ||
+                                filter.kind == REPORT_OUTSTANDING;
+    MonthLedger ledger(connection, shows_payments ? MonthLedger::PaymentReading::Now
+                                                  : MonthLedger::PaymentReading::WhenNeeded);
     const std::vector<ReportContract> contracts =
         load_contracts(connection, filter.property_id, filter.tenant_id);
     const std::vector<QDate> months = selected_months(period.from, period.to);

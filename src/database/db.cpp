@@ -70,6 +70,23 @@ void add_duty_columns(Connection& connection) {
                        "WHERE digital_fee_rate IS NOT NULL");
 }
 
+// The month sums of one contract and of all contracts (the month ledger's grouped read) are
+// read from this index alone: it holds the amount, so no payment row is fetched out of order,
+// whatever order the payments were entered in. An older file's index without the amount is
+// built again.
+void create_contract_month_index(Connection& connection) {
+    const bool lacks_amount =
+        connection
+            .scalar("SELECT COUNT(*) > 0 AND COALESCE(SUM(name = 'amount'), 0) = 0 "
+                    "FROM pragma_index_info(?)",
+                    {QStringLiteral("idx_payments_contract_month")})
+            .toInt() != 0;
+    if (lacks_amount)
+        connection.exec("DROP INDEX idx_payments_contract_month");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_contract_month "
+                    "ON payments(contract_id, payment_month, amount)");
+}
+
 struct LabelCode {
     const char* label;
     const char* code;
@@ -349,9 +366,7 @@ void create_database() {
     connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_tenant ON contracts(tenant_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_contract ON payments(contract_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_month ON payments(payment_month)");
-    // The month sum of one contract, asked for every contract-month the pages walk.
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_contract_month "
-                    "ON payments(contract_id, payment_month)");
+    create_contract_month_index(connection);
 
     migrate_database_to_v3(connection);
     // The contract child tables are created at start-up too, so they always exist on a

@@ -65,40 +65,56 @@ double payment_total_for_month(qint64 contract_id, const QString& month_text,
     return sum_on(own);
 }
 
-MonthLedger::MonthLedger(Connection& connection) : m_connection(connection) {
-    // A deferred transaction takes its read snapshot at the first read below and keeps it
-    // for every charge read afterwards, so the whole walk sees one state of the database.
+MonthLedger::MonthLedger(Connection& connection, PaymentReading reading)
+    : m_connection(connection) {
+    // A deferred transaction takes its read snapshot at the first read made under it and keeps
+    // it for every read afterwards, so the whole walk sees one state of the database.
     if (sqlite3_get_autocommit(connection.handle()) != 0) {
         connection.exec(QStringLiteral("BEGIN"));
         m_owns_transaction = true;
     }
+    if (reading == PaymentReading::WhenNeeded)
+        return;
     try {
-        Statement& sums = connection.cached(
-            QStringLiteral("SELECT contract_id, payment_month, SUM(amount) FROM payments "
-                           "WHERE contract_id IS NOT NULL GROUP BY 1, 2"));
-        const ResetWhenDone done{sums};
-        while (sums.step()) {
-            const qint64 contract_id = sums.integer(0);
-            const double amount = sums.is_null(2) ? 0.0 : sums.real(2);
-            if (sums.is_null(1)) {
-                m_paid_without_month[contract_id] += amount;
-                continue;
-            }
-            const QByteArrayView text = sums.utf8(1);
-            if (const std::optional<qint64> month = program_month(text))
-                m_paid.push_back({contract_id, *month, amount});
-            else
-                m_paid_other.insert(TextKey{contract_id, QString::fromUtf8(text)}, amount);
-        }
-        std::sort(m_paid.begin(), m_paid.end(), [](const PaidMonth& a, const PaidMonth& b) {
-            return a.contract_id != b.contract_id ? a.contract_id < b.contract_id
-                                                  : a.month < b.month;
-        });
+        read_payments();
     } catch (...) {
         if (m_owns_transaction)
             sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void MonthLedger::read_payments() const {
+    if (m_payments_read)
+        return;
+    // The grouping follows idx_payments_contract_month, which holds every column read here.
+    Statement& sums = m_connection.cached(
+        QStringLiteral("SELECT contract_id, payment_month, SUM(amount) FROM payments "
+                       "WHERE contract_id IS NOT NULL GROUP BY 1, 2"));
+    const ResetWhenDone done{sums};
+    std::vector<PaidMonth> paid;
+    QHash<TextKey, double> paid_other;
+    QHash<qint64, double> paid_without_month;
+    while (sums.step()) {
+        const qint64 contract_id = sums.integer(0);
+        const double amount = sums.is_null(2) ? 0.0 : sums.real(2);
+        if (sums.is_null(1)) {
+            paid_without_month[contract_id] += amount;
+            continue;
+        }
+        const QByteArrayView text = sums.utf8(1);
+        if (const std::optional<qint64> month = program_month(text))
+            paid.push_back({contract_id, *month, amount});
+        else
+            paid_other.insert(TextKey{contract_id, QString::fromUtf8(text)}, amount);
+    }
+    std::sort(paid.begin(), paid.end(), [](const PaidMonth& a, const PaidMonth& b) {
+        return a.contract_id != b.contract_id ? a.contract_id < b.contract_id : a.month < b.month;
+    });
+    m_paid = std::move(paid);
+    m_paid_other = std::move(paid_other);
+    m_paid_without_month = std::move(paid_without_month);
+    m_payments_read = true;
 }
 
 MonthLedger::~MonthLedger() {
@@ -108,6 +124,7 @@ MonthLedger::~MonthLedger() {
 }
 
 MonthLedger::PaidIterator MonthLedger::first_at(qint64 contract_id, qint64 month) const {
+    read_payments();
     return std::lower_bound(m_paid.begin(), m_paid.end(), std::pair(contract_id, month),
                             [](const PaidMonth& entry, const std::pair<qint64, qint64>& key) {
                                 return entry.contract_id != key.first
@@ -124,6 +141,7 @@ double MonthLedger::paid_in(qint64 contract_id, qint64 month) const {
 }
 
 double MonthLedger::paid(qint64 contract_id, const QString& month_text) const {
+    read_payments();
     if (const std::optional<qint64> month = program_month(month_text))
         return paid_in(contract_id, *month);
     return m_paid_other.value(TextKey{contract_id, month_text}, 0.0);
@@ -136,6 +154,7 @@ double MonthLedger::paid(qint64 contract_id, const QDate& month) const {
 }
 
 double MonthLedger::paid_all(const QString& month_text) const {
+    read_payments();
     if (!m_paid_all) {
         m_paid_all.emplace();
         m_paid_all_other.emplace();
@@ -150,6 +169,7 @@ double MonthLedger::paid_all(const QString& month_text) const {
 }
 
 double MonthLedger::paid_total(qint64 contract_id) const {
+    read_payments();
     if (!m_paid_total) {
         m_paid_total.emplace(m_paid_without_month);
         for (const PaidMonth& entry : m_paid)
@@ -176,6 +196,17 @@ LedgerMonth MonthLedger::month(qint64 contract_id, const QDate& month) {
 
 void MonthLedger::walk(qint64 contract_id, const QDate& first, const QDate& last,
                        const std::function<void(const LedgerMonth&)>& visit) {
+    walk_months(contract_id, first, last, true, visit);
+}
+
+void MonthLedger::walk_charges(qint64 contract_id, const QDate& first, const QDate& last,
+                               const std::function<void(const LedgerMonth&)>& visit) {
+    walk_months(contract_id, first, last, false, visit);
+}
+
+void MonthLedger::walk_months(qint64 contract_id, const QDate& first, const QDate& last,
+                              bool with_paid,
+                              const std::function<void(const LedgerMonth&)>& visit) {
     if (!first.isValid() || !last.isValid())
         return;
     const QDate start = month_start(first);
@@ -191,7 +222,7 @@ void MonthLedger::walk(qint64 contract_id, const QDate& first, const QDate& last
     int month = start.month();
     // The contract's sums are in month order: one search, then a cursor that moves along.
     const qint64 first_month = month_number(year, month);
-    auto next = first_at(contract_id, first_month);
+    auto next = with_paid ? first_at(contract_id, first_month) : m_paid.cend();
     for (const MonthlyCharge& charge : charges) {
         const qint64 current = month_number(year, month);
         while (next != m_paid.end() && next->contract_id == contract_id && next->month < current)

@@ -34,8 +34,10 @@ struct LedgerMonth {
 //
 // One ledger is one computation. On construction it opens a read transaction on the given
 // connection (unless the caller already holds one) and reads the payment sums of every
-// contract and month with one grouped read; every later answer comes from that one state of
-// the database. Charges are priced by the rent arithmetic (get_contract_charge_for_month and
+// contract and month with one grouped read (from the contract-month index alone, never a
+// payment row); every later answer comes from that one state of the database. A computation
+// of charges only asks for PaymentReading::WhenNeeded: the sums are then read by the first
+// answer that needs them, if any. Charges are priced by the rent arithmetic (get_contract_charge_for_month and
 // its month-range form) on the same connection, so the arithmetic stays in one place. A
 // write made by another connection is seen by the next ledger, never by one already built.
 // The read transaction ends with the ledger; keep the ledger shorter-lived than the
@@ -45,7 +47,9 @@ struct LedgerMonth {
 // versus due is decided with compare_paid_to_due / to_cents, never on raw doubles.
 class MonthLedger {
 public:
-    explicit MonthLedger(Connection& connection);
+    enum class PaymentReading { Now, WhenNeeded };
+    explicit MonthLedger(Connection& connection,
+                         PaymentReading reading = PaymentReading::Now);
     ~MonthLedger();
     MonthLedger(const MonthLedger&) = delete;
     MonthLedger& operator=(const MonthLedger&) = delete;
@@ -75,6 +79,11 @@ public:
     void walk(qint64 contract_id, const QDate& first, const QDate& last,
               const std::function<void(const LedgerMonth&)>& visit);
 
+    // The same walk for a caller that needs the charges only: `paid` stays 0 and the
+    // payment sums are not read for it.
+    void walk_charges(qint64 contract_id, const QDate& first, const QDate& last,
+                      const std::function<void(const LedgerMonth&)>& visit);
+
     Connection& connection() { return m_connection; }
 
 private:
@@ -95,6 +104,11 @@ private:
         return qHashMulti(seed, key.contract_id, key.text);
     }
 
+    // Reads the payment sums once, on the first answer that needs them.
+    void read_payments() const;
+    void walk_months(qint64 contract_id, const QDate& first, const QDate& last, bool with_paid,
+                     const std::function<void(const LedgerMonth&)>& visit);
+
     using PaidIterator = std::vector<PaidMonth>::const_iterator;
     // The first sum at or after that contract and month.
     PaidIterator first_at(qint64 contract_id, qint64 month) const;
@@ -102,13 +116,14 @@ private:
 
     Connection& m_connection;
     bool m_owns_transaction = false;
-    std::vector<PaidMonth> m_paid;
-    QHash<TextKey, double> m_paid_other;
+    mutable bool m_payments_read = false;
+    mutable std::vector<PaidMonth> m_paid;
+    mutable QHash<TextKey, double> m_paid_other;
     // Sums over every contract by month and by other text, made on first use.
     mutable std::optional<QHash<qint64, double>> m_paid_all;
     mutable std::optional<QHash<QString, double>> m_paid_all_other;
     // Payments without a month, by contract; every payment by contract, made on first use.
-    QHash<qint64, double> m_paid_without_month;
+    mutable QHash<qint64, double> m_paid_without_month;
     mutable std::optional<QHash<qint64, double>> m_paid_total;
 };
 

@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -92,6 +94,74 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// The month of a text in the program's own form "MM/YYYY" as year * 12 + month - 1; none for
+// any other text, whose month is priced on its own.
+std::optional<qint64> program_month_number(std::string_view text) {
+    if (text.size() != 7 || text[2] != '/')
+        return std::nullopt;
+    int value[6];
+    const int positions[6] = {0, 1, 3, 4, 5, 6};
+    for (int i = 0; i < 6; ++i) {
+        const char c = text[size_t(positions[i])];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value[i] = c - '0';
+    }
+    const int month = value[0] * 10 + value[1];
+    const int year = value[2] * 1000 + value[3] * 100 + value[4] * 10 + value[5];
+    if (month < 1 || month > 12 || year < 1)
+        return std::nullopt;
+    return qint64(year) * 12 + (month - 1);
+}
+
+QDate month_of_number(qint64 number) {
+    return QDate(int(number / 12), int(number % 12) + 1, 1);
+}
+
+void set_charge(HistoryMonth& sums, const MonthlyCharge& charge, double paid) {
+    sums.rent = charge.rent;
+    sums.digital_duty = charge.digital_duty;
+    sums.total = charge.total;
+    sums.paid = paid;
+    sums.status = status_of(sums.paid, sums.total);
+    sums.balance_cents = to_cents(sums.total) - to_cents(sums.paid);
+}
+
+// A contract-month under the program's own month text, waiting to be priced.
+struct WalkedMonth {
+    qint64 contract_id;
+    qint64 month; // year * 12 + month - 1
+    qint32 entry; // index into PaymentHistory::months
+};
+
+// Prices every waiting contract-month: one ledger walk per contract and stretch of months
+// (gaps of up to a year are walked through), so each contract's terms are read once per
+// stretch instead of once per month.
+void price_walked_months(MonthLedger& ledger, std::vector<WalkedMonth>& walked,
+                         PaymentHistory& history) {
+    std::sort(walked.begin(), walked.end(), [](const WalkedMonth& a, const WalkedMonth& b) {
+        return a.contract_id != b.contract_id ? a.contract_id < b.contract_id : a.month < b.month;
+    });
+    for (std::size_t begin = 0; begin < walked.size();) {
+        std::size_t end = begin + 1;
+        while (end < walked.size() && walked[end].contract_id == walked[begin].contract_id &&
+               walked[end].month - walked[end - 1].month <= 12)
+            ++end;
+        std::size_t next = begin;
+        ledger.walk(walked[begin].contract_id, month_of_number(walked[begin].month),
+                    month_of_number(walked[end - 1].month), [&](const LedgerMonth& month) {
+                        const qint64 number = qint64(month.month.year()) * 12 +
+                                              (month.month.month() - 1);
+                        while (next < end && walked[next].month < number)
+                            ++next;
+                        if (next < end && walked[next].month == number)
+                            set_charge(history.months[size_t(walked[next].entry)], month.charge,
+                                       month.paid);
+                    });
+        begin = end;
+    }
+}
+
 // Keeps each distinct text once and hands out its index.
 class TextPool {
 public:
@@ -153,6 +223,7 @@ PaymentHistory read_payment_history(Connection& connection) {
     // (contract index, month text index) -> month index; a missing month has its own key
     // since it is the month of no other payment.
     QHash<qint64, qint32> month_index;
+    std::vector<WalkedMonth> walked;
     while (row.step()) {
         if (row.is_null(1))
             continue;
@@ -173,21 +244,24 @@ PaymentHistory read_payment_history(Connection& connection) {
             (qint64(payment.contract) << 32) | quint32(month_missing ? -1 : payment.month_text);
         auto entry = month_index.constFind(key);
         if (entry == month_index.constEnd()) {
-            const QString& month = history.text(payment.month_text);
-            const MonthlyCharge charge = ledger.charge(contract_id, month);
+            const auto index = qint32(history.months.size());
             HistoryMonth sums;
-            sums.rent = charge.rent;
-            sums.digital_duty = charge.digital_duty;
-            sums.total = charge.total;
-            sums.paid = month_missing ? 0.0 : ledger.paid(contract_id, month);
-            sums.status = status_of(sums.paid, sums.total);
-            sums.balance_cents = to_cents(sums.total) - to_cents(sums.paid);
-            entry = month_index.insert(key, qint32(history.months.size()));
+            const std::optional<qint64> number =
+                month_missing ? std::nullopt : program_month_number(row.text(4));
+            if (number) {
+                walked.push_back({contract_id, *number, index}); // priced below
+            } else {
+                const QString& month = history.text(payment.month_text);
+                set_charge(sums, ledger.charge(contract_id, month),
+                           month_missing ? 0.0 : ledger.paid(contract_id, month));
+            }
+            entry = month_index.insert(key, index);
             history.months.push_back(sums);
         }
         payment.month = *entry;
         history.payments.push_back(payment);
     }
+    price_walked_months(ledger, walked, history);
     history.payments.shrink_to_fit();
     history.months.shrink_to_fit();
     return history;

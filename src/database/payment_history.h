@@ -71,7 +71,7 @@ struct PaymentHistory {
 // Reads the whole history on `connection` inside the read transaction of one month ledger:
 // the contracts with their property and tenant in one read, every payment in one read, the
 // month sums from the ledger's grouped read, and each contract-month's charge priced once on
-// the same connection. Payments whose contract, property or tenant is missing are left out.
+// the same connection (one ledger walk per contract and stretch of months). Payments whose contract, property or tenant is missing are left out.
 // Database errors reach the caller.
 PaymentHistory read_payment_history(Connection& connection);
 

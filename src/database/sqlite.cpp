@@ -138,8 +138,11 @@ QString Statement::column_name(int column) const {
 }
 
 Connection::Connection(const QString& path) {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One connection serves one action on one thread, so SQLite need not lock it on every
+    // call (a lock and an unlock per column read of a long scan).
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
@@ -148,6 +151,9 @@ Connection::Connection(const QString& path) {
     }
     sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
     exec("PRAGMA foreign_keys = ON");
+    // Every action opens a new connection with an empty page cache: reading the file through
+    // a memory map takes its pages from the system's cache without copying each one.
+    exec("PRAGMA mmap_size = 268435456");
 }
 
 Connection::~Connection() {

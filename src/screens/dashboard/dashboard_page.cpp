@@ -21,7 +21,7 @@
 namespace ui {
 namespace {
 
-const int OVERDUE_SHOWN = 10;
+const int OVERDUE_SHOWN = core::OVERDUE_ITEMS_KEPT;
 const int EXPIRING_SHOWN = 6;
 
 QFont chart_font(int point_size, bool bold = false) {

@@ -1,0 +1,178 @@
+// Every page as the landlord meets it: opened from the sidebar of a shown main window on the
+// generated portfolio (payments in date order unless told), built, laid out and painted
+// once; each against its budget. Also start-up beyond the splash (the database step, the
+// language, the main window and the dashboard painted; the splash's own wait left out) and
+// search keystrokes in the payments history. Runs are interleaved and medians reported, as
+// the machine may be busy with other work; CPU time is printed beside wall time.
+//
+//   build/bench/bench_pages [properties=500] [repetitions=5] [--order=date|contract]
+//
+// 500 properties give 1,000 contracts; 2000 give 4,000.
+
+#include "portfolio.h"
+#include "silent_dialogs.h"
+#include "timing.h"
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/table_behaviour.h"
+#include "app/theme.h"
+#include "core/clock.h"
+#include "core/i18n.h"
+#include "database/settings.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double PAGE_BUDGET_MS = 100.0;
+constexpr double KEYSTROKE_BUDGET_MS = 50.0;
+constexpr double STARTUP_BUDGET_MS = 300.0;
+const QSize WINDOW_SIZE(1600, 900);
+
+const char* const PAGE_KEYS[] = {"dashboard", "properties", "tenants", "contracts", "payments",
+                                 "reminders", "reports",    "expenses", "receipts", "settings"};
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// What a start costs after the splash: the database step, the language, the main window
+// shown with the dashboard painted. The window is closed outside the measure.
+bench::Times start_once(bench::SilentDialogs& dialogs) {
+    std::unique_ptr<ui::MainWindow> window;
+    const bench::Times times = bench::time_once([&] {
+        if (!ui::prepare_data_store().isEmpty())
+            std::abort();
+        core::set_language(core::get_all_settings().value("language", "el"));
+        window = std::make_unique<ui::MainWindow>(dialogs);
+        window->resize(WINDOW_SIZE);
+        window->show();
+        window->open_page_by_key("dashboard");
+        QCoreApplication::processEvents();
+    });
+    window.reset();
+    settle();
+    return times;
+}
+
+struct Keystroke {
+    const char* name;
+    const char* before;
+    const char* after;
+};
+
+// The first letter of a name, a word completed, a blank that makes the search reach across
+// the columns, a month typed out, an identifier, and the search emptied again.
+const Keystroke KEYSTROKES[] = {{"first letter", "", "έ"},
+                                {"name completed", "ένοικο", "ένοικος"},
+                                {"blank then digit", "ένοικος ", "ένοικος 1"},
+                                {"month", "06/202", "06/2026"},
+                                {"identifier", "1234", "12345"},
+                                {"search emptied", "ε", ""}};
+
+void print_row(const char* figure, double budget, const bench::Times& times) {
+    std::printf("| %s | %.0f | %.1f | %.1f | %s |\n", figure, budget, times.wall_ms, times.cpu_ms,
+                times.wall_ms <= budget ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::optional<bench::PaymentOrder> order = bench::take_order_argument(argc, argv);
+    const int properties = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (!order) {
+        std::fprintf(stderr, "--order= takes date or contract\n");
+        return 1;
+    }
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
+    ui::install_table_behaviours(app);
+    core::install_widget_hooks();
+    ui::apply_theme(app);
+
+    QTemporaryDir folder;
+    const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), properties, *order);
+    core::set_now(QDateTime(bench::PORTFOLIO_TODAY, QTime(12, 0)));
+    std::printf("Portfolio: %d contracts, %d payments stored in %s; window %d x %d; "
+                "%d repetitions\n\n",
+                counts.contracts, counts.payments, bench::order_name(*order),
+                WINDOW_SIZE.width(), WINDOW_SIZE.height(), repetitions);
+
+    bench::SilentDialogs dialogs;
+    start_once(dialogs); // warms the file cache and the fonts
+    std::vector<bench::Times> starts;
+
+    ui::MainWindow window(dialogs);
+    window.resize(WINDOW_SIZE);
+    window.show();
+    settle();
+    constexpr int page_count = int(std::size(PAGE_KEYS));
+    constexpr int keystroke_count = int(std::size(KEYSTROKES));
+    std::vector<std::vector<bench::Times>> pages(page_count);
+    std::vector<std::vector<bench::Times>> keystrokes(keystroke_count);
+    for (const char* key : PAGE_KEYS) { // once through, unmeasured
+        window.open_page_by_key(QString::fromUtf8(key));
+        settle();
+    }
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        for (int i = 0; i < page_count; ++i) {
+            settle();
+            pages[i].push_back(bench::time_once([&] {
+                window.open_page_by_key(QString::fromUtf8(PAGE_KEYS[i]));
+                QCoreApplication::processEvents();
+            }));
+        }
+        window.open_page_by_key(QStringLiteral("payments"));
+        settle();
+        auto* search = window.content_area()->findChild<QLineEdit*>("search_edit");
+        if (!search) {
+            std::fprintf(stderr, "the payments page has no search box\n");
+            return 1;
+        }
+        for (int i = 0; i < keystroke_count; ++i) {
+            search->setText(QString::fromUtf8(KEYSTROKES[i].before));
+            settle();
+            keystrokes[i].push_back(bench::time_once([&] {
+                search->setText(QString::fromUtf8(KEYSTROKES[i].after));
+                QCoreApplication::processEvents();
+            }));
+        }
+        starts.push_back(start_once(dialogs));
+    }
+    if (dialogs.shown != 0) {
+        std::fprintf(stderr, "the pages showed %d message boxes\n", dialogs.shown);
+        return 1;
+    }
+
+    std::printf("| figure | budget (ms) | wall (ms) | CPU (ms) | |\n|---|---|---|---|---|\n");
+    bool met = true;
+    for (int i = 0; i < page_count; ++i) {
+        const bench::Times times = bench::median(pages[i]);
+        met = met && times.wall_ms <= PAGE_BUDGET_MS;
+        print_row(PAGE_KEYS[i], PAGE_BUDGET_MS, times);
+    }
+    for (int i = 0; i < keystroke_count; ++i) {
+        const bench::Times times = bench::median(keystrokes[i]);
+        met = met && times.wall_ms <= KEYSTROKE_BUDGET_MS;
+        const std::string name = std::string("keystroke: ") + KEYSTROKES[i].name;
+        print_row(name.c_str(), KEYSTROKE_BUDGET_MS, times);
+    }
+    const bench::Times start = bench::median(starts);
+    met = met && start.wall_ms <= STARTUP_BUDGET_MS;
+    print_row("start-up beyond the splash", STARTUP_BUDGET_MS, start);
+    std::printf("\nEvery figure within its budget: %s\n", met ? "yes" : "NO");
+    return 0;
+}
