@@ -406,7 +406,7 @@ TEST_F(StatementFileTest, LongStatementRepeatsItsHeadingAndNumbersEveryPage) {
             EXPECT_TRUE(text.contains("Τρέχον υπόλοιπο")) << page;
         EXPECT_TRUE(text.contains(QString("Σελίδα %1").arg(page))) << page;
         if (page == pages)
-            EXPECT_TRUE(text.contains("Υπόλοιπο: 0,00 €")) << qPrintable(text);
+            EXPECT_TRUE(text.contains("Επιστροφή εγγύησης: 0,00 €")) << qPrintable(text);
     }
 }
 
