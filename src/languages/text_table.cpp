@@ -747,6 +747,7 @@ const TextRow EXACT_ROWS[] = {
     {"Διάρκεια μίσθωσης", "Lease term"},
     {"Τρέχον μίσθωμα", "Current rent"},
     {"Απαιτούμενη εγγύηση", "Deposit required"},
+    {"Καταβληθείσα εγγύηση", "Deposit paid"},
     {"Κατάσταση στις", "Statement as of"},
     {"Σύνολο οφειλής", "Total due"},
     {"Πληρωμές στους μήνες", "Paid on the months"},
