@@ -50,10 +50,9 @@ qint64 add_long_lease() {
                    "VALUES (?, ?, ?, ?, 480, 'percentage', 2.5, 12, 1, 3.6, 2, 960)",
                    {property, tenant, core::date_text(LEASE_START), core::date_text(LEASE_END)});
     const qint64 id = connection.last_insert_id();
-    core::Statement insert(connection,
-                           "INSERT INTO payments (contract_id, payment_date, amount, "
-                           "payment_month, payment_method, reference_number) "
-                           "VALUES (?, ?, ?, ?, 'bank_transfer', ?)");
+    core::Statement insert(connection, "INSERT INTO payments (contract_id, payment_date, amount, "
+                                       "payment_month, payment_method, reference_number) "
+                                       "VALUES (?, ?, ?, ?, 'bank_transfer', ?)");
     int index = 0;
     for (QDate month = LEASE_START; month <= LEASE_END; month = month.addMonths(1), ++index) {
         const double due =
@@ -158,8 +157,9 @@ Row measure(const char* where, qint64 id, int repetitions) {
         statements.push_back(bench::time_once([&] { benchmark_sink = statement_of(id); }));
     }
     core::Connection connection = core::get_connection();
-    const int payments = int(
-        connection.scalar("SELECT COUNT(*) FROM payments WHERE contract_id = ?", {id}).toLongLong());
+    const int payments =
+        int(connection.scalar("SELECT COUNT(*) FROM payments WHERE contract_id = ?", {id})
+                .toLongLong());
     return {where, payments, bench::median(ledgers), bench::median(stricts),
             bench::median(statements)};
 }

@@ -155,8 +155,8 @@ TEST_F(StatementTest, SplitAndOverpaidMonthsWithRunningBalanceAndUnmatchedPaymen
 // Cents decide: 300.10 + 217.90 settles 518.00 exactly; a stored 0.1 + 0.2 pair settles 0.30.
 TEST_F(StatementTest, PaidVersusDueInWholeCents) {
     set_today(10, 2, 2025);
-    const qint64 id = add_lease({.start = "01/01/2025", .end = "31/12/2025", .rent = 500.0,
-                                 .duty_enabled = 1});
+    const qint64 id =
+        add_lease({.start = "01/01/2025", .end = "31/12/2025", .rent = 500.0, .duty_enabled = 1});
     pay(id, "01/2025", 300.10);
     pay(id, "01/2025", 217.90);
     pay(id, "02/2025", 517.70);
@@ -187,11 +187,13 @@ TEST_F(StatementTest, EndedLeaseSettledAgainstTheDeposit) {
     };
     int tenant = 0;
     for (const auto& c : cases) {
-        const qint64 id =
-            add_lease({.start = "01/01/2024", .end = "30/06/2024", .rent = 400.0,
-                       .deposit_months = 2.0, .deposit_paid = 800.0,
-                       .tenant = QString("Μισθωτής %1").arg(++tenant),
-                       .property = QString("B%1").arg(tenant)});
+        const qint64 id = add_lease({.start = "01/01/2024",
+                                     .end = "30/06/2024",
+                                     .rent = 400.0,
+                                     .deposit_months = 2.0,
+                                     .deposit_paid = 800.0,
+                                     .tenant = QString("Μισθωτής %1").arg(++tenant),
+                                     .property = QString("B%1").arg(tenant)});
         for (int month = 1; month <= c.months_paid; ++month)
             pay(id, QString("%1/2024").arg(month, 2, 10, QChar('0')), 400.0);
         const ContractStatement statement = build_statement(id);
@@ -216,8 +218,11 @@ TEST_F(StatementTest, EndedLeaseSettledAgainstTheDeposit) {
 // the May payment counts as paid in advance, arrears 600 against a deposit of 1200 held.
 TEST_F(StatementTest, RunningLeaseSettledAtAChosenDay) {
     set_today(10, 6, 2025);
-    const qint64 id = add_lease({.start = "01/01/2025", .end = "31/12/2027", .rent = 600.0,
-                                 .deposit_months = 2.0, .deposit_paid = 1200.0});
+    const qint64 id = add_lease({.start = "01/01/2025",
+                                 .end = "31/12/2027",
+                                 .rent = 600.0,
+                                 .deposit_months = 2.0,
+                                 .deposit_paid = 1200.0});
     pay(id, "01/2025", 600.0);
     pay(id, "02/2025", 600.0);
     pay(id, "05/2025", 600.0);
@@ -246,8 +251,11 @@ TEST_F(StatementTest, RunningLeaseSettledAtAChosenDay) {
 // month; seen on 15/02/2025 the fourteen months owe 12 x 518 + 2 x 569.80 = 7355.60.
 TEST_F(StatementTest, AgreedYearlyAmountsContract) {
     set_today(15, 2, 2025);
-    const qint64 id = add_lease({.start = "01/01/2024", .end = "31/12/2025", .rent = 500.0,
-                                 .increase_type = "fixed_schedule", .duty_enabled = 1});
+    const qint64 id = add_lease({.start = "01/01/2024",
+                                 .end = "31/12/2025",
+                                 .rent = 500.0,
+                                 .increase_type = "fixed_schedule",
+                                 .duty_enabled = 1});
     run("INSERT INTO contract_rent_periods (contract_id, period_number, start_date, end_date, "
         "monthly_rent) VALUES (?, 1, '01/01/2024', '31/12/2024', 500), "
         "(?, 2, '01/01/2025', '31/12/2025', 550)",
@@ -267,8 +275,11 @@ TEST_F(StatementTest, AgreedYearlyAmountsContract) {
 // April 2026 = 13240.90.
 TEST_F(StatementTest, PercentageIncreaseContract) {
     set_today(10, 4, 2026);
-    const qint64 id = add_lease({.start = "15/03/2024", .end = "14/03/2027", .rent = 500.0,
-                                 .increase_type = "percentage", .increase_value = 3.0});
+    const qint64 id = add_lease({.start = "15/03/2024",
+                                 .end = "14/03/2027",
+                                 .rent = 500.0,
+                                 .increase_type = "percentage",
+                                 .increase_value = 3.0});
     const ContractStatement statement = build_statement(id);
     ASSERT_EQ(statement.months.size(), 26u);
     EXPECT_EQ(statement.months[11].charge.rent, 500.0);
@@ -302,18 +313,29 @@ TEST_F(StatementTest, TenantChoicesNewestFirst) {
 // deposit held; a paid-up ended lease and a running one are not listed.
 TEST_F(StatementTest, RemindersListEndedLeasesWithArrears) {
     set_today(15, 3, 2025);
-    const qint64 covered = add_lease({.start = "01/01/2024", .end = "30/06/2024", .rent = 400.0,
-                                      .deposit_months = 2.0, .deposit_paid = 800.0,
-                                      .tenant = "Α", .property = "P1"});
+    const qint64 covered = add_lease({.start = "01/01/2024",
+                                      .end = "30/06/2024",
+                                      .rent = 400.0,
+                                      .deposit_months = 2.0,
+                                      .deposit_paid = 800.0,
+                                      .tenant = "Α",
+                                      .property = "P1"});
     for (int month = 1; month <= 5; ++month)
         pay(covered, QString("%1/2024").arg(month, 2, 10, QChar('0')), 400.0);
-    const qint64 short_of = add_lease({.start = "01/03/2024", .end = "31/08/2024", .rent = 400.0,
-                                       .deposit_months = 2.0, .deposit_paid = 800.0,
-                                       .tenant = "Β", .property = "P2"});
+    const qint64 short_of = add_lease({.start = "01/03/2024",
+                                       .end = "31/08/2024",
+                                       .rent = 400.0,
+                                       .deposit_months = 2.0,
+                                       .deposit_paid = 800.0,
+                                       .tenant = "Β",
+                                       .property = "P2"});
     pay(short_of, "03/2024", 400.0);
     pay(short_of, "04/2024", 400.0);
-    const qint64 paid_up = add_lease({.start = "01/01/2024", .end = "31/01/2024", .rent = 400.0,
-                                      .tenant = "Γ", .property = "P3"});
+    const qint64 paid_up = add_lease({.start = "01/01/2024",
+                                      .end = "31/01/2024",
+                                      .rent = 400.0,
+                                      .tenant = "Γ",
+                                      .property = "P3"});
     pay(paid_up, "01/2024", 400.0);
     add_lease({.start = "01/01/2025", .end = "31/12/2026", .tenant = "Δ", .property = "P4"});
 
@@ -346,8 +368,11 @@ class StatementFileTest : public StatementTest {
 protected:
     ContractStatement ended_statement() {
         set_today(15, 3, 2025);
-        const qint64 id = add_lease({.start = "01/01/2024", .end = "30/06/2024", .rent = 400.0,
-                                     .deposit_months = 2.0, .deposit_paid = 800.0});
+        const qint64 id = add_lease({.start = "01/01/2024",
+                                     .end = "30/06/2024",
+                                     .rent = 400.0,
+                                     .deposit_months = 2.0,
+                                     .deposit_paid = 800.0});
         pay(id, "01/2024", 400.0, "03/01/2024", "bank_transfer", "ΑΝΑΦ-77");
         pay(id, "02/2024", 400.0, "02/02/2024");
         pay(id, "13/2024", 25.0);
@@ -364,10 +389,10 @@ TEST_F(StatementFileTest, PdfReadsBackTenantTotalsAndSettlementInBothLanguages) 
         const char* settlement;
         const char* page;
     } cases[] = {
-        {"el", "Καρτέλα μισθωτή", "Σύνολο οφειλής: 2.400,00 €",
-         "Οφειλή μετά την εγγύηση: 775,00 €", "Σελίδα 1"},
-        {"en", "Tenant statement", "Total due: 2.400,00 €", "Still owed after the deposit: 775,00 €",
-         "Page 1"},
+        {"el", "Καρτέλα μισθωτή", "Σύνολο οφειλής: 2.400,00 €", "Οφειλή μετά την εγγύηση: 775,00 €",
+         "Σελίδα 1"},
+        {"en", "Tenant statement", "Total due: 2.400,00 €",
+         "Still owed after the deposit: 775,00 €", "Page 1"},
     };
     for (const auto& c : cases) {
         set_language(c.language);
@@ -425,7 +450,8 @@ TEST_F(StatementFileTest, WorkbookReadsBackNumbersAndLines) {
 
     const QString sheet = run_tool("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
     const QString strings = run_tool("unzip", {"-p", path, "xl/sharedStrings.xml"}) + sheet;
-    EXPECT_TRUE(run_tool("unzip", {"-p", path, "xl/workbook.xml"}).contains("name=\"Καρτέλα μισθωτή\""));
+    EXPECT_TRUE(
+        run_tool("unzip", {"-p", path, "xl/workbook.xml"}).contains("name=\"Καρτέλα μισθωτή\""));
     EXPECT_TRUE(strings.contains("Ελένη Κωνσταντίνου")) << qPrintable(strings);
     EXPECT_TRUE(strings.contains("Σύνολο οφειλής: 2.400,00 €"));
     EXPECT_TRUE(strings.contains("Οφειλή μετά την εγγύηση: 775,00 €"));

@@ -137,7 +137,8 @@ private slots:
 
         const QString path = export_with(shown, "statement_pdf_button");
         QVERIFY2(!path.isEmpty(), qPrintable(m_harness->dialogs.last_text()));
-        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(core::get_reports_folder()).absoluteFilePath());
+        QCOMPARE(QFileInfo(path).absolutePath(),
+                 QFileInfo(core::get_reports_folder()).absoluteFilePath());
         QVERIFY(QFileInfo(path).fileName().startsWith("Καρτέλα μισθωτή - Μαρία Παπά_2025-03-15"));
         const QString text = run_tool("pdftotext", {"-enc", "UTF-8", path, "-"});
         QVERIFY2(text.contains("Μαρία Παπά"), qPrintable(text));
@@ -208,8 +209,7 @@ private slots:
         QCOMPARE(shown->statement()->contract_id, m_running);
 
         m_harness->dialogs.opened.clear();
-        QTest::mouseClick(shown->findChild<QPushButton*>("statement_excel_button"),
-                          Qt::LeftButton);
+        QTest::mouseClick(shown->findChild<QPushButton*>("statement_excel_button"), Qt::LeftButton);
         QCOMPARE(m_harness->dialogs.opened.size(), 1);
         const QString path = m_harness->dialogs.opened.last().toLocalFile();
         QVERIFY(path.endsWith(".xlsx"));
@@ -287,14 +287,18 @@ private slots:
             QTest::qWait(50);
             shown->grab().save(QDir(folder).filePath(QString("statement_%1.png").arg(language)));
             const QString pdf = export_with(shown, "statement_pdf_button");
-            QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", pdf,
-                                           QDir(folder).filePath(QString("statement_pdf_%1")
-                                                                     .arg(language))});
+            QProcess::execute("pdftoppm",
+                              {"-png", "-r", "60", "-f", "1", "-l", "1", pdf,
+                               QDir(folder).filePath(QString("statement_pdf_%1").arg(language))});
             shown->close();
         }
-        auto* page = m_harness->open<ui::RemindersPage>(ui::show_reminders);
-        page->resize(1300, 1400);
-        page->grab().save(QDir(folder).filePath("reminders_el.png"));
+        for (const char* language : {"el", "en"}) {
+            core::set_language(language);
+            m_harness->area.resize(1300, 1700);
+            auto* page = m_harness->open<ui::RemindersPage>(ui::show_reminders);
+            QTest::qWait(50);
+            page->grab().save(QDir(folder).filePath(QString("reminders_%1.png").arg(language)));
+        }
     }
 };
 

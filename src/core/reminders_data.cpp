@@ -142,8 +142,7 @@ void add_ended(MonthLedger& ledger, const ContractRow& contract, RemindersData& 
                Totals& totals) {
     if (!contract.start || !contract.end)
         return;
-    const qint64 arrears =
-        lease_balance_cents(ledger, contract.id, *contract.start, *contract.end);
+    const qint64 arrears = lease_balance_cents(ledger, contract.id, *contract.start, *contract.end);
     if (arrears <= 0)
         return;
     const DepositStatus status = get_contract_deposit_status(

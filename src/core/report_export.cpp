@@ -755,7 +755,8 @@ void write_table_document_workbook(const TableDocument& document, const QString&
     // A sheet name holds at most 31 characters and none of []:*?/\ .
     QString sheet_name = document.sheet_name;
     sheet_name.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
-    workbook.sheet = workbook_add_worksheet(workbook.book, sheet_name.left(31).toUtf8().constData());
+    workbook.sheet =
+        workbook_add_worksheet(workbook.book, sheet_name.left(31).toUtf8().constData());
     if (!workbook.sheet)
         throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
     lxw_worksheet* sheet = workbook.sheet;
@@ -814,8 +815,8 @@ void write_table_document_workbook(const TableDocument& document, const QString&
     for (const QString& line : document.lines_after)
         write_line(line, strong);
     for (int c = 0; c < columns; ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
-                             std::min(chars[size_t(c)] + 3, 45), nullptr);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(chars[size_t(c)] + 3, 45),
+                             nullptr);
     worksheet_freeze_panes(sheet, heading_row + 1, 0);
     if (FILE* rows = sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows)))
         throw ReportExportError(

@@ -121,8 +121,8 @@ double sum_of(const std::vector<StatementPayment>& payments) {
 } // namespace
 
 QString StatementHeader::tenant_label() const {
-    return tenant_company.isEmpty() ? tenant_name : tenant_name + QStringLiteral(" - ") +
-                                                        tenant_company;
+    return tenant_company.isEmpty() ? tenant_name
+                                    : tenant_name + QStringLiteral(" - ") + tenant_company;
 }
 
 QString StatementHeader::property_label() const {

@@ -87,7 +87,8 @@ QVector<StatementLine> settlement_lines(const ContractStatement& statement) {
         {text("Εγγύηση που κρατείται"), money_of_cents(settlement.deposit_held_cents)},
     };
     if (settlement.still_owed_cents > 0)
-        lines.append({text("Οφειλή μετά την εγγύηση"), money_of_cents(settlement.still_owed_cents)});
+        lines.append(
+            {text("Οφειλή μετά την εγγύηση"), money_of_cents(settlement.still_owed_cents)});
     else
         lines.append({text("Επιστροφή εγγύησης"), money_of_cents(settlement.to_return_cents)});
     QStringList owing;
@@ -102,9 +103,9 @@ QVector<StatementLine> settlement_lines(const ContractStatement& statement) {
 }
 
 QStringList statement_columns() {
-    return {text("Μήνας"),           text("Ημερομηνία"),    text("Μίσθωμα"),
-            text("Ψηφιακό τέλος"),   text("Οφειλή μήνα"),   text("Πληρωμή"),
-            text("Τρόπος"),          text("Αριθμός αναφοράς"), text("Υπόλοιπο μήνα"),
+    return {text("Μήνας"),          text("Ημερομηνία"),       text("Μίσθωμα"),
+            text("Ψηφιακό τέλος"),  text("Οφειλή μήνα"),      text("Πληρωμή"),
+            text("Τρόπος"),         text("Αριθμός αναφοράς"), text("Υπόλοιπο μήνα"),
             text("Τρέχον υπόλοιπο")};
 }
 

@@ -13,8 +13,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -181,8 +181,8 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
     footer->setStyleSheet("font-family: Arial; font-size: 9pt; color: #6b7280;");
     auto* footer_row = new QHBoxLayout;
     footer_row->addWidget(footer, 1);
-    auto* statement = flat_button(history_text("Καρτέλα μισθωτή"), looks::history,
-                                  "history_statement_button");
+    auto* statement =
+        flat_button(history_text("Καρτέλα μισθωτή"), looks::history, "history_statement_button");
     connect(statement, &QPushButton::clicked, this,
             &ContractHistoryWindow::open_statement_for_selected);
     footer_row->addWidget(statement);

@@ -146,9 +146,9 @@ void RemindersPage::build() {
                                  6, {0, 1}, &ended_table);
     rows.clear();
     for (const EndedItem& item : m_data.ended_items)
-        rows.push_back({{QString("#%1 - %2").arg(item.contract_id).arg(item.property),
-                         item.tenant, core::date_text(item.end), money(item.arrears),
-                         money(item.deposit_held), money(item.net)},
+        rows.push_back({{QString("#%1 - %2").arg(item.contract_id).arg(item.property), item.tenant,
+                         core::date_text(item.end), money(item.arrears), money(item.deposit_held),
+                         money(item.net)},
                         core::to_cents(item.net) > 0 ? red_bg : yellow_bg});
     ended_table->set_rows(std::move(rows));
 
@@ -243,10 +243,10 @@ QWidget* RemindersPage::build_stats() {
         create_stat_card("deposit_stat", tr("Συμπλήρωση εγγυήσεων"), money(m_data.deposit_total),
                          core::tr_text(QString("%1 συμφωνητικά").arg(m_data.deposit_items.size())),
                          colors::orange),
-        create_stat_card("ended_stat", tr("Οφειλές ληγμένων"), money(m_data.ended_total),
-                         core::tr_text(QString("%1 ληγμένα συμφωνητικά")
-                                           .arg(m_data.ended_items.size())),
-                         colors::red),
+        create_stat_card(
+            "ended_stat", tr("Οφειλές ληγμένων"), money(m_data.ended_total),
+            core::tr_text(QString("%1 ληγμένα συμφωνητικά").arg(m_data.ended_items.size())),
+            colors::red),
         create_stat_card("expiry_stat", tr("Λήξεις 60 ημερών"),
                          QString::number(m_data.expiry_items.size()),
                          tr("Συμφωνητικά που λήγουν σύντομα"), colors::blue),

@@ -61,8 +61,8 @@ void fill_grid(QGridLayout* grid, const QVector<core::StatementLine>& lines, int
     for (int i = 0; i < lines.size(); ++i) {
         const int row = i / columns;
         const int column = (i % columns) * 2;
-        auto* label = plain_label(lines[i].label + QStringLiteral(":"),
-                                  "color: #64748b; font-size: 9pt;");
+        auto* label =
+            plain_label(lines[i].label + QStringLiteral(":"), "color: #64748b; font-size: 9pt;");
         auto* value = plain_label(lines[i].value, "color: #0f172a; font-size: 9pt; "
                                                   "font-weight: bold;");
         value->setObjectName(object_prefix + QString::number(i));
@@ -133,11 +133,13 @@ StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
     m_settle->setObjectName("statement_settle_entry");
     m_settle->set_width_chars(11);
     controls->addWidget(m_settle);
-    auto* settle = flat_button(statement_text("Εκκαθάριση"), looks::update, "statement_settle_button");
+    auto* settle =
+        flat_button(statement_text("Εκκαθάριση"), looks::update, "statement_settle_button");
     controls->addWidget(settle);
     controls->addSpacing(12);
     auto* pdf = flat_button(statement_text("Εξαγωγή PDF"), looks::save, "statement_pdf_button");
-    auto* excel = flat_button(statement_text("Εξαγωγή Excel"), looks::save, "statement_excel_button");
+    auto* excel =
+        flat_button(statement_text("Εξαγωγή Excel"), looks::save, "statement_excel_button");
     controls->addWidget(pdf);
     controls->addWidget(excel);
     layout->addLayout(controls);
@@ -283,16 +285,17 @@ void StatementWindow::export_excel() {
 }
 
 void StatementWindow::export_file(bool pdf) {
-    const QString action =
-        pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel");
+    const QString action = pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel");
     if (!m_statement)
         return;
     // Fonts are registered here, on the interface thread, before the work needs them.
     core::report_pdf_font_family();
-    auto document =
-        std::make_shared<const core::TableDocument>(core::statement_document(*m_statement));
+    std::shared_ptr<const core::TableDocument> document;
     QString path;
     try {
+        // The texts are made here, in the interface language, before the work starts.
+        document =
+            std::make_shared<const core::TableDocument>(core::statement_document(*m_statement));
         path = core::reserve_report_file(core::get_reports_folder(),
                                          core::statement_file_title(*m_statement), core::now(),
                                          pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
