@@ -10,19 +10,16 @@
 namespace core {
 namespace {
 
-qint64 month_number(const QDate& month) {
-    return qint64(month.year()) * 12 + (month.month() - 1);
+qint64 month_number_of(const QDate& month) {
+    return month_number(month.year(), month.month());
 }
 
-// The month of a text in the program's own "MM/YYYY" exactly, as the ledger matches payments
-// to months; none for any other text.
-std::optional<QDate> program_month(const QString& text) {
+// The month number of a text in the program's own "MM/YYYY" exactly, as the ledger matches
+// payments to months; none for any other text.
+std::optional<qint64> program_month_of(const QString& text) {
     if (text.size() != 7)
         return std::nullopt;
-    const std::optional<QDate> month = parse_month(text);
-    if (!month || month_text(*month) != text)
-        return std::nullopt;
-    return month;
+    return program_month(QByteArrayView(text.toUtf8()));
 }
 
 QString text_or_empty(const Statement& row, int column) {
@@ -161,16 +158,16 @@ ContractStatement build_statement(Connection& connection, qint64 contract_id,
         });
     }
 
-    const qint64 first_number = start ? month_number(month_start(*start)) : 0;
-    const qint64 last_number = month_number(last);
+    const qint64 first_number = start ? month_number_of(*start) : 0;
+    const qint64 last_number = month_number_of(last);
     double all_paid = 0.0;
     double paid_on_months = 0.0;
     for (StatementPayment& payment : read_payments(connection, contract_id)) {
         all_paid += payment.amount;
-        const std::optional<QDate> month = program_month(payment.month_text);
-        const qint64 number = month ? month_number(*month) : 0;
+        const std::optional<qint64> month = program_month_of(payment.month_text);
+        const qint64 number = month.value_or(0);
         const bool in_lease = month && start && number >= first_number &&
-                              (!end || number <= month_number(month_start(*end)));
+                              (!end || number <= month_number_of(*end));
         if (in_lease && number <= last_number) {
             paid_on_months += payment.amount;
             statement.months[size_t(number - first_number)].payments.push_back(std::move(payment));
@@ -194,8 +191,8 @@ ContractStatement build_statement(Connection& connection, qint64 contract_id,
     sort_by_date(statement.advance);
     std::stable_sort(statement.advance.begin(), statement.advance.end(),
                      [](const StatementPayment& a, const StatementPayment& b) {
-                         return month_number(*parse_month(a.month_text)) <
-                                month_number(*parse_month(b.month_text));
+                         return *program_month_of(a.month_text) <
+                                *program_month_of(b.month_text);
                      });
     statement.due_cents = to_cents(due);
     statement.paid_months_cents = to_cents(paid_on_months);
