@@ -268,6 +268,44 @@ TEST_F(DocumentsTest, UserTextIsShownLiterally) {
     EXPECT_TRUE(shown.toPlainText().contains("<b>bold</b> & 'x' \"y\""));
 }
 
+TEST_F(DocumentsTest, PaymentReceiptNamesTheOwnerFromTheSettings) {
+    const qint64 id = add_payment({.notes = "<i>σημείωση</i>"});
+    // Without owner details the receipt stays as it was: brand, then the title.
+    EXPECT_TRUE(html_of(id).contains(
+        "<div class=\"brand\">CASOVELONE</div>\n<h1>ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ</h1>"));
+    EXPECT_FALSE(html_of(id).contains("class=\"owner\""));
+
+    set_setting("owner_name", "Μαρία <Κ> & Σία");
+    set_setting("owner_tax_number", "123456789");
+    set_setting("owner_address", "Ερμού 1, Αθήνα");
+    const struct {
+        const char* language;
+        const char* details;
+    } cases[] = {{"el", "ΑΦΜ: 123456789 — Ερμού 1, Αθήνα"},
+                 {"en", "Tax no.: 123456789 — Ερμού 1, Αθήνα"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        set_language(c.language);
+        const QString html = html_of(id);
+        EXPECT_TRUE(html.contains(
+            "<div class=\"brand\">CASOVELONE</div>\n<div class=\"owner\">\n"
+            "<div class=\"owner-name\">Μαρία &lt;Κ&gt; &amp; Σία</div>\n"
+            "<div class=\"owner-details\">" + QString::fromUtf8(c.details) + "</div>\n</div>\n<h1>"))
+            << html.toStdString();
+        EXPECT_TRUE(html.contains("&lt;i&gt;σημείωση&lt;/i&gt;"));
+        QTextDocument shown;
+        shown.setHtml(html);
+        EXPECT_TRUE(shown.toPlainText().contains("Μαρία <Κ> & Σία"));
+    }
+
+    // A tax number alone still makes the block, without a name line.
+    set_language("el");
+    set_setting("owner_name", "");
+    set_setting("owner_address", "");
+    EXPECT_TRUE(html_of(id).contains("<div class=\"owner\">\n"
+                                     "<div class=\"owner-details\">ΑΦΜ: 123456789</div>\n</div>"));
+}
+
 TEST_F(DocumentsTest, MissingPaymentIsReportedInTheInterfaceLanguage) {
     for (const auto& [language, message] :
          {std::pair{"el", "Η πληρωμή δεν βρέθηκε."}, std::pair{"en", "Payment not found."}}) {
@@ -346,14 +384,17 @@ TEST_F(DocumentsTest, AmountIsWrittenTheSameWayInEveryLanguageAndCurrency) {
 
 TEST_F(DocumentsTest, OwnerSubtitleLeavesOutEmptyParts) {
     const struct {
+        const char* language;
         const char* tax;
         const char* address;
         const char* subtitle;
-    } cases[] = {{"123456789", "Ερμού 1", "123456789 — Ερμού 1"},
-                 {"123456789", "", "123456789"},
-                 {"", "Ερμού 1", "Ερμού 1"},
-                 {"", "", ""}};
+    } cases[] = {{"el", "123456789", "Ερμού 1", "ΑΦΜ: 123456789 — Ερμού 1"},
+                 {"el", "123456789", "", "ΑΦΜ: 123456789"},
+                 {"en", "123456789", "Ερμού 1", "Tax no.: 123456789 — Ερμού 1"},
+                 {"el", "", "Ερμού 1", "Ερμού 1"},
+                 {"en", "", "", ""}};
     for (const auto& c : cases) {
+        set_language(c.language);
         set_setting("owner_tax_number", QString::fromUtf8(c.tax));
         set_setting("owner_address", QString::fromUtf8(c.address));
         EXPECT_EQ(owner_subtitle(get_owner_receipt_info()), QString::fromUtf8(c.subtitle));

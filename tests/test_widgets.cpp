@@ -496,6 +496,10 @@ private slots:
         table->setFixedHeight(150);
         for (int i = 0; i < 40; ++i)
             table->add_row({QString::number(i)});
+        // An empty table is no different from any other widget: the page scrolls.
+        auto* empty_table = new ui::DataTable(payment_columns());
+        empty_table->setFixedHeight(100);
+        form_layout->addWidget(empty_table);
         form_layout->addWidget(table);
         form_layout->addStretch(1);
         page->setWidget(form);
@@ -536,6 +540,10 @@ private slots:
 
         wheel(table->viewport(), QPoint(20, 40), -120);
         QCOMPARE(table_bar->value(), table_bar->singleStep());
+        QCOMPARE(page_bar->value(), 0);
+        wheel(empty_table->viewport(), QPoint(20, 40), -120);
+        QCOMPARE(page_bar->value(), page_bar->singleStep());
+        wheel(empty_table->header()->viewport(), QPoint(20, 5), 120);
         QCOMPARE(page_bar->value(), 0);
         wheel(table->viewport(), QPoint(20, 40), -30); // any size of step is one unit
         QCOMPARE(table_bar->value(), 2 * table_bar->singleStep());
