@@ -271,8 +271,8 @@ TEST_F(DocumentsTest, UserTextIsShownLiterally) {
 TEST_F(DocumentsTest, PaymentReceiptNamesTheOwnerFromTheSettings) {
     const qint64 id = add_payment({.notes = "<i>σημείωση</i>"});
     // Without owner details the receipt stays as it was: brand, then the title.
-    EXPECT_TRUE(html_of(id).contains(
-        "<div class=\"brand\">CASOVELONE</div>\n<h1>ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ</h1>"));
+    EXPECT_TRUE(
+        html_of(id).contains("<div class=\"brand\">CASOVELONE</div>\n<h1>ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ</h1>"));
     EXPECT_FALSE(html_of(id).contains("class=\"owner\""));
 
     set_setting("owner_name", "Μαρία <Κ> & Σία");
@@ -287,10 +287,10 @@ TEST_F(DocumentsTest, PaymentReceiptNamesTheOwnerFromTheSettings) {
         SCOPED_TRACE(c.language);
         set_language(c.language);
         const QString html = html_of(id);
-        EXPECT_TRUE(html.contains(
-            "<div class=\"brand\">CASOVELONE</div>\n<div class=\"owner\">\n"
-            "<div class=\"owner-name\">Μαρία &lt;Κ&gt; &amp; Σία</div>\n"
-            "<div class=\"owner-details\">" + QString::fromUtf8(c.details) + "</div>\n</div>\n<h1>"))
+        EXPECT_TRUE(html.contains("<div class=\"brand\">CASOVELONE</div>\n<div class=\"owner\">\n"
+                                  "<div class=\"owner-name\">Μαρία &lt;Κ&gt; &amp; Σία</div>\n"
+                                  "<div class=\"owner-details\">" +
+                                  QString::fromUtf8(c.details) + "</div>\n</div>\n<h1>"))
             << html.toStdString();
         EXPECT_TRUE(html.contains("&lt;i&gt;σημείωση&lt;/i&gt;"));
         QTextDocument shown;

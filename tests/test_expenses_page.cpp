@@ -318,10 +318,10 @@ private slots:
     void selectedExpenseIsEditedInPlace() {
         const qint64 other = insert_property("Γ3", "Πατησίων 5");
         const qint64 kept = insert_expense(m_property, "01/01/2026", 40);
-        const qint64 edited = execute(
-            "INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
-            "VALUES (?, '01/02/2026', 'Ασφάλιστρα', 120.5, 'ετήσιο')",
-            {m_property});
+        const qint64 edited =
+            execute("INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
+                    "VALUES (?, '01/02/2026', 'Ασφάλιστρα', 120.5, 'ετήσιο')",
+                    {m_property});
         open_page();
         select_row(0); // the newer expense
         QCOMPARE(m_page->selected_expense_id(), std::optional<qint64>(edited));
@@ -349,7 +349,8 @@ private slots:
         QCOMPARE(scalar("SELECT amount FROM expenses WHERE id = ?", {kept}).toDouble(), 40.0);
         // Back to create mode, the list showing the change.
         QCOMPARE(m_page->selected_expense_id(), std::optional<qint64>());
-        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(), QString("Αποθήκευση Εξόδου"));
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(),
+                 QString("Αποθήκευση Εξόδου"));
         QCOMPARE(amount()->text(), QString());
         QCOMPARE(cell(0, ui::ExpensesModel::AmountColumn), QString("99,90 €"));
 

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QRegularExpression>
-#include <QTranslator>
 #include <QSet>
+#include <QTranslator>
 
 #include <algorithm>
 

@@ -276,7 +276,8 @@ private slots:
         emit m_harness->edit("month_edit")->editingFinished();
         m_harness->click("save_button");
         QCOMPARE(scalar("SELECT SUM(amount) FROM payments WHERE contract_id = 3 AND "
-                        "payment_month = '07/2026'").toDouble(),
+                        "payment_month = '07/2026'")
+                     .toDouble(),
                  533.54);
         choose_contract(contract);
         QCOMPARE(m_harness->edit("amount_edit")->text(), QString());

@@ -211,9 +211,9 @@ TEST_F(ReportExportTest, PdfFailuresCarryAReason) {
 
 TEST_F(ReportExportTest, PdfHoldsTitlePeriodAndCellsOnA4Landscape) {
     const QString path = file("nested/folder/report.pdf");
-    EXPECT_EQ(_create_report_pdf(tenants_report(), {"01/01/2025", "31/05/2025", "A1 - Ερμού 5"},
-                                 path),
-              path);
+    EXPECT_EQ(
+        _create_report_pdf(tenants_report(), {"01/01/2025", "31/05/2025", "A1 - Ερμού 5"}, path),
+        path);
     const QString text = pdf_text(path);
     EXPECT_TRUE(text.contains("Οφειλές")) << qPrintable(text);
     EXPECT_TRUE(text.contains(
@@ -257,8 +257,8 @@ TEST_F(ReportExportTest, ExportsAreWrittenInTheInterfaceLanguage) {
     EXPECT_FALSE(sheet.contains("Ενεργό"));
 
     const QString text = pdf_text(pdf);
-    for (const char* piece : {"Contracts", "Period: 01/01/2025 - 31/12/2025", "Base rent",
-                              "Active", "Expired", "Total", "900,30 €"})
+    for (const char* piece : {"Contracts", "Period: 01/01/2025 - 31/12/2025", "Base rent", "Active",
+                              "Expired", "Total", "900,30 €"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece << qPrintable(text);
     EXPECT_FALSE(text.contains("Συμφωνητικά"));
 }
@@ -266,19 +266,18 @@ TEST_F(ReportExportTest, ExportsAreWrittenInTheInterfaceLanguage) {
 TEST_F(ReportExportTest, TotalsRowEqualsTheCardsAndIsLeftOutWithoutMoney) {
     ReportState income = income_report(3);
     income.summary = {3703.5, 3000.0, 703.5, 0.0};
-    EXPECT_EQ(report_totals_row(income),
-              (QVariantList{"Σύνολο", 3703.5, 3000.0, 703.5, 0.0}));
+    EXPECT_EQ(report_totals_row(income), (QVariantList{"Σύνολο", 3703.5, 3000.0, 703.5, 0.0}));
     // Amounts that do not add up exactly in binary are added as stored and rounded once.
     ReportState duty;
-    duty.columns = QStringList{"Μήνας", "Ακίνητο", "Ενοικιαστής", "Μίσθωμα", "Συντελεστής",
-                               "Ψηφιακό τέλος"};
+    duty.columns =
+        QStringList{"Μήνας", "Ακίνητο", "Ενοικιαστής", "Μίσθωμα", "Συντελεστής", "Ψηφιακό τέλος"};
     for (int i = 0; i < 3; ++i)
         duty.rows.append({"01/2025", "A1", "T", 0.1, 3.6, 0.01});
     duty.summary.digital_duty = 0.03;
     EXPECT_EQ(report_totals_row(duty), (QVariantList{"Σύνολο", "", "", 0.3, "", 0.03}));
     ReportState increases;
-    increases.columns = QStringList{"Ακίνητο", "Ενοικιαστής", "Ημερομηνία", "Τύπος", "Τιμή",
-                                    "Συχνότητα"};
+    increases.columns =
+        QStringList{"Ακίνητο", "Ενοικιαστής", "Ημερομηνία", "Τύπος", "Τιμή", "Συχνότητα"};
     EXPECT_TRUE(report_totals_row(increases).isEmpty());
 }
 

@@ -19,8 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QtTest>
 
@@ -297,8 +297,8 @@ private slots:
         generate();
         const int rows = model()->rowCount();
         QCOMPARE(rows, 5);
-        const QString path = m_harness->user_file("out/placeholder").section('/', 0, -2) +
-                             "/income.xlsx";
+        const QString path =
+            m_harness->user_file("out/placeholder").section('/', 0, -2) + "/income.xlsx";
         m_harness->dialogs.files.enqueue({path});
         m_harness->click("excel_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));

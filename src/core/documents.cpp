@@ -284,11 +284,11 @@ QString build_receipt_html(qint64 payment_id, const QString& destination) {
     const OwnerReceiptInfo owner = get_owner_receipt_info();
     QString owner_block;
     if (!owner.name.isEmpty())
-        owner_block += QStringLiteral("<div class=\"owner-name\">%1</div>\n")
-                           .arg(escape_html(owner.name));
+        owner_block +=
+            QStringLiteral("<div class=\"owner-name\">%1</div>\n").arg(escape_html(owner.name));
     if (const QString subtitle = owner_subtitle(owner); !subtitle.isEmpty())
-        owner_block += QStringLiteral("<div class=\"owner-details\">%1</div>\n")
-                           .arg(escape_html(subtitle));
+        owner_block +=
+            QStringLiteral("<div class=\"owner-details\">%1</div>\n").arg(escape_html(subtitle));
     if (!owner_block.isEmpty())
         owner_block = QStringLiteral("<div class=\"owner\">\n%1</div>\n").arg(owner_block);
 

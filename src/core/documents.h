@@ -89,8 +89,8 @@ QString escape_html(const QString& text);
 PaymentReceiptData get_payment_receipt_data(qint64 payment_id);
 
 // Writes the HTML receipt of a payment as UTF-8 and returns its path. Under the brand it
-// names the owner (name, then the owner line) when the settings hold any owner details. Without `destination`
-// the file is "receipt_PM-000042.html" in this user's private folder of the system's
+// names the owner (name, then the owner line) when the settings hold any owner details. Without
+// `destination` the file is "receipt_PM-000042.html" in this user's private folder of the system's
 // temporary folder ("CasovelOne-<user id>" with owner-only rights; "CasovelOne" on Windows),
 // replacing the earlier receipt of the same payment. The file is never written through a
 // link: a link at its path is replaced, its target left alone. Throws what

@@ -215,8 +215,8 @@ public:
             return m_has_catalogue;
         m_language = language;
         m_catalogue = std::make_unique<QTranslator>();
-        m_has_catalogue = language != QLatin1String("en") &&
-                          load_qt_catalogue(*m_catalogue, language);
+        m_has_catalogue =
+            language != QLatin1String("en") && load_qt_catalogue(*m_catalogue, language);
         return m_has_catalogue;
     }
 

@@ -499,8 +499,8 @@ QString report_pdf_font_family() {
 }
 
 QString report_scope_line(const ReportScope& scope) {
-    const QString property = scope.property.isEmpty() ? tr_text(QStringLiteral("Όλα"))
-                                                      : scope.property;
+    const QString property =
+        scope.property.isEmpty() ? tr_text(QStringLiteral("Όλα")) : scope.property;
     const QString tenant = scope.tenant.isEmpty() ? tr_text(QStringLiteral("Όλοι")) : scope.tenant;
     return tr_text(QStringLiteral("Περίοδος:")) + QLatin1Char(' ') + scope.from_text +
            QStringLiteral(" - ") + scope.to_text + QStringLiteral(" · ") +
@@ -509,8 +509,8 @@ QString report_scope_line(const ReportScope& scope) {
            tenant;
 }
 
-QString _create_report_pdf(const ReportState& report, const ReportScope& scope,
-                           const QString& path, TaskProgress* progress) {
+QString _create_report_pdf(const ReportState& report, const ReportScope& scope, const QString& path,
+                           TaskProgress* progress) {
     const QFileInfo target(path);
     errno = 0;
     if (!QDir().mkpath(target.absolutePath())) {
@@ -584,8 +584,8 @@ QString _create_report_pdf(const ReportState& report, const ReportScope& scope,
     return path;
 }
 
-void write_report_workbook(const ReportState& report, const ReportScope& scope,
-                           const QString& path, TaskProgress* progress) {
+void write_report_workbook(const ReportState& report, const ReportScope& scope, const QString& path,
+                           TaskProgress* progress) {
     if (progress)
         progress->set_total(qint64(report.rows.size()));
     ReplacementFile output(path);
@@ -601,8 +601,8 @@ void write_report_workbook(const ReportState& report, const ReportScope& scope,
     workbook.book = workbook_new_opt(file.constData(), &options);
     if (!workbook.book)
         throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
-    workbook.sheet =
-        workbook_add_worksheet(workbook.book, tr_text(QStringLiteral("Αναφορά")).toUtf8().constData());
+    workbook.sheet = workbook_add_worksheet(
+        workbook.book, tr_text(QStringLiteral("Αναφορά")).toUtf8().constData());
     lxw_worksheet* sheet = workbook.sheet;
     lxw_format* heading = workbook_add_format(workbook.book);
     format_set_bold(heading);
@@ -632,8 +632,8 @@ void write_report_workbook(const ReportState& report, const ReportScope& scope,
     const auto write_row = [&](lxw_row_t row_number, const QVariantList& row, lxw_format* format) {
         for (int c = 0; c < columns && c < row.size(); ++c) {
             QVariant value = row[c];
-            if (!is_number(value) && (is_program_text_column(report.columns[c]) ||
-                                      (format == totals_format && c == 0)))
+            if (!is_number(value) &&
+                (is_program_text_column(report.columns[c]) || (format == totals_format && c == 0)))
                 value = tr_text(value.toString());
             if (is_number(value))
                 check(worksheet_write_number(sheet, row_number, lxw_col_t(c), value.toDouble(),

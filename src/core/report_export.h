@@ -64,8 +64,8 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
 // in bold, at its end; a row taller than a page continues on the next. Returns the path;
 // throws ReportExportError. Call report_pdf_font_family() once on the interface thread
 // before writing a PDF on another thread.
-QString _create_report_pdf(const ReportState& report, const ReportScope& scope,
-                           const QString& path, TaskProgress* progress = nullptr);
+QString _create_report_pdf(const ReportState& report, const ReportScope& scope, const QString& path,
+                           TaskProgress* progress = nullptr);
 
 // Writes the report as a workbook with the one sheet "Αναφορά" ("Report" in English): the
 // scope line in row 1, bold white headings on blue in row 2, amounts and rates as numbers,
@@ -73,8 +73,8 @@ QString _create_report_pdf(const ReportState& report, const ReportScope& scope,
 // headings frozen and an auto-filter over the headings and the report's rows. Throws
 // ReportExportError when the file cannot be written (for instance while another program
 // holds it open, or a text is over the workbook's 32,767-character limit for a cell).
-void write_report_workbook(const ReportState& report, const ReportScope& scope,
-                           const QString& path, TaskProgress* progress = nullptr);
+void write_report_workbook(const ReportState& report, const ReportScope& scope, const QString& path,
+                           TaskProgress* progress = nullptr);
 
 // The font family every text of a report PDF uses: the first of Arial, Calibri (Windows) and
 // DejaVu Sans that registers, else "Helvetica". Needs a running QGuiApplication.

@@ -501,8 +501,7 @@ QVariantList report_totals_row(const ReportState& report) {
     const auto card_of = [&report](const QString& column) -> std::optional<double> {
         static const QStringList expected{QStringLiteral("Αναμενόμενα"), QStringLiteral("Χρέωση"),
                                           QStringLiteral("Απαιτούμενη")};
-        static const QStringList received{QStringLiteral("Εισπράξεις"),
-                                          QStringLiteral("Πληρωμένο"),
+        static const QStringList received{QStringLiteral("Εισπράξεις"), QStringLiteral("Πληρωμένο"),
                                           QStringLiteral("Καταβληθείσα")};
         static const QStringList balance{QStringLiteral("Υπόλοιπο"), QStringLiteral("Διαφορά")};
         if (expected.contains(column))

@@ -102,11 +102,10 @@ std::optional<qint64> id_after_hash(const QString& text) {
     return id;
 }
 
-std::optional<double> read_positive_amount(
-    QLineEdit* field, const std::function<void(const QString& message, QWidget* field)>& warn) {
-    const auto text = [](const char* greek) {
-        return QCoreApplication::translate("ui", greek);
-    };
+std::optional<double>
+read_positive_amount(QLineEdit* field,
+                     const std::function<void(const QString& message, QWidget* field)>& warn) {
+    const auto text = [](const char* greek) { return QCoreApplication::translate("ui", greek); };
     const core::AmountReading reading =
         core::read_amount(field->text(), core::NumberRule::DecimalComma);
     if (!reading.amount && reading.problem == core::AmountProblem::TooManyDecimals) {

@@ -272,11 +272,11 @@ void ExpensesPage::build() {
     form->addWidget(caption(tr("Παρατηρήσεις")), 5, 0, Qt::AlignTop);
     form->addWidget(m_notes, 5, 1, Qt::AlignLeft);
 
-    m_save = coloured_button(tr("Αποθήκευση Εξόδου"), page_colors::blue, page_colors::blue_dark,
-                             10, true, "save_button", 18, 9);
+    m_save = coloured_button(tr("Αποθήκευση Εξόδου"), page_colors::blue, page_colors::blue_dark, 10,
+                             true, "save_button", 18, 9);
     connect(m_save, &QPushButton::clicked, this, &ExpensesPage::save_expense);
-    QPushButton* clear = coloured_button(tr("Καθαρισμός φόρμας"), "#94a3b8", "#64748b", 10,
-                                         false, "clear_button", 18, 9);
+    QPushButton* clear = coloured_button(tr("Καθαρισμός φόρμας"), "#94a3b8", "#64748b", 10, false,
+                                         "clear_button", 18, 9);
     connect(clear, &QPushButton::clicked, this, &ExpensesPage::clear_form);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -424,8 +424,8 @@ void ExpensesPage::load_selected_expense() {
     std::optional<qint64> property_id;
     try {
         core::Connection connection = core::get_connection();
-        const QVariant stored = connection.scalar("SELECT property_id FROM expenses WHERE id = ?",
-                                                  {row.id});
+        const QVariant stored =
+            connection.scalar("SELECT property_id FROM expenses WHERE id = ?", {row.id});
         if (!stored.isNull())
             property_id = stored.toLongLong();
     } catch (const core::DbError& error) {
@@ -451,8 +451,7 @@ void ExpensesPage::load_selected_expense() {
     const QString shown_category = core::tr_text(row.category);
     set_category_choices(shown_category);
     m_category->setCurrentIndex(m_category->findText(shown_category));
-    m_amount->setText(core::format_amount(row.amount).replace(QLatin1Char('.'),
-                                                              QLatin1Char(',')));
+    m_amount->setText(core::format_amount(row.amount).replace(QLatin1Char('.'), QLatin1Char(',')));
     m_date->setText(row.expense_date);
     m_notes->setPlainText(row.notes);
     set_edit_mode(true);

@@ -877,20 +877,20 @@ void PaymentsPage::update_contract_info(bool update_amount) {
     info = core::tr_text(info);
     // A month already (partly) paid says how it stands, and a new payment offers what is left.
     if (balance.settled()) {
-        info += QLatin1Char('\n') + tr("Πληρωμένα: %1 · Ο μήνας έχει εξοφληθεί.")
-                                        .arg(core::format_money(balance.paid));
+        info += QLatin1Char('\n') +
+                tr("Πληρωμένα: %1 · Ο μήνας έχει εξοφληθεί.").arg(core::format_money(balance.paid));
     } else if (balance.payment_count > 0) {
-        info += QLatin1Char('\n') + tr("Πληρωμένα: %1 · Υπόλοιπο: %2")
-                                        .arg(core::format_money(balance.paid),
-                                             core::format_money(balance.remaining));
+        info += QLatin1Char('\n') +
+                tr("Πληρωμένα: %1 · Υπόλοιπο: %2")
+                    .arg(core::format_money(balance.paid), core::format_money(balance.remaining));
     }
     m_info->setText(info);
     if (update_amount && !m_selected_payment_id) {
         if (balance.settled())
             m_amount->clear();
         else
-            m_amount->setText(core::format_amount(balance.payment_count > 0 ? balance.remaining
-                                                                            : charge.total));
+            m_amount->setText(
+                core::format_amount(balance.payment_count > 0 ? balance.remaining : charge.total));
     }
 }
 

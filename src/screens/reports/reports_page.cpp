@@ -392,12 +392,11 @@ void ReportsPage::export_excel() {
         return;
     if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
         path += ".xlsx";
-    const bool written =
-        run_export(action, tr("Εξαγωγή σε Excel…"),
-                   [path, scope = m_scope](const core::ReportState& report,
-                                           core::TaskProgress& progress) {
-                       core::write_report_workbook(report, scope, path, &progress);
-                   });
+    const bool written = run_export(
+        action, tr("Εξαγωγή σε Excel…"),
+        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
+            core::write_report_workbook(report, scope, path, &progress);
+        });
     if (!written)
         return;
     m_dialogs.information(this, action,
@@ -416,12 +415,11 @@ void ReportsPage::export_pdf() {
         return;
     if (!path.endsWith(".pdf", Qt::CaseInsensitive))
         path += ".pdf";
-    const bool written =
-        run_export(action, tr("Δημιουργία PDF…"),
-                   [path, scope = m_scope](const core::ReportState& report,
-                                           core::TaskProgress& progress) {
-                       core::_create_report_pdf(report, scope, path, &progress);
-                   });
+    const bool written = run_export(
+        action, tr("Δημιουργία PDF…"),
+        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
+            core::_create_report_pdf(report, scope, path, &progress);
+        });
     if (!written)
         return;
     m_dialogs.information(this, action,
@@ -444,12 +442,11 @@ void ReportsPage::print_current_report() {
         m_dialogs.error(this, action, export_failure(error));
         return;
     }
-    const bool written =
-        run_export(action, tr("Δημιουργία PDF…"),
-                   [path, scope = m_scope](const core::ReportState& report,
-                                           core::TaskProgress& progress) {
-                       core::_create_report_pdf(report, scope, path, &progress);
-                   });
+    const bool written = run_export(
+        action, tr("Δημιουργία PDF…"),
+        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
+            core::_create_report_pdf(report, scope, path, &progress);
+        });
     if (!written) {
         // The name taken for this copy is released; nothing else was there.
         QFile::remove(path);
