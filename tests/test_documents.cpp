@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -464,7 +466,7 @@ TEST_F(DocumentsTest, SimpleReceiptPdfReadsBack) {
     QStringList lines;
     for (const QString& line : text.split('\n'))
         lines << line.trimmed();
-    EXPECT_TRUE(lines.contains("123456789")) << "the subtitle is the tax number alone";
+    EXPECT_TRUE(lines.contains("ΑΦΜ: 123456789")) << "the subtitle is the tax number alone";
     // A long label wraps inside its cell, so the rows are found by their pieces.
     EXPECT_EQ(text.count("Τραπεζικός λογαριασμός"), 2);
     EXPECT_GT(text.indexOf("(Beta)"), text.indexOf("(Alpha)"));
@@ -564,6 +566,31 @@ TEST_F(DocumentsTest, DesktopIsAskedThroughTheDialogService) {
     EXPECT_EQ(dialogs.printed, QStringList({QFileInfo(file).absoluteFilePath()}));
     dialogs.open_url_result = false;
     EXPECT_FALSE(ui::open_document(dialogs, file));
+}
+
+// With CASOVEL_SHOTS set: the payment receipt with the owner's details in Greek and English,
+// as the rich-text engine draws it, as PNG files in that folder.
+TEST_F(DocumentsTest, RenderPaymentReceiptForTheEye) {
+    const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "CASOVEL_SHOTS is not set";
+    QDir().mkpath(folder);
+    const qint64 id = add_payment({.reference = "ΤΡ-4471", .notes = "Μέρος του Ιουλίου"});
+    set_setting("owner_name", "Μαρία Κωνσταντίνου");
+    set_setting("owner_tax_number", "123456789");
+    set_setting("owner_address", "Ερμού 1, 10563 Αθήνα");
+    for (const char* language : {"el", "en"}) {
+        set_language(language);
+        QTextDocument document;
+        document.setHtml(html_of(id));
+        document.setTextWidth(800);
+        QImage image(800, int(document.size().height()) + 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        document.drawContents(&painter);
+        painter.end();
+        EXPECT_TRUE(image.save(QDir(folder).filePath(QString("receipt_%1.png").arg(language))));
+    }
 }
 
 int main(int argc, char** argv) {

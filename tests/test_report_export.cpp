@@ -116,7 +116,7 @@ TEST_F(ReportExportTest, WorkbookKeepsNumbersStylesFrozenRowAndFilter) {
     EXPECT_TRUE(sheet.contains("<pane ySplit=\"2\" topLeftCell=\"A3\"")) << qPrintable(sheet);
     EXPECT_TRUE(sheet.contains("state=\"frozen\""));
     // The filter covers the headings and the report's rows, not the totals row under them.
-    EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A2:F4\"/>"));
+    EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A2:F4\"/>")) << qPrintable(sheet);
     // Amounts are numbers: a value without a shared-string type.
     EXPECT_TRUE(sheet.contains("<c r=\"D3\"><v>518</v></c>"));
     EXPECT_TRUE(sheet.contains("<c r=\"F4\"><v>400</v></c>"));

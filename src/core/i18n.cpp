@@ -20,6 +20,62 @@ QString& engine_language() {
     return language;
 }
 
+// Qt's own texts (standard buttons, file choosers, the edit menus of text fields) in the
+// interface language. Qt's catalogue of the language, from Qt's translations folder, serves
+// when the system has one; where it has none (Qt ships none for Greek) the program's own
+// renderings of those texts stand in. English is Qt's own language: nothing is changed.
+class QtTextTranslator : public QTranslator {
+public:
+    explicit QtTextTranslator(QObject* parent) : QTranslator(parent) {
+        for (int i = 0; i < languages::QT_TEXT_ROW_COUNT; ++i) {
+            const languages::QtTextRow& row = languages::QT_TEXT_ROWS[i];
+            m_greek.insert(key(row.context, row.source), QString::fromUtf8(row.greek));
+        }
+    }
+    bool isEmpty() const override { return false; }
+
+    // Loads Qt's catalogue for `language` when it is not the one loaded; true when Qt has
+    // one for it.
+    bool use_language(const QString& language) {
+        if (language == m_language)
+            return m_has_catalogue;
+        m_language = language;
+        m_catalogue = std::make_unique<QTranslator>();
+        m_has_catalogue =
+            language != QLatin1String("en") && load_qt_catalogue(*m_catalogue, language);
+        return m_has_catalogue;
+    }
+
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        if (!context || !source || m_language == QLatin1String("en"))
+            return QString();
+        if (m_has_catalogue) {
+            const QString text = m_catalogue->translate(context, source, disambiguation, n);
+            if (!text.isEmpty())
+                return text;
+        }
+        if (m_language != QLatin1String("el"))
+            return QString();
+        return m_greek.value(key(context, source));
+    }
+
+private:
+    static QByteArray key(const char* context, const char* source) {
+        return QByteArray(context) + '\x04' + QByteArray(source);
+    }
+
+    QHash<QByteArray, QString> m_greek;
+    QString m_language;
+    std::unique_ptr<QTranslator> m_catalogue;
+    bool m_has_catalogue = false;
+};
+
+QPointer<QtTextTranslator>& qt_text_translator() {
+    static QPointer<QtTextTranslator> translator;
+    return translator;
+}
+
 const QHash<QString, QString>& short_keys() {
     static const QHash<QString, QString> keys = {
         {"dashboard", "menu.dashboard"},   {"properties", "menu.properties"},
@@ -193,62 +249,6 @@ QString original_value(const QString& shown) {
 }
 
 namespace {
-
-// Qt's own texts (standard buttons, file choosers, the edit menus of text fields) in the
-// interface language. Qt's catalogue of the language, from Qt's translations folder, serves
-// when the system has one; where it has none (Qt ships none for Greek) the program's own
-// renderings of those texts stand in. English is Qt's own language: nothing is changed.
-class QtTextTranslator : public QTranslator {
-public:
-    explicit QtTextTranslator(QObject* parent) : QTranslator(parent) {
-        for (int i = 0; i < languages::QT_TEXT_ROW_COUNT; ++i) {
-            const languages::QtTextRow& row = languages::QT_TEXT_ROWS[i];
-            m_greek.insert(key(row.context, row.source), QString::fromUtf8(row.greek));
-        }
-    }
-    bool isEmpty() const override { return false; }
-
-    // Loads Qt's catalogue for `language` when it is not the one loaded; true when Qt has
-    // one for it.
-    bool use_language(const QString& language) {
-        if (language == m_language)
-            return m_has_catalogue;
-        m_language = language;
-        m_catalogue = std::make_unique<QTranslator>();
-        m_has_catalogue =
-            language != QLatin1String("en") && load_qt_catalogue(*m_catalogue, language);
-        return m_has_catalogue;
-    }
-
-    QString translate(const char* context, const char* source, const char* disambiguation,
-                      int n) const override {
-        if (!context || !source || m_language == QLatin1String("en"))
-            return QString();
-        if (m_has_catalogue) {
-            const QString text = m_catalogue->translate(context, source, disambiguation, n);
-            if (!text.isEmpty())
-                return text;
-        }
-        if (m_language != QLatin1String("el"))
-            return QString();
-        return m_greek.value(key(context, source));
-    }
-
-private:
-    static QByteArray key(const char* context, const char* source) {
-        return QByteArray(context) + '\x04' + QByteArray(source);
-    }
-
-    QHash<QByteArray, QString> m_greek;
-    QString m_language;
-    std::unique_ptr<QTranslator> m_catalogue;
-    bool m_has_catalogue = false;
-};
-
-QPointer<QtTextTranslator>& qt_text_translator() {
-    static QPointer<QtTextTranslator> translator;
-    return translator;
-}
 
 // Routes the program's own texts handed to tr() / translate() through tr_text. Qt's own
 // texts are English and hold no Greek letter: they are left to Qt (an empty answer).

@@ -194,15 +194,17 @@ public:
             const QColor background = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
             paint_body_row(lay_out_row(row_texts(m_report.columns, m_report.rows[i])), background);
         }
-        if (!m_totals.isEmpty()) {
-            QFont bold = m_font;
-            bold.setBold(true);
-            paint_body_row(lay_out_row(m_totals, bold), TOTALS_BACKGROUND);
-        }
+        if (!m_totals.isEmpty())
+            paint_body_row(lay_out_row(m_totals, bold_font()), TOTALS_BACKGROUND);
     }
 
 private:
     static double padding() { return pt(3); }
+    QFont bold_font() const {
+        QFont bold = m_font;
+        bold.setBold(true);
+        return bold;
+    }
     static double outer(double content_height) { return content_height + 2 * padding(); }
 
     static double first_line_height(const LaidRow& row) {
@@ -219,21 +221,22 @@ private:
 
     void measure(double page_width) {
         const QFontMetricsF metrics(m_font, &m_writer);
+        const QFontMetricsF bold_metrics(bold_font(), &m_writer);
         std::vector<double> natural(m_report.columns.size(), 0.0);
-        const auto widen = [&](const QStringList& row) {
+        const auto widen = [&](const QStringList& row, const QFontMetricsF& measure) {
             for (int c = 0; c < row.size() && c < int(natural.size()); ++c) {
                 double widest = 0.0;
                 for (const QString& line : row[c].split(QLatin1Char('\n')))
-                    widest = std::max(widest, metrics.horizontalAdvance(line));
+                    widest = std::max(widest, measure.horizontalAdvance(line));
                 natural[c] = std::max(natural[c], widest + 2 * pt(4) + pt(1));
             }
         };
-        widen(m_headings);
+        widen(m_headings, metrics);
         if (!m_totals.isEmpty())
-            widen(m_totals);
+            widen(m_totals, bold_metrics);
         for (const QVariantList& row : m_report.rows) {
             step(m_progress);
-            widen(row_texts(m_report.columns, row));
+            widen(row_texts(m_report.columns, row), metrics);
         }
         m_widths = fit_widths(natural, page_width);
     }
@@ -623,6 +626,13 @@ void write_report_workbook(const ReportState& report, const ReportScope& scope, 
     check(worksheet_write_string(sheet, 0, 0, report_scope_line(scope).toUtf8().constData(),
                                  nullptr));
     constexpr lxw_row_t heading_row = 1;
+    const auto last_report_row = lxw_row_t(heading_row + report.rows.size());
+    // Set before the rows are written: rows streamed to disk are past the library's checks.
+    worksheet_freeze_panes(sheet, heading_row + 1, 0);
+    // Sorting or filtering moves the report's rows only; the totals row stays under them.
+    if (columns > 0)
+        check(worksheet_autofilter(sheet, heading_row, 0, last_report_row,
+                                   lxw_col_t(columns - 1)));
     for (int c = 0; c < columns; ++c) {
         const QString shown = tr_text(report.columns[c]);
         check(worksheet_write_string(sheet, heading_row, lxw_col_t(c), shown.toUtf8().constData(),
@@ -649,16 +659,11 @@ void write_report_workbook(const ReportState& report, const ReportScope& scope, 
         step(progress);
         write_row(++row_number, row, nullptr);
     }
-    const lxw_row_t last_report_row = row_number;
     if (const QVariantList totals = report_totals_row(report); !totals.isEmpty())
         write_row(++row_number, totals, totals_format);
     for (int c = 0; c < columns; ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(chars[c] + 3, 45),
                              nullptr);
-    worksheet_freeze_panes(sheet, heading_row + 1, 0);
-    // Sorting or filtering moves the report's rows only; the totals row stays under them.
-    if (columns > 0)
-        worksheet_autofilter(sheet, heading_row, 0, last_report_row, lxw_col_t(columns - 1));
     // The library does not look at the outcome of writing the rows to their temporary file
     // (a full disk would give a workbook with rows missing).
     if (FILE* rows = sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows)))
