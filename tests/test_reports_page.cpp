@@ -199,8 +199,9 @@ private slots:
         generate();
         QCOMPARE(model()->rowCount(), 2);
         m_harness->dialogs.clear();
-        execute("DROP TABLE payments");
+        execute("ALTER TABLE contracts RENAME TO contracts_elsewhere");
         generate();
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα αναφοράς"));
         QCOMPARE(m_page->report().title, QString("Συμφωνητικά"));
         QCOMPARE(model()->rowCount(), 2);
@@ -448,8 +449,14 @@ private slots:
         generate();
         auto& dialogs = m_harness->dialogs;
         const QString target = QDir(core::get_reports_folder()).filePath("τέλος.pdf");
+        // A changed period takes the report away: the export asks for a new build, and the
+        // file's period line then says what the report covers.
+        date("to_entry")->setText("31/12/2025");
+        m_harness->click("pdf_button");
+        QCOMPARE(dialogs.last_text(), QString("Δημιούργησε πρώτα μία αναφορά."));
+        QVERIFY(dialogs.suggested.isEmpty());
+        generate();
         dialogs.files.enqueue({target});
-        date("to_entry")->setText("31/12/2025"); // the period line shows the field as it stands
         m_harness->click("pdf_button");
         QCOMPARE(dialogs.suggested.last(),
                  QDir(core::get_reports_folder()).filePath("Ψηφιακό τέλος.pdf"));
@@ -463,7 +470,8 @@ private slots:
         text.start("pdftotext", {"-enc", "UTF-8", target, "-"});
         QVERIFY(text.waitForFinished(30000));
         QVERIFY(QString::fromUtf8(text.readAllStandardOutput())
-                    .contains("Περίοδος: 01/01/2025 - 31/12/2025"));
+                    .contains("Περίοδος: 01/01/2025 - 31/12/2025 · Ακίνητο: Όλα · "
+                              "Ενοικιαστής: Όλοι"));
 
         // A file the desktop cannot open is said so.
         dialogs.open_url_result = false;
@@ -486,8 +494,9 @@ private slots:
         const QString first = dialogs.opened[0].toLocalFile();
         const QString second = dialogs.opened[1].toLocalFile();
         const QString folder = core::get_reports_folder();
-        QCOMPARE(first, QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09.pdf"));
-        QCOMPARE(second, QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09-2.pdf"));
+        // Named, like the copy itself, in the interface language.
+        QCOMPARE(first, QDir(folder).filePath("Income by month_2025-05-20_14-05-09.pdf"));
+        QCOMPARE(second, QDir(folder).filePath("Income by month_2025-05-20_14-05-09-2.pdf"));
         QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
         QCOMPARE(dialogs.last()->title, QString("Print"));
         QCOMPARE(dialogs.last_text(),
