@@ -16,11 +16,11 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QImage>
-#include <QPainter>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>

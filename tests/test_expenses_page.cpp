@@ -9,6 +9,7 @@
 #include "screens/page.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -417,6 +418,27 @@ private slots:
         QCOMPARE(scalar("SELECT category FROM expenses WHERE id = ?", {id}).toString(),
                  QString("other"));
         QCOMPARE(category_combo()->count(), ui::CATEGORIES.size());
+    }
+
+    // With CASOVEL_SHOTS set: the page editing an expense, in Greek and English.
+    void renderForTheEye() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("CASOVEL_SHOTS is not set");
+        QDir().mkpath(folder);
+        insert_expense(m_property, "01/01/2026", 40);
+        execute("INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
+                "VALUES (?, '01/02/2026', 'Κοινόχρηστα', 120.5, 'Φεβρουάριος')",
+                {m_property});
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            open_page();
+            m_harness->area.resize(1115, 1000);
+            select_row(0);
+            QCoreApplication::processEvents();
+            QVERIFY(m_harness->area.grab().save(
+                QDir(folder).filePath(QString("expenses_edit_%1.png").arg(language))));
+        }
     }
 
     void databaseErrorsAreShownAndTheFormKept() {

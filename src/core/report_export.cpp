@@ -631,8 +631,7 @@ void write_report_workbook(const ReportState& report, const ReportScope& scope, 
     worksheet_freeze_panes(sheet, heading_row + 1, 0);
     // Sorting or filtering moves the report's rows only; the totals row stays under them.
     if (columns > 0)
-        check(worksheet_autofilter(sheet, heading_row, 0, last_report_row,
-                                   lxw_col_t(columns - 1)));
+        check(worksheet_autofilter(sheet, heading_row, 0, last_report_row, lxw_col_t(columns - 1)));
     for (int c = 0; c < columns; ++c) {
         const QString shown = tr_text(report.columns[c]);
         check(worksheet_write_string(sheet, heading_row, lxw_col_t(c), shown.toUtf8().constData(),

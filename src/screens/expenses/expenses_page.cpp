@@ -275,7 +275,7 @@ void ExpensesPage::build() {
     m_save = coloured_button(tr("Αποθήκευση Εξόδου"), page_colors::blue, page_colors::blue_dark, 10,
                              true, "save_button", 18, 9);
     connect(m_save, &QPushButton::clicked, this, &ExpensesPage::save_expense);
-    QPushButton* clear = coloured_button(tr("Καθαρισμός φόρμας"), "#94a3b8", "#64748b", 10, false,
+    QPushButton* clear = coloured_button(tr("Καθαρισμός φόρμας"), "#64748b", "#475569", 10, false,
                                          "clear_button", 18, 9);
     connect(clear, &QPushButton::clicked, this, &ExpensesPage::clear_form);
     auto* buttons = new QHBoxLayout;
