@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -775,6 +776,31 @@ private slots:
             move_pointer(table.viewport(), table.visualItemRect(table.topLevelItem(1)).center());
             table.grab().save(folder + "/table_" + language + ".png");
         }
+    }
+
+    // Qt's own buttons and file chooser follow the interface language.
+    void standardButtonsAndChooserFollowTheLanguage() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            QMessageBox box(QMessageBox::Question, "CasovelOne", "?",
+                            QMessageBox::Ok | QMessageBox::Cancel);
+            QCOMPARE(box.button(QMessageBox::Cancel)->text(),
+                     language == "el" ? QString("Ακύρωση") : QString("Cancel"));
+            QFileDialog chooser(nullptr, "CasovelOne", QDir::tempPath(), "PDF (*.pdf)");
+            chooser.setOption(QFileDialog::DontUseNativeDialog);
+            chooser.setAcceptMode(QFileDialog::AcceptSave);
+            chooser.resize(760, 460);
+            chooser.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+            auto* name_label = chooser.findChild<QLabel*>("fileNameLabel");
+            QVERIFY(name_label);
+            QCOMPARE(name_label->text(), language == "el" ? QString("Ό&νομα αρχείου:")
+                                                          : QString("File &name:"));
+            if (!folder.isEmpty())
+                chooser.grab().save(QDir(folder).filePath(QString("chooser_%1.png").arg(language)));
+        }
+        core::set_language("el");
     }
 };
 
