@@ -112,12 +112,12 @@ void build(benchmark::State& state, const char* kind) {
 // page's export) belong here as further benchmarks beside these two.
 void BM_PdfOf1000Rows(benchmark::State& state) {
     for (auto _ : state)
-        core::_create_report_pdf(g_thousand_rows, FROM, g_to, g_out->filePath("report.pdf"));
+        core::_create_report_pdf(g_thousand_rows, {FROM, g_to}, g_out->filePath("report.pdf"));
 }
 
 void BM_WorkbookOf1000Rows(benchmark::State& state) {
     for (auto _ : state)
-        core::write_report_workbook(g_thousand_rows, g_out->filePath("report.xlsx"));
+        core::write_report_workbook(g_thousand_rows, {}, g_out->filePath("report.xlsx"));
 }
 
 } // namespace

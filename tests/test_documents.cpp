@@ -16,6 +16,8 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -268,6 +270,44 @@ TEST_F(DocumentsTest, UserTextIsShownLiterally) {
     EXPECT_TRUE(shown.toPlainText().contains("<b>bold</b> & 'x' \"y\""));
 }
 
+TEST_F(DocumentsTest, PaymentReceiptNamesTheOwnerFromTheSettings) {
+    const qint64 id = add_payment({.notes = "<i>σημείωση</i>"});
+    // Without owner details the receipt stays as it was: brand, then the title.
+    EXPECT_TRUE(
+        html_of(id).contains("<div class=\"brand\">CASOVELONE</div>\n<h1>ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ</h1>"));
+    EXPECT_FALSE(html_of(id).contains("class=\"owner\""));
+
+    set_setting("owner_name", "Μαρία <Κ> & Σία");
+    set_setting("owner_tax_number", "123456789");
+    set_setting("owner_address", "Ερμού 1, Αθήνα");
+    const struct {
+        const char* language;
+        const char* details;
+    } cases[] = {{"el", "ΑΦΜ: 123456789 — Ερμού 1, Αθήνα"},
+                 {"en", "Tax no.: 123456789 — Ερμού 1, Αθήνα"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        set_language(c.language);
+        const QString html = html_of(id);
+        EXPECT_TRUE(html.contains("<div class=\"brand\">CASOVELONE</div>\n<div class=\"owner\">\n"
+                                  "<div class=\"owner-name\">Μαρία &lt;Κ&gt; &amp; Σία</div>\n"
+                                  "<div class=\"owner-details\">" +
+                                  QString::fromUtf8(c.details) + "</div>\n</div>\n<h1>"))
+            << html.toStdString();
+        EXPECT_TRUE(html.contains("&lt;i&gt;σημείωση&lt;/i&gt;"));
+        QTextDocument shown;
+        shown.setHtml(html);
+        EXPECT_TRUE(shown.toPlainText().contains("Μαρία <Κ> & Σία"));
+    }
+
+    // A tax number alone still makes the block, without a name line.
+    set_language("el");
+    set_setting("owner_name", "");
+    set_setting("owner_address", "");
+    EXPECT_TRUE(html_of(id).contains("<div class=\"owner\">\n"
+                                     "<div class=\"owner-details\">ΑΦΜ: 123456789</div>\n</div>"));
+}
+
 TEST_F(DocumentsTest, MissingPaymentIsReportedInTheInterfaceLanguage) {
     for (const auto& [language, message] :
          {std::pair{"el", "Η πληρωμή δεν βρέθηκε."}, std::pair{"en", "Payment not found."}}) {
@@ -346,14 +386,17 @@ TEST_F(DocumentsTest, AmountIsWrittenTheSameWayInEveryLanguageAndCurrency) {
 
 TEST_F(DocumentsTest, OwnerSubtitleLeavesOutEmptyParts) {
     const struct {
+        const char* language;
         const char* tax;
         const char* address;
         const char* subtitle;
-    } cases[] = {{"123456789", "Ερμού 1", "123456789 — Ερμού 1"},
-                 {"123456789", "", "123456789"},
-                 {"", "Ερμού 1", "Ερμού 1"},
-                 {"", "", ""}};
+    } cases[] = {{"el", "123456789", "Ερμού 1", "ΑΦΜ: 123456789 — Ερμού 1"},
+                 {"el", "123456789", "", "ΑΦΜ: 123456789"},
+                 {"en", "123456789", "Ερμού 1", "Tax no.: 123456789 — Ερμού 1"},
+                 {"el", "", "Ερμού 1", "Ερμού 1"},
+                 {"en", "", "", ""}};
     for (const auto& c : cases) {
+        set_language(c.language);
         set_setting("owner_tax_number", QString::fromUtf8(c.tax));
         set_setting("owner_address", QString::fromUtf8(c.address));
         EXPECT_EQ(owner_subtitle(get_owner_receipt_info()), QString::fromUtf8(c.subtitle));
@@ -423,7 +466,7 @@ TEST_F(DocumentsTest, SimpleReceiptPdfReadsBack) {
     QStringList lines;
     for (const QString& line : text.split('\n'))
         lines << line.trimmed();
-    EXPECT_TRUE(lines.contains("123456789")) << "the subtitle is the tax number alone";
+    EXPECT_TRUE(lines.contains("ΑΦΜ: 123456789")) << "the subtitle is the tax number alone";
     // A long label wraps inside its cell, so the rows are found by their pieces.
     EXPECT_EQ(text.count("Τραπεζικός λογαριασμός"), 2);
     EXPECT_GT(text.indexOf("(Beta)"), text.indexOf("(Alpha)"));
@@ -523,6 +566,31 @@ TEST_F(DocumentsTest, DesktopIsAskedThroughTheDialogService) {
     EXPECT_EQ(dialogs.printed, QStringList({QFileInfo(file).absoluteFilePath()}));
     dialogs.open_url_result = false;
     EXPECT_FALSE(ui::open_document(dialogs, file));
+}
+
+// With CASOVEL_SHOTS set: the payment receipt with the owner's details in Greek and English,
+// as the rich-text engine draws it, as PNG files in that folder.
+TEST_F(DocumentsTest, RenderPaymentReceiptForTheEye) {
+    const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "CASOVEL_SHOTS is not set";
+    QDir().mkpath(folder);
+    const qint64 id = add_payment({.reference = "ΤΡ-4471", .notes = "Μέρος του Ιουλίου"});
+    set_setting("owner_name", "Μαρία Κωνσταντίνου");
+    set_setting("owner_tax_number", "123456789");
+    set_setting("owner_address", "Ερμού 1, 10563 Αθήνα");
+    for (const char* language : {"el", "en"}) {
+        set_language(language);
+        QTextDocument document;
+        document.setHtml(html_of(id));
+        document.setTextWidth(800);
+        QImage image(800, int(document.size().height()) + 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        document.drawContents(&painter);
+        painter.end();
+        EXPECT_TRUE(image.save(QDir(folder).filePath(QString("receipt_%1.png").arg(language))));
+    }
 }
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "screens/page.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -313,6 +314,131 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM expenses WHERE id = ?", {older}).toInt(), 0);
         QCOMPARE(m_page->model()->rowCount(), 1);
         QCOMPARE(m_page->model()->row_at(0).id, newer);
+    }
+
+    void selectedExpenseIsEditedInPlace() {
+        const qint64 other = insert_property("Γ3", "Πατησίων 5");
+        const qint64 kept = insert_expense(m_property, "01/01/2026", 40);
+        const qint64 edited =
+            execute("INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
+                    "VALUES (?, '01/02/2026', 'Ασφάλιστρα', 120.5, 'ετήσιο')",
+                    {m_property});
+        open_page();
+        select_row(0); // the newer expense
+        QCOMPARE(m_page->selected_expense_id(), std::optional<qint64>(edited));
+        QCOMPARE(property_combo()->currentText(), QString("#%1 | Β2 - Σόλωνος 1").arg(m_property));
+        QCOMPARE(category_combo()->currentText(), QString("Ασφάλιστρα"));
+        QCOMPARE(amount()->text(), QString("120,50"));
+        QCOMPARE(date()->text(), QString("01/02/2026"));
+        QCOMPARE(m_harness->child<QPlainTextEdit>("notes_edit")->toPlainText(), QString("ετήσιο"));
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(), QString("Ενημέρωση Εξόδου"));
+        QCOMPARE(m_harness->child<QLabel>("form_title")->text(),
+                 QString("Επεξεργασία εξόδου #%1").arg(edited));
+
+        choose_property(other);
+        category_combo()->setCurrentIndex(category_combo()->findText("Κοινόχρηστα"));
+        amount()->setText("99,90");
+        date()->setText("05/02/2026");
+        m_harness->child<QPlainTextEdit>("notes_edit")->setPlainText("  διορθώθηκε ");
+        m_harness->click("save_button");
+        QCOMPARE(scalar("SELECT COUNT(*) FROM expenses").toInt(), 2);
+        QCOMPARE(scalar("SELECT property_id || '|' || expense_date || '|' || category || '|' || "
+                        "amount || '|' || notes FROM expenses WHERE id = ?",
+                        {edited})
+                     .toString(),
+                 QString("%1|05/02/2026|Κοινόχρηστα|99.9|διορθώθηκε").arg(other));
+        QCOMPARE(scalar("SELECT amount FROM expenses WHERE id = ?", {kept}).toDouble(), 40.0);
+        // Back to create mode, the list showing the change.
+        QCOMPARE(m_page->selected_expense_id(), std::optional<qint64>());
+        QCOMPARE(m_harness->child<QPushButton>("save_button")->text(),
+                 QString("Αποθήκευση Εξόδου"));
+        QCOMPARE(amount()->text(), QString());
+        QCOMPARE(cell(0, ui::ExpensesModel::AmountColumn), QString("99,90 €"));
+
+        // Clearing returns to create mode: the next save adds.
+        select_row(1);
+        QCOMPARE(m_page->selected_expense_id(), std::optional<qint64>(kept));
+        m_harness->click("clear_button");
+        QCOMPARE(m_page->selected_expense_id(), std::optional<qint64>());
+        QVERIFY(m_page->table()->selectionModel()->selectedRows().isEmpty());
+        fill("10");
+        m_harness->click("save_button");
+        QCOMPARE(scalar("SELECT COUNT(*) FROM expenses").toInt(), 3);
+        QCOMPARE(scalar("SELECT amount FROM expenses WHERE id = ?", {kept}).toDouble(), 40.0);
+    }
+
+    void refusedEditWritesNothing() {
+        const qint64 id = insert_expense(m_property, "01/02/2026", 120.5);
+        const auto stored = [id] {
+            return scalar("SELECT property_id || '|' || expense_date || '|' || category || '|' || "
+                          "amount FROM expenses WHERE id = ?",
+                          {id})
+                .toString();
+        };
+        const QString before = stored();
+        const struct {
+            const char* amount;
+            const char* date;
+            const char* message;
+        } cases[] = {{"abc", "01/02/2026", "Το ποσό πρέπει να είναι αριθμός."},
+                     {"0", "01/02/2026", "Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."},
+                     {"1,234", "01/02/2026", "Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."},
+                     {"50", "31/02/2026", "Η ημερομηνία 31/02/2026 δεν υπάρχει."}};
+        open_page();
+        for (const auto& c : cases) {
+            select_row(0);
+            amount()->setText(c.amount);
+            date()->setText(c.date);
+            m_harness->click("save_button");
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+            QCOMPARE(m_harness->dialogs.last_text(), QString::fromUtf8(c.message));
+            QCOMPARE(stored(), before);
+            // The form keeps the edit and what was typed.
+            QCOMPARE(m_page->selected_expense_id(), std::optional<qint64>(id));
+            QCOMPARE(amount()->text(), QString::fromUtf8(c.amount));
+            m_harness->click("clear_button");
+        }
+        // An expense deleted meanwhile is not brought back by its update.
+        select_row(0);
+        execute("DELETE FROM expenses WHERE id = ?", {id});
+        amount()->setText("75");
+        m_harness->click("save_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το έξοδο δεν υπάρχει πλέον."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM expenses").toInt(), 0);
+        QCOMPARE(m_page->model()->rowCount(), 0);
+    }
+
+    void otherCategoryKeepsItsCodeWhenEdited() {
+        const qint64 id = insert_expense(m_property, "01/02/2026", 10, "other");
+        open_page();
+        select_row(0);
+        QCOMPARE(category_combo()->currentText(), QString("Άλλο"));
+        amount()->setText("11");
+        m_harness->click("save_button");
+        QCOMPARE(scalar("SELECT category FROM expenses WHERE id = ?", {id}).toString(),
+                 QString("other"));
+        QCOMPARE(category_combo()->count(), ui::CATEGORIES.size());
+    }
+
+    // With CASOVEL_SHOTS set: the page editing an expense, in Greek and English.
+    void renderForTheEye() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("CASOVEL_SHOTS is not set");
+        QDir().mkpath(folder);
+        insert_expense(m_property, "01/01/2026", 40);
+        execute("INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
+                "VALUES (?, '01/02/2026', 'Κοινόχρηστα', 120.5, 'Φεβρουάριος')",
+                {m_property});
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            open_page();
+            m_harness->area.resize(1115, 1000);
+            select_row(0);
+            QCoreApplication::processEvents();
+            QVERIFY(m_harness->area.grab().save(
+                QDir(folder).filePath(QString("expenses_edit_%1.png").arg(language))));
+        }
     }
 
     void databaseErrorsAreShownAndTheFormKept() {

@@ -1,10 +1,15 @@
 #include "core/i18n.h"
 #include "languages/language_manager.h"
+#include "languages/text_table.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTranslator>
 
 #include <algorithm>
 
@@ -229,4 +234,56 @@ TEST(Language, SetAndKeyedTexts) {
     EXPECT_EQ(core::tr("save"), "Save");
     EXPECT_EQ(core::tr("backup"), "Backup");
     EXPECT_EQ(core::tr("menu.nothing"), "menu.nothing");
+}
+
+// Qt's own texts (standard buttons, file choosers, edit menus) follow the interface language.
+TEST(QtTexts, StandardButtonsAndChoosersFollowTheLanguage) {
+    int argc = 1;
+    char name[] = "test_i18n";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    core::set_language("el");
+    core::install_widget_hooks();
+    const auto qt = [](const char* context, const char* source) {
+        return QCoreApplication::translate(context, source);
+    };
+    const struct {
+        const char* context;
+        const char* source;
+        const char* greek;
+    } cases[] = {{"QPlatformTheme", "Cancel", "Ακύρωση"},
+                 {"QPlatformTheme", "&Yes", "&Ναι"},
+                 {"QPlatformTheme", "&No", "Ό&χι"},
+                 {"QFileDialog", "Look in:", "Αναζήτηση σε:"},
+                 {"QFileDialog", "File &name:", "Ό&νομα αρχείου:"},
+                 {"QFileSystemModel", "Name", "Όνομα"},
+                 {"QLineEdit", "&Paste", "&Επικόλληση"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qt(c.context, c.source), QString::fromUtf8(c.greek)) << c.source;
+    // The program's own texts still go through the program's table.
+    EXPECT_EQ(qt("ui::ReportsPage", "Εκτύπωση"), "Εκτύπωση");
+    // A text of another context is not taken for Qt's.
+    EXPECT_EQ(qt("ui::ReportsPage", "Cancel"), "Cancel");
+    {
+        LanguageGuard english("en");
+        for (const auto& c : cases)
+            EXPECT_EQ(qt(c.context, c.source), QString::fromUtf8(c.source));
+        EXPECT_EQ(qt("ui::ReportsPage", "Εκτύπωση"), "Print");
+    }
+    EXPECT_EQ(qt("QPlatformTheme", "Cancel"), "Ακύρωση");
+
+    // Qt's catalogues are read from Qt's translations folder. Where the German one is
+    // installed, it knows every source text the Greek renderings stand for, as Qt spells it.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    QTranslator german;
+    const bool has_german = QFile::exists(folder + "/qtbase_de.qm");
+    EXPECT_EQ(core::load_qt_catalogue(german, "de"), has_german);
+    if (has_german) {
+        EXPECT_EQ(german.translate("QPlatformTheme", "Cancel"), "Abbrechen");
+        for (int i = 0; i < core::languages::QT_TEXT_ROW_COUNT; ++i) {
+            const core::languages::QtTextRow& row = core::languages::QT_TEXT_ROWS[i];
+            EXPECT_FALSE(german.translate(row.context, row.source).isEmpty())
+                << row.context << " " << row.source;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "support/temp_data.h"
 
+#include "core/i18n.h"
 #include "database/db.h"
 #include "database/payment_history.h"
 
@@ -21,7 +22,12 @@ std::vector<qint32> search_in_full(const core::PaymentHistory& history, const QS
     const QString needle = search.trimmed().toLower();
     std::vector<qint32> rows;
     for (qint32 i = 0; i < qint32(history.payments.size()); ++i) {
-        if (needle.isEmpty() || row_text(history, history.payments[size_t(i)]).contains(needle))
+        const core::HistoryPayment& row = history.payments[size_t(i)];
+        const QString& method = history.text(row.method);
+        // The method also matches as it is shown, by its label in the current language.
+        const bool label_hit =
+            !method.isEmpty() && core::tr_text(method).toLower().contains(needle);
+        if (needle.isEmpty() || row_text(history, row).contains(needle) || label_hit)
             rows.push_back(i);
     }
     return rows;
@@ -110,7 +116,10 @@ TEST_F(PaymentHistoryTest, SearchFindsExactlyTheRowsWhoseTextHoldsIt) {
                                   "σια οε cash",
                                   "2026 λεω",
                                   "ε",
-                                  "07/2026 01/07/2026 a1 - ερμού 5 νίκος cash"};
+                                  "07/2026 01/07/2026 a1 - ερμού 5 νίκος cash",
+                                  "Μετρητά",
+                                  "πάγια εντολή",
+                                  "εντολή"};
     for (const core::HistoryPayment& row : history.payments) {
         const QString text = row_text(history, row);
         for (qsizetype start = 0; start < text.size(); ++start) {
@@ -120,10 +129,17 @@ TEST_F(PaymentHistoryTest, SearchFindsExactlyTheRowsWhoseTextHoldsIt) {
         searches.insert(text);
         searches.insert(text + " x");
     }
-    for (const QString& search : searches) {
-        SCOPED_TRACE(search.toStdString());
-        EXPECT_EQ(core::filter_payment_history(history, search), search_in_full(history, search));
+    searches.insert("Cash");
+    searches.insert("standing order");
+    for (const char* language : {"el", "en"}) {
+        core::set_language(language);
+        for (const QString& search : searches) {
+            SCOPED_TRACE(std::string(language) + " " + search.toStdString());
+            EXPECT_EQ(core::filter_payment_history(history, search),
+                      search_in_full(history, search));
+        }
     }
+    core::set_language("el");
 }
 
 } // namespace

@@ -193,7 +193,9 @@ private slots:
         QTest::newRow("company") << "νίκου αε" << QStringList{"4", "2"};
         QTest::newRow("identifier") << "4" << QStringList{"4"};
         QTest::newRow("stored method code") << "standing_order" << QStringList{"2"};
-        QTest::newRow("method label is not searched") << "Μετρητά" << QStringList{};
+        QTest::newRow("method as shown") << "Μετρητά" << QStringList{"1"};
+        QTest::newRow("method label of two words") << "πάγια εντολή" << QStringList{"2"};
+        QTest::newRow("method label part") << "κάρ" << QStringList{"3"};
         QTest::newRow("across month and date") << "06/2026 05/07" << QStringList{"3"};
         QTest::newRow("across property and tenant") << "ερμού 5 γιάννης" << QStringList{"3", "1"};
         QTest::newRow("no match") << "zzz" << QStringList{};
@@ -209,6 +211,88 @@ private slots:
         open_page();
         m_harness->edit("search_edit")->setText(search);
         QCOMPARE(shown_ids(), ids);
+    }
+
+    // The method is found as the table shows it, in either language; a stored label of the
+    // other language (an older file) is found too.
+    void searchByTheMethodAsShown() {
+        add_payment(1, "07/2026", 518, "cash");
+        add_payment(2, "07/2026", 400, "bank_transfer");
+        add_payment(1, "06/2026", 518, "Μετρητά");
+        add_payment(2, "06/2026", 400, "card");
+        const struct {
+            const char* language;
+            const char* search;
+        } cases[] = {{"el", "Μετρητά"}, {"en", "Cash"}, {"en", "cash"}};
+        for (const auto& c : cases) {
+            core::set_language(c.language);
+            open_page();
+            m_harness->edit("search_edit")->setText(QString::fromUtf8(c.search));
+            QCOMPARE(shown_ids(), (QStringList{"3", "1"}));
+        }
+        core::set_language("en");
+        open_page();
+        m_harness->edit("search_edit")->setText("Bank transfer");
+        QCOMPARE(shown_ids(), QStringList{"2"});
+        core::set_language("el");
+        open_page();
+        m_harness->edit("search_edit")->setText("έμβασμα");
+        QCOMPARE(shown_ids(), QStringList{"2"});
+    }
+
+    // A month already partly paid offers what is left of it, and says what is paid; a settled
+    // month offers nothing.
+    void partlyPaidMonthFillsTheRemainder() {
+        // Rent 515,00 € with the 3.60 % duty: 533,54 € a month.
+        execute("INSERT INTO contracts (id, property_id, tenant_id, start_date, end_date, "
+                "monthly_rent, increase_type, digital_duty_enabled, digital_duty_rate) VALUES "
+                "(3, 2, 1, '01/01/2026', '31/12/2026', 515, 'none', 1, 3.6)");
+        const QString contract = "#3 | B2 - Σταδίου 9 | Γιάννης Παπαδόπουλος";
+        add_payment(3, "07/2026", 100.10);
+        add_payment(3, "07/2026", 199.90);
+        add_payment(3, "06/2026", 300);
+        add_payment(3, "06/2026", 233.54);
+        const QString rates = "Μίσθωμα για %1: 515,00 €\nΨηφιακό τέλος 3.60%: 18,54 €\n"
+                              "Συνολικό πληρωτέο: 533,54 €\n";
+        open_page();
+        choose_contract(contract);
+        QCOMPARE(m_harness->edit("amount_edit")->text(), QString("233.54"));
+        QCOMPARE(info(), rates.arg("07/2026") + "Πληρωμένα: 300,00 € · Υπόλοιπο: 233,54 €");
+
+        // Settled: nothing is offered and the line says so.
+        m_harness->edit("month_edit")->setText("06/2026");
+        emit m_harness->edit("month_edit")->editingFinished();
+        QCOMPARE(m_harness->edit("amount_edit")->text(), QString());
+        QCOMPARE(info(), rates.arg("06/2026") + "Πληρωμένα: 533,54 € · Ο μήνας έχει εξοφληθεί.");
+
+        // Nothing paid: the whole total, and no line.
+        m_harness->edit("month_edit")->setText("08/2026");
+        emit m_harness->edit("month_edit")->editingFinished();
+        QCOMPARE(m_harness->edit("amount_edit")->text(), QString("533.54"));
+        QCOMPARE(info(), rates.arg("08/2026").chopped(1));
+
+        // Saving the remainder settles the month, and the form then offers nothing for it.
+        m_harness->edit("month_edit")->setText("07/2026");
+        emit m_harness->edit("month_edit")->editingFinished();
+        m_harness->click("save_button");
+        QCOMPARE(scalar("SELECT SUM(amount) FROM payments WHERE contract_id = 3 AND "
+                        "payment_month = '07/2026'")
+                     .toDouble(),
+                 533.54);
+        choose_contract(contract);
+        QCOMPARE(m_harness->edit("amount_edit")->text(), QString());
+
+        core::set_language("en");
+        add_payment(3, "09/2026", 33.54);
+        open_page();
+        choose_contract(contract);
+        m_harness->edit("month_edit")->setText("09/2026");
+        emit m_harness->edit("month_edit")->editingFinished();
+        QCOMPARE(m_harness->edit("amount_edit")->text(), QString("500.00"));
+        QVERIFY(info().endsWith("\nPaid so far: 33,54 € · Remaining: 500,00 €"));
+        m_harness->edit("month_edit")->setText("06/2026");
+        emit m_harness->edit("month_edit")->editingFinished();
+        QVERIFY(info().endsWith("\nPaid so far: 533,54 € · The month is settled."));
     }
 
     void summaryCountsByPaymentMonth() {
@@ -283,7 +367,8 @@ private slots:
         double_click_payment(id);
         QCOMPARE(m_page->selected_payment_id(), std::optional<qint64>(id));
         QCOMPARE(m_harness->edit("amount_edit")->text(), QString("400.0"));
-        QCOMPARE(info(), QString("Ενοίκιο για 07/2026: 400,00 €"));
+        QCOMPARE(info(), QString("Ενοίκιο για 07/2026: 400,00 €\n"
+                                 "Πληρωμένα: 400,00 € · Ο μήνας έχει εξοφληθεί."));
         choose_contract(CONTRACT_1);
         QCOMPARE(m_harness->edit("amount_edit")->text(), QString("400.0"));
         QVERIFY(info().startsWith("Μίσθωμα για 07/2026"));
@@ -662,7 +747,13 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(m_harness->area.grab().save(
                 QDir(folder).filePath(QString("payments_page_%1.png").arg(language))));
+            m_page->clear_form();
+            choose_contract(CONTRACT_2); // 250,00 € paid of 400,00 € in 07/2026
             auto* form = m_harness->child<QScrollArea>("form_scroll");
+            QVERIFY(m_harness->child<QWidget>("form_card")
+                        ->grab()
+                        .save(QDir(folder).filePath(
+                            QString("payments_partly_paid_%1.png").arg(language))));
             form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
             QVERIFY(
                 m_harness->child<QWidget>("form_card")

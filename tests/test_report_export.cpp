@@ -59,6 +59,7 @@ ReportState tenants_report() {
     state.rows.append({"03/2025", "A1 - Ερμού 5", "Παπαδόπουλος Γιώργος", 518.0, 200.0, 318.0});
     state.rows.append(
         {"04/2025", "B2 - Σταδίου 10", "Κωνσταντίνου Ελένη - Αλφα ΑΕ", 400.0, 0.0, 400.0});
+    state.summary = {918.0, 200.0, 718.0, 0.0};
     return state;
 }
 
@@ -98,7 +99,7 @@ TEST(ReportFileNames, PrintCopiesWithinOneSecondKeepEachOther) {
 TEST_F(ReportExportTest, WorkbookKeepsNumbersStylesFrozenRowAndFilter) {
     const QString path = file("report.xlsx");
     ReportState state = tenants_report();
-    write_report_workbook(state, path);
+    write_report_workbook(state, {}, path);
 
     EXPECT_TRUE(xlsx_part(path, "xl/workbook.xml").contains("name=\"Αναφορά\""));
     const QString styles = xlsx_part(path, "xl/styles.xml");
@@ -108,32 +109,43 @@ TEST_F(ReportExportTest, WorkbookKeepsNumbersStylesFrozenRowAndFilter) {
     EXPECT_TRUE(styles.contains("<alignment horizontal=\"center\"/>"));
 
     const QString sheet = xlsx_part(path, "xl/worksheets/sheet1.xml");
-    EXPECT_TRUE(sheet.contains("<pane ySplit=\"1\" topLeftCell=\"A2\"")) << qPrintable(sheet);
+    // The scope line above the headings, the headings frozen with it.
+    EXPECT_TRUE(sheet.contains("<c r=\"A1\" t=\"inlineStr\"><is><t>Περίοδος:  -  · Ακίνητο: Όλα · "
+                               "Ενοικιαστής: Όλοι</t>"))
+        << qPrintable(sheet);
+    EXPECT_TRUE(sheet.contains("<pane ySplit=\"2\" topLeftCell=\"A3\"")) << qPrintable(sheet);
     EXPECT_TRUE(sheet.contains("state=\"frozen\""));
-    EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A1:F3\"/>"));
+    // The filter covers the headings and the report's rows, not the totals row under them.
+    EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A2:F4\"/>")) << qPrintable(sheet);
     // Amounts are numbers: a value without a shared-string type.
-    EXPECT_TRUE(sheet.contains("<c r=\"D2\"><v>518</v></c>"));
-    EXPECT_TRUE(sheet.contains("<c r=\"F3\"><v>400</v></c>"));
+    EXPECT_TRUE(sheet.contains("<c r=\"D3\"><v>518</v></c>"));
+    EXPECT_TRUE(sheet.contains("<c r=\"F4\"><v>400</v></c>"));
+    // The totals row: its label, then the cards' figures as numbers in bold.
+    EXPECT_TRUE(sheet.contains(QRegularExpression(
+        "<c r=\"A5\" s=\"(\\d+)\" t=\"inlineStr\"><is><t>Σύνολο</t></is></c>"
+        "<c r=\"D5\" s=\"\\1\"><v>918</v></c><c r=\"E5\" s=\"\\1\"><v>200</v></c>"
+        "<c r=\"F5\" s=\"\\1\"><v>718</v></c>")))
+        << qPrintable(sheet);
     // Widths: the longest text plus 3 ("Κωνσταντίνου Ελένη - Αλφα ΑΕ" has 28 characters);
     // a column of short texts is as wide as its heading.
     EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"3\" max=\"3\" width=\"31")));
     EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"4\" max=\"4\" width=\"9")));
     // Rows are streamed to disk (constant-memory mode), so texts are written in their cells.
-    EXPECT_TRUE(sheet.contains("<c r=\"C2\" t=\"inlineStr\"><is><t>Παπαδόπουλος Γιώργος</t>"))
+    EXPECT_TRUE(sheet.contains("<c r=\"C3\" t=\"inlineStr\"><is><t>Παπαδόπουλος Γιώργος</t>"))
         << qPrintable(sheet);
 
     // A report without rows keeps its heading row and a filter over it.
     state.rows.clear();
-    write_report_workbook(state, path);
+    write_report_workbook(state, {}, path);
     EXPECT_TRUE(
-        xlsx_part(path, "xl/worksheets/sheet1.xml").contains("<autoFilter ref=\"A1:F1\"/>"));
+        xlsx_part(path, "xl/worksheets/sheet1.xml").contains("<autoFilter ref=\"A2:F2\"/>"));
 }
 
 TEST_F(ReportExportTest, WorkbookThatCannotBeWrittenIsReported) {
     const QString folder_in_the_way = file("taken.xlsx");
     QDir().mkpath(folder_in_the_way);
     try {
-        write_report_workbook(tenants_report(), folder_in_the_way);
+        write_report_workbook(tenants_report(), {}, folder_in_the_way);
         FAIL() << "no error reported";
     } catch (const ReportExportError& error) {
         EXPECT_EQ(error.sentence(), "Δεν ήταν δυνατή η αποθήκευση:");
@@ -165,7 +177,7 @@ TEST_F(ReportExportTest, WorkbookFailuresSayWhyInTheInterfaceLanguage) {
         set_language(c.language);
         const QString path = c.long_cell ? file("long.xlsx") : folder_in_the_way;
         try {
-            write_report_workbook(c.long_cell ? long_cell : tenants_report(), path);
+            write_report_workbook(c.long_cell ? long_cell : tenants_report(), {}, path);
             ADD_FAILURE() << "no error reported";
         } catch (const ReportExportError& error) {
             const QString detail = error.detail();
@@ -187,7 +199,7 @@ TEST_F(ReportExportTest, PdfFailuresCarryAReason) {
     QDir().mkpath(file("taken.pdf"));
     for (const QString& path : {file("not_a_folder/report.pdf"), file("taken.pdf")}) {
         try {
-            _create_report_pdf(tenants_report(), "01/01/2025", "31/05/2025", path);
+            _create_report_pdf(tenants_report(), {"01/01/2025", "31/05/2025"}, path);
             ADD_FAILURE() << "no error reported";
         } catch (const ReportExportError& error) {
             const QStringList lines = error.detail().split('\n');
@@ -199,10 +211,17 @@ TEST_F(ReportExportTest, PdfFailuresCarryAReason) {
 
 TEST_F(ReportExportTest, PdfHoldsTitlePeriodAndCellsOnA4Landscape) {
     const QString path = file("nested/folder/report.pdf");
-    EXPECT_EQ(_create_report_pdf(tenants_report(), "01/01/2025", "31/05/2025", path), path);
+    EXPECT_EQ(
+        _create_report_pdf(tenants_report(), {"01/01/2025", "31/05/2025", "A1 - Ερμού 5"}, path),
+        path);
     const QString text = pdf_text(path);
     EXPECT_TRUE(text.contains("Οφειλές")) << qPrintable(text);
-    EXPECT_TRUE(text.contains("Περίοδος: 01/01/2025 - 31/05/2025"));
+    EXPECT_TRUE(text.contains(
+        "Περίοδος: 01/01/2025 - 31/05/2025 · Ακίνητο: A1 - Ερμού 5 · Ενοικιαστής: Όλοι"));
+    // The totals row under the table: the cards' figures.
+    EXPECT_TRUE(text.contains("Σύνολο"));
+    EXPECT_TRUE(text.contains("918,00 €"));
+    EXPECT_TRUE(text.contains("718,00 €"));
     EXPECT_TRUE(text.contains("Παπαδόπουλος Γιώργος"));
     EXPECT_TRUE(text.contains("A1 - Ερμού 5"));
     EXPECT_TRUE(text.contains("518,00 €"));
@@ -211,22 +230,73 @@ TEST_F(ReportExportTest, PdfHoldsTitlePeriodAndCellsOnA4Landscape) {
     EXPECT_TRUE(info.contains("842 x 595 pts (A4)")) << qPrintable(info);
 }
 
+TEST_F(ReportExportTest, ExportsAreWrittenInTheInterfaceLanguage) {
+    ReportState state;
+    state.title = "Συμφωνητικά";
+    state.columns = QStringList{"ID",   "Ακίνητο",        "Ενοικιαστής", "Έναρξη",
+                                "Λήξη", "Βασικό μίσθωμα", "Κατάσταση"};
+    state.rows.append({qint64(7), "A1 - Ερμού 5", "Παπαδόπουλος Γιώργος", "01/01/2025",
+                       "31/12/2025", 500.10, "Ενεργό"});
+    state.rows.append({qint64(8), "B2 - Σταδίου 10", "Νίκου Ελένη", "01/02/2025", "31/01/2026",
+                       400.20, "Ληγμένο"});
+    set_language("en");
+    const QString xlsx = file("contracts.xlsx");
+    write_report_workbook(state, {"01/01/2025", "31/12/2025", "", "Νίκου Ελένη"}, xlsx);
+    const QString pdf = file("contracts.pdf");
+    _create_report_pdf(state, {"01/01/2025", "31/12/2025", "", "Νίκου Ελένη"}, pdf);
+    set_language("el");
+
+    EXPECT_TRUE(xlsx_part(xlsx, "xl/workbook.xml").contains("name=\"Report\""));
+    const QString sheet = xlsx_part(xlsx, "xl/worksheets/sheet1.xml");
+    for (const char* piece :
+         {"<t>Period: 01/01/2025 - 31/12/2025 · Property: All · Tenant: Νίκου Ελένη</t>",
+          "<t>Base rent</t>", "<t>Status</t>", "<t>Active</t>", "<t>Expired</t>", "<t>Total</t>",
+          // A money column without a card of its own adds its stored amounts, rounded once.
+          "<v>900.3</v>"})
+        EXPECT_TRUE(sheet.contains(QString::fromUtf8(piece))) << piece << qPrintable(sheet);
+    EXPECT_FALSE(sheet.contains("Ενεργό"));
+
+    const QString text = pdf_text(pdf);
+    for (const char* piece : {"Contracts", "Period: 01/01/2025 - 31/12/2025", "Base rent", "Active",
+                              "Expired", "Total", "900,30 €"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece << qPrintable(text);
+    EXPECT_FALSE(text.contains("Συμφωνητικά"));
+}
+
+TEST_F(ReportExportTest, TotalsRowEqualsTheCardsAndIsLeftOutWithoutMoney) {
+    ReportState income = income_report(3);
+    income.summary = {3703.5, 3000.0, 703.5, 0.0};
+    EXPECT_EQ(report_totals_row(income), (QVariantList{"Σύνολο", 3703.5, 3000.0, 703.5, 0.0}));
+    // Amounts that do not add up exactly in binary are added as stored and rounded once.
+    ReportState duty;
+    duty.columns =
+        QStringList{"Μήνας", "Ακίνητο", "Ενοικιαστής", "Μίσθωμα", "Συντελεστής", "Ψηφιακό τέλος"};
+    for (int i = 0; i < 3; ++i)
+        duty.rows.append({"01/2025", "A1", "T", 0.1, 3.6, 0.01});
+    duty.summary.digital_duty = 0.03;
+    EXPECT_EQ(report_totals_row(duty), (QVariantList{"Σύνολο", "", "", 0.3, "", 0.03}));
+    ReportState increases;
+    increases.columns =
+        QStringList{"Ακίνητο", "Ενοικιαστής", "Ημερομηνία", "Τύπος", "Τιμή", "Συχνότητα"};
+    EXPECT_TRUE(report_totals_row(increases).isEmpty());
+}
+
 TEST_F(ReportExportTest, PdfThatCannotBeWrittenIsReported) {
     QFile blocker(file("not_a_folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(_create_report_pdf(tenants_report(), "01/01/2025", "31/05/2025",
+    EXPECT_THROW(_create_report_pdf(tenants_report(), {"01/01/2025", "31/05/2025"},
                                     file("not_a_folder/report.pdf")),
                  ReportExportError);
     QDir().mkpath(file("taken.pdf"));
     EXPECT_THROW(
-        _create_report_pdf(tenants_report(), "01/01/2025", "31/05/2025", file("taken.pdf")),
+        _create_report_pdf(tenants_report(), {"01/01/2025", "31/05/2025"}, file("taken.pdf")),
         ReportExportError);
 }
 
 TEST_F(ReportExportTest, LongPdfRepeatsTheHeadingOnEveryPage) {
     const QString path = file("long.pdf");
-    _create_report_pdf(income_report(300), "01/01/2000", "31/12/2024", path);
+    _create_report_pdf(income_report(300), {"01/01/2000", "31/12/2024"}, path);
     const QStringList pages = pdf_text(path).split('\f', Qt::SkipEmptyParts);
     QStringList filled;
     for (const QString& page : pages)
@@ -242,7 +312,7 @@ TEST_F(ReportExportTest, LongPdfRepeatsTheHeadingOnEveryPage) {
 
     // Without rows only the heading row is written.
     ReportState empty = income_report(0);
-    _create_report_pdf(empty, "01/01/2025", "31/01/2025", file("empty.pdf"));
+    _create_report_pdf(empty, {"01/01/2025", "31/01/2025"}, file("empty.pdf"));
     EXPECT_TRUE(pdf_text(file("empty.pdf")).contains("Εισπράξεις"));
 }
 
@@ -253,9 +323,9 @@ enum class Writer { Workbook, Pdf };
 void write(Writer writer, const ReportState& report, const QString& path,
            TaskProgress* progress = nullptr) {
     if (writer == Writer::Workbook)
-        write_report_workbook(report, path, progress);
+        write_report_workbook(report, {}, path, progress);
     else
-        _create_report_pdf(report, "01/01/2000", "31/12/2024", path, progress);
+        _create_report_pdf(report, {"01/01/2000", "31/12/2024"}, path, progress);
 }
 
 QByteArray read_all(const QString& path) {
@@ -398,11 +468,11 @@ TEST_F(ReportExportTest, CancelledExportLeavesNoFile) {
 
 TEST_F(ReportExportTest, ExportCountsItsSteps) {
     TaskProgress workbook;
-    write_report_workbook(income_report(50), file("r.xlsx"), &workbook);
+    write_report_workbook(income_report(50), {}, file("r.xlsx"), &workbook);
     EXPECT_EQ(workbook.total(), 50);
     EXPECT_EQ(workbook.done(), 50);
     TaskProgress pdf;
-    _create_report_pdf(income_report(50), "", "", file("r.pdf"), &pdf);
+    _create_report_pdf(income_report(50), {"", ""}, file("r.pdf"), &pdf);
     EXPECT_EQ(pdf.total(), 100);
     EXPECT_EQ(pdf.done(), 100);
 }
@@ -418,7 +488,7 @@ TEST_F(ReportExportTest, PdfRowTallerThanAPageContinuesOnTheNextPage) {
     report.rows.append(QVariantList{"ΨΗΛΗ", words.join(QChar(' '))});
     report.rows.append(QVariantList{"ΜΕΤΑ", "τελευταία γραμμή"});
     const QString path = file("tall.pdf");
-    _create_report_pdf(report, "01/01/2025", "31/12/2025", path);
+    _create_report_pdf(report, {"01/01/2025", "31/12/2025"}, path);
 
     const QStringList pages = pdf_text(path).split('\f', Qt::SkipEmptyParts);
     QStringList filled;

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "core/clock.h"
+#include "core/formats.h"
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "core/report_export.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QtTest>
 
@@ -174,9 +176,11 @@ private slots:
         QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα αναφοράς"));
         QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Η ημερομηνία Από δεν μπορεί να είναι μετά την Έως."));
-        QCOMPARE(m_page->report().title, QString("Έσοδα ανά μήνα"));
-        QCOMPARE(model()->rowCount(), rows);
-        QCOMPARE(label("count_label"), QString("%1 εγγραφές").arg(rows));
+        // The changed choices took the earlier report away; the failed build shows none.
+        QVERIFY(rows > 0);
+        QVERIFY(m_page->report().columns.isEmpty());
+        QCOMPARE(model()->rowCount(), 0);
+        QVERIFY(label("count_label").isEmpty());
 
         date("from_entry")->setText("2025-01-31");
         date("to_entry")->setText("31-05-2025");
@@ -188,7 +192,19 @@ private slots:
         generate();
         QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Οι ημερομηνίες πρέπει να είναι στη μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
+        QVERIFY(m_page->report().columns.isEmpty());
+
+        // A failed build after an unchanged report keeps that report.
+        date("to_entry")->setText("31/05/2025");
+        generate();
+        QCOMPARE(model()->rowCount(), 2);
+        m_harness->dialogs.clear();
+        execute("ALTER TABLE contracts RENAME TO contracts_elsewhere");
+        generate();
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα αναφοράς"));
         QCOMPARE(m_page->report().title, QString("Συμφωνητικά"));
+        QCOMPARE(model()->rowCount(), 2);
     }
 
     void english_interface_filters_by_a_greek_label() {
@@ -230,6 +246,129 @@ private slots:
         generate();
         QCOMPARE(m_harness->dialogs.last()->title, QString("Report error"));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Dates must use DD/MM/YYYY format."));
+    }
+
+    // The table, the cards and any export always answer the choices on screen.
+    void changing_a_choice_clears_the_shown_report() {
+        seed_portfolio();
+        open_page();
+        QVERIFY(model()->rowCount() > 0);
+        const auto cleared = [this] {
+            QCOMPARE(model()->rowCount(), 0);
+            QCOMPARE(model()->columnCount(), 0);
+            QVERIFY(label("count_label").isEmpty());
+            for (const char* card : {"expected_card_value", "received_card_value",
+                                     "balance_card_value", "duty_card_value"})
+                QCOMPARE(label(card), QString("0,00 €"));
+            QVERIFY(m_page->report().rows.isEmpty());
+            m_harness->dialogs.clear();
+            m_harness->click("excel_button");
+            QCOMPARE(m_harness->dialogs.last_text(), QString("Δημιούργησε πρώτα μία αναφορά."));
+            QVERIFY(m_harness->dialogs.suggested.isEmpty());
+        };
+        choose_kind(core::REPORT_CONTRACTS);
+        cleared();
+        generate();
+        QCOMPARE(m_page->report().title, QString("Συμφωνητικά"));
+        QCOMPARE(heading(0), QString("ID"));
+        QCOMPARE(model()->rowCount(), 2);
+
+        choose("property_combo", "B2 - Σταδίου 10");
+        cleared();
+        generate();
+        QCOMPARE(model()->rowCount(), 1);
+        QCOMPARE(cell(0, 1), QString("B2 - Σταδίου 10"));
+
+        choose("tenant_combo", "Παπαδόπουλος Γιώργος");
+        cleared();
+        date("to_entry")->setText("31/12/2025");
+        cleared();
+        choose_kind(core::REPORT_INCOME_BY_MONTH);
+        choose("property_combo", "Όλα");
+        generate();
+        QCOMPARE(model()->rowCount(), 12);
+        QCOMPARE(heading(1), QString("Αναμενόμενα"));
+    }
+
+    // The workbook carries the scope line and a totals row that says what the cards say.
+    void excel_export_totals_equal_the_cards_and_name_the_filters() {
+        seed_portfolio();
+        open_page();
+        choose("property_combo", "A1 - Ερμού 5, Αθήνα");
+        generate();
+        const int rows = model()->rowCount();
+        QCOMPARE(rows, 5);
+        const QString path =
+            m_harness->user_file("out/placeholder").section('/', 0, -2) + "/income.xlsx";
+        m_harness->dialogs.files.enqueue({path});
+        m_harness->click("excel_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QProcess unzip;
+        unzip.start("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
+        QVERIFY(unzip.waitForFinished(60000));
+        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY2(sheet.contains("<c r=\"A1\" t=\"inlineStr\"><is><t>Περίοδος: 01/01/2025 - "
+                                "20/05/2025 · Ακίνητο: A1 - Ερμού 5, Αθήνα · Ενοικιαστής: Όλοι"
+                                "</t>"),
+                 qPrintable(sheet));
+        // Headings in row 2, the report's rows from row 3, the totals row right after them.
+        const int totals = rows + 3;
+        QVERIFY(sheet.contains(QString("<c r=\"A%1\" s=\"").arg(totals)));
+        QVERIFY(sheet.contains("<t>Σύνολο</t>"));
+        const struct {
+            char column;
+            const char* card;
+        } cards[] = {{'B', "expected_card_value"},
+                     {'C', "received_card_value"},
+                     {'D', "balance_card_value"},
+                     {'E', "duty_card_value"}};
+        for (const auto& c : cards) {
+            const QRegularExpression cell(
+                QString("<c r=\"%1%2\" s=\"\\d+\"><v>([^<]+)</v>").arg(c.column).arg(totals));
+            const QRegularExpressionMatch match = cell.match(sheet);
+            QVERIFY2(match.hasMatch(), c.card);
+            QCOMPARE(core::format_money(match.captured(1).toDouble()), label(c.card));
+        }
+        QCOMPARE(label("expected_card_value"), QString("6.394,70 €"));
+        // The filter does not reach the totals row.
+        QVERIFY(sheet.contains(QString("<autoFilter ref=\"A2:E%1\"/>").arg(totals - 1)));
+    }
+
+    void exports_follow_the_interface_language() {
+        seed_portfolio();
+        core::set_language("en");
+        open_page();
+        const QString folder = m_harness->user_file("out/placeholder").section('/', 0, -2);
+        const QString path = QDir(folder).filePath("income.xlsx");
+        m_harness->dialogs.files.enqueue({path});
+        m_harness->click("excel_button");
+        QCOMPARE(m_harness->dialogs.suggested.last(),
+                 QDir(core::get_reports_folder()).filePath("Income by month.xlsx"));
+        QProcess unzip;
+        unzip.start("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
+        QVERIFY(unzip.waitForFinished(60000));
+        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        for (const char* piece : {"<t>Month</t>", "<t>Expected</t>", "<t>Receipts</t>",
+                                  "<t>Balance</t>", "<t>Digital duty</t>", "<t>Total</t>",
+                                  "<t>Period: 01/01/2025 - 20/05/2025 · Property: All · "
+                                  "Tenant: All</t>"})
+            QVERIFY2(sheet.contains(QString::fromUtf8(piece)), piece);
+        QVERIFY(!sheet.contains(QRegularExpression("[\\x{0370}-\\x{03FF}]")));
+
+        choose_kind(core::REPORT_CONTRACTS);
+        generate();
+        const QString pdf = QDir(folder).filePath("contracts.pdf");
+        m_harness->dialogs.files.enqueue({pdf});
+        m_harness->click("pdf_button");
+        QCOMPARE(m_harness->dialogs.suggested.last(),
+                 QDir(core::get_reports_folder()).filePath("Contracts.pdf"));
+        QProcess text;
+        text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+        QVERIFY(text.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char* piece : {"Contracts", "Base rent", "Status", "Active", "Total",
+                                  "Period: 01/01/2025 - 20/05/2025"})
+            QVERIFY2(shown.contains(QString::fromUtf8(piece)), piece);
     }
 
     void tenants_with_equal_names_are_each_selectable() {
@@ -279,7 +418,8 @@ private slots:
             m_harness->user_file("out/placeholder").section('/', 0, -2) + "/εσοδα";
         dialogs.files.enqueue({target});
         m_harness->click("excel_button");
-        QCOMPARE(dialogs.suggested.last(), QString("Έσοδα ανά μήνα.xlsx"));
+        QCOMPARE(dialogs.suggested.last(),
+                 QDir(core::get_reports_folder()).filePath("Έσοδα ανά μήνα.xlsx"));
         QVERIFY(QFileInfo::exists(target + ".xlsx"));
         QCOMPARE(dialogs.last_kind(), QString("information"));
         QCOMPARE(
@@ -309,8 +449,14 @@ private slots:
         generate();
         auto& dialogs = m_harness->dialogs;
         const QString target = QDir(core::get_reports_folder()).filePath("τέλος.pdf");
+        // A changed period takes the report away: the export asks for a new build, and the
+        // file's period line then says what the report covers.
+        date("to_entry")->setText("31/12/2025");
+        m_harness->click("pdf_button");
+        QCOMPARE(dialogs.last_text(), QString("Δημιούργησε πρώτα μία αναφορά."));
+        QVERIFY(dialogs.suggested.isEmpty());
+        generate();
         dialogs.files.enqueue({target});
-        date("to_entry")->setText("31/12/2025"); // the period line shows the field as it stands
         m_harness->click("pdf_button");
         QCOMPARE(dialogs.suggested.last(),
                  QDir(core::get_reports_folder()).filePath("Ψηφιακό τέλος.pdf"));
@@ -324,7 +470,8 @@ private slots:
         text.start("pdftotext", {"-enc", "UTF-8", target, "-"});
         QVERIFY(text.waitForFinished(30000));
         QVERIFY(QString::fromUtf8(text.readAllStandardOutput())
-                    .contains("Περίοδος: 01/01/2025 - 31/12/2025"));
+                    .contains("Περίοδος: 01/01/2025 - 31/12/2025 · Ακίνητο: Όλα · "
+                              "Ενοικιαστής: Όλοι"));
 
         // A file the desktop cannot open is said so.
         dialogs.open_url_result = false;
@@ -347,8 +494,9 @@ private slots:
         const QString first = dialogs.opened[0].toLocalFile();
         const QString second = dialogs.opened[1].toLocalFile();
         const QString folder = core::get_reports_folder();
-        QCOMPARE(first, QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09.pdf"));
-        QCOMPARE(second, QDir(folder).filePath("Έσοδα ανά μήνα_2025-05-20_14-05-09-2.pdf"));
+        // Named, like the copy itself, in the interface language.
+        QCOMPARE(first, QDir(folder).filePath("Income by month_2025-05-20_14-05-09.pdf"));
+        QCOMPARE(second, QDir(folder).filePath("Income by month_2025-05-20_14-05-09-2.pdf"));
         QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
         QCOMPARE(dialogs.last()->title, QString("Print"));
         QCOMPARE(dialogs.last_text(),
@@ -476,6 +624,20 @@ private slots:
                     QDir(folder).filePath(QString("reports_%1_%2.png").arg(k).arg(language)));
             }
         }
+        // A filtered report's PDF in each language.
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            open_page();
+            date("from_entry")->setText("01/01/2024");
+            choose("property_combo", "A1 - Ερμού 5, Αθήνα");
+            generate();
+            const QString pdf = QDir(folder).filePath(QString("filtered_%1.pdf").arg(language));
+            m_harness->dialogs.files.enqueue({pdf});
+            m_harness->click("pdf_button");
+            QProcess::execute("pdftoppm",
+                              {"-png", "-r", "90", "-f", "1", "-l", "1", pdf,
+                               QDir(folder).filePath(QString("filtered_pdf_%1").arg(language))});
+        }
         combo("kind_combo")->setCurrentIndex(0);
         generate();
         // The shell's content area at the main window's smallest size.
@@ -503,7 +665,7 @@ private slots:
                                   .arg(i),
                               "01/01/2024", "31/12/2026", 1234.5 * i, "Ενεργό"});
         const QString wide_pdf = QDir(folder).filePath("wide.pdf");
-        core::_create_report_pdf(wide, "01/01/2024", "31/12/2025", wide_pdf);
+        core::_create_report_pdf(wide, {"01/01/2024", "31/12/2025"}, wide_pdf);
         QProcess::execute("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "2", wide_pdf,
                                        QDir(folder).filePath("wide_pdf")});
     }

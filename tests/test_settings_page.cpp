@@ -470,9 +470,10 @@ private slots:
         execute("INSERT INTO properties (code, property_type, address) "
                 "VALUES ('Α1', 'apartment', 'Σόλωνος 1')");
 
-        // Cancelled chooser, then "No": nothing happens.
+        // Cancelled chooser, then "No": nothing happens. The chooser opens among the backups.
         click("restore_button");
         QVERIFY(m_harness->dialogs.shown.isEmpty());
+        QCOMPARE(m_harness->dialogs.folders, QStringList{core::get_backups_folder()});
         m_harness->dialogs.files.enqueue({backup});
         m_harness->dialogs.answers.enqueue(false);
         click("restore_button");

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -496,6 +497,10 @@ private slots:
         table->setFixedHeight(150);
         for (int i = 0; i < 40; ++i)
             table->add_row({QString::number(i)});
+        // An empty table is no different from any other widget: the page scrolls.
+        auto* empty_table = new ui::DataTable(payment_columns());
+        empty_table->setFixedHeight(100);
+        form_layout->addWidget(empty_table);
         form_layout->addWidget(table);
         form_layout->addStretch(1);
         page->setWidget(form);
@@ -536,6 +541,10 @@ private slots:
 
         wheel(table->viewport(), QPoint(20, 40), -120);
         QCOMPARE(table_bar->value(), table_bar->singleStep());
+        QCOMPARE(page_bar->value(), 0);
+        wheel(empty_table->viewport(), QPoint(20, 40), -120);
+        QCOMPARE(page_bar->value(), page_bar->singleStep());
+        wheel(empty_table->header()->viewport(), QPoint(20, 5), 120);
         QCOMPARE(page_bar->value(), 0);
         wheel(table->viewport(), QPoint(20, 40), -30); // any size of step is one unit
         QCOMPARE(table_bar->value(), 2 * table_bar->singleStep());
@@ -767,6 +776,31 @@ private slots:
             move_pointer(table.viewport(), table.visualItemRect(table.topLevelItem(1)).center());
             table.grab().save(folder + "/table_" + language + ".png");
         }
+    }
+
+    // Qt's own buttons and file chooser follow the interface language.
+    void standardButtonsAndChooserFollowTheLanguage() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            QMessageBox box(QMessageBox::Question, "CasovelOne", "?",
+                            QMessageBox::Ok | QMessageBox::Cancel);
+            QCOMPARE(box.button(QMessageBox::Cancel)->text(),
+                     language == "el" ? QString("Ακύρωση") : QString("Cancel"));
+            QFileDialog chooser(nullptr, "CasovelOne", QDir::tempPath(), "PDF (*.pdf)");
+            chooser.setOption(QFileDialog::DontUseNativeDialog);
+            chooser.setAcceptMode(QFileDialog::AcceptSave);
+            chooser.resize(760, 460);
+            chooser.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+            auto* name_label = chooser.findChild<QLabel*>("fileNameLabel");
+            QVERIFY(name_label);
+            QCOMPARE(name_label->text(), language == "el" ? QString("Ό&νομα αρχείου:")
+                                                          : QString("File &name:"));
+            if (!folder.isEmpty())
+                chooser.grab().save(QDir(folder).filePath(QString("chooser_%1.png").arg(language)));
+        }
+        core::set_language("el");
     }
 };
 

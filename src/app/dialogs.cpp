@@ -47,8 +47,18 @@ bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString&
     return box.exec() == QMessageBox::Yes;
 }
 
+QString Dialogs::open_file_in(QWidget* parent, const QString& title, const QString& filter,
+                              const QString&) {
+    return open_file(parent, title, filter);
+}
+
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString QtDialogs::open_file_in(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
 QStringList QtDialogs::open_files(QWidget* parent, const QString& title, const QString& filter) {

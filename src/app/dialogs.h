@@ -23,6 +23,9 @@ public:
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
     // Each returns the chosen path(s), or an empty result when the user cancelled.
     virtual QString open_file(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // The same chooser, opening in `folder`; by default where open_file opens.
+    virtual QString open_file_in(QWidget* parent, const QString& title, const QString& filter,
+                                 const QString& folder);
     virtual QStringList open_files(QWidget* parent, const QString& title,
                                    const QString& filter) = 0;
     virtual QString save_file(QWidget* parent, const QString& title, const QString& suggested,
@@ -46,6 +49,8 @@ public:
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
     QString open_file(QWidget* parent, const QString& title, const QString& filter) override;
+    QString open_file_in(QWidget* parent, const QString& title, const QString& filter,
+                         const QString& folder) override;
     QStringList open_files(QWidget* parent, const QString& title, const QString& filter) override;
     QString save_file(QWidget* parent, const QString& title, const QString& suggested,
                       const QString& filter) override;

@@ -95,17 +95,24 @@ void centre_view(QAbstractItemView* view) {
     }
 }
 
-// The scrollable thing the wheel acts on: a table (its heading included), list or text box
-// (scrollable or not), or another scroll area that has a vertical scroll bar.
+// The scrollable thing the wheel acts on: a table (its heading included) or list that has
+// rows to scroll, a text box (scrollable or not), or another scroll area that has a vertical
+// scroll bar. A table or list with nothing to scroll (empty, or every row in view) is passed
+// over like any other widget, so the page around it scrolls.
 QAbstractScrollArea* wheel_target(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         // A table's heading is part of its table.
         if (qobject_cast<QHeaderView*>(w))
             continue;
-        if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTextEdit*>(w) ||
-            qobject_cast<QPlainTextEdit*>(w))
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            const QScrollBar* bar = view->verticalScrollBar();
+            if (bar && bar->maximum() > bar->minimum())
+                return view;
+        } else if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
             return static_cast<QAbstractScrollArea*>(w);
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        }
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w);
+            area && !qobject_cast<QAbstractItemView*>(w)) {
             if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
                 return area;
         }

@@ -275,7 +275,22 @@ QString build_receipt_html(qint64 payment_id, const QString& destination) {
         "font-weight:700;text-align:center}\n"
         ".sign{margin-top:55px;width:260px;border-top:1px solid #64748b;padding-top:7px;"
         "text-align:center}\n"
+        ".owner{margin:10px 0 18px}\n"
+        ".owner-name{font-size:17px;font-weight:700}\n"
+        ".owner-details{color:#64748b;margin-top:3px}\n"
         "@media print{body{margin:0}.sheet{border:none}}\n");
+
+    // The landlord who issues the receipt, as on the simple receipt; nothing without details.
+    const OwnerReceiptInfo owner = get_owner_receipt_info();
+    QString owner_block;
+    if (!owner.name.isEmpty())
+        owner_block +=
+            QStringLiteral("<div class=\"owner-name\">%1</div>\n").arg(escape_html(owner.name));
+    if (const QString subtitle = owner_subtitle(owner); !subtitle.isEmpty())
+        owner_block +=
+            QStringLiteral("<div class=\"owner-details\">%1</div>\n").arg(escape_html(subtitle));
+    if (!owner_block.isEmpty())
+        owner_block = QStringLiteral("<div class=\"owner\">\n%1</div>\n").arg(owner_block);
 
     const QString amount_line = pick("Amount received", "Ποσό είσπραξης") + QStringLiteral(": ") +
                                 receipt_money(data.amount);
@@ -285,6 +300,7 @@ QString build_receipt_html(qint64 payment_id, const QString& destination) {
     html += QStringLiteral("<title>%1</title>\n<style>\n%2</style>\n</head>\n<body>\n")
                 .arg(escape_html(title), style);
     html += QStringLiteral("<div class=\"sheet\">\n<div class=\"brand\">CASOVELONE</div>\n");
+    html += owner_block;
     html += QStringLiteral("<h1>%1</h1>\n").arg(escape_html(title));
     html += QStringLiteral("<div class=\"meta\">%1</div>\n").arg(stamp_text(now()));
     html += QStringLiteral("<table>\n%1</table>\n").arg(table);
@@ -311,10 +327,10 @@ OwnerReceiptInfo get_owner_receipt_info() {
 
 QString owner_subtitle(const OwnerReceiptInfo& owner) {
     QStringList parts;
-    for (const QString& part : {owner.tax_number, owner.address}) {
-        if (!part.isEmpty())
-            parts << part;
-    }
+    if (!owner.tax_number.isEmpty())
+        parts << pick("Tax no.:", "ΑΦΜ:") + QLatin1Char(' ') + owner.tax_number;
+    if (!owner.address.isEmpty())
+        parts << owner.address;
     return parts.join(QStringLiteral(" — "));
 }
 

@@ -88,8 +88,9 @@ QString escape_html(const QString& text);
 // "Payment not found." when there is no such payment; database errors (DbError) pass through.
 PaymentReceiptData get_payment_receipt_data(qint64 payment_id);
 
-// Writes the HTML receipt of a payment as UTF-8 and returns its path. Without `destination`
-// the file is "receipt_PM-000042.html" in this user's private folder of the system's
+// Writes the HTML receipt of a payment as UTF-8 and returns its path. Under the brand it
+// names the owner (name, then the owner line) when the settings hold any owner details. Without
+// `destination` the file is "receipt_PM-000042.html" in this user's private folder of the system's
 // temporary folder ("CasovelOne-<user id>" with owner-only rights; "CasovelOne" on Windows),
 // replacing the earlier receipt of the same payment. The file is never written through a
 // link: a link at its path is replaced, its target left alone. Throws what
@@ -100,8 +101,9 @@ QString build_receipt_html(qint64 payment_id, const QString& destination = QStri
 // The owner's name, tax number and address settings (empty when missing) and bank accounts.
 OwnerReceiptInfo get_owner_receipt_info();
 
-// The owner line under the name: tax number and address, the empty ones left out, joined by
-// " — "; empty when both are empty (the line is then left out).
+// The owner line under the name: the tax number after its label ("ΑΦΜ: 123456789" /
+// "Tax no.: 123456789") and the address, the empty ones left out, joined by " — "; empty
+// when both are empty (the line is then left out).
 QString owner_subtitle(const OwnerReceiptInfo& owner);
 
 // The detail rows of a simple receipt in print order: number, date, received from, property

@@ -4,9 +4,13 @@
 #include "languages/text_table.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 #include <algorithm>
+#include <memory>
 
 namespace core {
 namespace {
@@ -14,6 +18,62 @@ namespace {
 QString& engine_language() {
     static QString language = QStringLiteral("el");
     return language;
+}
+
+// Qt's own texts (standard buttons, file choosers, the edit menus of text fields) in the
+// interface language. Qt's catalogue of the language, from Qt's translations folder, serves
+// when the system has one; where it has none (Qt ships none for Greek) the program's own
+// renderings of those texts stand in. English is Qt's own language: nothing is changed.
+class QtTextTranslator : public QTranslator {
+public:
+    explicit QtTextTranslator(QObject* parent) : QTranslator(parent) {
+        for (int i = 0; i < languages::QT_TEXT_ROW_COUNT; ++i) {
+            const languages::QtTextRow& row = languages::QT_TEXT_ROWS[i];
+            m_greek.insert(key(row.context, row.source), QString::fromUtf8(row.greek));
+        }
+    }
+    bool isEmpty() const override { return false; }
+
+    // Loads Qt's catalogue for `language` when it is not the one loaded; true when Qt has
+    // one for it.
+    bool use_language(const QString& language) {
+        if (language == m_language)
+            return m_has_catalogue;
+        m_language = language;
+        m_catalogue = std::make_unique<QTranslator>();
+        m_has_catalogue =
+            language != QLatin1String("en") && load_qt_catalogue(*m_catalogue, language);
+        return m_has_catalogue;
+    }
+
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        if (!context || !source || m_language == QLatin1String("en"))
+            return QString();
+        if (m_has_catalogue) {
+            const QString text = m_catalogue->translate(context, source, disambiguation, n);
+            if (!text.isEmpty())
+                return text;
+        }
+        if (m_language != QLatin1String("el"))
+            return QString();
+        return m_greek.value(key(context, source));
+    }
+
+private:
+    static QByteArray key(const char* context, const char* source) {
+        return QByteArray(context) + '\x04' + QByteArray(source);
+    }
+
+    QHash<QByteArray, QString> m_greek;
+    QString m_language;
+    std::unique_ptr<QTranslator> m_catalogue;
+    bool m_has_catalogue = false;
+};
+
+QPointer<QtTextTranslator>& qt_text_translator() {
+    static QPointer<QtTextTranslator> translator;
+    return translator;
 }
 
 const QHash<QString, QString>& short_keys() {
@@ -132,6 +192,8 @@ void set_language(const QString& language) {
         language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("el");
     engine_language() = chosen;
     languages::set_language(chosen);
+    if (QtTextTranslator* qt_texts = qt_text_translator())
+        qt_texts->use_language(chosen);
 }
 
 QString get_language() { return languages::get_language(); }
@@ -213,6 +275,17 @@ void install_widget_hooks() {
     installed = true;
     translation_tables();
     QCoreApplication::installTranslator(new ProgramTextTranslator(QCoreApplication::instance()));
+    auto* qt_texts = new QtTextTranslator(QCoreApplication::instance());
+    qt_texts->use_language(engine_language());
+    qt_text_translator() = qt_texts;
+    QCoreApplication::installTranslator(qt_texts);
+}
+
+bool load_qt_catalogue(QTranslator& translator, const QString& language) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    return translator.load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           folder) ||
+           translator.load(QLocale(language), QStringLiteral("qt"), QStringLiteral("_"), folder);
 }
 
 } // namespace core

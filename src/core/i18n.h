@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+class QTranslator;
+
 namespace core {
 
 // "el" or "en"; anything else counts as "el".
@@ -24,8 +26,15 @@ bool is_canonical_code(const QString& value);
 QString canonical_label(const QString& code, const QString& language);
 
 // Makes every text that a page hands to Qt through tr() / QCoreApplication::translate() show
-// in the current language. Needs a running QCoreApplication; later calls do nothing.
+// in the current language, and Qt's own texts (standard buttons, file choosers) too: Qt's
+// catalogue of the language when the system has one, else the program's Greek renderings of
+// them. Follows later changes of the language. Needs a running QCoreApplication; later calls
+// do nothing.
 void install_widget_hooks();
+
+// Loads Qt's own catalogue for `language` ("qtbase_<language>", else "qt_<language>") from
+// Qt's translations folder (QLibraryInfo::TranslationsPath); false when there is none.
+bool load_qt_catalogue(QTranslator& translator, const QString& language);
 
 struct CanonicalValue {
     QString code;

@@ -47,6 +47,7 @@ double mm(double millimetres) {
 const QColor HEADING_BACKGROUND("#2563EB");
 const QColor GRID("#CBD5E1");
 const QColor STRIPE("#F8FAFC");
+const QColor TOTALS_BACKGROUND("#EFF6FF");
 
 // A text laid out in a width, wrapping at word boundaries or, for a word too long, anywhere.
 struct Laid {
@@ -106,13 +107,38 @@ std::vector<double> fit_widths(std::vector<double> natural, double available) {
     return natural;
 }
 
-// The texts of one report row as the PDF writes them, aligned with the headings.
+// The texts of one report row as the PDF writes them, aligned with the (Greek) headings; the
+// program's own words in the current language.
 QStringList row_texts(const QStringList& heading, const QVariantList& row) {
     QStringList cells;
     cells.reserve(heading.size());
-    for (int c = 0; c < heading.size(); ++c)
-        cells << (c < row.size() ? report_cell_text(heading[c], row[c]) : QString());
+    for (int c = 0; c < heading.size(); ++c) {
+        QString text = c < row.size() ? report_cell_text(heading[c], row[c]) : QString();
+        if (is_program_text_column(heading[c]))
+            text = tr_text(text);
+        cells << text;
+    }
     return cells;
+}
+
+// The headings in the current language.
+QStringList shown_headings(const QStringList& columns) {
+    QStringList shown;
+    shown.reserve(columns.size());
+    for (const QString& column : columns)
+        shown << tr_text(column);
+    return shown;
+}
+
+// The totals row's texts, its label in the current language; empty without a totals row.
+QStringList totals_texts(const ReportState& report) {
+    const QVariantList totals = report_totals_row(report);
+    if (totals.isEmpty())
+        return {};
+    QStringList texts = row_texts(report.columns, totals);
+    if (!is_money_column(report.columns.first()))
+        texts[0] = tr_text(texts[0]);
+    return texts;
 }
 
 // Counts one step of the work and stops it when it was asked to stop.
@@ -140,7 +166,8 @@ public:
     ReportTablePainter(QPainter& painter, QPdfWriter& writer, const QFont& font,
                        const ReportState& report, TaskProgress* progress)
         : m_painter(painter), m_writer(writer), m_font(font), m_report(report),
-          m_progress(progress) {}
+          m_progress(progress), m_headings(shown_headings(report.columns)),
+          m_totals(totals_texts(report)) {}
 
     // Called before every page the table turns, to finish the page it leaves (a page number).
     void set_page_finisher(std::function<void()> finisher) { m_finish_page = std::move(finisher); }
@@ -157,7 +184,7 @@ public:
             total += width;
         m_left = std::max(0.0, (page_width - total) / 2.0);
 
-        m_heading = lay_out_row(m_report.columns);
+        m_heading = lay_out_row(m_headings);
         m_y = top;
         // The heading never stands alone at the foot of a page: the first line of the first
         // row comes with it.
@@ -174,10 +201,17 @@ public:
             const QColor background = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
             paint_body_row(lay_out_row(row_texts(m_report.columns, m_report.rows[i])), background);
         }
+        if (!m_totals.isEmpty())
+            paint_body_row(lay_out_row(m_totals, bold_font()), TOTALS_BACKGROUND);
     }
 
 private:
     static double padding() { return pt(3); }
+    QFont bold_font() const {
+        QFont bold = m_font;
+        bold.setBold(true);
+        return bold;
+    }
     static double outer(double content_height) { return content_height + 2 * padding(); }
 
     static double first_line_height(const LaidRow& row) {
@@ -194,31 +228,35 @@ private:
 
     void measure(double page_width) {
         const QFontMetricsF metrics(m_font, &m_writer);
+        const QFontMetricsF bold_metrics(bold_font(), &m_writer);
         std::vector<double> natural(m_report.columns.size(), 0.0);
-        const auto widen = [&](const QStringList& row) {
+        const auto widen = [&](const QStringList& row, const QFontMetricsF& measure) {
             for (int c = 0; c < row.size() && c < int(natural.size()); ++c) {
                 double widest = 0.0;
                 for (const QString& line : row[c].split(QLatin1Char('\n')))
-                    widest = std::max(widest, metrics.horizontalAdvance(line));
+                    widest = std::max(widest, measure.horizontalAdvance(line));
                 natural[c] = std::max(natural[c], widest + 2 * pt(4) + pt(1));
             }
         };
-        widen(m_report.columns);
+        widen(m_headings, metrics);
+        if (!m_totals.isEmpty())
+            widen(m_totals, bold_metrics);
         for (const QVariantList& row : m_report.rows) {
             step(m_progress);
-            widen(row_texts(m_report.columns, row));
+            widen(row_texts(m_report.columns, row), metrics);
         }
         m_widths = fit_widths(natural, page_width);
     }
 
     double inner(int column) const { return m_widths[column] - 2 * pt(4); }
 
-    LaidRow lay_out_row(const QStringList& row) const {
+    LaidRow lay_out_row(const QStringList& row) const { return lay_out_row(row, m_font); }
+    LaidRow lay_out_row(const QStringList& row, const QFont& font) const {
         LaidRow laid;
         laid.cells.reserve(m_widths.size());
         for (int c = 0; c < int(m_widths.size()); ++c) {
             laid.cells.push_back(
-                lay_out(c < row.size() ? row[c] : QString(), m_font, &m_writer, inner(c)));
+                lay_out(c < row.size() ? row[c] : QString(), font, &m_writer, inner(c)));
             laid.height = std::max(laid.height, laid.cells.back().height);
         }
         return laid;
@@ -336,6 +374,8 @@ private:
     const ReportState& m_report;
     TaskProgress* m_progress;
     std::function<void()> m_finish_page;
+    QStringList m_headings;
+    QStringList m_totals;
     std::vector<double> m_widths;
     LaidRow m_heading;
     double m_left = 0.0;
@@ -475,8 +515,19 @@ QString report_pdf_font_family() {
     return family;
 }
 
-QString _create_report_pdf(const ReportState& report, const QString& from_text,
-                           const QString& to_text, const QString& path, TaskProgress* progress) {
+QString report_scope_line(const ReportScope& scope) {
+    const QString property =
+        scope.property.isEmpty() ? tr_text(QStringLiteral("Όλα")) : scope.property;
+    const QString tenant = scope.tenant.isEmpty() ? tr_text(QStringLiteral("Όλοι")) : scope.tenant;
+    return tr_text(QStringLiteral("Περίοδος:")) + QLatin1Char(' ') + scope.from_text +
+           QStringLiteral(" - ") + scope.to_text + QStringLiteral(" · ") +
+           tr_text(QStringLiteral("Ακίνητο:")) + QLatin1Char(' ') + property +
+           QStringLiteral(" · ") + tr_text(QStringLiteral("Ενοικιαστής:")) + QLatin1Char(' ') +
+           tenant;
+}
+
+QString _create_report_pdf(const ReportState& report, const ReportScope& scope, const QString& path,
+                           TaskProgress* progress) {
     const QFileInfo target(path);
     errno = 0;
     if (!QDir().mkpath(target.absolutePath())) {
@@ -498,7 +549,8 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
         writer.setResolution(RESOLUTION);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                          QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-        writer.setTitle(report.title);
+        const QString title_text = tr_text(report.title);
+        writer.setTitle(title_text);
         writer.setCreator(QStringLiteral("CasovelOne"));
         QPainter painter;
         if (!painter.begin(&writer))
@@ -512,7 +564,7 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
         title_font.setPointSizeF(18);
         painter.setFont(title_font);
         painter.setPen(Qt::black);
-        const Laid title = lay_out(report.title, title_font, &writer, width);
+        const Laid title = lay_out(title_text, title_font, &writer, width);
         // Centred line by line within the 22 pt leading.
         for (int i = 0; i < title.layout->lineCount(); ++i) {
             QTextLine line = title.layout->lineAt(i);
@@ -528,10 +580,13 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
         period_font.setPointSizeF(10);
         painter.setFont(period_font);
         y += pt(6);
-        const QString period =
-            QStringLiteral("Περίοδος: ") + from_text + QStringLiteral(" - ") + to_text;
-        painter.drawText(QRectF(0, y, width, pt(12)), Qt::AlignLeft | Qt::AlignVCenter, period);
-        y += pt(12) + mm(4);
+        const Laid period = lay_out(report_scope_line(scope), period_font, &writer, width);
+        for (int i = 0; i < period.layout->lineCount(); ++i) {
+            QTextLine line = period.layout->lineAt(i);
+            line.draw(&painter, QPointF(-line.x(), y + (pt(12) - line.height()) / 2.0 - line.y()));
+            y += pt(12);
+        }
+        y += mm(4);
 
         QFont cell_font(family);
         cell_font.setPointSizeF(7);
@@ -546,7 +601,8 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
     return path;
 }
 
-void write_report_workbook(const ReportState& report, const QString& path, TaskProgress* progress) {
+void write_report_workbook(const ReportState& report, const ReportScope& scope, const QString& path,
+                           TaskProgress* progress) {
     if (progress)
         progress->set_total(qint64(report.rows.size()));
     ReplacementFile output(path);
@@ -562,7 +618,8 @@ void write_report_workbook(const ReportState& report, const QString& path, TaskP
     workbook.book = workbook_new_opt(file.constData(), &options);
     if (!workbook.book)
         throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
-    workbook.sheet = workbook_add_worksheet(workbook.book, "Αναφορά");
+    workbook.sheet = workbook_add_worksheet(
+        workbook.book, tr_text(QStringLiteral("Αναφορά")).toUtf8().constData());
     lxw_worksheet* sheet = workbook.sheet;
     lxw_format* heading = workbook_add_format(workbook.book);
     format_set_bold(heading);
@@ -570,6 +627,8 @@ void write_report_workbook(const ReportState& report, const QString& path, TaskP
     format_set_pattern(heading, LXW_PATTERN_SOLID);
     format_set_bg_color(heading, 0x2563EB);
     format_set_align(heading, LXW_ALIGN_CENTER);
+    lxw_format* totals_format = workbook_add_format(workbook.book);
+    format_set_bold(totals_format);
 
     const int columns = int(report.columns.size());
     std::vector<int> chars(columns, 0);
@@ -577,32 +636,47 @@ void write_report_workbook(const ReportState& report, const QString& path, TaskP
         if (error != LXW_NO_ERROR)
             throw ReportExportError(error_text(error, path));
     };
+    // The scope line stands alone in the first row and takes no part in the column widths.
+    check(worksheet_write_string(sheet, 0, 0, report_scope_line(scope).toUtf8().constData(),
+                                 nullptr));
+    constexpr lxw_row_t heading_row = 1;
+    const auto last_report_row = lxw_row_t(heading_row + report.rows.size());
+    // Set before the rows are written: rows streamed to disk are past the library's checks.
+    worksheet_freeze_panes(sheet, heading_row + 1, 0);
+    // Sorting or filtering moves the report's rows only; the totals row stays under them.
+    if (columns > 0)
+        check(worksheet_autofilter(sheet, heading_row, 0, last_report_row, lxw_col_t(columns - 1)));
     for (int c = 0; c < columns; ++c) {
-        check(worksheet_write_string(sheet, 0, lxw_col_t(c), report.columns[c].toUtf8().constData(),
+        const QString shown = tr_text(report.columns[c]);
+        check(worksheet_write_string(sheet, heading_row, lxw_col_t(c), shown.toUtf8().constData(),
                                      heading));
-        chars[c] = std::max(chars[c], cell_chars(report.columns[c]));
+        chars[c] = std::max(chars[c], cell_chars(shown));
     }
-    lxw_row_t row_number = 0;
-    for (const QVariantList& row : report.rows) {
-        step(progress);
-        ++row_number;
+    const auto write_row = [&](lxw_row_t row_number, const QVariantList& row, lxw_format* format) {
         for (int c = 0; c < columns && c < row.size(); ++c) {
-            const QVariant& value = row[c];
+            QVariant value = row[c];
+            if (!is_number(value) &&
+                (is_program_text_column(report.columns[c]) || (format == totals_format && c == 0)))
+                value = tr_text(value.toString());
             if (is_number(value))
                 check(worksheet_write_number(sheet, row_number, lxw_col_t(c), value.toDouble(),
-                                             nullptr));
+                                             format));
             else if (!value.toString().isEmpty())
                 check(worksheet_write_string(sheet, row_number, lxw_col_t(c),
-                                             value.toString().toUtf8().constData(), nullptr));
+                                             value.toString().toUtf8().constData(), format));
             chars[c] = std::max(chars[c], cell_chars(value));
         }
+    };
+    lxw_row_t row_number = heading_row;
+    for (const QVariantList& row : report.rows) {
+        step(progress);
+        write_row(++row_number, row, nullptr);
     }
+    if (const QVariantList totals = report_totals_row(report); !totals.isEmpty())
+        write_row(++row_number, totals, totals_format);
     for (int c = 0; c < columns; ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(chars[c] + 3, 45),
                              nullptr);
-    worksheet_freeze_panes(sheet, 1, 0);
-    if (columns > 0)
-        worksheet_autofilter(sheet, 0, 0, row_number, lxw_col_t(columns - 1));
     // The library does not look at the outcome of writing the rows to their temporary file
     // (a full disk would give a workbook with rows missing).
     if (FILE* rows = sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows)))

@@ -28,6 +28,19 @@ private:
     QString m_detail;
 };
 
+// What a report covers, as its exports name it: the period fields as typed and the labels of
+// the property and tenant chosen (empty text: all of them).
+struct ReportScope {
+    QString from_text;
+    QString to_text;
+    QString property;
+    QString tenant;
+};
+
+// "Περίοδος: {from} - {to} · Ακίνητο: {property} · Ενοικιαστής: {tenant}" in the current
+// language, "Όλα" / "Όλοι" standing for no filter; the labels themselves are not translated.
+QString report_scope_line(const ReportScope& scope);
+
 // The report title made fit for a file name: each run of < > : " / \ | ? * becomes one "_",
 // spaces, points and underscores go from both ends, and "CasovelOne_Report" stands in for
 // a title with nothing left.
@@ -39,7 +52,10 @@ QString _safe_report_filename(const QString& title);
 // cannot be created.
 QString report_print_path(const QString& folder, const QString& title, const QDateTime& when);
 
-// Both writers below write beside `path` and move the file into place only when it is
+// Both writers below write the report in the current interface language (title, headings,
+// the program's own words in the cells, the scope line and the totals label; Greek by
+// default), with the scope line above the table and the totals row of report_totals_row
+// under it. They write beside `path` and move the file into place only when it is
 // complete (core::ReplacementFile): when they throw, an earlier file at `path` is as it was and
 // no part of the new one is left anywhere. They may run as a task off the interface thread
 // (core::Task) when given its `progress`: one step per row (two for the PDF, which measures
@@ -47,20 +63,20 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
 // a second copy of the rows; the workbook streams its rows to disk (constant-memory mode).
 
 // Writes the report as an A4 landscape PDF at `path` (creating its folder) with the title,
-// the period line "Περίοδος: {from} - {to}" from the fields as they stand and the table,
-// its heading row repeated on every page; a row taller than a page continues on the next.
-// Returns the path; throws ReportExportError. Call report_pdf_font_family() once on the
-// interface thread before writing a PDF on another thread.
-QString _create_report_pdf(const ReportState& report, const QString& from_text,
-                           const QString& to_text, const QString& path,
+// the scope line and the table, its heading row repeated on every page and the totals row,
+// in bold, at its end; a row taller than a page continues on the next. Returns the path;
+// throws ReportExportError. Call report_pdf_font_family() once on the interface thread
+// before writing a PDF on another thread.
+QString _create_report_pdf(const ReportState& report, const ReportScope& scope, const QString& path,
                            TaskProgress* progress = nullptr);
 
-// Writes the report as a workbook with the one sheet "Αναφορά": bold white headings on blue,
-// amounts and rates as numbers, widths fitted to the texts, the first row frozen and an
-// auto-filter over the used range. Throws ReportExportError when the file cannot be written
-// (for instance while another program holds it open, or a text is over the workbook's
-// 32,767-character limit for a cell).
-void write_report_workbook(const ReportState& report, const QString& path,
+// Writes the report as a workbook with the one sheet "Αναφορά" ("Report" in English): the
+// scope line in row 1, bold white headings on blue in row 2, amounts and rates as numbers,
+// the bold totals row after the last row, widths fitted to the texts, the rows down to the
+// headings frozen and an auto-filter over the headings and the report's rows. Throws
+// ReportExportError when the file cannot be written (for instance while another program
+// holds it open, or a text is over the workbook's 32,767-character limit for a cell).
+void write_report_workbook(const ReportState& report, const ReportScope& scope, const QString& path,
                            TaskProgress* progress = nullptr);
 
 // The font family every text of a report PDF uses: the first of Arial, Calibri (Windows) and

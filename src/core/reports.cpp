@@ -489,4 +489,58 @@ QString report_cell_text(const QString& column, const QVariant& value) {
     return value.toString();
 }
 
+bool is_program_text_column(const QString& column) {
+    static const QStringList program_texts{QStringLiteral("Κατάσταση"),
+                                           QStringLiteral("Αναπροσαρμόζεται"),
+                                           QStringLiteral("Τύπος"), QStringLiteral("Συχνότητα")};
+    return program_texts.contains(column);
+}
+
+QVariantList report_totals_row(const ReportState& report) {
+    // The card each summed column shows, by its Greek heading.
+    const auto card_of = [&report](const QString& column) -> std::optional<double> {
+        static const QStringList expected{QStringLiteral("Αναμενόμενα"), QStringLiteral("Χρέωση"),
+                                          QStringLiteral("Απαιτούμενη")};
+        static const QStringList received{QStringLiteral("Εισπράξεις"), QStringLiteral("Πληρωμένο"),
+                                          QStringLiteral("Καταβληθείσα")};
+        static const QStringList balance{QStringLiteral("Υπόλοιπο"), QStringLiteral("Διαφορά")};
+        if (expected.contains(column))
+            return report.summary.expected;
+        if (received.contains(column))
+            return report.summary.received;
+        if (balance.contains(column))
+            return report.summary.balance;
+        if (column == QStringLiteral("Ψηφιακό τέλος"))
+            return report.summary.digital_duty;
+        return std::nullopt;
+    };
+    QVariantList totals;
+    bool any_money = false;
+    for (int c = 0; c < report.columns.size(); ++c) {
+        const QString& column = report.columns[c];
+        if (!is_money_column(column)) {
+            totals.append(QString());
+            continue;
+        }
+        any_money = true;
+        if (const std::optional<double> card = card_of(column)) {
+            totals.append(*card);
+            continue;
+        }
+        double sum = 0.0;
+        for (const QVariantList& row : report.rows) {
+            const QVariant& value = row.value(c);
+            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
+                value.typeId() == QMetaType::Int)
+                sum += value.toDouble();
+        }
+        totals.append(round_cents(sum));
+    }
+    if (!any_money)
+        return {};
+    if (!is_money_column(report.columns.first()))
+        totals[0] = QString::fromUtf8(REPORT_TOTAL_LABEL);
+    return totals;
+}
+
 } // namespace core

@@ -128,4 +128,18 @@ std::vector<ReportChoice> load_tenant_choices(Connection& connection);
 QString report_cell_text(const QString& column, const QVariant& value);
 bool is_money_column(const QString& column);
 
+// Columns whose cells are the program's own words (statuses, yes/no, kinds, "12 μήνες"),
+// shown and exported in the current language; months, dates, amounts and the landlord's
+// labels are not.
+bool is_program_text_column(const QString& column);
+
+inline constexpr const char* REPORT_TOTAL_LABEL = "Σύνολο";
+
+// The totals row an export writes under the table, aligned with `columns`: REPORT_TOTAL_LABEL
+// (Greek) in the first column, under each money column the figure its card shows (the card's
+// own total for the expected, received, balance and duty columns, so the row always equals
+// the cards; any other money column its stored amounts added and rounded once), other cells
+// empty. Empty for a report without money columns.
+QVariantList report_totals_row(const ReportState& report);
+
 } // namespace core

@@ -64,6 +64,33 @@ double payment_total_for_month(qint64 contract_id, const QString& month_text,
     return sum_on(own);
 }
 
+MonthBalance get_month_balance(qint64 contract_id, const QString& month_text,
+                               Connection* connection) {
+    const auto read_on = [&](Connection& c) {
+        // The charge and the payments come from one state of the database.
+        std::optional<Transaction> read;
+        if (sqlite3_get_autocommit(c.handle()) != 0)
+            read.emplace(c);
+        MonthBalance balance;
+        balance.charge = get_contract_charge_for_month(contract_id, month_text, &c);
+        Statement sums(c, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(amount), 0) "
+                                         "FROM payments WHERE contract_id = ? "
+                                         "AND payment_month = ?"));
+        sums.bind_all({contract_id, month_text});
+        if (sums.step()) {
+            balance.payment_count = int(sums.integer(0));
+            balance.paid = round_cents(sums.real(1));
+        }
+        const qint64 left = add_cents(to_cents(balance.charge.total), -to_cents(balance.paid));
+        balance.remaining = left > 0 ? double(left) / 100.0 : 0.0;
+        return balance;
+    };
+    if (connection)
+        return read_on(*connection);
+    Connection own = get_connection();
+    return read_on(own);
+}
+
 MonthLedger::MonthLedger(Connection& connection, PaymentReading reading)
     : m_connection(connection) {
     // A deferred transaction takes its read snapshot at the first read made under it and keeps

@@ -27,6 +27,21 @@ std::optional<qint64> program_month(QByteArrayView text);
 double payment_total_for_month(qint64 contract_id, const QString& month_text,
                                Connection* connection = nullptr);
 
+// How one contract-month stands for a form that records a further payment of it.
+struct MonthBalance {
+    MonthlyCharge charge;
+    int payment_count = 0; // payments stored under exactly that month text
+    double paid = 0.0;     // their stored amounts added, rounded once to cents
+    // The month's total less what is paid, in whole cents, never below zero.
+    double remaining = 0.0;
+    bool settled() const { return payment_count > 0 && remaining <= 0.0; }
+};
+
+// The charge of the contract for `month_text` and the payments stored for it, read in one
+// read transaction. `connection` as for the charge.
+MonthBalance get_month_balance(qint64 contract_id, const QString& month_text,
+                               Connection* connection = nullptr);
+
 // One contract-month as every month walk sees it: the charge of the month and the money
 // received for it.
 struct LedgerMonth {

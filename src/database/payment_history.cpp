@@ -1,5 +1,6 @@
 #include "database/payment_history.h"
 
+#include "core/i18n.h"
 #include "database/db.h"
 #include "database/ledger.h"
 
@@ -279,6 +280,17 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
         return shown;
     }
 
+    // The method also matches by its label in the current language, as the table shows it
+    // ("Μετρητά", "Cash"); each stored method text is labelled once.
+    std::vector<signed char> label_hit(history.texts.size(), -1);
+    for (const HistoryPayment& row : history.payments) {
+        signed char& hit = label_hit[size_t(row.method)];
+        if (hit < 0) {
+            const QString& stored = history.text(row.method);
+            hit = !stored.isEmpty() && tr_text(stored).toLower().contains(needle);
+        }
+    }
+
     if (!needle.contains(QLatin1Char(' '))) {
         // Without a blank the search cannot reach across the blanks between the parts: a row
         // matches when one of its parts holds it, and each shared text is tested once.
@@ -295,6 +307,7 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
             const HistoryPayment& row = history.payments[size_t(i)];
             if (contract_hit[size_t(row.contract)] || text_hit[size_t(row.month_text)] ||
                 text_hit[size_t(row.date_text)] || text_hit[size_t(row.method)] ||
+                label_hit[size_t(row.method)] > 0 ||
                 (id_possible && QString::number(row.id).contains(needle)))
                 shown.push_back(i);
         }
@@ -317,7 +330,7 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
     char16_t digits[24];
     for (qint32 i = 0; i < count; ++i) {
         const HistoryPayment& row = history.payments[size_t(i)];
-        if (contract_hit[size_t(row.contract)]) {
+        if (contract_hit[size_t(row.contract)] || label_hit[size_t(row.method)] > 0) {
             shown.push_back(i);
             continue;
         }

@@ -77,7 +77,8 @@ PaymentHistory read_payment_history(Connection& connection);
 
 // The rows (indexes into history.payments, in history order) whose text
 // "{id} {month} {date} {property} {tenant} {method}" lower-cased contains `search` trimmed
-// and lower-cased; every row when the search is empty. {method} is the stored value.
+// and lower-cased, or whose method's label in the current language contains it; every row
+// when the search is empty. {method} is the stored value.
 std::vector<qint32> filter_payment_history(const PaymentHistory& history, const QString& search);
 
 } // namespace core

@@ -42,6 +42,12 @@ QString FakeDialogs::open_file(QWidget*, const QString&, const QString&) {
     return files.isEmpty() ? QString() : files.dequeue().value(0);
 }
 
+QString FakeDialogs::open_file_in(QWidget* parent, const QString& title, const QString& filter,
+                                  const QString& folder) {
+    folders.append(folder);
+    return open_file(parent, title, filter);
+}
+
 QStringList FakeDialogs::open_files(QWidget*, const QString&, const QString&) {
     return files.isEmpty() ? QStringList() : files.dequeue();
 }

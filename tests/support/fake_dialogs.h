@@ -29,6 +29,9 @@ public:
     void error(QWidget*, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget*, const QString& title, const QString& text) override;
     QString open_file(QWidget*, const QString& title, const QString& filter) override;
+    // Records the folder in `folders`, then answers as open_file.
+    QString open_file_in(QWidget*, const QString& title, const QString& filter,
+                         const QString& folder) override;
     QStringList open_files(QWidget*, const QString& title, const QString& filter) override;
     QString save_file(QWidget*, const QString& title, const QString& suggested,
                       const QString& filter) override;
@@ -45,6 +48,8 @@ public:
     QQueue<QStringList> files;
     QList<Shown> shown;
     QList<QUrl> opened;
+    // The folders open-file choosers were asked to open in, in order.
+    QStringList folders;
     // The names save-file choosers suggested, in order.
     QStringList suggested;
     // Files handed to print_file, in order.

@@ -1,9 +1,12 @@
 #include "screens/common/page_kit.h"
 
 #include "app/theme.h"
+#include "core/formats.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -97,6 +100,27 @@ std::optional<qint64> id_after_hash(const QString& text) {
     if (!ok)
         return std::nullopt;
     return id;
+}
+
+std::optional<double>
+read_positive_amount(QLineEdit* field,
+                     const std::function<void(const QString& message, QWidget* field)>& warn) {
+    const auto text = [](const char* greek) { return QCoreApplication::translate("ui", greek); };
+    const core::AmountReading reading =
+        core::read_amount(field->text(), core::NumberRule::DecimalComma);
+    if (!reading.amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+        warn(text("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."), field);
+        return std::nullopt;
+    }
+    if (!reading.amount) {
+        warn(text("Το ποσό πρέπει να είναι αριθμός."), field);
+        return std::nullopt;
+    }
+    if (*reading.amount <= 0) {
+        warn(text("Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."), field);
+        return std::nullopt;
+    }
+    return reading.amount;
 }
 
 } // namespace ui

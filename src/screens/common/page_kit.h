@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -47,6 +49,13 @@ void set_width_chars(QWidget* field, int chars);
 // "{code} - {address}" with blanks and hyphens taken off both ends; a property without an
 // address gives its code alone.
 QString property_label(const QString& code, const QString& address);
+// A money amount typed in `field` (decimal comma, at most two decimals) that must be above
+// zero. On the first fault it calls `warn` with the message (in the current language) and the
+// field, and gives nothing.
+std::optional<double>
+read_positive_amount(QLineEdit* field,
+                     const std::function<void(const QString& message, QWidget* field)>& warn);
+
 // The whole number right after the first "#" that is directly followed by digits.
 std::optional<qint64> id_after_hash(const QString& text);
 

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -229,49 +231,60 @@ void ExpensesPage::build() {
         return styled_label(text, 10, true, page_colors::text);
     };
 
+    m_form_title = styled_label(tr("Νέο έξοδο"), 12, true, page_colors::title, "form_title");
+    form->addWidget(m_form_title, 0, 0, 1, 2);
+    form->setRowMinimumHeight(0, 30);
+
     m_property = new QComboBox;
     m_property->setObjectName("property_combo");
     set_width_chars(m_property, 55);
-    form->addWidget(caption(tr("Ακίνητο")), 0, 0);
-    form->addWidget(m_property, 0, 1, Qt::AlignLeft);
+    form->addWidget(caption(tr("Ακίνητο")), 1, 0);
+    form->addWidget(m_property, 1, 1, Qt::AlignLeft);
 
     m_category = new QComboBox;
     m_category->setObjectName("category_combo");
-    for (const QString& category : CATEGORIES)
-        m_category->addItem(core::tr_text(category));
+    set_category_choices();
     set_width_chars(m_category, 40);
-    form->addWidget(caption(tr("Κατηγορία")), 1, 0);
-    form->addWidget(m_category, 1, 1, Qt::AlignLeft);
+    form->addWidget(caption(tr("Κατηγορία")), 2, 0);
+    form->addWidget(m_category, 2, 1, Qt::AlignLeft);
 
     m_amount_label = caption(tr("Ποσό") + " (" + m_symbol + ")");
     m_amount_label->setObjectName("amount_label");
     m_amount = new QLineEdit;
     m_amount->setObjectName("amount_edit");
     set_width_chars(m_amount, 20);
-    form->addWidget(m_amount_label, 2, 0);
-    form->addWidget(m_amount, 2, 1, Qt::AlignLeft);
+    form->addWidget(m_amount_label, 3, 0);
+    form->addWidget(m_amount, 3, 1, Qt::AlignLeft);
 
     m_date = new DateEntry;
     m_date->setObjectName("date_entry");
     m_date->line_edit()->setObjectName("date_edit");
     m_date->set_width_chars(15);
     m_date->setText(core::date_text(core::today()));
-    form->addWidget(caption(tr("Ημερομηνία")), 3, 0);
-    form->addWidget(m_date, 3, 1, Qt::AlignLeft);
+    form->addWidget(caption(tr("Ημερομηνία")), 4, 0);
+    form->addWidget(m_date, 4, 1, Qt::AlignLeft);
 
     m_notes = new QPlainTextEdit;
     m_notes->setObjectName("notes_edit");
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 14);
     set_width_chars(m_notes, 50);
-    form->addWidget(caption(tr("Παρατηρήσεις")), 4, 0, Qt::AlignTop);
-    form->addWidget(m_notes, 4, 1, Qt::AlignLeft);
+    form->addWidget(caption(tr("Παρατηρήσεις")), 5, 0, Qt::AlignTop);
+    form->addWidget(m_notes, 5, 1, Qt::AlignLeft);
 
-    QPushButton* save = coloured_button(tr("Αποθήκευση Εξόδου"), page_colors::blue,
-                                        page_colors::blue_dark, 10, true, "save_button", 18, 9);
-    connect(save, &QPushButton::clicked, this, &ExpensesPage::save_expense);
-    form->addWidget(save, 5, 0, 1, 2, Qt::AlignLeft);
-    form->setRowMinimumHeight(5, 46);
+    m_save = coloured_button(tr("Αποθήκευση Εξόδου"), page_colors::blue, page_colors::blue_dark, 10,
+                             true, "save_button", 18, 9);
+    connect(m_save, &QPushButton::clicked, this, &ExpensesPage::save_expense);
+    QPushButton* clear = coloured_button(tr("Καθαρισμός φόρμας"), "#64748b", "#475569", 10, false,
+                                         "clear_button", 18, 9);
+    connect(clear, &QPushButton::clicked, this, &ExpensesPage::clear_form);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(m_save);
+    buttons->addWidget(clear);
+    buttons->addStretch(1);
+    form->addLayout(buttons, 6, 0, 1, 2);
+    form->setRowMinimumHeight(6, 46);
     layout->addWidget(form_card);
     layout->addSpacing(24);
 
@@ -285,6 +298,9 @@ void ExpensesPage::build() {
     m_table->setObjectName("expenses_table");
     // Ten rows under the heading; the wheel scrolls it (the table has no bar of its own).
     m_table->setFixedHeight(ROW_HEIGHT * VISIBLE_ROWS + 38);
+    // Selecting an expense opens it in the form for editing.
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { load_selected_expense(); });
     list->addWidget(m_table);
     QPushButton* remove = coloured_button(tr("Διαγραφή Επιλεγμένου"), page_colors::red,
                                           page_colors::red_dark, 9, true, "delete_button", 16, 8);
@@ -354,21 +370,10 @@ void ExpensesPage::save_expense() {
     }
     // The shown category read back: the Greek text, or `other` for the English "Other".
     const QString category = core::original_value(m_category->currentText());
-    const core::AmountReading reading =
-        core::read_amount(m_amount->text(), core::NumberRule::DecimalComma);
-    const std::optional<double> amount = reading.amount;
-    if (!amount && reading.problem == core::AmountProblem::TooManyDecimals) {
-        warn(tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."), m_amount);
+    const std::optional<double> amount = read_positive_amount(
+        m_amount, [this](const QString& message, QWidget* field) { warn(message, field); });
+    if (!amount)
         return;
-    }
-    if (!amount) {
-        warn(tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
-        return;
-    }
-    if (*amount <= 0) {
-        warn(tr("Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."), m_amount);
-        return;
-    }
     const QString date_text = m_date->text().trimmed();
     const std::optional<QDate> date = core::parse_date(date_text);
     if (!date) {
@@ -378,13 +383,29 @@ void ExpensesPage::save_expense() {
             warn(tr("Η ημερομηνία πρέπει να έχει μορφή ΗΗ/ΜΜ/ΕΕΕΕ."), m_date->line_edit());
         return;
     }
+    const QString notes = m_notes->toPlainText().trimmed();
     try {
         core::Connection connection = core::get_connection();
         core::Transaction transaction(connection);
-        connection.run("INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
-                       "VALUES (?, ?, ?, ?, ?)",
-                       {*property_id, core::date_text(*date), category, *amount,
-                        m_notes->toPlainText().trimmed()});
+        if (m_selected_expense_id) {
+            const int changed = connection.run(
+                "UPDATE expenses SET property_id = ?, expense_date = ?, category = ?, "
+                "amount = ?, notes = ? WHERE id = ?",
+                {*property_id, core::date_text(*date), category, *amount, notes,
+                 *m_selected_expense_id});
+            if (changed == 0) {
+                // Deleted meanwhile: nothing to update, and nothing is added in its place.
+                transaction.commit();
+                warn(tr("Το έξοδο δεν υπάρχει πλέον."), nullptr);
+                clear_form();
+                load_expenses();
+                return;
+            }
+        } else {
+            connection.run("INSERT INTO expenses (property_id, expense_date, category, amount, "
+                           "notes) VALUES (?, ?, ?, ?, ?)",
+                           {*property_id, core::date_text(*date), category, *amount, notes});
+        }
         transaction.commit();
     } catch (const core::DbError& error) {
         m_dialogs.error(this, tr("Σφάλμα βάσης"), error.message());
@@ -392,6 +413,63 @@ void ExpensesPage::save_expense() {
     }
     clear_form();
     load_expenses();
+}
+
+void ExpensesPage::load_selected_expense() {
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const ExpenseRow& row = m_model->row_at(selected.first().row());
+    m_selected_expense_id = row.id;
+    std::optional<qint64> property_id;
+    try {
+        core::Connection connection = core::get_connection();
+        const QVariant stored =
+            connection.scalar("SELECT property_id FROM expenses WHERE id = ?", {row.id});
+        if (!stored.isNull())
+            property_id = stored.toLongLong();
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                        tr("Δεν ήταν δυνατή η φόρτωση των εξόδων.") + "\n\n" + error.message());
+        clear_form();
+        return;
+    }
+    if (!property_id) {
+        warn(tr("Το έξοδο δεν υπάρχει πλέον."), nullptr);
+        clear_form();
+        load_expenses();
+        return;
+    }
+    int property_index = -1;
+    for (int i = 0; i < m_property->count(); ++i) {
+        if (resolve_property_id(m_property->itemText(i)) == property_id) {
+            property_index = i;
+            break;
+        }
+    }
+    m_property->setCurrentIndex(property_index);
+    const QString shown_category = core::tr_text(row.category);
+    set_category_choices(shown_category);
+    m_category->setCurrentIndex(m_category->findText(shown_category));
+    m_amount->setText(core::format_amount(row.amount).replace(QLatin1Char('.'), QLatin1Char(',')));
+    m_date->setText(row.expense_date);
+    m_notes->setPlainText(row.notes);
+    set_edit_mode(true);
+}
+
+void ExpensesPage::set_category_choices(const QString& extra) {
+    const QSignalBlocker blocker(m_category);
+    m_category->clear();
+    for (const QString& category : CATEGORIES)
+        m_category->addItem(core::tr_text(category));
+    if (!extra.isEmpty() && m_category->findText(extra) < 0)
+        m_category->addItem(extra);
+}
+
+void ExpensesPage::set_edit_mode(bool editing) {
+    m_form_title->setText(editing ? tr("Επεξεργασία εξόδου #%1").arg(*m_selected_expense_id)
+                                  : tr("Νέο έξοδο"));
+    m_save->setText(editing ? tr("Ενημέρωση Εξόδου") : tr("Αποθήκευση Εξόδου"));
 }
 
 void ExpensesPage::delete_selected() {
@@ -414,11 +492,22 @@ void ExpensesPage::delete_selected() {
                         tr("Δεν έγινε η διαγραφή του εξόδου.") + "\n\n" + error.message());
         return;
     }
+    if (m_selected_expense_id == id)
+        clear_form();
     load_expenses();
 }
 
 void ExpensesPage::clear_form() {
+    m_selected_expense_id.reset();
+    set_edit_mode(false);
+    {
+        // Emptying the selection must not load the row it leaves.
+        const QSignalBlocker blocker(m_table->selectionModel());
+        m_table->selectionModel()->clearSelection();
+    }
+    m_table->viewport()->update();
     m_property->setCurrentIndex(-1);
+    set_category_choices();
     m_category->setCurrentIndex(0);
     m_amount->clear();
     m_date->setText(core::date_text(core::today()));

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace ui {
 
@@ -95,9 +96,17 @@ public:
 
     void load_properties();
     void load_expenses();
+    // Adds the expense in create mode; in edit mode overwrites the expense loaded into the
+    // form, after the same checks.
     void save_expense();
     void delete_selected();
+    // Back to create mode with an empty form.
     void clear_form();
+    // Fills the form from the selected row and turns it to edit mode for that expense.
+    void load_selected_expense();
+
+    // The expense being edited, or none in create mode.
+    std::optional<qint64> selected_expense_id() const { return m_selected_expense_id; }
 
     ExpensesModel* model() const { return m_model; }
     ExpensesView* table() const { return m_table; }
@@ -106,11 +115,16 @@ public:
 private:
     void build();
     void warn(const QString& text, QWidget* focus);
+    // The category drop-down: the categories, and `extra` (a stored value that is none of
+    // them, shown as it reads in the current language) when not empty.
+    void set_category_choices(const QString& extra = QString());
+    void set_edit_mode(bool editing);
 
     Dialogs& m_dialogs;
     QString m_symbol;
     // Loaded property identifiers with their labels.
     QMap<qint64, QString> m_properties;
+    std::optional<qint64> m_selected_expense_id;
 
     QComboBox* m_property = nullptr;
     QComboBox* m_category = nullptr;
@@ -118,6 +132,8 @@ private:
     QLineEdit* m_amount = nullptr;
     DateEntry* m_date = nullptr;
     QPlainTextEdit* m_notes = nullptr;
+    QLabel* m_form_title = nullptr;
+    QPushButton* m_save = nullptr;
     ExpensesModel* m_model = nullptr;
     ExpensesView* m_table = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "database/db.h"
+#include "database/ledger.h"
 #include "database/rent.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/date_entry.h"
@@ -864,7 +865,8 @@ void PaymentsPage::update_contract_info(bool update_amount) {
         m_info->setText(tr("Συμπλήρωσε έγκυρο μήνα πληρωμής (ΜΜ/ΕΕΕΕ)."));
         return;
     }
-    const core::MonthlyCharge charge = core::get_contract_charge_for_month(*contract, month);
+    const core::MonthBalance balance = core::get_month_balance(*contract, month);
+    const core::MonthlyCharge& charge = balance.charge;
     QString info;
     if (charge.digital_duty > 0) {
         info = QStringLiteral("Μίσθωμα για %1: %2\nΨηφιακό τέλος %3%: %4\nΣυνολικό πληρωτέο: %5")
@@ -874,9 +876,24 @@ void PaymentsPage::update_contract_info(bool update_amount) {
     } else {
         info = QStringLiteral("Ενοίκιο για %1: %2").arg(month, core::format_money(charge.total));
     }
-    m_info->setText(core::tr_text(info));
-    if (update_amount && !m_selected_payment_id)
-        m_amount->setText(core::format_amount(charge.total));
+    info = core::tr_text(info);
+    // A month already (partly) paid says how it stands, and a new payment offers what is left.
+    if (balance.settled()) {
+        info += QLatin1Char('\n') +
+                tr("Πληρωμένα: %1 · Ο μήνας έχει εξοφληθεί.").arg(core::format_money(balance.paid));
+    } else if (balance.payment_count > 0) {
+        info += QLatin1Char('\n') +
+                tr("Πληρωμένα: %1 · Υπόλοιπο: %2")
+                    .arg(core::format_money(balance.paid), core::format_money(balance.remaining));
+    }
+    m_info->setText(info);
+    if (update_amount && !m_selected_payment_id) {
+        if (balance.settled())
+            m_amount->clear();
+        else
+            m_amount->setText(
+                core::format_amount(balance.payment_count > 0 ? balance.remaining : charge.total));
+    }
 }
 
 void PaymentsPage::handle_contract_change() {

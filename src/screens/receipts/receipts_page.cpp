@@ -196,21 +196,10 @@ void ReceiptsPage::generate_receipt() {
         warn(tr("Συμπλήρωσε περιγραφή."), m_description);
         return;
     }
-    const core::AmountReading reading =
-        core::read_amount(m_amount->text(), core::NumberRule::DecimalComma);
-    const std::optional<double> amount = reading.amount;
-    if (!amount && reading.problem == core::AmountProblem::TooManyDecimals) {
-        warn(tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."), m_amount);
+    const std::optional<double> amount = read_positive_amount(
+        m_amount, [this](const QString& message, QWidget* field) { warn(message, field); });
+    if (!amount)
         return;
-    }
-    if (!amount) {
-        warn(tr("Το ποσό πρέπει να είναι αριθμός."), m_amount);
-        return;
-    }
-    if (*amount <= 0) {
-        warn(tr("Το ποσό πρέπει να είναι μεγαλύτερο από μηδέν."), m_amount);
-        return;
-    }
     const auto& [tenant_name, property] = m_contract_info.value(*contract_id);
     core::SimpleReceipt receipt;
     receipt.description = description;

@@ -61,8 +61,7 @@ constexpr int VISIBLE_ROWS = 18;
 // Columns whose cells are the program's own words (statuses, yes/no, kinds, "12 μήνες"),
 // shown in the current language; months, dates, amounts and the landlord's labels are not.
 ColumnKind column_kind(const QString& column) {
-    static const QStringList program_texts{"Κατάσταση", "Αναπροσαρμόζεται", "Τύπος", "Συχνότητα"};
-    return program_texts.contains(column) ? ColumnKind::ProgramText : ColumnKind::UserData;
+    return core::is_program_text_column(column) ? ColumnKind::ProgramText : ColumnKind::UserData;
 }
 
 // The property and tenant labels take the room the figures, months and dates leave; a
@@ -229,6 +228,12 @@ QWidget* ReportsPage::build_filter_card() {
     grid->addLayout(buttons, 2, 0, 1, 5);
 
     connect(generate, &QPushButton::clicked, this, [this] { _safe_build(); });
+    // What is shown always answers the choices on screen: a changed choice takes the old
+    // report away until the next build.
+    for (QComboBox* combo : {m_kind, m_property, m_tenant})
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { clear_results(); });
+    for (DateEntry* field : {m_from, m_to})
+        connect(field, &DateEntry::textChanged, this, [this] { clear_results(); });
     connect(excel, &QPushButton::clicked, this, &ReportsPage::export_excel);
     connect(pdf, &QPushButton::clicked, this, &ReportsPage::export_pdf);
     connect(print, &QPushButton::clicked, this, &ReportsPage::print_current_report);
@@ -312,8 +317,25 @@ bool ReportsPage::_safe_build() {
             tr("Δεν δημιουργήθηκε η αναφορά.\n\n%1").arg(QString::fromUtf8(error.what())));
         return false;
     }
+    m_scope = {m_from->text(), m_to->text(),
+               m_property->currentData().isValid() ? m_property->currentText() : QString(),
+               m_tenant->currentData().isValid() ? m_tenant->currentText() : QString()};
     render_results();
     return true;
+}
+
+void ReportsPage::clear_results() {
+    if (m_report->columns.isEmpty() && m_report->rows.isEmpty() && m_count->text().isEmpty())
+        return;
+    m_report = std::make_shared<const core::ReportState>();
+    m_scope = {};
+    m_count->clear();
+    for (QLabel* value : {m_expected, m_received, m_balance, m_duty})
+        value->setText(core::format_money(0.0));
+    ModelTable* table = report_table({});
+    m_table_layout->replaceWidget(m_table, table);
+    delete m_table;
+    m_table = table;
 }
 
 void ReportsPage::render_results() {
@@ -363,17 +385,18 @@ void ReportsPage::export_excel() {
     const QString action = tr("Εξαγωγή");
     if (!has_report(action))
         return;
-    QString path = m_dialogs.save_file(this, action, m_report->title + ".xlsx",
-                                       QStringLiteral("Excel (*.xlsx)"));
+    const QString suggested =
+        QDir(_default_reports_folder()).filePath(core::tr_text(m_report->title) + ".xlsx");
+    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
         path += ".xlsx";
-    const bool written =
-        run_export(action, tr("Εξαγωγή σε Excel…"),
-                   [path](const core::ReportState& report, core::TaskProgress& progress) {
-                       core::write_report_workbook(report, path, &progress);
-                   });
+    const bool written = run_export(
+        action, tr("Εξαγωγή σε Excel…"),
+        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
+            core::write_report_workbook(report, scope, path, &progress);
+        });
     if (!written)
         return;
     m_dialogs.information(this, action,
@@ -384,19 +407,19 @@ void ReportsPage::export_pdf() {
     const QString action = tr("Εξαγωγή PDF");
     if (!has_report(tr("Εξαγωγή")))
         return;
-    const QString suggested = QDir(_default_reports_folder())
-                                  .filePath(core::_safe_report_filename(m_report->title) + ".pdf");
+    const QString suggested =
+        QDir(_default_reports_folder())
+            .filePath(core::_safe_report_filename(core::tr_text(m_report->title)) + ".pdf");
     QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(".pdf", Qt::CaseInsensitive))
         path += ".pdf";
-    const bool written =
-        run_export(action, tr("Δημιουργία PDF…"),
-                   [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
-                                                                    core::TaskProgress& progress) {
-                       core::_create_report_pdf(report, from, to, path, &progress);
-                   });
+    const bool written = run_export(
+        action, tr("Δημιουργία PDF…"),
+        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
+            core::_create_report_pdf(report, scope, path, &progress);
+        });
     if (!written)
         return;
     m_dialogs.information(this, action,
@@ -413,17 +436,17 @@ void ReportsPage::print_current_report() {
         return;
     QString path;
     try {
-        path = core::report_print_path(_default_reports_folder(), m_report->title, core::now());
+        path = core::report_print_path(_default_reports_folder(), core::tr_text(m_report->title),
+                                       core::now());
     } catch (const std::exception& error) {
         m_dialogs.error(this, action, export_failure(error));
         return;
     }
-    const bool written =
-        run_export(action, tr("Δημιουργία PDF…"),
-                   [path, from = m_from->text(), to = m_to->text()](const core::ReportState& report,
-                                                                    core::TaskProgress& progress) {
-                       core::_create_report_pdf(report, from, to, path, &progress);
-                   });
+    const bool written = run_export(
+        action, tr("Δημιουργία PDF…"),
+        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
+            core::_create_report_pdf(report, scope, path, &progress);
+        });
     if (!written) {
         // The name taken for this copy is released; nothing else was there.
         QFile::remove(path);

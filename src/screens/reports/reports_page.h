@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/report_export.h"
 #include "core/reports.h"
 
 #include "core/task.h"
@@ -40,6 +41,8 @@ public:
     // report and the results as they were. True when a report was built.
     bool _safe_build();
     void render_results();
+    // Takes the shown report away (table, cards and count): exports then ask for a build.
+    void clear_results();
     void export_excel();
     void export_pdf();
     void print_current_report();
@@ -60,6 +63,8 @@ private:
     Dialogs& m_dialogs;
     // Shared with an export that is writing it; a new build replaces it, never changes it.
     std::shared_ptr<const core::ReportState> m_report;
+    // The period and filters the shown report was built with, as its exports name them.
+    core::ReportScope m_scope;
 
     QScrollArea* m_scroll = nullptr;
     QComboBox* m_kind = nullptr;

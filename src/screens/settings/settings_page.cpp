@@ -652,7 +652,9 @@ void SettingsPage::do_full_backup() {
 }
 
 void SettingsPage::do_restore() {
-    const QString source = m_dialogs.open_file(this, tr("Επαναφορά Backup"), RESTORE_FILTER);
+    // The chooser opens where the program keeps its backups.
+    const QString source = m_dialogs.open_file_in(this, tr("Επαναφορά Backup"), RESTORE_FILTER,
+                                                  core::get_backups_folder());
     if (source.isEmpty())
         return;
     const bool archive = core::is_full_backup_file(source);
