@@ -853,6 +853,12 @@ const TextRow EXACT_ROWS[] = {
     {"Τιμή αύξησης", "Increase value"},
     {"Έναρξη συμφωνητικού", "Contract start"},
     {"Ποσό πληρωμής (€)", "Payment amount (€)"},
+    {"Τύπος ακινήτου", "Property type"},
+    {"Ημερομηνία έναρξης", "Start date"},
+    {"Ημερομηνία λήξης", "End date"},
+    {"Καταβληθείσα εγγύηση", "Deposit paid"},
+    {"Μήνας πληρωμής", "Payment month"},
+    {"Ημερομηνία πληρωμής", "Payment date"},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 

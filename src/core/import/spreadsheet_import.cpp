@@ -84,7 +84,7 @@ QString heading_key(QString heading) {
 
 // The English of a program text whatever the interface language.
 QString english_text(const QString& greek) {
-    return translation_tables().EXACT_LOOKUP.value(greek, greek);
+    return translated_text(greek, QStringLiteral("en"));
 }
 
 // ---- Reading one row -------------------------------------------------------------------
