@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace core::import {
@@ -457,12 +458,14 @@ private:
                     break;
                 case RecordKind::Contracts:
                     outcome.record = describe(
-                        reader, {C_NUMBER, C_PROPERTY, C_TENANT_TAX, C_TENANT_NAME, C_START});
+                        reader, {C_NUMBER, C_PROPERTY, C_TENANT_TAX, C_TENANT_NAME, C_START},
+                        {C_START});
                     outcome.outcome = plan_contract(reader, outcome);
                     break;
                 case RecordKind::Payments:
                     outcome.record = describe(
-                        reader, {Y_NUMBER, Y_PROPERTY, Y_TENANT_NAME, Y_MONTH, Y_DATE, Y_AMOUNT});
+                        reader, {Y_NUMBER, Y_PROPERTY, Y_TENANT_NAME, Y_MONTH, Y_DATE, Y_AMOUNT},
+                        {Y_DATE});
                     outcome.outcome = plan_payment(reader, outcome);
                     break;
                 }
@@ -481,11 +484,19 @@ private:
     }
 
     // What a row is about, from the cells it has (an error cell shows as its code).
-    static QString describe(const RowReader& reader, std::initializer_list<int> fields) {
+    static QString describe(const RowReader& reader, std::initializer_list<int> fields,
+                            std::initializer_list<int> dates = {}) {
         QStringList parts;
         for (const int field : fields) {
             try {
-                const QString value = reader.text(field);
+                QString value = reader.text(field);
+                // A date the workbook keeps as a serial number shows as the date it is.
+                if (std::find(dates.begin(), dates.end(), field) != dates.end()) {
+                    const Cell* cell = reader.cell(field);
+                    if (cell && cell->kind == Cell::Kind::Number)
+                        if (const std::optional<QDate> date = reader.date(field))
+                            value = date_text(*date);
+                }
                 if (!value.isEmpty())
                     parts << value;
             } catch (const Refusal&) {

@@ -169,7 +169,7 @@ ImportWindow::ImportWindow(Dialogs& dialogs, QWidget* parent)
     m_table->verticalHeader()->setDefaultSectionSize(24);
     m_table->setWordWrap(false);
     m_table->setStyleSheet("QTableView { background: white; border: 1px solid #e2e8f0; }");
-    const int widths[ImportPreviewModel::ColumnCount] = {110, 60, 100, 240, 190, 150, 420};
+    const int widths[ImportPreviewModel::ColumnCount] = {100, 60, 100, 220, 180, 150, 280};
     for (int c = 0; c < ImportPreviewModel::ColumnCount; ++c)
         m_table->setColumnWidth(c, widths[c]);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -183,7 +183,7 @@ ImportWindow::ImportWindow(Dialogs& dialogs, QWidget* parent)
     bottom->addWidget(m_all_or_nothing);
     bottom->addStretch(1);
     m_import_button = coloured_button(tr("Καταχώρηση νέων εγγραφών"), page_colors::green,
-                                      page_colors::green_dark, 10, true, "import_button");
+                                      page_colors::green_dark, 10, true, "commit_button");
     m_import_button->setEnabled(false);
     QPushButton* close_button =
         coloured_button(tr("Κλείσιμο"), "#64748b", "#475569", 10, false, "close_button");
