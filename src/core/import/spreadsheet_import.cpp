@@ -59,8 +59,56 @@ const QStringList PAYMENT_METHODS = {"bank_deposit",   "cash",          "card",
                                      "standing_order", "bank_transfer", "other"};
 const QStringList INCREASE_KINDS = {"none", "percentage", "fixed_amount", "scheduled"};
 
+QString folded(const QString& text);
+
+// A list of stored codes as rows read them: each code, and its label in either language,
+// folded, gives the code; `aliases` are further (text, code) pairs.
+class CodeList {
+public:
+    CodeList(const QStringList& codes, const QList<QPair<QString, QString>>& aliases = {}) {
+        for (const QString& code : codes)
+            for (const QString& name :
+                 {code, canonical_label(code, "el"), canonical_label(code, "en")})
+                m_codes.insert(folded(name), code);
+        for (const auto& [text, code] : aliases)
+            m_codes.insert(folded(text), code);
+    }
+    std::optional<QString> find(const QString& written) const {
+        const auto found = m_codes.constFind(folded(written));
+        if (found == m_codes.constEnd())
+            return std::nullopt;
+        return *found;
+    }
+
+private:
+    QHash<QString, QString> m_codes;
+};
+
+const CodeList& property_types() {
+    static const CodeList list(PROPERTY_TYPES);
+    return list;
+}
+const CodeList& property_statuses() {
+    static const CodeList list(PROPERTY_STATUSES);
+    return list;
+}
+const CodeList& payment_methods() {
+    static const CodeList list(PAYMENT_METHODS);
+    return list;
+}
+const CodeList& increase_kinds() {
+    static const CodeList list(INCREASE_KINDS,
+                               {{"fixed", "fixed_amount"}, {"fixed_schedule", "scheduled"}});
+    return list;
+}
+
 // Case, accents and final sigma do not count when a heading or a code is compared.
 QString folded(const QString& text) {
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return text.toLower().simplified();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString result;
     result.reserve(decomposed.size());
@@ -290,20 +338,12 @@ public:
     }
 
     // A stored code from its code or its label in either language; empty gives `fallback`.
-    QString code(int field, const QStringList& codes, const QString& fallback,
-                 const QStringList& aliases = {}) const {
+    QString code(int field, const CodeList& codes, const QString& fallback) const {
         const QString written = text(field);
         if (written.isEmpty())
             return fallback;
-        const QString key = folded(written);
-        for (const QString& code : codes) {
-            if (key == folded(code) || key == folded(canonical_label(code, "el")) ||
-                key == folded(canonical_label(code, "en")))
-                return code;
-        }
-        for (int i = 0; i + 1 < aliases.size(); i += 2)
-            if (key == folded(aliases[i]))
-                return aliases[i + 1];
+        if (const std::optional<QString> found = codes.find(written))
+            return *found;
         throw Refusal{field, tr_text("Άγνωστος κωδικός: %1").arg(written)};
     }
 
@@ -525,7 +565,7 @@ private:
             code = reader.required_text(P_CODE);
             NewProperty property;
             property.code = code;
-            property.property_type = reader.code(P_TYPE, PROPERTY_TYPES, QString());
+            property.property_type = reader.code(P_TYPE, property_types(), QString());
             if (property.property_type.isEmpty())
                 throw Refusal{P_TYPE, tr_text("Λείπει η τιμή.")};
             property.registry_code = reader.text(P_REGISTRY);
@@ -534,7 +574,7 @@ private:
             property.square_meters = reader.decimal(P_AREA);
             if (property.square_meters && *property.square_meters <= 0)
                 throw Refusal{P_AREA, tr_text("Η τιμή πρέπει να είναι θετική.")};
-            property.status = reader.code(P_STATUS, PROPERTY_STATUSES, "available");
+            property.status = reader.code(P_STATUS, property_statuses(), "available");
             property.notes = reader.text(P_NOTES);
             if (m_stored.property_by_code.contains(code) || m_file_properties.contains(code))
                 return Outcome::Present;
@@ -672,8 +712,7 @@ private:
             if (contract.digital_duty_rate < 0)
                 throw Refusal{C_DUTY_RATE, tr_text("Η τιμή δεν μπορεί να είναι αρνητική.")};
             const QString kind =
-                reader.code(C_INCREASE_TYPE, INCREASE_KINDS, "none",
-                            {"fixed", "fixed_amount", "fixed_schedule", "scheduled"});
+                reader.code(C_INCREASE_TYPE, increase_kinds(), "none");
             if (kind == "scheduled")
                 throw Refusal{C_INCREASE_TYPE,
                               tr_text("Τα προσυμφωνημένα ποσά ανά έτος δεν εισάγονται από "
@@ -764,7 +803,7 @@ private:
         if (*amount <= 0)
             throw Refusal{Y_AMOUNT, tr_text("Η τιμή πρέπει να είναι θετική.")};
         payment.amount = *amount;
-        payment.payment_method = reader.code(Y_METHOD, PAYMENT_METHODS, QString(""));
+        payment.payment_method = reader.code(Y_METHOD, payment_methods(), QString(""));
         payment.reference_number = reader.text(Y_REFERENCE);
         payment.notes = reader.text(Y_NOTES);
         const QString key = payment_key(payment.contract, payment.payment_month, date, *amount);
