@@ -462,11 +462,29 @@ public:
 
     void run(const QVector<SheetPart>& parts) {
         m_stored = read_stored();
-        if (m_progress) {
-            qint64 total = 0;
-            for (const SheetPart& part : parts)
-                total += part.sheet->rows.size() - part.layout.heading_row - 1;
+        qint64 total = 0;
+        for (const SheetPart& part : parts)
+            total += part.sheet->rows.size() - part.layout.heading_row - 1;
+        if (m_progress)
             m_progress->set_total(total);
+        // Rows are appended once each, never copied on growth.
+        m_plan.rows.reserve(total);
+        for (const SheetPart& part : parts) {
+            const qsizetype rows = part.sheet->rows.size() - part.layout.heading_row - 1;
+            switch (part.layout.kind) {
+            case RecordKind::Properties:
+                m_plan.properties.reserve(m_plan.properties.size() + rows);
+                break;
+            case RecordKind::Tenants:
+                m_plan.tenants.reserve(m_plan.tenants.size() + rows);
+                break;
+            case RecordKind::Contracts:
+                m_plan.contracts.reserve(m_plan.contracts.size() + rows);
+                break;
+            case RecordKind::Payments:
+                m_plan.payments.reserve(m_plan.payments.size() + rows);
+                break;
+            }
         }
         for (const RecordKind kind : RECORD_KINDS)
             for (const SheetPart& part : parts)
