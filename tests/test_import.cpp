@@ -571,8 +571,9 @@ TEST_F(ImportTest, ProgressCountsTheRowsAndStopsOnRequest) {
     ASSERT_TRUE(write_workbook(path("many.xlsx"), {{"Ακίνητα", rows}}));
     core::TaskProgress progress;
     const ImportPlan plan = plan_file(path("many.xlsx"), RecordKind::Properties, &progress);
-    EXPECT_EQ(progress.total(), 3000);
-    EXPECT_EQ(progress.done() >= 3000, true);
+    // The bytes of the sheet read, then its rows.
+    EXPECT_EQ(progress.done(), progress.total());
+    EXPECT_GT(progress.total(), 3000);
     core::TaskProgress committing;
     commit_import(plan, true, &committing);
     EXPECT_EQ(committing.done(), 3000);

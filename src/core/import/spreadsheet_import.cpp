@@ -6,6 +6,7 @@
 #include "database/db.h"
 #include "database/sqlite.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -465,8 +466,9 @@ public:
         qint64 total = 0;
         for (const SheetPart& part : parts)
             total += part.sheet->rows.size() - part.layout.heading_row - 1;
+        // The rows follow what reading the file has already counted.
         if (m_progress)
-            m_progress->set_total(total);
+            m_progress->set_total(m_progress->done() + total);
         // Rows are appended once each, never copied on growth.
         m_plan.rows.reserve(total);
         for (const SheetPart& part : parts) {
@@ -969,12 +971,12 @@ ImportPlan plan_sheet(const Sheet& sheet, RecordKind kind, TaskProgress* progres
 }
 
 ImportPlan plan_file(const QString& path, RecordKind csv_kind, TaskProgress* progress) {
-    if (QFileInfo(path).suffix().compare("xlsx", Qt::CaseInsensitive) == 0) {
-        const Workbook workbook = read_xlsx(path, progress);
-        if (progress)
-            progress->set_total(0);
-        return plan_workbook(workbook, progress);
-    }
+    // A workbook is a ZIP archive whatever its name says.
+    QFile file(path);
+    const bool archive = file.open(QIODevice::ReadOnly) && file.read(4) == "PK\x03\x04";
+    file.close();
+    if (archive || QFileInfo(path).suffix().compare("xlsx", Qt::CaseInsensitive) == 0)
+        return plan_workbook(read_xlsx(path, progress), progress);
     const Sheet sheet = read_csv(path, progress);
     return plan_sheet(sheet, csv_kind, progress);
 }
@@ -1004,6 +1006,9 @@ ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing, TaskPro
     // Empty text, never SQL NULL, for the texts the forms write.
     const auto stored = [](const QString& text) { return text.isNull() ? QString("") : text; };
 
+    // A database of an older layout may lack the tenants' company column.
+    if (!plan.tenants.isEmpty())
+        ensure_company_name_column();
     Connection connection = get_connection();
     Transaction transaction(connection);
     QVector<qint64> property_ids;
