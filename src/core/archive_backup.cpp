@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/i18n.h"
 #include "core/paths.h"
+#include "core/zip_entries.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "database/sqlite.h"
@@ -39,10 +40,6 @@ constexpr qint64 CHUNK = 256 * 1024;
 constexpr qint64 MEGABYTE = 1024 * 1024;
 // Room left free on the disk beyond everything a restore writes.
 constexpr qint64 DISK_RESERVE = 64 * MEGABYTE;
-// A document does not shrink this much when compressed: an entry larger than BOMB_MIN_SIZE
-// that expands more than BOMB_RATIO times is refused (deflate's own limit is about 1030).
-constexpr qint64 BOMB_MIN_SIZE = 16 * MEGABYTE;
-constexpr qint64 BOMB_RATIO = 500;
 // Progress is reported in thousandths; a restore spends them in three stretches.
 constexpr qint64 PROGRESS_TOTAL = 1000;
 constexpr qint64 UNPACKED = 450;
@@ -94,23 +91,6 @@ QString save_failure(const QString& path, const QString& reason) {
     QString text = tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(path);
     if (!reason.isEmpty())
         text += "\n" + reason;
-    return text;
-}
-
-// A path as libzip takes it: UTF-8 on Windows, the file system's encoding elsewhere.
-QByteArray zip_path(const QString& path) {
-#ifdef Q_OS_WIN
-    return QDir::toNativeSeparators(path).toUtf8();
-#else
-    return QFile::encodeName(path);
-#endif
-}
-
-QString zip_error_text(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
     return text;
 }
 
@@ -318,40 +298,17 @@ QString named(const char* greek, const QString& name) {
 }
 
 // The entry's path with "/" separators and no trailing "/", or nothing when a full backup
-// may not hold it: an absolute path or a drive, an empty, "." or ".." part, a control
-// character, or a name outside the archived folders other than the database.
-std::optional<QString> accepted_name(QString name, bool directory) {
-    name.replace('\\', '/');
-    if (directory && name.endsWith('/'))
-        name.chop(1);
-    if (name.isEmpty() || name.startsWith('/') || name.contains(':'))
+// may not hold it: a name no archive may hold (core/zip_entries.h), or a name outside the
+// archived folders other than the database.
+std::optional<QString> accepted_name(const QString& raw, bool directory) {
+    const std::optional<QString> name = relative_entry_name(raw, directory);
+    if (!name)
         return std::nullopt;
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return std::nullopt;
-    const QStringList parts = name.split('/');
-    for (const QString& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
-            return std::nullopt;
-    if (!directory && name == DATABASE_ENTRY)
+    if (!directory && *name == DATABASE_ENTRY)
         return name;
-    if (!archived_folders().contains(parts.first()))
+    if (!archived_folders().contains(name->section('/', 0, 0)))
         return std::nullopt;
     return name;
-}
-
-// False for a link or any other entry that is neither a plain file nor a folder.
-bool is_plain_entry(zip_t* zip, zip_uint64_t index) {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) < 0)
-        return false;
-    if (system == ZIP_OPSYS_UNIX) {
-        const zip_uint32_t type = (attributes >> 16) & 0170000;
-        return type == 0 || type == 0100000 || type == 0040000;
-    }
-    // DOS-style attributes: a reparse point is a link.
-    return (attributes & 0x400) == 0;
 }
 
 // An archive opened for reading, with every entry checked; throws the refusal otherwise.
@@ -437,10 +394,7 @@ private:
             const auto name = accepted_name(raw, directory);
             if (!name || !is_plain_entry(m_zip, index))
                 refuse(named("Μη αποδεκτό στοιχείο στο αντίγραφο: %1", raw));
-            if (((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-                 stat.encryption_method != ZIP_EM_NONE) ||
-                ((stat.valid & ZIP_STAT_COMP_METHOD) &&
-                 !zip_compression_method_supported(stat.comp_method, 0)))
+            if (!entry_readable(stat))
                 refuse(named("Το στοιχείο %1 είναι κρυπτογραφημένο ή συμπιεσμένο με άγνωστο "
                              "τρόπο.",
                              raw));
@@ -449,7 +403,7 @@ private:
                 qint64(std::min<zip_uint64_t>(stat.comp_size, zip_uint64_t(1) << 62));
             if (directory && size != 0)
                 refuse(named("Μη αποδεκτό στοιχείο στο αντίγραφο: %1", raw));
-            if (size > BOMB_MIN_SIZE && size / std::max<qint64>(packed, 1) > BOMB_RATIO)
+            if (expands_suspiciously(size, packed))
                 refuse(named("Το στοιχείο %1 αναπτύσσεται σε ύποπτα μεγάλο μέγεθος.", raw));
             // Names compare without case: on Windows they are one file.
             const QString key = name->toCaseFolded();

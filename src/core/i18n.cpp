@@ -219,13 +219,17 @@ QString canonical_label(const QString& code, const QString& language) {
 }
 
 QString tr_text(const QString& text) {
+    return translated_text(text, engine_language());
+}
+
+QString translated_text(const QString& text, const QString& language) {
     if (text.isEmpty())
         return text;
     const TranslationTables& tables = translation_tables();
     const QString code = tables.DISPLAY_TO_CANONICAL.value(text, text);
     if (is_canonical_code(code))
-        return canonical_label(code, engine_language());
-    if (engine_language() != QLatin1String("en"))
+        return canonical_label(code, language);
+    if (language != QLatin1String("en"))
         return text;
     if (const auto it = tables.EXACT_LOOKUP.constFind(text); it != tables.EXACT_LOOKUP.constEnd())
         return *it;

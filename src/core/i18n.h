@@ -17,6 +17,8 @@ QString get_language();
 QString tr(const QString& key);
 // A Greek program text or a stored code, in the current language.
 QString tr_text(const QString& text);
+// The same in `language` ("el" unless "en"), whatever the current language.
+QString translated_text(const QString& text, const QString& language);
 // A shown value back to its stored code or Greek text.
 QString original_value(const QString& shown);
 

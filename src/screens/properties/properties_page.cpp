@@ -7,13 +7,16 @@
 #include "database/db.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
+#include "screens/common/page_kit.h"
 #include "screens/common/record_form.h"
 #include "screens/contract_history/contract_history.h"
+#include "screens/import/import_window.h"
 #include "screens/page.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -140,6 +143,18 @@ void PropertiesPage::build() {
         tr("Καταχωρημένα ακίνητα"), tr("Κάνε διπλό κλικ σε ένα ακίνητο για να το επεξεργαστείς."));
     m_form_caption = parts.form_caption;
     m_scroll = parts.scroll;
+
+    // "Import…" beside the table's caption: records from a spreadsheet join the table.
+    auto* caption_row = new QHBoxLayout;
+    parts.table_layout->removeWidget(parts.table_caption);
+    caption_row->addWidget(parts.table_caption);
+    caption_row->addStretch(1);
+    QPushButton* import =
+        coloured_button(tr("Εισαγωγή…"), "#475569", "#334155", 9, true, "import_button", 12, 5);
+    connect(import, &QPushButton::clicked, this,
+            [this] { open_import_window(m_dialogs, this, [this] { load_properties(); }); });
+    caption_row->addWidget(import);
+    parts.table_layout->insertLayout(0, caption_row);
 
     auto* history = flat_button(tr("Ιστορικό Συμφωνητικών"), looks::history, "history_button");
     connect(history, &QPushButton::clicked, this, &PropertiesPage::open_property_history);

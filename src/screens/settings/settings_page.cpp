@@ -13,6 +13,7 @@
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/page_kit.h"
+#include "screens/import/import_window.h"
 #include "screens/page.h"
 
 #include <QCheckBox>
@@ -368,6 +369,19 @@ QWidget* SettingsPage::build_backup_tab() {
     layout->addWidget(muted_note(tr("Το πλήρες αντίγραφο περιέχει και τα συνημμένα των "
                                     "συμφωνητικών, τις φωτογραφίες και τα έγγραφα των ακινήτων "
                                     "και τις αποδείξεις.")));
+
+    // Records kept elsewhere (a spreadsheet) come in through the import window.
+    layout->addSpacing(10);
+    layout->addWidget(styled_label(tr("Εισαγωγή δεδομένων"), 12, true, page_colors::title));
+    layout->addWidget(muted_note(tr("Ακίνητα, ενοικιαστές, συμφωνητικά και πληρωμές από ένα "
+                                    "βιβλίο εργασίας Excel ή αρχεία CSV.")));
+    auto* import_row = new QHBoxLayout;
+    QPushButton* import = coloured_button(tr("Εισαγωγή δεδομένων"), page_colors::blue,
+                                          page_colors::blue_dark, 10, true, "import_data_button");
+    connect(import, &QPushButton::clicked, this, [this] { open_import_window(m_dialogs, this); });
+    import_row->addWidget(import);
+    import_row->addStretch(1);
+    layout->addLayout(import_row);
     layout->addStretch(1);
     return panel;
 }

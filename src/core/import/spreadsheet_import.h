@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/import/workbook_reader.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <optional>
+
+namespace core {
+class TaskProgress;
+}
+
+namespace core::import {
+
+// One import is one plan and, if the user goes on, one commit. Planning reads the file's rows
+// against one state of the database (one read transaction) and decides the outcome of every
+// row: new, already present (skipped), or refused with the sheet, row, column and reason in the
+// interface language. Nothing is written while planning. The commit then writes every new row
+// of the plan in one transaction: all of them, or nothing.
+//
+// Rows name each other the way a landlord's spreadsheet does: a contract names its property by
+// code and its tenant by tax number (else full name); a payment names its contract by the
+// contract's number, or by property code, tenant and contract start date. A row may name a
+// record that a row of the same file adds. Sheets are known by their headings (the form labels,
+// in Greek or English, in any order; other columns are ignored).
+//
+// What stays with the caller: the plan is a snapshot; the caller commits it while nothing else
+// writes to the database (the import window is modal).
+
+enum class RecordKind { Properties, Tenants, Contracts, Payments };
+inline constexpr int RECORD_KIND_COUNT = 4;
+inline constexpr std::array<RecordKind, RECORD_KIND_COUNT> RECORD_KINDS = {
+    RecordKind::Properties, RecordKind::Tenants, RecordKind::Contracts, RecordKind::Payments};
+
+// The kind's name as a Greek program text ("Ακίνητα"); pages translate it.
+QString kind_name(RecordKind kind);
+
+// One column a sheet of a kind may carry.
+struct Field {
+    const char* greek; // the heading, a Greek program text (its English is the text table's)
+    bool required = false;
+};
+// The columns of a kind, in template order.
+const QVector<Field>& kind_fields(RecordKind kind);
+// The heading of a field in the current language.
+QString field_heading(const Field& field);
+
+enum class Outcome { New, Present, Refused };
+
+struct RowOutcome {
+    RecordKind kind = RecordKind::Properties;
+    QString sheet;
+    int row = 0;    // the row's number in its sheet or file
+    QString record; // what the row is about, as the file writes it
+    Outcome outcome = Outcome::New;
+    QString column; // refused: the heading of the column at fault, as the file writes it
+    QString reason; // refused: why, in the interface language
+};
+
+// A reference to a record: one of the database (`id`) or a new row of the same import
+// (`file`, its index among the new rows of its kind).
+struct Ref {
+    qint64 id = 0;
+    int file = -1;
+};
+
+struct NewProperty {
+    QString code, property_type, address, floor, status, notes, registry_code;
+    std::optional<double> square_meters;
+};
+struct NewTenant {
+    QString full_name, company_name, tax_number, phone, email, address, notes;
+};
+struct NewContract {
+    Ref property, tenant;
+    QString start_date, end_date;
+    double monthly_rent = 0;
+    int deposit_months = 0;
+    double deposit_paid = 0;
+    bool deposit_adjusts_with_rent = false;
+    bool digital_duty_enabled = false;
+    double digital_duty_rate = 3.6;
+    QString increase_type;
+    double increase_value = 0;
+    int increase_frequency_months = 12;
+    QString first_increase_date, notes;
+};
+struct NewPayment {
+    Ref contract;
+    QString payment_month, payment_date;
+    double amount = 0;
+    QString payment_method, reference_number, notes;
+};
+
+struct ImportPlan {
+    // Every data row of the file, in the order they were decided (properties, tenants,
+    // contracts, payments; within a kind in file order).
+    QVector<RowOutcome> rows;
+    QVector<NewProperty> properties;
+    QVector<NewTenant> tenants;
+    QVector<NewContract> contracts;
+    QVector<NewPayment> payments;
+
+    int count(RecordKind kind, Outcome outcome) const;
+    int count(Outcome outcome) const;
+};
+
+// The plan of a workbook: every sheet whose headings make it one kind of record.
+ImportPlan plan_workbook(const Workbook& workbook, TaskProgress* progress = nullptr);
+// The plan of one CSV file whose rows are records of `kind`.
+ImportPlan plan_sheet(const Sheet& sheet, RecordKind kind, TaskProgress* progress = nullptr);
+// Reads `path` (XLSX, or CSV of `csv_kind` for any other name) and plans it. A file that
+// cannot be read, or has none of the known headings, throws ImportError.
+ImportPlan plan_file(const QString& path, RecordKind csv_kind, TaskProgress* progress = nullptr);
+
+struct ImportSummary {
+    std::array<int, RECORD_KIND_COUNT> added{};
+    std::array<int, RECORD_KIND_COUNT> skipped{};
+    std::array<int, RECORD_KIND_COUNT> refused{};
+};
+
+// Writes the new rows of `plan` in one transaction. With `all_or_nothing` a plan with any
+// refused row writes nothing and throws ImportError. A database failure rolls everything
+// back and passes the DbError on.
+ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing,
+                            TaskProgress* progress = nullptr);
+// What an import added and skipped, in the interface language, one line per kind.
+QString summary_text(const ImportSummary& summary);
+
+// Writes the import template to `path` (replacing a file there only once complete): one sheet
+// per kind with the headings in the current language and one example row, and a sheet of
+// instructions with the codes in both languages and the formats.
+void write_import_template(const QString& path);
+
+} // namespace core::import

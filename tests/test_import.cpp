@@ -1,0 +1,586 @@
+#include "import_fixture.h"
+#include "support/temp_data.h"
+
+#include "core/i18n.h"
+#include "core/import/spreadsheet_import.h"
+#include "core/import/workbook_reader.h"
+#include "core/task.h"
+#include "database/db.h"
+#include "database/sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <xlsxwriter.h>
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '[' << list.join(" ; ").toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+using namespace core::import;
+using namespace import_fixture;
+
+namespace {
+
+class LanguageGuard {
+public:
+    explicit LanguageGuard(const char* language) : m_before(core::get_language()) {
+        core::set_language(language);
+    }
+    ~LanguageGuard() { core::set_language(m_before); }
+
+private:
+    QString m_before;
+};
+
+QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {}) {
+    core::Connection connection = core::get_connection();
+    return connection.scalar(sql, values);
+}
+
+qint64 count(const char* table) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+}
+
+qint64 execute(const QString& sql, std::initializer_list<QVariant> values = {}) {
+    core::Connection connection = core::get_connection();
+    connection.run(sql, values);
+    return connection.last_insert_id();
+}
+
+QVector<Outcome> outcomes(const ImportPlan& plan) {
+    QVector<Outcome> result;
+    for (const RowOutcome& row : plan.rows)
+        result << row.outcome;
+    return result;
+}
+
+const RowOutcome* first_refused(const ImportPlan& plan) {
+    for (const RowOutcome& row : plan.rows)
+        if (row.outcome == Outcome::Refused)
+            return &row;
+    return nullptr;
+}
+
+class ImportTest : public testing_support::DatabaseTest {
+protected:
+    QString path(const QString& name) const { return m_files.filePath(name); }
+    ImportPlan plan_of(const QVector<FixtureSheet>& sheets, const QString& name = "book.xlsx") {
+        const QString file = path(name);
+        EXPECT_TRUE(write_workbook(file, sheets));
+        return plan_file(file, RecordKind::Properties);
+    }
+    // The message of the ImportError that reading `file` throws (empty when none is thrown).
+    static QString refusal(const QString& file, RecordKind kind = RecordKind::Properties) {
+        try {
+            plan_file(file, kind);
+        } catch (const ImportError& error) {
+            return error.message();
+        }
+        return QString();
+    }
+
+    QTemporaryDir m_files;
+};
+
+} // namespace
+
+// ---- Template ----------------------------------------------------------------------------
+
+TEST_F(ImportTest, TemplateRoundTripInBothLanguages) {
+    for (const char* language : {"el", "en"}) {
+        LanguageGuard guard(language);
+        const QString file = path(QStringLiteral("template_%1.xlsx").arg(language));
+        write_import_template(file);
+        const Workbook workbook = read_xlsx(file);
+        ASSERT_EQ(workbook.sheets.size(), 5);
+        EXPECT_EQ(workbook.sheets[0].name, core::tr_text("Ακίνητα"));
+        EXPECT_EQ(workbook.sheets[0].rows[0].cells[0].text, core::tr_text("Κωδικός"));
+        EXPECT_EQ(workbook.sheets[4].name, core::tr_text("Οδηγίες"));
+
+        // The example rows name each other, so the template as it comes is an import.
+        const ImportPlan plan = plan_workbook(workbook);
+        EXPECT_EQ(outcomes(plan), QVector<Outcome>(4, Outcome::New)) << language;
+    }
+
+    // Filled: the headings read from the template, more rows below them, written anew.
+    const QString file = path("filled.xlsx");
+    {
+        LanguageGuard guard("en");
+        write_import_template(path("blank.xlsx"));
+    }
+    const Workbook blank = read_xlsx(path("blank.xlsx"));
+    lxw_workbook* book = workbook_new(QFile::encodeName(file).constData());
+    for (int s = 0; s < 4; ++s) {
+        const Sheet& source = blank.sheets[s];
+        lxw_worksheet* sheet = workbook_add_worksheet(book, source.name.toUtf8().constData());
+        for (int r = 0; r < source.rows.size(); ++r) {
+            for (int c = 0; c < source.rows[r].cells.size(); ++c) {
+                const Cell& cell = source.rows[r].cells[c];
+                if (cell.kind == Cell::Kind::Number)
+                    worksheet_write_number(sheet, r, c, cell.number, nullptr);
+                else if (!cell.empty())
+                    worksheet_write_string(sheet, r, c, cell.text.toUtf8().constData(), nullptr);
+            }
+        }
+        if (s == 3) {
+            // A second payment of the example contract, for April.
+            worksheet_write_string(sheet, 2, 0, "1", nullptr);
+            worksheet_write_string(sheet, 2, 5, "04/2025", nullptr);
+            worksheet_write_string(sheet, 2, 6, "03/04/2025", nullptr);
+            worksheet_write_number(sheet, 2, 7, 673.4, nullptr);
+            worksheet_write_string(sheet, 2, 8, "Μετρητά", nullptr);
+        }
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    const ImportPlan plan = plan_file(file, RecordKind::Properties);
+    EXPECT_EQ(outcomes(plan), QVector<Outcome>(5, Outcome::New));
+    const ImportSummary summary = commit_import(plan, true);
+    EXPECT_EQ(summary.added[int(RecordKind::Payments)], 2);
+    EXPECT_EQ(scalar("SELECT property_type || '|' || status || '|' || square_meters FROM "
+                     "properties")
+                  .toString(),
+              "apartment|available|85.0");
+    EXPECT_EQ(scalar("SELECT increase_type || '|' || increase_value || '|' || "
+                     "first_increase_date || '|' || digital_duty_enabled || '|' || deposit_paid "
+                     "FROM contracts")
+                  .toString(),
+              "percentage|3.0|01/03/2026|1|1300.0");
+    EXPECT_EQ(scalar("SELECT group_concat(payment_method || ' ' || amount, ', ') FROM "
+                     "(SELECT * FROM payments ORDER BY id)")
+                  .toString(),
+              "bank_deposit 673.4, cash 673.4");
+}
+
+// ---- Headings, codes and values --------------------------------------------------------
+
+TEST_F(ImportTest, GreekAndEnglishHeadingsInAnyOrder) {
+    const ImportPlan plan = plan_of({
+        {"Sheet1",
+         {{"Status", "Address", "Remarks", "Property type", "Code *"},
+          {"Rented", "Ermou 1", "x", "apartment", "P1"},
+          {"", "Ermou 2", "", "Κατάστημα", "P2"},
+          {"Υπό συντήρηση", "Ermou 3", "", "Parking space", "P3"}}},
+        {"Φύλλο2",
+         {{"Τηλέφωνο", "ονοματεπώνυμο", "ΑΦΜ", "Επωνυμία εταιρείας"},
+          {"210", "Άννα Β.", "#123", "Α.Ε."}}},
+    });
+    EXPECT_EQ(outcomes(plan), QVector<Outcome>(4, Outcome::New));
+    commit_import(plan, true);
+    EXPECT_EQ(scalar("SELECT group_concat(code || ':' || property_type || ':' || status, ' ') "
+                     "FROM (SELECT * FROM properties ORDER BY id)")
+                  .toString(),
+              "P1:apartment:rented P2:shop:available P3:parking:maintenance");
+    EXPECT_EQ(scalar("SELECT full_name || '|' || tax_number || '|' || company_name || '|' || "
+                     "phone FROM tenants")
+                  .toString(),
+              "Άννα Β.|123|Α.Ε.|210");
+}
+
+TEST_F(ImportTest, AmountsDatesAndCellKinds) {
+    static const struct {
+        const char* rent;
+        const char* start;
+        std::optional<double> stored; // none: refused
+    } cases[] = {
+        {"#523.18000000000006", "01/03/2025", 523.18},
+        {"1.234,56", "01/03/2025", 1234.56},
+        {"1234.56", "01/03/2025", 1234.56},
+        {"=B2*2|650", "01/03/2025", 650},
+        {"~700,5", "#45717", 700.5},
+        {"$800", "~2025-03-01T00:00:00", 800},
+        {"1.200", "01/03/2025", std::nullopt},
+        {"#12.345", "01/03/2025", std::nullopt},
+        {"!#DIV/0!", "01/03/2025", std::nullopt},
+        {"abc", "01/03/2025", std::nullopt},
+        {"#650", "31/02/2025", std::nullopt},
+        {"#-5", "01/03/2025", std::nullopt},
+    };
+    Rows contracts = {{"Κωδικός ακινήτου", "Ενοικιαστής", "Ημερομηνία έναρξης", "Ημερομηνία λήξης",
+                       "Αρχικό μηνιαίο ενοίκιο", "Ψηφιακό Τέλος Συναλλαγής"}};
+    Rows properties = {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"}};
+    int number = 0;
+    for (const auto& c : cases) {
+        const QString code = QStringLiteral("P%1").arg(++number);
+        properties.append({code, "Διαμέρισμα", "Οδός"});
+        contracts.append({code, "Τ", c.start, "28/02/2027", c.rent, number % 2 ? "?1" : "Όχι"});
+    }
+    const ImportPlan plan = plan_of({{"Ακίνητα", properties},
+                                     {"Ενοικιαστές", {{"Ονοματεπώνυμο"}, {"Τ"}}},
+                                     {"Συμφωνητικά", contracts}});
+    commit_import(plan, false);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString code = QStringLiteral("P%1").arg(i + 1);
+        const QVariant rent =
+            scalar("SELECT c.monthly_rent FROM contracts c JOIN properties p ON p.id = "
+                   "c.property_id WHERE p.code = ?",
+                   {code});
+        if (cases[i].stored) {
+            EXPECT_DOUBLE_EQ(rent.toDouble(), *cases[i].stored) << cases[i].rent;
+            EXPECT_EQ(scalar("SELECT c.start_date || '|' || c.digital_duty_enabled FROM "
+                             "contracts c JOIN properties p ON p.id = c.property_id WHERE "
+                             "p.code = ?",
+                             {code})
+                          .toString(),
+                      QString("01/03/2025|%1").arg((i + 1) % 2))
+                << cases[i].rent;
+        } else {
+            EXPECT_TRUE(rent.isNull()) << cases[i].rent;
+        }
+    }
+    // The reasons name the column and say what is wrong.
+    LanguageGuard english("en");
+    const ImportPlan again = plan_of(
+        {{"Ακίνητα", {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"}, {"Z", "Διαμέρισμα", "Οδός"}}},
+         {"Ενοικιαστές", {{"Ονοματεπώνυμο"}, {"Τ"}}},
+         {"Συμφωνητικά", {contracts[0], {"Z", "Τ", "01/03/2025", "28/02/2027", "1.200", ""}}}},
+        "again.xlsx");
+    const RowOutcome* refused = first_refused(again);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->sheet, "Συμφωνητικά");
+    EXPECT_EQ(refused->row, 2);
+    EXPECT_EQ(refused->column, "Αρχικό μηνιαίο ενοίκιο");
+    EXPECT_EQ(refused->reason, "The amount has more than two decimals: 1.200");
+}
+
+TEST_F(ImportTest, RowsNameEachOtherAndTheDatabase) {
+    execute("INSERT INTO properties (code, property_type, address) VALUES ('DB-1', 'shop', 'x')");
+    const qint64 tenant = execute("INSERT INTO tenants (full_name, tax_number) VALUES "
+                                  "('Ελένη', '999')");
+    const qint64 stored_contract =
+        execute("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                "monthly_rent) VALUES (1, ?, '1/1/2024', '31/12/2026', 400)",
+                {tenant});
+    execute("INSERT INTO tenants (full_name) VALUES ('Διπλός'), ('Διπλός')");
+
+    const ImportPlan plan = plan_of({
+        {"Ακίνητα",
+         {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"},
+          {"N-1", "Κατοικία", "Οδός"},
+          {"N-2", "house", "Οδός"}}},
+        {"Συμφωνητικά",
+         {{"Αριθμός συμφωνητικού", "Κωδικός ακινήτου", "ΑΦΜ ενοικιαστή", "Ενοικιαστής",
+           "Ημερομηνία έναρξης", "Ημερομηνία λήξης", "Αρχικό μηνιαίο ενοίκιο",
+           "Τύπος αναπροσαρμογής", "Τιμή αύξησης"},
+          {"#7", "N-1", "999", "", "01/01/2025", "31/12/2025", "#500", "Σταθερή αύξηση ποσού",
+           "#20"},
+          {"#8", "NOPE", "999", "", "01/01/2025", "31/12/2025", "#500", "", ""},
+          {"#9", "DB-1", "", "ελένη", "01/01/2024", "31/12/2026", "#400", "", ""},
+          {"", "N-1", "", "Διπλός", "01/01/2025", "31/12/2025", "#500", "", ""},
+          {"", "N-2", "999", "", "01/01/2025", "01/01/2025", "#500", "", ""},
+          {"", "N-2", "999", "", "01/01/2025", "31/12/2025", "#500", "scheduled", ""}}},
+        {"Πληρωμές",
+         {{"Αριθμός συμφωνητικού", "Μήνας πληρωμής", "Ημερομηνία πληρωμής", "Ποσό πληρωμής"},
+          {"#7", "01/2025", "05/01/2025", "#520"},
+          {"#9", "#45292", "05/01/2024", "#400"},
+          {"#8", "01/2025", "05/01/2025", "#500"},
+          {QString("#%1").arg(stored_contract), "02/2024", "05/02/2024", "#400"},
+          {"#77", "02/2024", "05/02/2024", "#400"}}},
+    });
+    QStringList seen;
+    for (const RowOutcome& row : plan.rows)
+        seen << QStringLiteral("%1:%2:%3").arg(row.sheet).arg(row.row).arg(int(row.outcome));
+    EXPECT_EQ(seen, QStringList({"Ακίνητα:2:0", "Ακίνητα:3:0", "Συμφωνητικά:2:0", "Συμφωνητικά:3:2",
+                                 "Συμφωνητικά:4:1", "Συμφωνητικά:5:2", "Συμφωνητικά:6:2",
+                                 "Συμφωνητικά:7:2", "Πληρωμές:2:0", "Πληρωμές:3:0", "Πληρωμές:4:2",
+                                 "Πληρωμές:5:0", "Πληρωμές:6:2"}));
+    QStringList reasons;
+    for (const RowOutcome& row : plan.rows)
+        if (row.outcome == Outcome::Refused)
+            reasons << row.column + ": " + row.reason;
+    EXPECT_EQ(
+        reasons,
+        QStringList({"Κωδικός ακινήτου: Δεν υπάρχει ακίνητο με κωδικό NOPE ούτε στο αρχείο ούτε "
+                     "στη βάση.",
+                     "Ενοικιαστής: Περισσότεροι από ένας ενοικιαστές λέγονται Διπλός· γράψε το "
+                     "ΑΦΜ.",
+                     "Ημερομηνία λήξης: Η ημερομηνία λήξης πρέπει να είναι μετά την έναρξη.",
+                     "Τύπος αναπροσαρμογής: Τα προσυμφωνημένα ποσά ανά έτος δεν εισάγονται από "
+                     "αρχείο· καταχώρησε αυτό το συμφωνητικό στη σελίδα Συμφωνητικά.",
+                     "Αριθμός συμφωνητικού: Η εγγραφή στην οποία αναφέρεται απορρίφθηκε "
+                     "(Συμφωνητικά, γραμμή 3).",
+                     "Αριθμός συμφωνητικού: Δεν υπάρχει συμφωνητικό με αριθμό 77 ούτε στο αρχείο "
+                     "ούτε στη βάση."}));
+
+    commit_import(plan, false);
+    EXPECT_EQ(scalar("SELECT p.code || '|' || t.full_name || '|' || c.increase_type || '|' || "
+                     "c.increase_value || '|' || c.first_increase_date FROM contracts c JOIN "
+                     "properties p ON p.id = c.property_id JOIN tenants t ON t.id = c.tenant_id "
+                     "WHERE c.id <> ?",
+                     {stored_contract})
+                  .toString(),
+              "N-1|Ελένη|fixed|20.0|01/01/2026");
+    EXPECT_EQ(scalar("SELECT group_concat(contract_id || ' ' || payment_month, ', ') FROM "
+                     "(SELECT * FROM payments ORDER BY id)")
+                  .toString(),
+              QString("%1 01/2025, %2 01/2024, %2 02/2024")
+                  .arg(stored_contract + 1)
+                  .arg(stored_contract));
+}
+
+TEST_F(ImportTest, SecondImportOfTheSameFileSkipsEverything) {
+    const ImportPlan first = plan_of(mixed_portfolio());
+    EXPECT_EQ(first.count(Outcome::New), 8);
+    EXPECT_EQ(first.count(Outcome::Refused), 1);
+    const ImportSummary summary = commit_import(first, false);
+    EXPECT_EQ(summary.added, (std::array<int, 4>{2, 2, 2, 2}));
+    EXPECT_EQ(summary.refused[int(RecordKind::Payments)], 1);
+    EXPECT_DOUBLE_EQ(scalar("SELECT monthly_rent FROM contracts WHERE start_date = '01/03/2025' "
+                            "AND id = (SELECT MAX(id) FROM contracts)")
+                         .toDouble(),
+                     1234.56);
+
+    const ImportPlan second = plan_file(path("book.xlsx"), RecordKind::Properties);
+    EXPECT_EQ(second.count(Outcome::New), 0);
+    EXPECT_EQ(second.count(Outcome::Present), 8);
+    const ImportSummary again = commit_import(second, false);
+    EXPECT_EQ(again.added, (std::array<int, 4>{}));
+    EXPECT_EQ(again.skipped, (std::array<int, 4>{2, 2, 2, 2}));
+    EXPECT_EQ(count("payments"), 2);
+}
+
+TEST_F(ImportTest, AllOrNothingWritesNothingWhenARowIsRefused) {
+    const ImportPlan plan = plan_of(mixed_portfolio());
+    ASSERT_EQ(plan.count(Outcome::Refused), 1);
+    const RowOutcome* refused = first_refused(plan);
+    EXPECT_EQ(refused->sheet, "Πληρωμές");
+    EXPECT_EQ(refused->row, 4);
+    EXPECT_EQ(refused->column, "Ποσό πληρωμής (€)");
+    EXPECT_THROW(commit_import(plan, true), ImportError);
+    for (const char* table : {"properties", "tenants", "contracts", "payments"})
+        EXPECT_EQ(count(table), 0) << table;
+}
+
+TEST_F(ImportTest, ACommitThatFailsWritesNothing) {
+    const ImportPlan plan = plan_of(mixed_portfolio());
+    execute("CREATE TRIGGER refuse BEFORE INSERT ON payments BEGIN SELECT RAISE(ABORT, "
+            "'disk refused'); END");
+    EXPECT_THROW(commit_import(plan, false), core::DbError);
+    for (const char* table : {"properties", "tenants", "contracts", "payments"})
+        EXPECT_EQ(count(table), 0) << table;
+
+    // Stopped by the user part-way: nothing either.
+    execute("DROP TRIGGER refuse");
+    core::TaskProgress progress;
+    progress.cancel();
+    EXPECT_THROW(commit_import(plan, false, &progress), core::TaskCancelled);
+    EXPECT_EQ(count("properties"), 0);
+}
+
+// ---- CSV ---------------------------------------------------------------------------------
+
+TEST_F(ImportTest, CsvInWindows1253WithSemicolons) {
+    const QString text = QString::fromUtf8(
+        "Κωδικός;Διεύθυνση;Τύπος ακινήτου;Παρατηρήσεις\r\n"
+        "Κ-1;\"Ερμού 5; 2ος όροφος\";Γραφείο;\"Πρώτη γραμμή\r\nδεύτερη «γραμμή»\"\r\n"
+        "Κ-2;Αθηνάς 3;Αποθήκη;\"λέει \"\"γεια\"\"\"\r\n");
+    QByteArray bytes;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            bytes += char(c.unicode());
+            continue;
+        }
+        for (int b = 0x80; b < 0x100; ++b)
+            if (decode_windows_1253(QByteArray(1, char(b))) == QString(c)) {
+                bytes += char(b);
+                break;
+            }
+    }
+    ASSERT_EQ(decode_windows_1253(bytes), text);
+    ASSERT_TRUE(write_bytes(path("greek.csv"), bytes));
+    const ImportPlan plan = plan_file(path("greek.csv"), RecordKind::Properties);
+    EXPECT_EQ(outcomes(plan), QVector<Outcome>(2, Outcome::New));
+    commit_import(plan, true);
+    EXPECT_EQ(scalar("SELECT address || '|' || property_type || '|' || notes FROM properties "
+                     "WHERE code = 'Κ-1'")
+                  .toString(),
+              QString::fromUtf8("Ερμού 5; 2ος όροφος|office|Πρώτη γραμμή\r\nδεύτερη «γραμμή»"));
+    EXPECT_EQ(scalar("SELECT notes FROM properties WHERE code = 'Κ-2'").toString(),
+              "λέει \"γεια\"");
+}
+
+TEST_F(ImportTest, CsvInUtf8WithByteOrderMarkAndCommas) {
+    execute("INSERT INTO properties (code, property_type, address) VALUES ('A', 'shop', 'x')");
+    execute("INSERT INTO tenants (full_name, tax_number) VALUES ('T', '5')");
+    execute("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, monthly_rent) "
+            "VALUES (1, 1, '01/01/2025', '31/12/2025', 400)");
+    const QByteArray bytes =
+        "\xEF\xBB\xBFProperty code,Tenant tax ID,Contract start,Payment month,Payment date,"
+        "Payment amount (\xE2\x82\xAC),Notes\n"
+        "A,5,01/01/2025,01/2025,05/01/2025,\"1.234,56\",\"paid, late\"\n"
+        "A,5,01/01/2025,02/2025,05/02/2025,1234.56,\"line one\nline two\"\n";
+    ASSERT_TRUE(write_bytes(path("utf8.csv"), bytes));
+    const ImportPlan plan = plan_file(path("utf8.csv"), RecordKind::Payments);
+    EXPECT_EQ(outcomes(plan), QVector<Outcome>(2, Outcome::New));
+    commit_import(plan, true);
+    EXPECT_EQ(scalar("SELECT group_concat(amount || '|' || notes, ';') FROM (SELECT * FROM "
+                     "payments ORDER BY id)")
+                  .toString(),
+              "1234.56|paid, late;1234.56|line one\nline two");
+    // The same rows are not accepted as another kind, and a file without any known heading
+    // is refused.
+    EXPECT_TRUE(refusal(path("utf8.csv"), RecordKind::Tenants).contains("Ονοματεπώνυμο"));
+    ASSERT_TRUE(write_bytes(path("other.csv"), "a;b;c\n1;2;3\n"));
+    EXPECT_EQ(refusal(path("other.csv")),
+              core::tr_text("Το αρχείο δεν έχει καμία από τις γνωστές επικεφαλίδες."));
+}
+
+TEST(CsvText, ParsesFieldsAndRows) {
+    static const struct {
+        const char* text;
+        const char* rows; // cells joined by "|", rows by "/"
+    } cases[] = {
+        {"a;b\n1;2\n", "a|b/1|2"},
+        {"a,b\r\n1,2", "a|b/1|2"},
+        {"a;b,c\n\"x;y\";\"p\"\"q\"\n", "a|b,c/x;y|p\"q"},
+        {"a,b\n\"x\ny\",2\n\n3,4\n", "a|b/x\ny|2/3|4"},
+        {"a;b;c\n1;;3\n", "a|b|c/1||3"},
+    };
+    for (const auto& c : cases) {
+        QStringList rows;
+        for (const SheetRow& row : parse_csv(QString::fromUtf8(c.text))) {
+            QStringList cells;
+            for (const Cell& cell : row.cells)
+                cells << cell.text;
+            rows << cells.join('|');
+        }
+        EXPECT_EQ(rows.join('/'), QString::fromUtf8(c.rows)) << c.text;
+    }
+}
+
+TEST(CsvText, Windows1253MatchesTheSystemCodec) {
+    QStringDecoder system("windows-1253");
+    if (!system.isValid())
+        GTEST_SKIP() << "no system codec to compare with";
+    for (int b = 0x80; b < 0x100; ++b) {
+        const QByteArray byte(1, char(b));
+        QString expected = system.decode(byte);
+        const QString ours = decode_windows_1253(byte);
+        if (ours == QString(QChar(0xFFFD)))
+            continue; // undefined in the code page
+        EXPECT_EQ(ours, expected) << b;
+    }
+    EXPECT_EQ(decode_csv_bytes("\xC1\xE8\xDE\xED\xE1"), QString::fromUtf8("Αθήνα"));
+    EXPECT_EQ(decode_csv_bytes("\xEF\xBB\xBF\xCE\x91"), QString::fromUtf8("Α"));
+}
+
+// ---- Hostile files -----------------------------------------------------------------------
+
+TEST_F(ImportTest, HostileWorkbooksAreRefused) {
+    const auto refused = [&](const QString& name, QVector<Entry> entries) {
+        const QString file = path(name);
+        EXPECT_TRUE(write_zip(file, entries)) << name.toStdString();
+        return refusal(file);
+    };
+    const QVector<FixtureSheet> plain = {
+        {"Ακίνητα", {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"}, {"Α", "shop", "Οδός"}}}};
+
+    // An entry that would climb out of any folder it were unpacked into.
+    {
+        QVector<Entry> entries = workbook_entries(plain);
+        entries.append(Entry{"../x", "escaped"});
+        EXPECT_TRUE(refused("climb.xlsx", entries).contains("../x"));
+        EXPECT_FALSE(QFileInfo::exists(QDir(m_files.path()).filePath("../x")));
+        EXPECT_FALSE(QFileInfo::exists(QDir(m_data->path()).filePath("../x")));
+    }
+    // A few kB that expand to 64 MB.
+    {
+        QVector<Entry> entries = workbook_entries(plain);
+        entries[0].content = QByteArray(64 * 1024 * 1024, ' ');
+        const QString message = refused("bomb.xlsx", entries);
+        EXPECT_LT(QFileInfo(path("bomb.xlsx")).size(), 200 * 1024);
+        EXPECT_TRUE(message.contains(core::tr_text("αναπτύσσεται σε ύποπτα μεγάλο μέγεθος")))
+            << message.toStdString();
+    }
+    // A shared-strings table beyond what any workbook of ours needs.
+    {
+        QVector<Entry> entries = workbook_entries(plain);
+        QByteArray strings = "<sst>";
+        strings.reserve(40 * 1024 * 1024);
+        for (qint64 i = 0; i <= MAX_SHARED_STRINGS; ++i)
+            strings += "<si><t>a</t></si>";
+        strings += "</sst>";
+        entries[3].content = strings;
+        EXPECT_TRUE(refused("strings.xlsx", entries)
+                        .contains(core::tr_text("Ο πίνακας κοινών κειμένων του αρχείου είναι "
+                                                "υπερβολικά μεγάλος.")));
+    }
+    // A cell of 1 MB, inline and shared.
+    for (const bool inline_cell : {true, false}) {
+        const QString big(1024 * 1024, 'x');
+        const QVector<FixtureSheet> sheets = {{"Ακίνητα",
+                                               {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"},
+                                                {"Α", "shop", inline_cell ? "~" + big : big}}}};
+        EXPECT_TRUE(refused(inline_cell ? "cell1.xlsx" : "cell2.xlsx", workbook_entries(sheets))
+                        .contains(QString::number(MAX_CELL_CHARS)));
+    }
+    // External and internal entities: a document type declaration is never read on.
+    {
+        QTemporaryDir outside;
+        const QString secret = outside.filePath("secret.txt");
+        ASSERT_TRUE(write_bytes(secret, "TOP-SECRET"));
+        QVector<Entry> entries = workbook_entries(plain);
+        const QByteArray declaration = "<?xml version=\"1.0\"?>\n<!DOCTYPE sst [<!ENTITY e SYSTEM "
+                                       "\"file://" +
+                                       QFile::encodeName(secret) + "\">]>";
+        entries[3].content = declaration + "<sst><si><t>&e;</t></si></sst>";
+        EXPECT_TRUE(refused("entity.xlsx", entries).contains("DTD"));
+
+        // Qt's reader itself never fetches an external entity.
+        QXmlStreamReader xml(declaration + "<a>&e;</a>");
+        QString everything;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            everything += xml.text();
+        }
+        EXPECT_FALSE(everything.contains("TOP-SECRET"));
+    }
+    // Not a workbook at all, and a damaged one.
+    ASSERT_TRUE(write_bytes(path("text.xlsx"), "just text"));
+    EXPECT_TRUE(refusal(path("text.xlsx"))
+                    .startsWith(core::tr_text("Το αρχείο δεν μπορεί να "
+                                              "διαβαστεί.")));
+    {
+        QVector<Entry> entries = workbook_entries(plain);
+        entries[0].content.chop(20);
+        EXPECT_FALSE(refused("cut.xlsx", entries).isEmpty());
+    }
+    // A CSV file with a 1 MB field.
+    ASSERT_TRUE(write_bytes(path("big.csv"), "Κωδικός;Διεύθυνση\nA;" + QByteArray(1 << 20, 'x')));
+    EXPECT_TRUE(refusal(path("big.csv")).contains(QString::number(MAX_CELL_CHARS)));
+    for (const char* table : {"properties", "tenants", "contracts", "payments"})
+        EXPECT_EQ(count(table), 0) << table;
+}
+
+TEST_F(ImportTest, ProgressCountsTheRowsAndStopsOnRequest) {
+    Rows rows = {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"}};
+    for (int i = 0; i < 3000; ++i)
+        rows.append({QString("P%1").arg(i), "shop", "Οδός"});
+    ASSERT_TRUE(write_workbook(path("many.xlsx"), {{"Ακίνητα", rows}}));
+    core::TaskProgress progress;
+    const ImportPlan plan = plan_file(path("many.xlsx"), RecordKind::Properties, &progress);
+    // The bytes of the sheet read, then its rows.
+    EXPECT_EQ(progress.done(), progress.total());
+    EXPECT_GT(progress.total(), 3000);
+    core::TaskProgress committing;
+    commit_import(plan, true, &committing);
+    EXPECT_EQ(committing.done(), 3000);
+    EXPECT_EQ(count("properties"), 3000);
+
+    core::TaskProgress stopped;
+    stopped.cancel();
+    EXPECT_THROW(plan_file(path("many.xlsx"), RecordKind::Properties, &stopped),
+                 core::TaskCancelled);
+}
