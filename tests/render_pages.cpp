@@ -59,7 +59,8 @@ private slots:
             window.resize(size.value(0).toInt(), size.value(1).toInt());
             window.show();
             for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
-                                      "reminders", "reports", "expenses", "receipts", "settings"}) {
+                                      "reminders", "reports", "tax_year", "expenses", "receipts",
+                                      "settings"}) {
                 window.open_page_by_key(key);
                 // Let deferred layout requests settle, as they do in the running program.
                 QTest::qWait(100);

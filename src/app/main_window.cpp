@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ui {
 namespace {
@@ -34,18 +35,22 @@ struct PageEntry {
     const char* icon;
 };
 
-// Registry order: nine page rows, then the settings row.
+// Registry order: the page rows, then the settings row (last).
 const PageEntry PAGE_ROWS[] = {
-    {"dashboard", "🏠"},   {"properties", "🏢"},    {"tenants", "👥"}, {"contracts", "📄"},
-    {"payments", "💶"},    {"reminders", "🔔"},     {"reports", "📈"}, {"expenses", "💸"},
-    {"receipts", "🧾"}, {"settings", "⚙️"},
+    {"dashboard", "🏠"}, {"properties", "🏢"}, {"tenants", "👥"},   {"contracts", "📄"},
+    {"payments", "💶"},  {"reminders", "🔔"},  {"reports", "📈"},   {"tax_year", "🧮"},
+    {"expenses", "💸"},  {"receipts", "🧾"},   {"settings", "⚙️"},
 };
+constexpr int PAGE_ROW_COUNT = int(std::size(PAGE_ROWS)) - 1;
+constexpr int SETTINGS_ROW = PAGE_ROW_COUNT;
 
 QString row_label(const QString& key, const QString& language) {
     if (key == "expenses")
         return language == "en" ? "Expenses" : "Έξοδα";
     if (key == "receipts")
         return language == "en" ? "Receipts" : "Αποδείξεις";
+    if (key == "tax_year")
+        return language == "en" ? "Tax year" : "Φορολογικό έτος";
     return core::tr(key);
 }
 
@@ -185,7 +190,7 @@ QWidget* MainWindow::build_sidebar() {
     auto* menu_layout = new QVBoxLayout(menu_panel);
     menu_layout->setContentsMargins(0, 0, 0, 0);
     menu_layout->setSpacing(0);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < PAGE_ROW_COUNT; ++i)
         create_menu_row(menu_layout, PAGE_ROWS[i].key, row_label(PAGE_ROWS[i].key, m_language),
                         QString::fromUtf8(PAGE_ROWS[i].icon));
     menu_layout->addStretch(1);
@@ -197,7 +202,7 @@ QWidget* MainWindow::build_sidebar() {
     bottom_layout->setContentsMargins(0, 0, 0, 0);
     bottom_layout->setSpacing(0);
     create_menu_row(bottom_layout, "settings", row_label("settings", m_language),
-                    QString::fromUtf8(PAGE_ROWS[9].icon));
+                    QString::fromUtf8(PAGE_ROWS[SETTINGS_ROW].icon));
     m_folder_row = create_action_row(bottom_layout, tr("Άνοιγμα Φακέλου CasovelOne"),
                                      QString::fromUtf8("📂"), [this] { open_casovelone_folder(); });
     layout->addWidget(bottom);
@@ -400,7 +405,8 @@ void MainWindow::show_page(const QString& key) {
         {"dashboard", show_dashboard}, {"properties", show_properties},
         {"tenants", show_tenants},     {"contracts", show_contracts},
         {"payments", show_payments},   {"reminders", show_reminders},
-        {"reports", show_reports},     {"expenses", show_expenses},
+        {"reports", show_reports},     {"tax_year", show_tax_year},
+        {"expenses", show_expenses},
         {"receipts", show_receipts},   {"settings", show_settings},
     };
     Application::guard(m_dialogs, this, "Σφάλμα", [&] {

@@ -140,8 +140,8 @@ public:
         : m_painter(painter), m_writer(writer), m_font(font), m_report(report),
           m_progress(progress) {}
 
-    // Paints the table from `top`, turning pages as needed.
-    void paint(double top) {
+    // Paints the table from `top`, turning pages as needed; returns where it ends.
+    double paint(double top) {
         const double page_width = m_writer.width();
         m_page_height = m_writer.height();
         measure(page_width);
@@ -167,6 +167,7 @@ public:
             const QColor background = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
             paint_body_row(lay_out_row(row_texts(m_report.columns, m_report.rows[i])), background);
         }
+        return m_y;
     }
 
 private:
@@ -441,6 +442,12 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
     return file.fileName();
 }
 
+double paint_report_table(QPainter& painter, QPdfWriter& writer, const QFont& font,
+                          const ReportState& table, double top, TaskProgress* progress) {
+    ReportTablePainter painting(painter, writer, font, table, progress);
+    return painting.paint(top);
+}
+
 QString report_pdf_font_family() {
     static const QString family = [] {
         const char* const candidates[] = {"C:/Windows/Fonts/arial.ttf",
@@ -521,8 +528,7 @@ QString _create_report_pdf(const ReportState& report, const QString& from_text,
 
         QFont cell_font(family);
         cell_font.setPointSizeF(7);
-        ReportTablePainter table(painter, writer, cell_font, report, progress);
-        table.paint(y);
+        paint_report_table(painter, writer, cell_font, report, y, progress);
         if (!painter.end())
             throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
                                     tr_text("Το αρχείο δεν μπόρεσε να γραφτεί."));
