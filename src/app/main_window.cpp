@@ -360,14 +360,23 @@ void MainWindow::fit_sidebar() {
     // without scrolling the menu; below its smallest size the menu scrolls.
     if (!m_sidebar || m_rows.isEmpty())
         return;
-    int others = m_sidebar->layout()->contentsMargins().top() +
-                 m_sidebar->layout()->contentsMargins().bottom();
-    for (const QWidget* part : std::as_const(m_sidebar_fixed))
-        others += part->sizeHint().height();
-    const int row_height = m_rows.first().panel->parentWidget()->sizeHint().height();
-    const int menu = m_menu_scroll->widget()->minimumSizeHint().height() + row_height;
-    // The sidebar runs the window's full height; its own height is not laid out yet here.
-    const int logo_height = std::clamp(height() - others - menu, 56, 210);
+    // The room left for the logo, the sidebar running the window's full height (its own
+    // height is not laid out yet here).
+    const auto logo_room = [this] {
+        int others = m_sidebar->layout()->contentsMargins().top() +
+                     m_sidebar->layout()->contentsMargins().bottom();
+        for (const QWidget* part : std::as_const(m_sidebar_fixed))
+            others += part->sizeHint().height();
+        const int row_height = m_rows.first().panel->parentWidget()->sizeHint().height();
+        const int menu = m_menu_scroll->widget()->minimumSizeHint().height() + row_height;
+        return height() - others - menu;
+    };
+    // On a short screen the rows close up before the menu has to scroll.
+    constexpr int SMALLEST_LOGO = 56;
+    set_compact_rows(false);
+    if (logo_room() < SMALLEST_LOGO)
+        set_compact_rows(true);
+    const int logo_height = std::clamp(logo_room(), SMALLEST_LOGO, 210);
     if (m_logo_area->height() != logo_height || m_logo_area->minimumHeight() != logo_height) {
         m_logo_area->setFixedHeight(logo_height);
         if (!m_logo_pixmap.isNull()) {
@@ -378,6 +387,23 @@ void MainWindow::fit_sidebar() {
         }
     }
     show_active_row();
+}
+
+void MainWindow::set_compact_rows(bool compact) {
+    if (compact == m_compact_rows)
+        return;
+    m_compact_rows = compact;
+    const int room = compact ? 5 : 9;
+    QVector<MenuRow*> rows;
+    for (MenuRow& row : m_rows)
+        rows << &row;
+    rows << &m_folder_row;
+    for (MenuRow* row : std::as_const(rows)) {
+        if (row->icon)
+            row->icon->setContentsMargins(10, room, 8, room);
+        if (row->text)
+            row->text->setContentsMargins(row->icon ? 0 : 10, room, 0, room);
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
