@@ -96,6 +96,11 @@ private:
     QString card(const char* name) {
         return m_harness->child<QLabel>((QByteArray(name) + "_value").constData())->text();
     }
+    // The check card: its figure, "/", its line under it.
+    QString check() {
+        return card("check_card") + " / " +
+               m_harness->child<QLabel>("check_card_description")->text();
+    }
     int row_of(qint64 contract) {
         const core::TaxYear* year = m_page->year();
         for (int row = 0; row < year->rows.size(); ++row)
@@ -164,7 +169,7 @@ private slots:
         QCOMPARE(card("received_card"), core::format_money(4886.10));
         QCOMPARE(card("uncollected_card"), core::format_money(2113.90));
         QCOMPARE(card("expenses_card"), core::format_money(120.5));
-        QCOMPARE(card("check_card"), QString("0 διαφέρουν · 2 χωρίς έλεγχο · 4 κενά"));
+        QCOMPARE(check(), QString("0 διαφέρουν / 2 χωρίς έλεγχο · 4 κενά"));
         auto* warning = m_harness->child<QLabel>("warning_label");
         QVERIFY(!warning->isHidden());
         QVERIFY(warning->text().contains("κάποτε"));
@@ -188,11 +193,11 @@ private slots:
         QCOMPARE(cell(a, core::TaxDifference), core::format_money(-1000.0));
         QCOMPARE(model()->index(a, core::TaxDifference).data(Qt::BackgroundRole).value<QColor>(),
                  QColor("#fee2e2"));
-        QCOMPARE(card("check_card"), QString("1 διαφέρουν · 1 χωρίς έλεγχο · 4 κενά"));
+        QCOMPARE(check(), QString("1 διαφέρουν / 1 χωρίς έλεγχο · 4 κενά"));
 
         // Within 1,00 €: no highlight.
         type_prefilled(a, "4999,50");
-        QCOMPARE(card("check_card"), QString("0 διαφέρουν · 1 χωρίς έλεγχο · 4 κενά"));
+        QCOMPARE(check(), QString("0 διαφέρουν / 1 χωρίς έλεγχο · 4 κενά"));
         QVERIFY(model()->index(a, core::TaxDifference).data(Qt::BackgroundRole).value<QColor>() !=
                 QColor("#fee2e2"));
 
@@ -210,7 +215,7 @@ private slots:
                  core::format_money(4999.5));
         type_prefilled(row_of(m_portfolio.lease_a), "");
         QCOMPARE(scalar("SELECT COUNT(*) FROM tax_prefilled_amounts").toInt(), 0);
-        QCOMPARE(card("check_card"), QString("0 διαφέρουν · 2 χωρίς έλεγχο · 4 κενά"));
+        QCOMPARE(check(), QString("0 διαφέρουν / 2 χωρίς έλεγχο · 4 κενά"));
     }
 
     void another_year_is_built_when_chosen() {
@@ -280,7 +285,7 @@ private slots:
                  QString("Residential"));
         QCOMPARE(cell(row_of(m_portfolio.lease_b), core::TaxCategoryColumn),
                  QString("Detached house"));
-        QCOMPARE(card("check_card"), QString("0 differ · 2 unchecked · 4 vacant"));
+        QCOMPARE(check(), QString("0 differ / 2 unchecked · 4 vacant"));
         const QString pdf = m_harness->user_file("tax_en.pdf");
         QFile::remove(pdf);
         m_harness->dialogs.files.enqueue({pdf});

@@ -765,7 +765,8 @@ const TextRow EXACT_ROWS[] = {
     {"Διπλό κλικ για να γράψεις το ποσό του προσυμπληρωμένου.",
      "Double-click to type the pre-filled amount."},
     {"Έλεγχος προσυμπληρωμένου", "Pre-filled check"},
-    {"%1 διαφέρουν · %2 χωρίς έλεγχο · %3 κενά", "%1 differ · %2 unchecked · %3 vacant"},
+    {"%1 διαφέρουν", "%1 differ"},
+    {"%1 χωρίς έλεγχο · %2 κενά", "%1 unchecked · %2 vacant"},
     {"Το ποσό πρέπει να είναι θετικός αριθμός.", "The amount must be a positive number."},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));

@@ -236,8 +236,10 @@ void TaxYearPage::build() {
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->header()->setStretchLastSection(false);
     QVector<ColumnFit> fits(core::TaxColumnCount, ColumnFit::Content);
-    fits[core::TaxAddress] = ColumnFit::GiveWay;
-    fits[core::TaxTenant] = ColumnFit::GiveWay;
+    // The address and the tenant keep at least their headings' width: a table this wide
+    // scrolls sideways rather than cutting them to a few letters.
+    fits[core::TaxAddress] = ColumnFit::Stretch;
+    fits[core::TaxTenant] = ColumnFit::Stretch;
     for (int c = 0; c < core::TaxColumnCount; ++c)
         m_table->setColumnWidth(c, c == core::TaxAddress || c == core::TaxTenant ? 160 : 90);
     fit_columns(m_table, fits);
@@ -341,10 +343,10 @@ void TaxYearPage::show_totals() {
     set("received_card", money(totals.received_cents));
     set("uncollected_card", money(totals.uncollected_cents));
     set("expenses_card", money(totals.expenses_cents));
-    set("check_card", tr("%1 διαφέρουν · %2 χωρίς έλεγχο · %3 κενά")
-                          .arg(totals.differing)
-                          .arg(totals.unchecked)
-                          .arg(totals.vacant_spans));
+    set("check_card", tr("%1 διαφέρουν").arg(totals.differing));
+    if (auto* label = findChild<QLabel*>("check_card_description"))
+        label->setText(
+            tr("%1 χωρίς έλεγχο · %2 κενά").arg(totals.unchecked).arg(totals.vacant_spans));
 }
 
 bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typed,
