@@ -429,8 +429,10 @@ void write_tax_year_pdf(const TaxYearDocument& document, const QString& path,
         if (!document.warning.isEmpty())
             line(document.warning, 9, false, QColor("#b91c1c"));
         y += pt(6);
+        // Seventeen columns across the page: a size at which dates and tax numbers keep to
+        // one line.
         QFont cell_font(family);
-        cell_font.setPointSizeF(7);
+        cell_font.setPointSizeF(6);
         y = paint_report_table(painter, writer, cell_font, contracts, y, progress);
         y += pt(14);
         if (y + pt(60) > writer.height()) {

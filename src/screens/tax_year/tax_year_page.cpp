@@ -128,7 +128,8 @@ QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
             return QColor("#64748b");
         return QVariant();
     case Qt::FontRole:
-        if (flagged || (vacant && column == core::TaxTenant)) {
+        // Bold for the vacant mark only: a flagged amount keeps the width its column fits.
+        if (vacant && column == core::TaxTenant) {
             QFont font;
             font.setBold(true);
             return font;
