@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QtTest>
@@ -56,23 +57,36 @@ private slots:
             core::set_setting("language", language);
             testing_support::FakeDialogs dialogs;
             ui::MainWindow window(dialogs);
-            window.resize(size.value(0).toInt(), size.value(1).toInt());
-            window.show();
+            // CASOVEL_SHOT_SCREEN=1 under a real display (Xvfb with a window manager): the
+            // window is maximised and the whole screen is saved beside each page, title bar
+            // and all, as the user sees it.
+            const bool screen = qEnvironmentVariableIntValue("CASOVEL_SHOT_SCREEN") == 1;
+            if (screen) {
+                window.showMaximized();
+            } else {
+                window.resize(size.value(0).toInt(), size.value(1).toInt());
+                window.show();
+            }
+            const auto save = [&](const QString& name) {
+                window.grab().save(QDir(folder).filePath(name + ".png"));
+                if (screen)
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QDir(folder).filePath("screen_" + name + ".png"));
+            };
             for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
                                       "reminders", "reports", "tax_year", "expenses", "receipts",
                                       "settings"}) {
                 window.open_page_by_key(key);
                 // Let deferred layout requests settle, as they do in the running program.
-                QTest::qWait(100);
-                window.grab().save(QDir(folder).filePath(key + "_" + language + ".png"));
+                QTest::qWait(screen ? 400 : 100);
+                save(key + "_" + language);
             }
             // Every tab of the settings page.
             if (auto* tabs = window.content_area()->findChild<QTabWidget*>("settings_tabs")) {
                 for (int tab = 0; tab < tabs->count(); ++tab) {
                     tabs->setCurrentIndex(tab);
                     QCoreApplication::processEvents();
-                    window.grab().save(QDir(folder).filePath(
-                        QString("settings_tab%1_%2.png").arg(tab + 1).arg(language)));
+                    save(QString("settings_tab%1_%2").arg(tab + 1).arg(language));
                 }
             }
             // The progress window of a full backup, part of the way through.
@@ -100,7 +114,7 @@ private slots:
                     }
             }
             QCoreApplication::processEvents();
-            window.grab().save(QDir(folder).filePath("contract_scheduled_" + language + ".png"));
+            save("contract_scheduled_" + language);
         }
     }
 };

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,6 +152,14 @@ QStringList faults_in(const QWidget* top, bool no_sideways) {
                 button->width() + 2 < button->minimumSizeHint().width())
                 faults << describe(widget) + " is narrower than its text";
         }
+        // The figure of a card is never cut: it is read whole, at a smaller size if need be.
+        if (const auto* label = qobject_cast<const QLabel*>(widget);
+            label && label->objectName().endsWith("_value") && !label->wordWrap() &&
+            !label->property("fits_figure").toBool() &&
+            label->width() + 1 < label->sizeHint().width())
+            faults << describe(widget) + QString(" shows %1 px of its %2 px figure")
+                                             .arg(label->width())
+                                             .arg(label->sizeHint().width());
         const auto* area = qobject_cast<const QScrollArea*>(widget);
         if (no_sideways && area && area->horizontalScrollBar()->isVisible())
             faults << describe(area) + " scrolls sideways";

@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <optional>
 
 namespace core {
@@ -127,6 +128,28 @@ public:
         return result;
     }
 
+    // Runs a statement without values and hands each row's first `columns` columns, as texts,
+    // to `row`.
+    void for_each_row(const char* sql, int columns,
+                      const std::function<void(const QStringList&)>& row) {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            QStringList texts;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                texts.clear();
+                for (int column = 0; column < columns; ++column)
+                    texts << QString::fromUtf8(reinterpret_cast<const char*>(
+                                 sqlite3_column_text(statement, column)));
+                row(texts);
+            }
+        }
+        const QString reason = error();
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            throw SqliteFailure(reason, rc);
+    }
+
     // Runs statements without values and without rows, in order.
     void run(const QString& sql) {
         char* message = nullptr;
@@ -187,24 +210,10 @@ void copy_to_new_file(const QString& source, const QString& target) {
 // Table -> columns of a database file.
 QHash<QString, QSet<QString>> layout_of(Handle& handle) {
     QHash<QString, QSet<QString>> layout;
-    sqlite3_stmt* statement = nullptr;
-    const char* sql = "SELECT m.name, p.name FROM sqlite_master AS m "
-                      "JOIN pragma_table_info(m.name) AS p "
-                      "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%'";
-    int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            const auto text = [statement](int column) {
-                return QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
-            };
-            layout[text(0)].insert(text(1));
-        }
-    }
-    const QString reason = handle.error();
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        throw SqliteFailure(reason, rc);
+    handle.for_each_row("SELECT m.name, p.name FROM sqlite_master AS m "
+                        "JOIN pragma_table_info(m.name) AS p "
+                        "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%'",
+                        2, [&](const QStringList& row) { layout[row[0]].insert(row[1]); });
     return layout;
 }
 
@@ -212,21 +221,9 @@ QHash<QString, QSet<QString>> layout_of(Handle& handle) {
 // them; the indexes SQLite makes for a table's own keys have none and are left out.
 QHash<QString, QString> indexes_of(Handle& handle) {
     QHash<QString, QString> indexes;
-    sqlite3_stmt* statement = nullptr;
-    const char* sql =
-        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL";
-    int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-            indexes.insert(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
-                QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))));
-    }
-    const QString reason = handle.error();
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        throw SqliteFailure(reason, rc);
+    handle.for_each_row(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", 2,
+        [&](const QStringList& row) { indexes.insert(row[0], row[1]); });
     return indexes;
 }
 
@@ -285,26 +282,12 @@ QStringList remove_foreign_objects(Handle& handle) {
         QString sql;
     };
     QVector<Object> objects;
-    sqlite3_stmt* statement = nullptr;
     // Triggers first, so that none fires on what is dropped after it.
-    const char* sql = "SELECT type, name, sql FROM sqlite_master "
-                      "WHERE type IN ('trigger', 'view', 'index') AND sql IS NOT NULL "
-                      "ORDER BY CASE type WHEN 'trigger' THEN 0 WHEN 'view' THEN 1 ELSE 2 END, "
-                      "name";
-    int rc = sqlite3_prepare_v2(handle.get(), sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            const auto text = [statement](int column) {
-                return QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
-            };
-            objects.append({text(0), text(1), text(2)});
-        }
-    }
-    const QString reason = handle.error();
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        throw SqliteFailure(reason, rc);
+    handle.for_each_row(
+        "SELECT type, name, sql FROM sqlite_master "
+        "WHERE type IN ('trigger', 'view', 'index') AND sql IS NOT NULL "
+        "ORDER BY CASE type WHEN 'trigger' THEN 0 WHEN 'view' THEN 1 ELSE 2 END, name",
+        3, [&](const QStringList& row) { objects.append({row[0], row[1], row[2]}); });
 
     const QHash<QString, QString>& own_indexes = program_schema().indexes;
     QString drops;

@@ -10,15 +10,11 @@
 #include <utility>
 
 namespace core {
-namespace {
 
-// A month as one number, so that months compare and subtract directly.
 qint64 month_number(int year, int month) {
     return qint64(year) * 12 + (month - 1);
 }
 
-// The month of a text in the program's own form "MM/YYYY" exactly (two-digit month, four-digit
-// year from 1, nothing around); none for any other text, which is matched as text instead.
 std::optional<qint64> program_month(QByteArrayView text) {
     if (text.size() != 7 || text[2] != '/')
         return std::nullopt;
@@ -37,11 +33,14 @@ std::optional<qint64> program_month(QByteArrayView text) {
     return month_number(year, month);
 }
 
-std::optional<qint64> program_month(const QString& text) {
+namespace {
+
+std::optional<qint64> program_month_of(const QString& text) {
     if (text.size() != 7)
         return std::nullopt;
-    return program_month(QByteArrayView(text.toLatin1()));
+    return core::program_month(QByteArrayView(text.toLatin1()));
 }
+
 
 struct ResetWhenDone {
     Statement& statement;
@@ -142,7 +141,7 @@ double MonthLedger::paid_in(qint64 contract_id, qint64 month) const {
 
 double MonthLedger::paid(qint64 contract_id, const QString& month_text) const {
     read_payments();
-    if (const std::optional<qint64> month = program_month(month_text))
+    if (const std::optional<qint64> month = program_month_of(month_text))
         return paid_in(contract_id, *month);
     return m_paid_other.value(TextKey{contract_id, month_text}, 0.0);
 }
@@ -163,7 +162,7 @@ double MonthLedger::paid_all(const QString& month_text) const {
         for (auto it = m_paid_other.begin(); it != m_paid_other.end(); ++it)
             (*m_paid_all_other)[it.key().text] += it.value();
     }
-    if (const std::optional<qint64> month = program_month(month_text))
+    if (const std::optional<qint64> month = program_month_of(month_text))
         return m_paid_all->value(*month, 0.0);
     return m_paid_all_other->value(month_text, 0.0);
 }

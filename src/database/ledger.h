@@ -13,6 +13,14 @@
 
 namespace core {
 
+// A month as one number, year * 12 + month - 1, so that months compare and subtract directly.
+qint64 month_number(int year, int month);
+
+// The month of a text in the program's own form "MM/YYYY" exactly (two-digit month, four-digit
+// year from 1, nothing around) as a month number; none for any other text, which is matched
+// as text instead.
+std::optional<qint64> program_month(QByteArrayView text);
+
 // The sum of `amount` over the contract's payments whose `payment_month` equals
 // `month_text` exactly; 0 when there are none. For one month at a time (a form, an info box);
 // walks over many months use MonthLedger. `connection` as for the charge.

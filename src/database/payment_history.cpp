@@ -94,26 +94,6 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// The month of a text in the program's own form "MM/YYYY" as year * 12 + month - 1; none for
-// any other text, whose month is priced on its own.
-std::optional<qint64> program_month_number(std::string_view text) {
-    if (text.size() != 7 || text[2] != '/')
-        return std::nullopt;
-    int value[6];
-    const int positions[6] = {0, 1, 3, 4, 5, 6};
-    for (int i = 0; i < 6; ++i) {
-        const char c = text[size_t(positions[i])];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value[i] = c - '0';
-    }
-    const int month = value[0] * 10 + value[1];
-    const int year = value[2] * 1000 + value[3] * 100 + value[4] * 10 + value[5];
-    if (month < 1 || month > 12 || year < 1)
-        return std::nullopt;
-    return qint64(year) * 12 + (month - 1);
-}
-
 QDate month_of_number(qint64 number) {
     return QDate(int(number / 12), int(number % 12) + 1, 1);
 }
@@ -246,8 +226,11 @@ PaymentHistory read_payment_history(Connection& connection) {
         if (entry == month_index.constEnd()) {
             const auto index = qint32(history.months.size());
             HistoryMonth sums;
+            const std::string_view month_text = row.text(4);
             const std::optional<qint64> number =
-                month_missing ? std::nullopt : program_month_number(row.text(4));
+                month_missing ? std::nullopt
+                              : program_month(QByteArrayView(month_text.data(),
+                                                             qsizetype(month_text.size())));
             if (number) {
                 walked.push_back({contract_id, *number, index}); // priced below
             } else {

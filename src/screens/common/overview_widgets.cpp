@@ -47,6 +47,12 @@ constexpr int ROW_HEIGHT = 30;
 
 } // namespace
 
+QLabel* figure_value_label(const QString& text) {
+    auto* label = new FigureLabel(text);
+    label->setProperty("fits_figure", true);
+    return label;
+}
+
 void share_width(QTreeView* table, const QVector<int>& sharing) {
     QVector<ColumnFit> fits(table->header()->count(), ColumnFit::Content);
     for (const int column : sharing)
@@ -132,7 +138,7 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     title_label->setStyleSheet("font-size: 9pt; color: #64748b;");
     body->addWidget(title_label);
     body->addSpacing(look.value_above);
-    auto* value_label = new FigureLabel(value);
+    auto* value_label = figure_value_label(value);
     value_label->setObjectName(name + "_value");
     value_label->setStyleSheet(
         QString("font-size: %1pt; font-weight: bold; color: #0f172a;").arg(look.value_point_size));

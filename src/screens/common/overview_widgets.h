@@ -52,6 +52,11 @@ struct FigureCardLook {
 QFrame* figure_card(const QString& name, const QString& title, const QString& value,
                     const QString& description, const QColor& accent, const FigureCardLook& look);
 
+// The value of a figure card: a label that, when its card is narrower than the figure at its
+// own size, paints it in a smaller font down to 8 pt instead of cutting it off. It is marked
+// with the property "fits_figure".
+QLabel* figure_value_label(const QString& text = QString());
+
 // Keeps `table` filling its width (ui::fit_columns): the `sharing` columns stretch and take
 // the room the others leave, cutting off their texts (shown whole as tooltips); the other
 // columns are as wide as their headings and their widest cells; a narrower table scrolls

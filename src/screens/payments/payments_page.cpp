@@ -11,6 +11,7 @@
 #include "database/rent.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/date_entry.h"
+#include "screens/common/overview_widgets.h"
 #include "screens/common/record_form.h"
 #include "screens/page.h"
 #include "screens/payments/payment_calendar.h"
@@ -510,7 +511,8 @@ QWidget* PaymentsPage::create_summary_card(const QString& title, QLabel** value,
     content->setContentsMargins(18, 14, 18, 14);
     content->setSpacing(4);
     content->addWidget(styled_label(title, 9, false, m_colors.muted));
-    *value = styled_label(QString(), 21, true, m_colors.title);
+    *value = figure_value_label();
+    (*value)->setStyleSheet(text_style(21, true, m_colors.title));
     content->addWidget(*value);
     layout->addLayout(content, 1);
     return card;
