@@ -52,8 +52,8 @@ const WindowSize SIZES[] = {
     {"en", 1366, 768},
 };
 
-const char* const PAGES[] = {"dashboard", "properties", "tenants",  "contracts",
-                             "payments",  "reminders",  "reports",  "tax_year",
+const char* const PAGES[] = {"dashboard", "properties", "tenants", "contracts",
+                             "payments",  "reminders",  "reports", "tax_year",
                              "expenses",  "receipts",   "settings"};
 
 QString describe(const QWidget* widget) {

@@ -63,10 +63,9 @@ private slots:
         ui::MainWindow window(m_dialogs);
         QCOMPARE(core::get_language(), QString("en"));
         QCOMPARE(window.menu_rows().size(), 11);
-        QCOMPARE(labels_of(window),
-                 QStringList({"Dashboard", "Properties", "Tenants", "Contracts", "Payments",
-                              "Reminders", "Reports", "Tax year", "Expenses", "Receipts",
-                              "Settings"}));
+        QCOMPARE(labels_of(window), QStringList({"Dashboard", "Properties", "Tenants", "Contracts",
+                                                 "Payments", "Reminders", "Reports", "Tax year",
+                                                 "Expenses", "Receipts", "Settings"}));
         QVERIFY(window.exit_button()->text().endsWith("Exit"));
         // Room on a 1024 x 768 screen for the frame of the window and a taskbar.
         QCOMPARE(window.minimumSize(), QSize(1000, 640));

@@ -187,7 +187,13 @@ TEST_F(TaxYearTest, ContractFiguresWorkedOutByHand) {
     } expected[] = {
         // April: 400 of 518 paid, its rent part 400 × 500 / 518 = 386.10; May's 600 counts 518.
         {lease_a, 500000, 18000, 488610, 11390, 500.0, 500.0, {"04/2025"}},
-        {lease_old, 200000, 0, 0, 200000, 400.0, 400.0,
+        {lease_old,
+         200000,
+         0,
+         0,
+         200000,
+         400.0,
+         400.0,
          {"01/2025", "02/2025", "03/2025", "04/2025", "05/2025"}},
         // 600 × 2 + 618 × 2 after the 3 % increase of November.
         {lease_new, 243600, 0, 60000, 183600, 600.0, 618.0, {"10/2025", "11/2025", "12/2025"}},
@@ -294,7 +300,7 @@ TEST_F(TaxYearTest, CategoriesInTheFormsWordsInBothLanguages) {
 }
 
 TEST_F(TaxYearTest, PrefilledAmountsFlagDifferencesAboveOneEuro) {
-    save_prefilled_amount(2025, lease_a, 5001.00); // 1.00 off: within the tolerance
+    save_prefilled_amount(2025, lease_a, 5001.00);   // 1.00 off: within the tolerance
     save_prefilled_amount(2025, lease_old, 1998.99); // 1.01 off
     TaxYear year = build_tax_year(2025);
     EXPECT_FALSE(row_of(year, lease_a).differs());
@@ -421,15 +427,15 @@ TEST_F(TaxYearExportTest, WorkbookTotalsRowEqualsTheCards) {
         const QString shared = run("unzip", {"-p", path, "xl/sharedStrings.xml"});
         ASSERT_FALSE(sheet.isEmpty());
         const bool english = qstrcmp(language, "en") == 0;
-        EXPECT_TRUE(run("unzip", {"-p", path, "xl/workbook.xml"})
-                        .contains(english ? "name=\"Tax year 2025\"" : "name=\"Φορολογικό έτος 2025\""));
+        EXPECT_TRUE(
+            run("unzip", {"-p", path, "xl/workbook.xml"})
+                .contains(english ? "name=\"Tax year 2025\"" : "name=\"Φορολογικό έτος 2025\""));
         for (const char* text : {"Ελένη Ιδιοκτήτρια", "111222333", "Άλφα ΑΕ", "998877665"})
             EXPECT_TRUE(shared.contains(QString::fromUtf8(text))) << text;
-        const QStringList words =
-            english ? QStringList{"Tax year 2025", "VACANT", "Residential", "Detached house",
-                                  "Rent due"}
-                    : QStringList{"Φορολογικό έτος 2025", "ΚΕΝΟ", "Κατοικία", "Μονοκατοικία",
-                                  "Μίσθωμα έτους"};
+        const QStringList words = english ? QStringList{"Tax year 2025", "VACANT", "Residential",
+                                                        "Detached house", "Rent due"}
+                                          : QStringList{"Φορολογικό έτος 2025", "ΚΕΝΟ", "Κατοικία",
+                                                        "Μονοκατοικία", "Μίσθωμα έτους"};
         for (const QString& word : words)
             EXPECT_TRUE(shared.contains(word)) << language << " " << word.toStdString();
 
@@ -458,9 +464,10 @@ TEST_F(TaxYearExportTest, PdfTextCarriesTheYearTheOwnerAndTheRows) {
         const QString text = run("pdftotext", {"-enc", "UTF-8", path, "-"});
         ASSERT_FALSE(text.isEmpty());
         const bool english = qstrcmp(language, "en") == 0;
-        QStringList expected = {"2025", "Ελένη Ιδιοκτήτρια", "111222333", "Γιώργος",
-                                "Άλφα ΑΕ", format_money(9436.0), format_money(5486.10),
-                                format_money(3949.90), "κάποτε"};
+        QStringList expected = {
+            "2025",    "Ελένη Ιδιοκτήτρια",  "111222333",           "Γιώργος",
+            "Άλφα ΑΕ", format_money(9436.0), format_money(5486.10), format_money(3949.90),
+            "κάποτε"};
         expected << (english ? QStringList{"Tax year", "VACANT", "Residential", "Cash result"}
                              : QStringList{"Φορολογικό έτος", "ΚΕΝΟ", "Κατοικία",
                                            "Ταμειακό αποτέλεσμα"});

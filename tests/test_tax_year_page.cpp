@@ -44,12 +44,12 @@ struct Portfolio {
 Portfolio seed() {
     const qint64 a1 = execute("INSERT INTO properties (code, property_type, address, "
                               "square_meters) VALUES ('A1', 'apartment', 'Ερμού 5', 75)");
-    const qint64 b2 = execute(
-        "INSERT INTO properties (code, property_type, address) VALUES ('B2', 'house', 'Σταδίου 10')");
+    const qint64 b2 = execute("INSERT INTO properties (code, property_type, address) VALUES ('B2', "
+                              "'house', 'Σταδίου 10')");
     execute("INSERT INTO properties (code, property_type, address) VALUES ('C3', 'parking', "
             "'Πατησίων 1')");
-    const qint64 d4 = execute(
-        "INSERT INTO properties (code, property_type, address) VALUES ('D4', 'office', 'Αθηνάς 2')");
+    const qint64 d4 = execute("INSERT INTO properties (code, property_type, address) VALUES ('D4', "
+                              "'office', 'Αθηνάς 2')");
     const qint64 george = execute("INSERT INTO tenants (full_name, tax_number) "
                                   "VALUES ('Γιώργος Παπαδόπουλος', '123456789')");
     const qint64 alpha = execute("INSERT INTO tenants (full_name, company_name, tax_number) "
@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(cell(a, core::TaxDuty), core::format_money(180.0));
         QCOMPARE(cell(a, core::TaxReceived), core::format_money(4886.10));
         QCOMPARE(cell(a, core::TaxUncollected), core::format_money(113.90));
-        QVERIFY(model()->index(a, core::TaxUncollected)
+        QVERIFY(model()
+                    ->index(a, core::TaxUncollected)
                     .data(Qt::ToolTipRole)
                     .toString()
                     .contains("04/2025"));
@@ -211,8 +212,7 @@ private slots:
 
         // Still there when the page is opened again; emptied, the row is unchecked again.
         open_page();
-        QCOMPARE(cell(row_of(m_portfolio.lease_a), core::TaxPrefilled),
-                 core::format_money(4999.5));
+        QCOMPARE(cell(row_of(m_portfolio.lease_a), core::TaxPrefilled), core::format_money(4999.5));
         type_prefilled(row_of(m_portfolio.lease_a), "");
         QCOMPARE(scalar("SELECT COUNT(*) FROM tax_prefilled_amounts").toInt(), 0);
         QCOMPARE(check(), QString("0 διαφέρουν / 2 χωρίς έλεγχο · 4 κενά"));

@@ -37,9 +37,9 @@ struct PageEntry {
 
 // Registry order: the page rows, then the settings row (last).
 const PageEntry PAGE_ROWS[] = {
-    {"dashboard", "🏠"}, {"properties", "🏢"}, {"tenants", "👥"},   {"contracts", "📄"},
-    {"payments", "💶"},  {"reminders", "🔔"},  {"reports", "📈"},   {"tax_year", "🧮"},
-    {"expenses", "💸"},  {"receipts", "🧾"},   {"settings", "⚙️"},
+    {"dashboard", "🏠"}, {"properties", "🏢"},  {"tenants", "👥"},       {"contracts", "📄"},
+    {"payments", "💶"},  {"reminders", "🔔"},   {"reports", "📈"},       {"tax_year", "🧮"},
+    {"expenses", "💸"},  {"receipts", "🧾"}, {"settings", "⚙️"},
 };
 constexpr int PAGE_ROW_COUNT = int(std::size(PAGE_ROWS)) - 1;
 constexpr int SETTINGS_ROW = PAGE_ROW_COUNT;
@@ -432,8 +432,8 @@ void MainWindow::show_page(const QString& key) {
         {"tenants", show_tenants},     {"contracts", show_contracts},
         {"payments", show_payments},   {"reminders", show_reminders},
         {"reports", show_reports},     {"tax_year", show_tax_year},
-        {"expenses", show_expenses},
-        {"receipts", show_receipts},   {"settings", show_settings},
+        {"expenses", show_expenses},   {"receipts", show_receipts},
+        {"settings", show_settings},
     };
     Application::guard(m_dialogs, this, "Σφάλμα", [&] {
         if (key == "dashboard")

@@ -57,7 +57,7 @@ struct TaxYearRow {
 
     // Contract rows only.
     qint64 contract_id = 0;
-    QString tenant;            // full name, else the company
+    QString tenant; // full name, else the company
     QString tenant_tax_number;
     double rent_first = 0.0;   // monthly rent in force in the first let month of the year
     double rent_last = 0.0;    // ... and in the last; differs when the rent changed
@@ -65,7 +65,7 @@ struct TaxYearRow {
     qint64 duty_cents = 0;     // the digital duty of those months
     qint64 received_cents = 0; // the rent part of what was paid for those months
     qint64 uncollected_cents = 0;
-    QStringList owing_months;  // "MM/YYYY" of the months that still owe rent
+    QStringList owing_months; // "MM/YYYY" of the months that still owe rent
     std::optional<qint64> prefilled_cents;
 
     // The rent in force was not the same at the year's first and last let month.
@@ -114,7 +114,7 @@ struct TaxYearTotals {
 
 struct TaxYear {
     int year = 0;
-    QVector<TaxYearRow> rows; // by property code, then from-date
+    QVector<TaxYearRow> rows;            // by property code, then from-date
     QVector<TaxYearExpenses> properties; // every property, by code
     QVector<TaxYearUnreadable> unreadable;
     TaxYearTotals totals;

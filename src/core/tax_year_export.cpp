@@ -126,16 +126,16 @@ QString sheet_name(const QString& title) {
 } // namespace
 
 QStringList tax_year_headings() {
-    return {"Κωδικός",        "Διεύθυνση",       "Κατηγορία",     "Τ.μ.",
-            "Κωδικός Ιδιοκτησίας", "Ενοικιαστής", "ΑΦΜ",          "Από",
-            "Έως",            "Μήνες μίσθωσης",  "Μηνιαίο μίσθωμα", "Μίσθωμα έτους",
-            "Ψηφιακό τέλος",  "Εισπράχθηκαν",    "Ανείσπρακτα",   "Προσυμπληρωμένο",
-            "Διαφορά"};
+    return {
+        "Κωδικός",         "Διεύθυνση",     "Κατηγορία",     "Τ.μ.",         "Κωδικός Ιδιοκτησίας",
+        "Ενοικιαστής",     "ΑΦΜ",           "Από",           "Έως",          "Μήνες μίσθωσης",
+        "Μηνιαίο μίσθωμα", "Μίσθωμα έτους", "Ψηφιακό τέλος", "Εισπράχθηκαν", "Ανείσπρακτα",
+        "Προσυμπληρωμένο", "Διαφορά"};
 }
 
 QStringList tax_year_expense_headings() {
-    return {"Κωδικός", "Διεύθυνση", "Έξοδα ανά κατηγορία", "Έξοδα", "Εισπράχθηκαν",
-            "Ταμειακό αποτέλεσμα"};
+    return {"Κωδικός", "Διεύθυνση",    "Έξοδα ανά κατηγορία",
+            "Έξοδα",   "Εισπράχθηκαν", "Ταμειακό αποτέλεσμα"};
 }
 
 QVariant tax_year_cell(const TaxYearRow& row, int column) {
@@ -224,12 +224,11 @@ TaxYearDocument tax_year_document(const TaxYear& year, const QString& owner_name
                                   const QString& owner_tax_number) {
     TaxYearDocument document;
     document.title = text("Φορολογικό έτος %1").arg(year.year);
-    document.owner_line = text("Ιδιοκτήτης: %1 · ΑΦΜ: %2")
-                              .arg(owner_name.trimmed().isEmpty() ? QStringLiteral("—")
-                                                                  : owner_name.trimmed(),
-                                   owner_tax_number.trimmed().isEmpty()
-                                       ? QStringLiteral("—")
-                                       : owner_tax_number.trimmed());
+    document.owner_line =
+        text("Ιδιοκτήτης: %1 · ΑΦΜ: %2")
+            .arg(owner_name.trimmed().isEmpty() ? QStringLiteral("—") : owner_name.trimmed(),
+                 owner_tax_number.trimmed().isEmpty() ? QStringLiteral("—")
+                                                      : owner_tax_number.trimmed());
     document.warning = tax_year_warning(year);
 
     document.contracts.title = document.title;
@@ -311,14 +310,13 @@ void write_tax_year_workbook(const TaxYearDocument& document, const QString& pat
 
     const auto check = [&](lxw_error error) {
         if (error != LXW_NO_ERROR)
-            throw ReportExportError(
-                file_failure(path, QString::fromUtf8(lxw_strerror(error))));
+            throw ReportExportError(file_failure(path, QString::fromUtf8(lxw_strerror(error))));
     };
     const auto write_text = [&](lxw_row_t row, int column, const QString& value,
                                 lxw_format* format) {
         if (!value.isEmpty())
-            check(worksheet_write_string(sheet, row, lxw_col_t(column),
-                                         value.toUtf8().constData(), format));
+            check(worksheet_write_string(sheet, row, lxw_col_t(column), value.toUtf8().constData(),
+                                         format));
     };
     std::vector<int> widths(TaxColumnCount, 8);
     const auto widen = [&](int column, const QString& value) {
@@ -345,13 +343,13 @@ void write_tax_year_workbook(const TaxYearDocument& document, const QString& pat
             const QVariantList& row = table.rows[r];
             for (int c = 0; c < row.size(); ++c) {
                 const QVariant& value = row[c];
-                const bool money_column = std::find(money_columns.begin(), money_columns.end(),
-                                                    c) != money_columns.end();
+                const bool money_column =
+                    std::find(money_columns.begin(), money_columns.end(), c) != money_columns.end();
                 if (is_number(value)) {
-                    lxw_format* format = money_column ? (last ? total_money : money)
-                                                      : (last ? total_text : nullptr);
-                    check(worksheet_write_number(sheet, row_number, lxw_col_t(c),
-                                                 value.toDouble(), format));
+                    lxw_format* format =
+                        money_column ? (last ? total_money : money) : (last ? total_text : nullptr);
+                    check(worksheet_write_number(sheet, row_number, lxw_col_t(c), value.toDouble(),
+                                                 format));
                     widen(c, format_money(value));
                 } else if (value.isValid()) {
                     write_text(row_number, c, value.toString(), last ? total_text : nullptr);
@@ -384,9 +382,9 @@ void write_tax_year_pdf(const TaxYearDocument& document, const QString& path,
                         TaskProgress* progress) {
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
-        throw ReportExportError(
-            QDir::toNativeSeparators(target.absolutePath()) + QStringLiteral("\n") +
-            tr_text(QStringLiteral("Ο φάκελος δεν μπόρεσε να δημιουργηθεί.")));
+        throw ReportExportError(QDir::toNativeSeparators(target.absolutePath()) +
+                                QStringLiteral("\n") +
+                                tr_text(QStringLiteral("Ο φάκελος δεν μπόρεσε να δημιουργηθεί.")));
     const ReportState contracts = shown_as_text(document.contracts, contract_money_columns());
     const ReportState expenses = shown_as_text(document.expenses, EXPENSE_MONEY_COLUMNS);
     if (progress)
@@ -419,8 +417,7 @@ void write_tax_year_pdf(const TaxYearDocument& document, const QString& path,
             painter.setFont(font);
             painter.setPen(ink);
             const QRectF room(0, y, width, pt(size * 3));
-            const QRectF used =
-                painter.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, value);
+            const QRectF used = painter.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, value);
             painter.drawText(room, Qt::AlignLeft | Qt::TextWordWrap, value);
             y += used.height() + pt(4);
         };

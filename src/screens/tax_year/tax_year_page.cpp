@@ -157,8 +157,9 @@ TaxYearPage::TaxYearPage(const PageContext& context, QWidget* parent)
     : QWidget(parent), m_dialogs(context.dialogs) {
     setObjectName("tax_year_page");
     m_model = new TaxYearModel(
-        [this](const core::TaxYearRow& row, const QString& typed,
-               std::optional<double>& amount) { return save_prefilled(row, typed, amount); },
+        [this](const core::TaxYearRow& row, const QString& typed, std::optional<double>& amount) {
+            return save_prefilled(row, typed, amount);
+        },
         this);
     build();
 }
@@ -397,11 +398,11 @@ bool TaxYearPage::run_export(
         return false;
     core::report_pdf_font_family();
     try {
-        const TaskOutcome outcome = run_with_progress(
-            m_dialogs, this, action, label,
-            [shown, write = std::move(write)](core::TaskProgress& progress) {
-                write(*shown, progress);
-            });
+        const TaskOutcome outcome =
+            run_with_progress(m_dialogs, this, action, label,
+                              [shown, write = std::move(write)](core::TaskProgress& progress) {
+                                  write(*shown, progress);
+                              });
         return outcome == TaskOutcome::Completed;
     } catch (const std::exception& error) {
         m_dialogs.error(this, action, export_failure(error));
@@ -420,8 +421,7 @@ void TaxYearPage::export_excel() {
     } catch (const std::exception&) {
         suggested = core::tax_year_file_name(chosen_year(), "xlsx");
     }
-    QString path =
-        m_dialogs.save_file(this, action, suggested, QStringLiteral("Excel (*.xlsx)"));
+    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
