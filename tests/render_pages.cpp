@@ -8,7 +8,6 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/table_behaviour.h"
-#include "app/task_dialog.h"
 #include "app/theme.h"
 #include "core/i18n.h"
 #include "database/db.h"
@@ -88,15 +87,6 @@ private slots:
                     QCoreApplication::processEvents();
                     save(QString("settings_tab%1_%2").arg(tab + 1).arg(language));
                 }
-            }
-            // The progress window of a full backup, part of the way through.
-            {
-                ui::TaskDialog progress(core::tr_text("Πλήρες αντίγραφο (με αρχεία)"),
-                                        core::tr_text("Δημιουργία πλήρους αντιγράφου…"), &window);
-                progress.set_progress(420, 1000);
-                progress.show();
-                QTest::qWait(50);
-                progress.grab().save(QDir(folder).filePath("task_dialog_" + language + ".png"));
             }
             // A contract with agreed yearly amounts, opened in the form.
             window.open_page_by_key("contracts");

@@ -501,18 +501,16 @@ TEST_F(ArchiveTest, FullBackupFailingPartWayLeavesNoArchive) {
 
     // Stopped by the user half-way.
     const QStringList with_one = backups_listing();
-    std::atomic<bool> cancel{false};
-    ArchiveProgress progress;
+    TaskProgress progress;
     qint64 last = -1;
-    progress.report = [&](qint64 done, qint64 total) {
-        EXPECT_EQ(total, 1000);
-        EXPECT_GE(done, last);
-        last = done;
-        if (done >= 500)
-            cancel = true;
-    };
-    progress.cancel = &cancel;
-    EXPECT_THROW(create_full_backup(QString(), progress), ArchiveCancelled);
+    progress.set_listener([&](TaskProgress& now) {
+        EXPECT_EQ(now.total(), 1000);
+        EXPECT_GE(now.done(), last);
+        last = now.done();
+        if (now.done() >= 500)
+            now.cancel();
+    });
+    EXPECT_THROW(create_full_backup(QString(), &progress), TaskCancelled);
     EXPECT_EQ(backups_listing(), with_one);
     EXPECT_GT(last, 0);
 }
@@ -561,14 +559,14 @@ TEST_F(ArchiveTest, CancelledRestoreChangesNothing) {
     const LiveState before = LiveState::now();
     for (const qint64 stop_at : {0, 100, 600}) {
         SCOPED_TRACE(stop_at);
-        std::atomic<bool> cancel{stop_at == 0};
-        ArchiveProgress progress;
-        progress.report = [&](qint64 done, qint64) {
-            if (done >= stop_at)
-                cancel = true;
-        };
-        progress.cancel = &cancel;
-        EXPECT_THROW(restore_full_backup(archive, progress), ArchiveCancelled);
+        TaskProgress progress;
+        if (stop_at == 0)
+            progress.cancel();
+        progress.set_listener([&](TaskProgress& now) {
+            if (now.done() >= stop_at)
+                now.cancel();
+        });
+        EXPECT_THROW(restore_full_backup(archive, &progress), TaskCancelled);
         expect_same(before, LiveState::now(), true);
     }
 }

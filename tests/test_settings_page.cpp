@@ -1,7 +1,6 @@
 #include "support/page_harness.h"
 
 #include "app/main_window.h"
-#include "app/task_dialog.h"
 #include "core/archive_backup.h"
 #include "core/backup.h"
 #include "core/i18n.h"
@@ -564,14 +563,15 @@ private slots:
         m_harness->dialogs.answers.enqueue(true);
         click("restore_button");
         const auto& shown = m_harness->dialogs.shown;
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 3);
         QCOMPARE(shown.at(0).kind, QString("question"));
         QVERIFY(shown.at(0).text.startsWith("Θα αντικατασταθεί η τρέχουσα βάση και θα "
                                             "επανέλθουν τα αρχεία του αντιγράφου"));
-        QCOMPARE(shown.at(1).kind, QString("information"));
-        QVERIFY(shown.at(1).text.startsWith("Ολοκληρώθηκε.\nBackup ασφαλείας:\n"));
-        QVERIFY(shown.at(1).text.contains("CasovelOne_before_restore_"));
-        QVERIFY(shown.at(1).text.contains(".zip"));
+        QCOMPARE(shown.at(1).kind, QString("progress"));
+        QCOMPARE(shown.at(2).kind, QString("information"));
+        QVERIFY(shown.at(2).text.startsWith("Ολοκληρώθηκε.\nBackup ασφαλείας:\n"));
+        QVERIFY(shown.at(2).text.contains("CasovelOne_before_restore_"));
+        QVERIFY(shown.at(2).text.contains(".zip"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
         QVERIFY(QFile::exists(QDir(folder).filePath("lease.pdf")));
 
@@ -593,43 +593,46 @@ private slots:
 
     void longWorkShowsProgressAndStopsWhenCancelled() {
         open_page();
-        ui::TaskDialog* seen = nullptr;
-        int shown_value = -1;
-        bool responsive = false;
-        QTimer::singleShot(600, [&] {
-            responsive = true;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<ui::TaskDialog*>(widget);
-                    dialog && dialog->isVisible())
-                    seen = dialog;
-            if (!seen)
-                return;
-            shown_value = seen->findChild<QProgressBar*>("task_progress")->value();
-            QTest::mouseClick(seen->findChild<QPushButton*>("task_cancel_button"), Qt::LeftButton);
-        });
-        bool stopped = false;
-        try {
-            ui::run_task(m_page, "Backup", "…", [](const core::ArchiveProgress& progress) {
-                progress.report(250, 1000);
-                // Bounded, so that a broken cancel button fails the test instead of hanging it.
-                for (int i = 0; i < 1000 && !progress.cancel->load(); ++i)
-                    QThread::msleep(10);
-                if (progress.cancel->load())
-                    throw core::ArchiveCancelled("stopped");
-            });
-        } catch (const core::ArchiveCancelled&) {
-            stopped = true;
-        }
-        QVERIFY(responsive);
-        QVERIFY(seen);
-        QCOMPARE(shown_value, 250);
-        QVERIFY(stopped);
+        auto& dialogs = m_harness->dialogs;
+        const auto zips = [] {
+            return QDir(core::get_backups_folder()).entryList({"*.zip*"}, QDir::Files);
+        };
+        const QStringList before = zips();
+        const QString cancelled = "Η εργασία ακυρώθηκε· δεν άλλαξε τίποτα.";
 
-        // Work that ends at once shows no window and hands its failure back.
-        QVERIFY_THROWS_EXCEPTION(
-            core::BackupError,
-            ui::run_task(m_page, "Backup", "…",
-                         [](const core::ArchiveProgress&) { throw core::BackupError("failed"); }));
+        // A full backup stopped by the user leaves no archive (stops half-way are checked
+        // with the archives themselves).
+        dialogs.shown.clear();
+        dialogs.cancel_progress_at = 0;
+        click("full_backup_button");
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown.at(0).kind, QString("progress"));
+        QCOMPARE(dialogs.shown.at(0).title, QString("Πλήρες αντίγραφο (με αρχεία)"));
+        QCOMPARE(dialogs.last_kind(), QString("information"));
+        QCOMPARE(dialogs.last_text(), cancelled);
+        QCOMPARE(zips(), before);
+
+        // Run to its end, the bar went from start to finish.
+        dialogs.cancel_progress_at.reset();
+        dialogs.progress_reports.clear();
+        click("full_backup_button");
+        QVERIFY(dialogs.last_text().startsWith("Δημιουργήθηκε:\n"));
+        QVERIFY(!dialogs.progress_reports.isEmpty());
+        QCOMPARE(dialogs.progress_reports.last(), (QPair<qint64, qint64>(1000, 1000)));
+
+        // A restore of that archive stopped before it changed anything.
+        const QString archive = core::get_backups_folder() + "/" + zips().constFirst();
+        execute("INSERT INTO properties (code, property_type, address) "
+                "VALUES ('Α1', 'apartment', 'Σόλωνος 1')");
+        dialogs.cancel_progress_at = 0;
+        dialogs.files.enqueue({archive});
+        dialogs.answers.enqueue(true);
+        click("restore_button");
+        QCOMPARE(dialogs.last_kind(), QString("information"));
+        QCOMPARE(dialogs.last()->title, QString("Επαναφορά"));
+        QCOMPARE(dialogs.last_text(), cancelled);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+        dialogs.cancel_progress_at.reset();
     }
 
     void restoreSaysWhatItRemovedFromTheFile() {

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/desktop.h"
 #include "app/dialogs.h"
-#include "app/task_dialog.h"
+#include "app/progress.h"
 #include "app/theme.h"
 #include "core/archive_backup.h"
 #include "core/backup.h"
@@ -472,13 +472,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         try {
             const auto settings = core::get_all_settings();
             if (settings.value("auto_backup") == "1") {
-                if (settings.value("auto_backup_files") == "1")
-                    run_task(this, tr("Πλήρες αντίγραφο (με αρχεία)"),
-                             tr("Δημιουργία πλήρους αντιγράφου…"),
-                             [](const core::ArchiveProgress& progress) {
-                                 core::create_full_backup(core::get_backups_folder(), progress);
-                             });
-                else
+                if (settings.value("auto_backup_files") == "1") {
+                    const QString folder = core::get_backups_folder();
+                    run_with_progress(m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
+                                      tr("Δημιουργία πλήρους αντιγράφου…"),
+                                      [folder](core::TaskProgress& progress) {
+                                          core::create_full_backup(folder, &progress);
+                                      });
+                } else
                     core::create_backup(core::get_backups_folder());
             }
         } catch (...) {

@@ -112,6 +112,8 @@ TaskOutcome run_with_progress(Dialogs& dialogs, QWidget* parent, const QString& 
         loop.exec();
     poll.stop();
     task.wait();
+    // The bar ends where the work did, however soon after the last look that was.
+    view->set_progress(task.progress().done(), task.progress().total());
     view.reset();
     if (task.cancelled())
         return TaskOutcome::Cancelled;

@@ -90,10 +90,6 @@ void write_step() {
         fail(QStringLiteral("Simulated write failure."));
 }
 
-QString cancelled_text() {
-    return tr_text("Η εργασία ακυρώθηκε· δεν άλλαξε τίποτα.");
-}
-
 QString save_failure(const QString& path, const QString& reason) {
     QString text = tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(path);
     if (!reason.isEmpty())
@@ -125,22 +121,23 @@ bool is_link(const QFileInfo& info) {
 // Reports progress between `from` and `to` thousandths and answers whether to stop.
 class Stretch {
 public:
-    Stretch(const ArchiveProgress& progress, qint64 from, qint64 to)
+    Stretch(TaskProgress* progress, qint64 from, qint64 to)
         : m_progress(progress), m_from(from), m_to(to) {}
     void at(double fraction) const {
-        if (m_progress.report)
-            m_progress.report(m_from +
-                                  qint64(double(m_to - m_from) * std::clamp(fraction, 0.0, 1.0)),
-                              PROGRESS_TOTAL);
+        if (!m_progress)
+            return;
+        m_progress->set_total(PROGRESS_TOTAL);
+        m_progress->set_done(m_from +
+                             qint64(double(m_to - m_from) * std::clamp(fraction, 0.0, 1.0)));
     }
-    bool cancelled() const { return m_progress.cancel && m_progress.cancel->load(); }
+    bool cancelled() const { return m_progress && m_progress->cancel_requested(); }
     void stop_if_cancelled() const {
         if (cancelled())
-            throw ArchiveCancelled(cancelled_text().toStdString());
+            throw TaskCancelled();
     }
 
 private:
-    const ArchiveProgress& m_progress;
+    TaskProgress* m_progress;
     qint64 m_from;
     qint64 m_to;
 };
@@ -284,7 +281,7 @@ bool write_archive(const QString& target, const QString& root, const Stretch& st
     if (zip_close(archive.zip) < 0) {
         const QString reason = QString::fromUtf8(zip_strerror(archive.zip));
         if (state.cancelled)
-            throw ArchiveCancelled(cancelled_text().toStdString());
+            throw TaskCancelled();
         fail(save_failure(target,
                           state.failed ? QStringLiteral("Simulated write failure.") : reason));
     }
@@ -679,7 +676,7 @@ void make_folders(const QString& root, const QString& relative, Placed& placed) 
 
 // Everything of a restore after the archive was opened and its entries checked.
 ArchiveRestoreResult restore_from(const ArchiveReader& reader, const QString& root,
-                                  const ArchiveProgress& progress) {
+                                  TaskProgress* progress) {
     const Stretch unpacking(progress, 0, UNPACKED);
     const qint64 needed = reader.total_size() + size_on_disk(root) + DISK_RESERVE;
     const qint64 available = free_space(root);
@@ -719,7 +716,7 @@ ArchiveRestoreResult restore_from(const ArchiveReader& reader, const QString& ro
     const Stretch committing(progress, SAFETY_WRITTEN, PROGRESS_TOTAL);
     if (committing.cancelled()) {
         QFile::remove(result.safety_archive);
-        throw ArchiveCancelled(cancelled_text().toStdString());
+        throw TaskCancelled();
     }
 
     // From here on the live data changes; the user can no longer stop it.
@@ -768,7 +765,7 @@ const QStringList& archived_folders() {
     return folders;
 }
 
-QString create_full_backup(const QString& folder, const ArchiveProgress& progress) {
+QString create_full_backup(const QString& folder, TaskProgress* progress) {
     const QString target_folder = folder.isEmpty() ? get_backups_folder() : folder;
     if (!QDir().mkpath(target_folder))
         fail(folder_failure_text(target_folder));
@@ -782,18 +779,18 @@ QString create_full_backup(const QString& folder, const ArchiveProgress& progres
     return target;
 }
 
-ArchiveRestoreResult restore_full_backup(const QString& archive, const ArchiveProgress& progress) {
+ArchiveRestoreResult restore_full_backup(const QString& archive, TaskProgress* progress) {
     if (!QFileInfo(archive).isFile())
         fail(native(archive));
     const QString root = get_casovelone_folder();
-    if (progress.cancel && progress.cancel->load())
-        throw ArchiveCancelled(cancelled_text().toStdString());
+    if (progress && progress->cancel_requested())
+        throw TaskCancelled();
     const ArchiveReader reader(archive);
     try {
         return restore_from(reader, root, progress);
     } catch (const Refusal&) {
         throw;
-    } catch (const ArchiveCancelled&) {
+    } catch (const TaskCancelled&) {
         throw;
     } catch (const CommitFailure&) {
         throw;

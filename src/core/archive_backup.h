@@ -1,13 +1,10 @@
 #pragma once
 
 #include "core/backup.h"
+#include "core/task.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <atomic>
-#include <functional>
-#include <optional>
 
 namespace core {
 
@@ -26,18 +23,8 @@ namespace core {
 // Both run on one working thread (the interface shows a modal progress dialog meanwhile)
 // while no other action uses the database.
 
-// How far long work has come and whether the user asked to stop it. `report` is called and
-// `cancel` read on the working thread; either may be absent.
-struct ArchiveProgress {
-    std::function<void(qint64 done, qint64 total)> report;
-    const std::atomic<bool>* cancel = nullptr;
-};
-
-// The user stopped the work; nothing it did was left behind.
-class ArchiveCancelled : public BackupError {
-public:
-    using BackupError::BackupError;
-};
+// Both say how far they have come through `progress` (thousandths) when given one, and stop
+// with core::TaskCancelled, leaving nothing of what they did behind, once it asks them to.
 
 // The folders under the data folder that a full backup holds.
 const QStringList& archived_folders();
@@ -45,7 +32,7 @@ const QStringList& archived_folders();
 // Writes a full backup into `folder` ("Backups" when empty) as
 // CasovelOne_backup_YYYYMMDD_HHMMSS.zip ("-2", "-3", ... when taken), then records
 // `last_backup`. Returns the archive's path.
-QString create_full_backup(const QString& folder = QString(), const ArchiveProgress& progress = {});
+QString create_full_backup(const QString& folder = QString(), TaskProgress* progress = nullptr);
 
 struct ArchiveRestoreResult {
     // The archive of the database and folders as they were just before the restore.
@@ -67,7 +54,7 @@ struct ArchiveRestoreResult {
 // the free disk space or by far more than any document does. Files of the live folders that
 // the archive lacks are kept; no file is ever replaced.
 ArchiveRestoreResult restore_full_backup(const QString& archive,
-                                         const ArchiveProgress& progress = {});
+                                         TaskProgress* progress = nullptr);
 
 // True when `path` is a ZIP archive (by its first bytes), which restore takes as a full
 // backup rather than a database file.

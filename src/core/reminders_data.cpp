@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/formats.h"
+#include "core/statement.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
@@ -93,6 +94,7 @@ std::vector<ContractRow> read_contracts(Connection& connection) {
 struct Totals {
     qint64 rent = 0;
     qint64 deposit = 0;
+    qint64 ended = 0;
 };
 
 void add_rent_months(MonthLedger& ledger, const ContractRow& contract, const QDate& today,
@@ -136,6 +138,22 @@ void add_deposit(Connection& connection, const ContractRow& contract, const QDat
     totals.deposit = add_cents(totals.deposit, difference);
 }
 
+void add_ended(MonthLedger& ledger, const ContractRow& contract, RemindersData& data,
+               Totals& totals) {
+    if (!contract.start || !contract.end)
+        return;
+    const qint64 arrears = lease_balance_cents(ledger, contract.id, *contract.start, *contract.end);
+    if (arrears <= 0)
+        return;
+    const DepositStatus status = get_contract_deposit_status(
+        contract.id, month_text(month_start(*contract.end)), &ledger.connection());
+    const qint64 held = to_cents(status.paid);
+    data.ended_items.push_back({contract.id, contract.property, contract.tenant, *contract.end,
+                                double(arrears) / 100.0, double(held) / 100.0,
+                                double(arrears - held) / 100.0});
+    totals.ended = add_cents(totals.ended, arrears);
+}
+
 void add_increase(const ContractRow& contract, const QDate& today, RemindersData& data) {
     if (contract.increase == Increase::None)
         return;
@@ -168,6 +186,8 @@ void sort_lists(RemindersData& data) {
                      });
     std::stable_sort(data.expiry_items.begin(), data.expiry_items.end(),
                      [](const ExpiryItem& a, const ExpiryItem& b) { return a.date < b.date; });
+    std::stable_sort(data.ended_items.begin(), data.ended_items.end(),
+                     [](const EndedItem& a, const EndedItem& b) { return a.end > b.end; });
     std::stable_sort(data.increase_items.begin(), data.increase_items.end(),
                      [](const IncreaseItem& a, const IncreaseItem& b) { return a.date < b.date; });
 }
@@ -202,6 +222,8 @@ RemindersData load_data() {
                                          int(today.daysTo(*contract.end))});
         const bool running = (!contract.start || *contract.start <= today) &&
                              (!contract.end || *contract.end >= today);
+        if (contract.end && *contract.end < today)
+            add_ended(ledger, contract, data, totals);
         if (!running)
             continue;
         add_rent_months(ledger, contract, today, data, totals);
@@ -210,6 +232,7 @@ RemindersData load_data() {
     }
     data.rent_total = double(totals.rent) / 100.0;
     data.deposit_total = double(totals.deposit) / 100.0;
+    data.ended_total = double(totals.ended) / 100.0;
     sort_lists(data);
     return data;
 }

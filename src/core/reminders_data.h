@@ -49,6 +49,18 @@ struct IncreaseItem {
     QString value; // "5.00%" or "20,00 €"
 };
 
+// A lease that has ended with rent still owed: its arrears as the tenant statement settles
+// it at its end, against the deposit held.
+struct EndedItem {
+    qint64 contract_id = 0;
+    QString property;
+    QString tenant;
+    QDate end;
+    double arrears = 0.0;      // above zero
+    double deposit_held = 0.0; // the paid figure of the deposit status
+    double net = 0.0;          // arrears less deposit held; negative when the deposit covers it
+};
+
 // What needs attention today. Rent entries: month oldest first, then balance largest first;
 // deposits: difference largest first; expiries and increases: date earliest first. Ties
 // keep the contract order, highest identifier first.
@@ -57,8 +69,11 @@ struct RemindersData {
     std::vector<DepositItem> deposit_items;
     std::vector<ExpiryItem> expiry_items;
     std::vector<IncreaseItem> increase_items;
+    // Ended contracts with arrears, newest end first (ties: higher identifier first).
+    std::vector<EndedItem> ended_items;
     double rent_total = 0.0;
     double deposit_total = 0.0;
+    double ended_total = 0.0; // the arrears of ended_items
 };
 
 // The computation of the reminders page on one connection and one month ledger, with today

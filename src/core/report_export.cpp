@@ -1,6 +1,7 @@
 #include "core/report_export.h"
 
 #include "core/files.h"
+#include "core/formats.h"
 #include "core/i18n.h"
 #include "core/task.h"
 
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -140,8 +142,13 @@ public:
         : m_painter(painter), m_writer(writer), m_font(font), m_report(report),
           m_progress(progress) {}
 
-    // Paints the table from `top`, turning pages as needed; returns where it ends.
-    double paint(double top) {
+    // Called before every page the table turns, to finish the page it leaves (a page number).
+    void set_page_finisher(std::function<void()> finisher) { m_finish_page = std::move(finisher); }
+    // Where the table ended on its last page.
+    double bottom() const { return m_y; }
+
+    // Paints the table from `top`, turning pages as needed.
+    void paint(double top) {
         const double page_width = m_writer.width();
         m_page_height = m_writer.height();
         measure(page_width);
@@ -158,7 +165,7 @@ public:
                                       ? 0.0
                                       : outer(first_line_height(lay_out_row(first_row_texts())));
         if (m_y + outer(m_heading.height) + first_body > m_page_height && m_y > 0.0) {
-            m_writer.newPage();
+            turn_page();
             m_y = 0.0;
         }
         paint_heading();
@@ -167,7 +174,6 @@ public:
             const QColor background = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
             paint_body_row(lay_out_row(row_texts(m_report.columns, m_report.rows[i])), background);
         }
-        return m_y;
     }
 
 private:
@@ -223,8 +229,14 @@ private:
         m_first_on_page = true;
     }
 
-    void new_page() {
+    void turn_page() {
+        if (m_finish_page)
+            m_finish_page();
         m_writer.newPage();
+    }
+
+    void new_page() {
+        turn_page();
         m_y = 0.0;
         paint_heading();
     }
@@ -323,6 +335,7 @@ private:
     QFont m_font;
     const ReportState& m_report;
     TaskProgress* m_progress;
+    std::function<void()> m_finish_page;
     std::vector<double> m_widths;
     LaidRow m_heading;
     double m_left = 0.0;
@@ -445,7 +458,8 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
 double paint_report_table(QPainter& painter, QPdfWriter& writer, const QFont& font,
                           const ReportState& table, double top, TaskProgress* progress) {
     ReportTablePainter painting(painter, writer, font, table, progress);
-    return painting.paint(top);
+    painting.paint(top);
+    return painting.bottom();
 }
 
 QString report_pdf_font_family() {
@@ -608,6 +622,233 @@ void write_report_workbook(const ReportState& report, const QString& path, TaskP
         throw ReportExportError(error_text(closed, path, system_error));
     if (!output.commit())
         throw ReportExportError(file_failure_text(path, output.error_string()));
+}
+
+// --- Documents of one table between lines of text ----------------------------------------
+
+namespace {
+
+QString document_cell_text(const QVariant& value) {
+    return is_number(value) ? format_money(value) : value.toString();
+}
+
+// Makes the folder of `path`; throws ReportExportError with the system's reason.
+void make_folder_of(const QString& path) {
+    const QFileInfo target(path);
+    errno = 0;
+    if (!QDir().mkpath(target.absolutePath())) {
+        const int system_error = errno;
+        throw ReportExportError(
+            QDir::toNativeSeparators(target.absolutePath()) + QStringLiteral("\n") +
+            (system_error != 0 ? QString::fromLocal8Bit(std::strerror(system_error))
+                               : tr_text("Ο φάκελος δεν μπόρεσε να δημιουργηθεί.")));
+    }
+}
+
+} // namespace
+
+QString write_table_document_pdf(const TableDocument& document, const QString& path,
+                                 TaskProgress* progress) {
+    make_folder_of(path);
+    if (progress)
+        progress->set_total(2 * qint64(document.rows.size()));
+    const QString family = report_pdf_font_family();
+    // The painter lays out texts; the rows become texts once, as the PDF shows them.
+    ReportState table;
+    table.title = document.title;
+    table.columns = document.columns;
+    table.rows.reserve(document.rows.size());
+    for (const QVariantList& row : document.rows) {
+        QVariantList texts;
+        texts.reserve(row.size());
+        for (const QVariant& value : row)
+            texts.append(document_cell_text(value));
+        table.rows.append(std::move(texts));
+    }
+
+    ReplacementFile output(path);
+    if (!output.open())
+        throw ReportExportError(file_failure_text(path, output.error_string()));
+    {
+        QPdfWriter writer(&output.file());
+        writer.setResolution(RESOLUTION);
+        // The bottom margin holds the page number.
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                         QMarginsF(10, 10, 10, 16), QPageLayout::Millimeter));
+        writer.setTitle(document.title);
+        writer.setCreator(QStringLiteral("CasovelOne"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                    tr_text("Η εγγραφή του PDF δεν μπόρεσε να ξεκινήσει."));
+        const double width = writer.width();
+        const double height = writer.height();
+        QFont page_font(family);
+        page_font.setPointSizeF(8);
+        int page = 1;
+        const auto finish_page = [&] {
+            painter.save();
+            painter.setFont(page_font);
+            painter.setPen(QColor("#64748B"));
+            painter.drawText(QRectF(0, height + mm(4), width, pt(12)), Qt::AlignCenter,
+                             document.page_text.arg(page));
+            painter.restore();
+            ++page;
+        };
+        double y = 0.0;
+        // Lines of text, each wrapped to the page width, turning the page when one no longer
+        // fits.
+        const auto paint_lines = [&](const QStringList& lines, const QFont& font) {
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            for (const QString& text : lines) {
+                const Laid laid = lay_out(text, font, &writer, width);
+                if (y + laid.height > height && y > 0.0) {
+                    finish_page();
+                    writer.newPage();
+                    y = 0.0;
+                }
+                laid.layout->draw(&painter, QPointF(0, y));
+                y += laid.height + pt(2);
+            }
+        };
+
+        QFont title_font(family);
+        title_font.setPointSizeF(16);
+        title_font.setBold(true);
+        paint_lines({document.title}, title_font);
+        y += pt(4);
+        QFont line_font(family);
+        line_font.setPointSizeF(9);
+        paint_lines(document.lines_before, line_font);
+        y += mm(3);
+
+        QFont cell_font(family);
+        cell_font.setPointSizeF(7.5);
+        ReportTablePainter painter_of_table(painter, writer, cell_font, table, progress);
+        painter_of_table.set_page_finisher(finish_page);
+        painter_of_table.paint(y);
+        y = painter_of_table.bottom() + mm(4);
+        QFont after_font(family);
+        after_font.setPointSizeF(9.5);
+        paint_lines(document.lines_after, after_font);
+        finish_page();
+        if (!painter.end())
+            throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
+                                    tr_text("Το αρχείο δεν μπόρεσε να γραφτεί."));
+    }
+    if (!output.commit())
+        throw ReportExportError(file_failure_text(path, output.error_string()));
+    return path;
+}
+
+void write_table_document_workbook(const TableDocument& document, const QString& path,
+                                   TaskProgress* progress) {
+    make_folder_of(path);
+    if (progress)
+        progress->set_total(qint64(document.rows.size()));
+    ReplacementFile output(path);
+    if (!output.open())
+        throw ReportExportError(file_failure_text(path, output.error_string()));
+    output.file().close();
+    const QByteArray file = QDir::toNativeSeparators(output.temporary_path()).toUtf8();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    Workbook workbook;
+    workbook.book = workbook_new_opt(file.constData(), &options);
+    if (!workbook.book)
+        throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
+    // A sheet name holds at most 31 characters and none of []:*?/\ .
+    QString sheet_name = document.sheet_name;
+    sheet_name.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
+    workbook.sheet =
+        workbook_add_worksheet(workbook.book, sheet_name.left(31).toUtf8().constData());
+    if (!workbook.sheet)
+        throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
+    lxw_worksheet* sheet = workbook.sheet;
+    lxw_format* title = workbook_add_format(workbook.book);
+    format_set_bold(title);
+    format_set_font_size(title, 14);
+    lxw_format* heading = workbook_add_format(workbook.book);
+    format_set_bold(heading);
+    format_set_font_color(heading, 0xFFFFFF);
+    format_set_pattern(heading, LXW_PATTERN_SOLID);
+    format_set_bg_color(heading, 0x2563EB);
+    format_set_align(heading, LXW_ALIGN_CENTER);
+    lxw_format* money = workbook_add_format(workbook.book);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format* strong = workbook_add_format(workbook.book);
+    format_set_bold(strong);
+
+    const auto check = [&](lxw_error error) {
+        if (error != LXW_NO_ERROR)
+            throw ReportExportError(error_text(error, path));
+    };
+    const int columns = int(document.columns.size());
+    std::vector<int> chars(std::max(columns, 1), 0);
+    lxw_row_t row_number = 0;
+    // Lines of text sit in the first column and spill over the empty cells beside them.
+    const auto write_line = [&](const QString& text, lxw_format* format) {
+        if (!text.isEmpty())
+            check(worksheet_write_string(sheet, row_number, 0, text.toUtf8().constData(), format));
+        ++row_number;
+    };
+    write_line(document.title, title);
+    for (const QString& line : document.lines_before)
+        write_line(line, nullptr);
+    ++row_number;
+    const lxw_row_t heading_row = row_number;
+    for (int c = 0; c < columns; ++c) {
+        check(worksheet_write_string(sheet, row_number, lxw_col_t(c),
+                                     document.columns[c].toUtf8().constData(), heading));
+        chars[size_t(c)] = std::max(chars[size_t(c)], cell_chars(document.columns[c]));
+    }
+    for (const QVariantList& row : document.rows) {
+        step(progress);
+        ++row_number;
+        for (int c = 0; c < columns && c < row.size(); ++c) {
+            const QVariant& value = row[c];
+            if (is_number(value))
+                check(worksheet_write_number(sheet, row_number, lxw_col_t(c), value.toDouble(),
+                                             money));
+            else if (!value.toString().isEmpty())
+                check(worksheet_write_string(sheet, row_number, lxw_col_t(c),
+                                             value.toString().toUtf8().constData(), nullptr));
+            chars[size_t(c)] = std::max(chars[size_t(c)], cell_chars(value) + 2);
+        }
+    }
+    row_number += 2;
+    for (const QString& line : document.lines_after)
+        write_line(line, strong);
+    for (int c = 0; c < columns; ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(chars[size_t(c)] + 3, 45),
+                             nullptr);
+    worksheet_freeze_panes(sheet, heading_row + 1, 0);
+    if (FILE* rows = sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows)))
+        throw ReportExportError(
+            file_failure_text(path, QString::fromLocal8Bit(std::strerror(errno))));
+    errno = 0;
+    const lxw_error closed = workbook.close();
+    const int system_error = errno;
+    if (closed != LXW_NO_ERROR)
+        throw ReportExportError(error_text(closed, path, system_error));
+    if (!output.commit())
+        throw ReportExportError(file_failure_text(path, output.error_string()));
+}
+
+QString reserve_report_file(const QString& folder, const QString& title, const QDateTime& when,
+                            const QString& extension) {
+    const QString name = _safe_report_filename(title) + QStringLiteral("_") +
+                         when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+                         QStringLiteral(".") + extension;
+    const QString wanted = QDir(folder).filePath(name);
+    make_folder_of(wanted);
+    QFile file;
+    if (open_new_numbered_file(file, wanted) == 0)
+        throw ReportExportError(QDir::toNativeSeparators(wanted) + QStringLiteral("\n") +
+                                file.errorString());
+    file.close();
+    return file.fileName();
 }
 
 } // namespace core

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 #include <stdexcept>
 
@@ -74,5 +77,41 @@ double paint_report_table(QPainter& painter, QPdfWriter& writer, const QFont& fo
 // The font family every text of a report PDF uses: the first of Arial, Calibri (Windows) and
 // DejaVu Sans that registers, else "Helvetica". Needs a running QGuiApplication.
 QString report_pdf_font_family();
+
+// A document of one table between lines of text, for exports of their own layout (the tenant
+// statement). Everything arrives in the language it is to be written in. A cell is a text, or
+// a double for an amount: a number in the workbook, "1.234,50 €" in the PDF.
+struct TableDocument {
+    QString title;
+    QString sheet_name;
+    QStringList lines_before;
+    QStringList columns;
+    QVector<QVariantList> rows;
+    QStringList lines_after;
+    // The page number at the foot of every PDF page, "%1" standing for the number.
+    QString page_text = QStringLiteral("%1");
+};
+
+// Writes the document as an A4 landscape PDF at `path` (creating its folder): the title, the
+// lines before, the table with its heading row repeated on every page, the lines after and
+// a page number at the foot of each page. Written beside `path` and moved into place when
+// complete, as the report PDF is; `progress` as there. Returns the path; throws
+// ReportExportError.
+QString write_table_document_pdf(const TableDocument& document, const QString& path,
+                                 TaskProgress* progress = nullptr);
+
+// Writes the document as a workbook of the one sheet `sheet_name`: the title in bold, the
+// lines before, the heading row (bold white on blue, frozen), the rows (amounts as numbers
+// with two decimals) and the lines after in bold. Constant-memory mode, written beside
+// `path` and moved into place as the report workbook is. Throws ReportExportError.
+void write_table_document_workbook(const TableDocument& document, const QString& path,
+                                   TaskProgress* progress = nullptr);
+
+// Takes a new file in `folder` (created when missing) for an export: the safe title, "_", the
+// local time as 2025-03-07_14-05-09, "." and `extension`, with "-2", "-3", ... before the
+// extension when the name is taken. The file is created empty so no later export takes it.
+// Throws ReportExportError when it cannot be created.
+QString reserve_report_file(const QString& folder, const QString& title, const QDateTime& when,
+                            const QString& extension);
 
 } // namespace core

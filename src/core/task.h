@@ -42,7 +42,15 @@ class TaskProgress {
 public:
     // The number of steps in all; 0 while unknown.
     void set_total(qint64 total) { m_total.store(total, std::memory_order_relaxed); }
-    void advance(qint64 steps = 1) { m_done.fetch_add(steps, std::memory_order_relaxed); }
+    void advance(qint64 steps = 1) {
+        m_done.fetch_add(steps, std::memory_order_relaxed);
+        notify();
+    }
+    // For work that knows where it stands rather than how many steps it took.
+    void set_done(qint64 done) {
+        m_done.store(done, std::memory_order_relaxed);
+        notify();
+    }
     qint64 done() const { return m_done.load(std::memory_order_relaxed); }
     qint64 total() const { return m_total.load(std::memory_order_relaxed); }
 
@@ -51,7 +59,19 @@ public:
     // Throws TaskCancelled once cancel() was called.
     void check() const;
 
+    // Called on the working thread after every advance() and set_done(); set it before the
+    // work starts. Tests use it to stop work at a chosen point.
+    void set_listener(std::function<void(TaskProgress&)> listener) {
+        m_listener = std::move(listener);
+    }
+
 private:
+    void notify() {
+        if (m_listener)
+            m_listener(*this);
+    }
+
+    std::function<void(TaskProgress&)> m_listener;
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_total{0};
     std::atomic<bool> m_cancel{false};

@@ -116,9 +116,10 @@ struct WalkedMonth {
 
 // Prices every waiting contract-month: one ledger walk per contract and stretch of months
 // (gaps of up to a year are walked through), so each contract's terms are read once per
-// stretch instead of once per month.
+// stretch instead of once per month. `paid` holds what the history's own rows add up to for
+// each month entry.
 void price_walked_months(MonthLedger& ledger, std::vector<WalkedMonth>& walked,
-                         PaymentHistory& history) {
+                         const std::vector<double>& paid, PaymentHistory& history) {
     std::sort(walked.begin(), walked.end(), [](const WalkedMonth& a, const WalkedMonth& b) {
         return a.contract_id != b.contract_id ? a.contract_id < b.contract_id : a.month < b.month;
     });
@@ -128,16 +129,17 @@ void price_walked_months(MonthLedger& ledger, std::vector<WalkedMonth>& walked,
                walked[end].month - walked[end - 1].month <= 12)
             ++end;
         std::size_t next = begin;
-        ledger.walk(walked[begin].contract_id, month_of_number(walked[begin].month),
-                    month_of_number(walked[end - 1].month), [&](const LedgerMonth& month) {
-                        const qint64 number = qint64(month.month.year()) * 12 +
-                                              (month.month.month() - 1);
-                        while (next < end && walked[next].month < number)
-                            ++next;
-                        if (next < end && walked[next].month == number)
-                            set_charge(history.months[size_t(walked[next].entry)], month.charge,
-                                       month.paid);
-                    });
+        ledger.walk_charges(
+            walked[begin].contract_id, month_of_number(walked[begin].month),
+            month_of_number(walked[end - 1].month), [&](const LedgerMonth& month) {
+                const qint64 number = month_number(month.month.year(), month.month.month());
+                while (next < end && walked[next].month < number)
+                    ++next;
+                if (next < end && walked[next].month == number) {
+                    const auto entry = size_t(walked[next].entry);
+                    set_charge(history.months[entry], month.charge, paid[entry]);
+                }
+            });
         begin = end;
     }
 }
@@ -169,7 +171,9 @@ private:
 
 PaymentHistory read_payment_history(Connection& connection) {
     PaymentHistory history;
-    MonthLedger ledger(connection);
+    // The month sums come from the rows read below (each payment is read anyway), so the
+    // ledger only prices the months.
+    MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
     const bool has_company = column_exists(connection, "tenants", "company_name");
 
     // The contracts that have both a property and a tenant, named once each; a payment of
@@ -204,6 +208,16 @@ PaymentHistory read_payment_history(Connection& connection) {
     // since it is the month of no other payment.
     QHash<qint64, qint32> month_index;
     std::vector<WalkedMonth> walked;
+    // Month entries under any other month text (an older one-digit month, stray text, none),
+    // priced by their text once every payment is added up.
+    struct TextMonth {
+        qint64 contract_id;
+        qint32 entry;
+        qint32 month_text;
+        bool month_missing;
+    };
+    std::vector<TextMonth> by_text;
+    std::vector<double> paid; // per month entry, the sum of its payments' amounts
     while (row.step()) {
         if (row.is_null(1))
             continue;
@@ -231,20 +245,24 @@ PaymentHistory read_payment_history(Connection& connection) {
                 month_missing ? std::nullopt
                               : program_month(QByteArrayView(month_text.data(),
                                                              qsizetype(month_text.size())));
-            if (number) {
+            if (number)
                 walked.push_back({contract_id, *number, index}); // priced below
-            } else {
-                const QString& month = history.text(payment.month_text);
-                set_charge(sums, ledger.charge(contract_id, month),
-                           month_missing ? 0.0 : ledger.paid(contract_id, month));
-            }
+            else
+                by_text.push_back({contract_id, index, payment.month_text, month_missing});
             entry = month_index.insert(key, index);
             history.months.push_back(sums);
+            paid.push_back(0.0);
         }
         payment.month = *entry;
+        paid[size_t(payment.month)] += payment.amount;
         history.payments.push_back(payment);
     }
-    price_walked_months(ledger, walked, history);
+    // Payments without a month are set against nothing paid, as their month is no month.
+    for (const TextMonth& month : by_text)
+        set_charge(history.months[size_t(month.entry)],
+                   ledger.charge(month.contract_id, history.text(month.month_text)),
+                   month.month_missing ? 0.0 : paid[size_t(month.entry)]);
+    price_walked_months(ledger, walked, paid, history);
     history.payments.shrink_to_fit();
     history.months.shrink_to_fit();
     return history;

@@ -7,11 +7,14 @@
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/common/record_form.h"
+#include "screens/statement/statement_window.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -176,7 +179,24 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
                                   .arg(m_rows.size()));
     footer->setObjectName("history_footer");
     footer->setStyleSheet("font-family: Arial; font-size: 9pt; color: #6b7280;");
-    layout->addWidget(footer);
+    auto* footer_row = new QHBoxLayout;
+    footer_row->addWidget(footer, 1);
+    auto* statement =
+        flat_button(history_text("Καρτέλα μισθωτή"), looks::history, "history_statement_button");
+    connect(statement, &QPushButton::clicked, this,
+            &ContractHistoryWindow::open_statement_for_selected);
+    footer_row->addWidget(statement);
+    layout->addLayout(footer_row);
+}
+
+void ContractHistoryWindow::open_statement_for_selected() {
+    const QVariant selected = m_table ? m_table->selected_id() : QVariant();
+    if (!selected.isValid()) {
+        m_dialogs.warning(this, history_text("Καρτέλα μισθωτή"),
+                          history_text("Επίλεξε πρώτα ένα συμφωνητικό από τη λίστα."));
+        return;
+    }
+    show_contract_statement(this, m_dialogs, selected.toLongLong());
 }
 
 void ContractHistoryWindow::open_files_for_selected() {

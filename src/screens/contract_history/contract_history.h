@@ -50,6 +50,8 @@ public:
     const QVector<HistoryRow>& rows() const { return m_rows; }
     // Opens every existing file of the selected contract.
     void open_files_for_selected();
+    // Opens the tenant statement of the selected contract.
+    void open_statement_for_selected();
 
 private:
     Dialogs& m_dialogs;

@@ -9,6 +9,7 @@
 #include "screens/common/data_table.h"
 #include "screens/common/date_entry.h"
 #include "screens/contracts/contract_attachments.h"
+#include "screens/statement/statement_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -445,7 +446,13 @@ QWidget* ContractsPage::build_list_card() {
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(10);
-    layout->addWidget(styled_label(tr("Καταχωρημένα συμφωνητικά"), 13, true, "#111827"));
+    auto* caption_row = new QHBoxLayout;
+    caption_row->addWidget(styled_label(tr("Καταχωρημένα συμφωνητικά"), 13, true, "#111827"), 1);
+    auto* statement = flat_button(tr("Καρτέλα μισθωτή"), "#7c3aed", "#ffffff");
+    statement->setObjectName("statement_button");
+    connect(statement, &QPushButton::clicked, this, &ContractsPage::open_statement);
+    caption_row->addWidget(statement);
+    layout->addLayout(caption_row);
 
     m_table = new DataTable({{"ID", 45, ColumnKind::UserData},
                              {"Ακίνητο", 180, ColumnKind::UserData},
@@ -462,6 +469,16 @@ QWidget* ContractsPage::build_list_card() {
     connect(m_table, &DataTable::row_activated, this,
             [this] { guarded([this] { load_selected_contract(); }); });
     return card;
+}
+
+void ContractsPage::open_statement() {
+    const QVariant selected = m_table->selected_id();
+    if (!selected.isValid()) {
+        m_dialogs.warning(this, tr("Καρτέλα μισθωτή"),
+                          tr("Επίλεξε πρώτα ένα συμφωνητικό από τη λίστα."));
+        return;
+    }
+    show_contract_statement(window(), m_dialogs, selected.toLongLong());
 }
 
 void ContractsPage::guarded(const std::function<void()>& handler) {

@@ -124,6 +124,8 @@ public:
     void save_contract();
     void load_selected_contract();
     void delete_contract();
+    // Opens the tenant statement of the contract selected in the list.
+    void open_statement();
 
     // Agreed amounts per year.
     void refresh_period_tree();

@@ -4,6 +4,7 @@
 #include "app/theme.h"
 #include "core/formats.h"
 #include "core/i18n.h"
+#include "database/rent.h"
 #include "screens/common/overview_widgets.h"
 
 #include <QFrame>
@@ -134,6 +135,23 @@ void RemindersPage::build() {
                         yellow_bg});
     deposit_table->set_rows(std::move(rows));
 
+    ModelTable* ended_table = nullptr;
+    QFrame* ended = create_table("ended_card", tr("Ληγμένα συμφωνητικά με οφειλή"),
+                                 {{"Συμφωνητικό", 240, ColumnKind::UserData},
+                                  {"Ενοικιαστής", 200, ColumnKind::UserData},
+                                  {"Λήξη", 95, ColumnKind::UserData},
+                                  {"Ληξιπρόθεσμη οφειλή", 110, ColumnKind::UserData},
+                                  {"Εγγύηση που κρατείται", 120, ColumnKind::UserData},
+                                  {"Καθαρό μετά την εγγύηση", 120, ColumnKind::UserData}},
+                                 6, {0, 1}, &ended_table);
+    rows.clear();
+    for (const EndedItem& item : m_data.ended_items)
+        rows.push_back({{QString("#%1 - %2").arg(item.contract_id).arg(item.property), item.tenant,
+                         core::date_text(item.end), money(item.arrears), money(item.deposit_held),
+                         money(item.net)},
+                        core::to_cents(item.net) > 0 ? red_bg : yellow_bg});
+    ended_table->set_rows(std::move(rows));
+
     ModelTable* expiry_table = nullptr;
     QFrame* expiry = create_table("expiry_card", tr("Λήξεις συμφωνητικών"),
                                   {{"Ημερομηνία", 100, ColumnKind::UserData},
@@ -170,6 +188,7 @@ void RemindersPage::build() {
     };
     layout->addWidget(wrap(rent, QMargins(30, 0, 30, 12)));
     layout->addWidget(wrap(deposit, QMargins(30, 0, 30, 12)));
+    layout->addWidget(wrap(ended, QMargins(30, 0, 30, 12)));
     auto* pair = new QWidget;
     auto* pair_layout = new QHBoxLayout(pair);
     pair_layout->setContentsMargins(30, 0, 30, 24);
@@ -224,6 +243,10 @@ QWidget* RemindersPage::build_stats() {
         create_stat_card("deposit_stat", tr("Συμπλήρωση εγγυήσεων"), money(m_data.deposit_total),
                          core::tr_text(QString("%1 συμφωνητικά").arg(m_data.deposit_items.size())),
                          colors::orange),
+        create_stat_card(
+            "ended_stat", tr("Οφειλές ληγμένων"), money(m_data.ended_total),
+            core::tr_text(QString("%1 ληγμένα συμφωνητικά").arg(m_data.ended_items.size())),
+            colors::red),
         create_stat_card("expiry_stat", tr("Λήξεις 60 ημερών"),
                          QString::number(m_data.expiry_items.size()),
                          tr("Συμφωνητικά που λήγουν σύντομα"), colors::blue),

@@ -3,11 +3,12 @@
 #include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
-#include "app/task_dialog.h"
+#include "app/progress.h"
 #include "app/theme.h"
 #include "core/archive_backup.h"
 #include "core/backup.h"
 #include "core/formats.h"
+#include "core/i18n.h"
 #include "core/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace ui {
 namespace {
@@ -38,6 +40,11 @@ namespace {
 // kinds of backup.
 const char* const RESTORE_FILTER =
     "CasovelOne backup (*.db *.zip);;SQLite backup (*.db);;ZIP (*.zip);;Όλα τα αρχεία (*.*)";
+
+// Said when the user stopped a long backup or restore.
+QString cancelled_text() {
+    return core::tr_text("Η εργασία ακυρώθηκε· δεν άλλαξε τίποτα.");
+}
 
 QString error_text(const std::exception& error) {
     if (const auto* db = dynamic_cast<const core::DbError*>(&error))
@@ -627,15 +634,18 @@ void SettingsPage::do_backup() {
 
 void SettingsPage::do_full_backup() {
     try {
-        QString target;
-        run_task(this, tr("Πλήρες αντίγραφο (με αρχεία)"), tr("Δημιουργία πλήρους αντιγράφου…"),
-                 [&target](const core::ArchiveProgress& progress) {
-                     target = core::create_full_backup(core::get_backups_folder(), progress);
-                 });
-        m_dialogs.information(this, QStringLiteral("Backup"),
-                              tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(target)));
-    } catch (const core::ArchiveCancelled& cancelled) {
-        m_dialogs.information(this, QStringLiteral("Backup"), cancelled.message());
+        const auto target = std::make_shared<QString>();
+        const QString folder = core::get_backups_folder();
+        const TaskOutcome outcome = run_with_progress(
+            m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
+            tr("Δημιουργία πλήρους αντιγράφου…"), [target, folder](core::TaskProgress& progress) {
+                *target = core::create_full_backup(folder, &progress);
+            });
+        if (outcome == TaskOutcome::Cancelled)
+            m_dialogs.information(this, QStringLiteral("Backup"), cancelled_text());
+        else
+            m_dialogs.information(this, QStringLiteral("Backup"),
+                                  tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(*target)));
     } catch (const std::exception& error) {
         m_dialogs.error(this, QStringLiteral("Backup"), error_text(error));
     }
@@ -657,11 +667,17 @@ void SettingsPage::do_restore() {
         QStringList renamed;
         QStringList removed;
         if (archive) {
-            core::ArchiveRestoreResult result;
-            run_task(this, tr("Επαναφορά"), tr("Επαναφορά αντιγράφου…"),
-                     [&result, &source](const core::ArchiveProgress& progress) {
-                         result = core::restore_full_backup(source, progress);
-                     });
+            const auto restored = std::make_shared<core::ArchiveRestoreResult>();
+            const TaskOutcome outcome = run_with_progress(
+                m_dialogs, this, tr("Επαναφορά"), tr("Επαναφορά αντιγράφου…"),
+                [restored, source](core::TaskProgress& progress) {
+                    *restored = core::restore_full_backup(source, &progress);
+                });
+            if (outcome == TaskOutcome::Cancelled) {
+                m_dialogs.information(this, tr("Επαναφορά"), cancelled_text());
+                return;
+            }
+            const core::ArchiveRestoreResult& result = *restored;
             safety =
                 result.safety_archive.isEmpty() ? result.safety_database : result.safety_archive;
             renamed = result.renamed;
@@ -681,8 +697,6 @@ void SettingsPage::do_restore() {
                                 "αρχεία του αντιγράφου πήραν νέο όνομα:\n%1")
                                  .arg(QDir::toNativeSeparators(renamed.join('\n')));
         m_dialogs.information(this, tr("Επαναφορά"), text);
-    } catch (const core::ArchiveCancelled& cancelled) {
-        m_dialogs.information(this, tr("Επαναφορά"), cancelled.message());
     } catch (const std::exception& error) {
         m_dialogs.error(this, tr("Επαναφορά"), error_text(error));
     }

@@ -6,6 +6,7 @@
 #include "screens/common/record_form.h"
 #include "screens/contract_history/contract_history.h"
 #include "screens/page.h"
+#include "screens/statement/statement_window.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -43,6 +44,9 @@ void TenantsPage::build() {
     auto* history = flat_button(tr("Ιστορικό Ενοικιάσεων"), looks::history, "history_button");
     connect(history, &QPushButton::clicked, this, &TenantsPage::open_tenant_history);
     parts.form_top->addWidget(history);
+    auto* statement = flat_button(tr("Καρτέλα μισθωτή"), looks::history, "statement_button");
+    connect(statement, &QPushButton::clicked, this, &TenantsPage::open_tenant_statement);
+    parts.form_top->addWidget(statement);
 
     const auto entry = [&parts](const QString& caption, const char* name) {
         auto* edit = new QLineEdit;
@@ -294,6 +298,14 @@ void TenantsPage::open_tenant_history() {
                           {.property_id = std::nullopt,
                            .tenant_id = m_selected_tenant_id,
                            .subject_label = name.isEmpty() ? tr("Ενοικιαστής") : name});
+}
+
+void TenantsPage::open_tenant_statement() {
+    // The tenant being edited, else the row selected in the table.
+    std::optional<qint64> tenant_id = m_selected_tenant_id;
+    if (const QVariant selected = m_table->selected_id(); !tenant_id && selected.isValid())
+        tenant_id = selected.toLongLong();
+    show_tenant_statement(window(), m_dialogs, tenant_id);
 }
 
 void TenantsPage::load_tenants() {

@@ -32,6 +32,8 @@ public:
     void delete_tenant();
     void clear_form();
     void open_tenant_history();
+    // The statements of every contract of the tenant being edited, newest first.
+    void open_tenant_statement();
     void load_tenants();
 
 private:

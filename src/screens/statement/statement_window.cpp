@@ -1,0 +1,392 @@
+#include "screens/statement/statement_window.h"
+
+#include "app/desktop.h"
+#include "app/dialogs.h"
+#include "app/progress.h"
+#include "app/theme.h"
+#include "core/clock.h"
+#include "core/formats.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "core/report_export.h"
+#include "core/statement_export.h"
+#include "screens/common/date_entry.h"
+#include "screens/common/overview_widgets.h"
+#include "screens/common/record_form.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+namespace ui {
+namespace {
+
+QString statement_text(const char* text) {
+    return QCoreApplication::translate("Statement", text);
+}
+
+// The text of an export failure: the program's sentence in the current language, then the
+// file and the system's reason as they are.
+QString export_failure(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error))
+        return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
+    return QString::fromUtf8(error.what());
+}
+
+QLabel* plain_label(const QString& text, const QString& style) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// Replaces what the grid shows with the lines, `columns` label/value pairs to a row.
+void fill_grid(QGridLayout* grid, const QVector<core::StatementLine>& lines, int columns,
+               const QString& object_prefix) {
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const int row = i / columns;
+        const int column = (i % columns) * 2;
+        auto* label =
+            plain_label(lines[i].label + QStringLiteral(":"), "color: #64748b; font-size: 9pt;");
+        auto* value = plain_label(lines[i].value, "color: #0f172a; font-size: 9pt; "
+                                                  "font-weight: bold;");
+        value->setObjectName(object_prefix + QString::number(i));
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(label, row, column, Qt::AlignTop);
+        grid->addWidget(value, row, column + 1, Qt::AlignTop);
+    }
+}
+
+QColor row_colour(core::StatementRowKind kind, const QVariantList& row) {
+    switch (kind) {
+    case core::StatementRowKind::Month: {
+        const double balance = row[core::StatementBalanceColumn].toDouble();
+        if (core::to_cents(balance) > 0)
+            return colors::red_bg;
+        return QColor("#ffffff");
+    }
+    case core::StatementRowKind::Payment:
+        return QColor("#f8fafc");
+    case core::StatementRowKind::Section:
+        return QColor("#e2e8f0");
+    case core::StatementRowKind::Advance:
+        return colors::blue_bg;
+    case core::StatementRowKind::Unmatched:
+        return colors::yellow_bg;
+    }
+    return {};
+}
+
+} // namespace
+
+StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
+                                 std::vector<core::StatementChoice> choices, qint64 initial)
+    : QDialog(parent), m_dialogs(dialogs), m_choices(std::move(choices)) {
+    setObjectName("statement_window");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    resize(1100, 760);
+    setStyleSheet("#statement_window { background: #ffffff; }");
+    setWindowTitle(statement_text(core::STATEMENT_TITLE));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(8);
+    auto* heading = plain_label(statement_text(core::STATEMENT_TITLE),
+                                "font-size: 14pt; font-weight: bold; color: #111827;");
+    heading->setObjectName("statement_heading");
+    layout->addWidget(heading);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(8);
+    controls->addWidget(plain_label(statement_text("Συμφωνητικό") + QStringLiteral(":"), ""));
+    m_contracts = new QComboBox;
+    m_contracts->setObjectName("statement_contract_combo");
+    int current = 0;
+    for (int i = 0; i < int(m_choices.size()); ++i) {
+        m_contracts->addItem(m_choices[size_t(i)].label, m_choices[size_t(i)].contract_id);
+        if (m_choices[size_t(i)].contract_id == initial)
+            current = i;
+    }
+    m_contracts->setCurrentIndex(current);
+    m_contracts->setMinimumContentsLength(28);
+    controls->addWidget(m_contracts, 1);
+    controls->addSpacing(12);
+    controls->addWidget(plain_label(statement_text("Εκκαθάριση στις") + QStringLiteral(":"), ""));
+    m_settle = new DateEntry;
+    m_settle->setObjectName("statement_settle_entry");
+    m_settle->set_width_chars(11);
+    controls->addWidget(m_settle);
+    auto* settle =
+        flat_button(statement_text("Εκκαθάριση"), looks::update, "statement_settle_button");
+    controls->addWidget(settle);
+    controls->addSpacing(12);
+    auto* pdf = flat_button(statement_text("Εξαγωγή PDF"), looks::save, "statement_pdf_button");
+    auto* excel =
+        flat_button(statement_text("Εξαγωγή Excel"), looks::save, "statement_excel_button");
+    controls->addWidget(pdf);
+    controls->addWidget(excel);
+    layout->addLayout(controls);
+
+    auto* header_frame = new QFrame;
+    header_frame->setObjectName("statement_header");
+    header_frame->setStyleSheet(
+        "QFrame#statement_header { background: #f8fafc; border: 1px solid #e2e8f0; }");
+    m_header = new QGridLayout(header_frame);
+    m_header->setContentsMargins(10, 8, 10, 8);
+    m_header->setHorizontalSpacing(10);
+    m_header->setVerticalSpacing(3);
+    m_header->setColumnStretch(1, 1);
+    m_header->setColumnStretch(3, 1);
+    layout->addWidget(header_frame);
+
+    m_table = new ModelTable({{"Μήνας", 80, ColumnKind::UserData},
+                              {"Ημερομηνία", 95, ColumnKind::UserData},
+                              {"Μίσθωμα", 95, ColumnKind::UserData},
+                              {"Ψηφιακό τέλος", 95, ColumnKind::UserData},
+                              {"Οφειλή μήνα", 95, ColumnKind::UserData},
+                              {"Πληρωμή", 95, ColumnKind::UserData},
+                              {"Τρόπος", 110, ColumnKind::UserData},
+                              {"Αριθμός αναφοράς", 140, ColumnKind::UserData},
+                              {"Υπόλοιπο μήνα", 100, ColumnKind::UserData},
+                              {"Τρέχον υπόλοιπο", 110, ColumnKind::UserData}},
+                             0);
+    m_table->setObjectName("statement_table");
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    share_width(m_table, {7});
+    layout->addWidget(m_table, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(14);
+    auto* totals_frame = new QFrame;
+    totals_frame->setObjectName("statement_totals");
+    totals_frame->setStyleSheet(
+        "QFrame#statement_totals { background: #f8fafc; border: 1px solid #e2e8f0; }");
+    auto* totals_layout = new QVBoxLayout(totals_frame);
+    totals_layout->setContentsMargins(10, 8, 10, 8);
+    totals_layout->addWidget(plain_label(statement_text("Σύνολα"),
+                                         "font-weight: bold; color: #0f172a; font-size: 10pt;"));
+    m_totals = new QGridLayout;
+    m_totals->setVerticalSpacing(3);
+    m_totals->setColumnStretch(1, 1);
+    totals_layout->addLayout(m_totals);
+    totals_layout->addStretch(1);
+    bottom->addWidget(totals_frame, 1);
+
+    auto* settlement_frame = new QFrame;
+    settlement_frame->setObjectName("statement_settlement");
+    settlement_frame->setStyleSheet(
+        "QFrame#statement_settlement { background: #fffbeb; border: 1px solid #fde68a; }");
+    auto* settlement_layout = new QVBoxLayout(settlement_frame);
+    settlement_layout->setContentsMargins(10, 8, 10, 8);
+    m_settlement_title = plain_label(statement_text("Εκκαθάριση μίσθωσης"),
+                                     "font-weight: bold; color: #92400e; font-size: 10pt;");
+    settlement_layout->addWidget(m_settlement_title);
+    m_settlement = new QGridLayout;
+    m_settlement->setVerticalSpacing(3);
+    m_settlement->setColumnStretch(1, 1);
+    settlement_layout->addLayout(m_settlement);
+    settlement_layout->addStretch(1);
+    bottom->addWidget(settlement_frame, 1);
+    layout->addLayout(bottom);
+
+    connect(m_contracts, &QComboBox::currentIndexChanged, this, [this] {
+        // Another lease: the settlement day typed for the previous one does not carry over.
+        m_settle->clear();
+        load();
+    });
+    connect(settle, &QPushButton::clicked, this, [this] { load(); });
+    connect(pdf, &QPushButton::clicked, this, &StatementWindow::export_pdf);
+    connect(excel, &QPushButton::clicked, this, &StatementWindow::export_excel);
+}
+
+bool StatementWindow::load() {
+    const qint64 contract_id = m_contracts->currentData().toLongLong();
+    std::optional<QDate> settle_at;
+    const QString typed = m_settle->text().trimmed();
+    if (!typed.isEmpty()) {
+        settle_at = core::parse_date(typed);
+        if (!settle_at) {
+            m_dialogs.warning(this, statement_text(core::STATEMENT_TITLE),
+                              statement_text("Η ημερομηνία εκκαθάρισης πρέπει να είναι στη "
+                                             "μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
+            m_settle->line_edit()->setFocus();
+            return false;
+        }
+    }
+    try {
+        m_statement = core::build_statement(contract_id, settle_at);
+    } catch (const core::StatementError& error) {
+        m_dialogs.error(this, statement_text(core::STATEMENT_TITLE),
+                        core::tr_text(error.message()));
+        return false;
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, statement_text("Σφάλμα βάσης δεδομένων"),
+                        statement_text("Δεν ήταν δυνατή η φόρτωση της καρτέλας.") + "\n\n" +
+                            QString::fromUtf8(error.what()));
+        return false;
+    }
+    try {
+        show_statement();
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, statement_text("Σφάλμα"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
+
+void StatementWindow::show_statement() {
+    const core::ContractStatement& statement = *m_statement;
+    setWindowTitle(statement_text(core::STATEMENT_TITLE) + QStringLiteral(" — ") +
+                   statement.header.tenant_label());
+    fill_grid(m_header, core::statement_header_lines(statement), 2, "statement_header_value_");
+
+    QVector<core::StatementRowKind> kinds;
+    const QVector<QVariantList> rows = core::statement_rows(statement, &kinds);
+    std::vector<TableRow> shown;
+    shown.reserve(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList texts;
+        for (const QVariant& value : rows[i])
+            texts << (value.typeId() == QMetaType::Double ? core::format_money(value)
+                                                          : value.toString());
+        shown.push_back({texts, row_colour(kinds[i], rows[i])});
+    }
+    m_table->set_rows(std::move(shown));
+
+    fill_grid(m_totals, core::statement_total_lines(statement), 1, "statement_total_value_");
+    const QVector<core::StatementLine> settlement = core::settlement_lines(statement);
+    m_settlement_title->parentWidget()->setVisible(!settlement.isEmpty());
+    fill_grid(m_settlement, settlement, 1, "statement_settlement_value_");
+}
+
+void StatementWindow::export_pdf() {
+    export_file(true);
+}
+
+void StatementWindow::export_excel() {
+    export_file(false);
+}
+
+void StatementWindow::export_file(bool pdf) {
+    const QString action = pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel");
+    if (!m_statement)
+        return;
+    // Fonts are registered here, on the interface thread, before the work needs them.
+    core::report_pdf_font_family();
+    std::shared_ptr<const core::TableDocument> document;
+    QString path;
+    try {
+        // The texts are made here, in the interface language, before the work starts.
+        document =
+            std::make_shared<const core::TableDocument>(core::statement_document(*m_statement));
+        path = core::reserve_report_file(core::get_reports_folder(),
+                                         core::statement_file_title(*m_statement), core::now(),
+                                         pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, export_failure(error));
+        return;
+    }
+    bool written = false;
+    try {
+        const TaskOutcome outcome = run_with_progress(
+            m_dialogs, this, action,
+            pdf ? statement_text("Δημιουργία PDF…") : statement_text("Εξαγωγή σε Excel…"),
+            [document, path, pdf](core::TaskProgress& progress) {
+                if (pdf)
+                    core::write_table_document_pdf(*document, path, &progress);
+                else
+                    core::write_table_document_workbook(*document, path, &progress);
+            });
+        written = outcome == TaskOutcome::Completed;
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, export_failure(error));
+    }
+    if (!written) {
+        // The name taken for this file is released; nothing else was there.
+        QFile::remove(path);
+        return;
+    }
+    m_last_export = path;
+    if (!open_document(m_dialogs, path))
+        m_dialogs.error(this, action,
+                        statement_text("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" +
+                            QDir::toNativeSeparators(path));
+}
+
+namespace {
+
+StatementWindow* open_window(QWidget* parent, Dialogs& dialogs,
+                             std::vector<core::StatementChoice> choices, qint64 initial) {
+    auto* window = new StatementWindow(parent, dialogs, std::move(choices), initial);
+    if (!window->load()) {
+        delete window;
+        return nullptr;
+    }
+    window->show();
+    window->raise();
+    return window;
+}
+
+} // namespace
+
+StatementWindow* show_contract_statement(QWidget* parent, Dialogs& dialogs, qint64 contract_id) {
+    std::optional<core::StatementChoice> choice;
+    try {
+        choice = core::contract_statement_choice(contract_id);
+    } catch (const std::exception& error) {
+        dialogs.error(parent, statement_text("Σφάλμα βάσης δεδομένων"),
+                      statement_text("Δεν ήταν δυνατή η φόρτωση της καρτέλας.") + "\n\n" +
+                          QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+    if (!choice) {
+        dialogs.warning(parent, statement_text(core::STATEMENT_TITLE),
+                        statement_text(core::STATEMENT_NOT_FOUND));
+        return nullptr;
+    }
+    return open_window(parent, dialogs, {*choice}, contract_id);
+}
+
+StatementWindow* show_tenant_statement(QWidget* parent, Dialogs& dialogs,
+                                       std::optional<qint64> tenant_id) {
+    if (!tenant_id) {
+        dialogs.warning(parent, statement_text(core::STATEMENT_TITLE),
+                        statement_text("Επίλεξε πρώτα έναν ενοικιαστή από τον πίνακα."));
+        return nullptr;
+    }
+    std::vector<core::StatementChoice> choices;
+    try {
+        choices = core::tenant_statement_choices(*tenant_id);
+    } catch (const std::exception& error) {
+        dialogs.error(parent, statement_text("Σφάλμα βάσης δεδομένων"),
+                      statement_text("Δεν ήταν δυνατή η φόρτωση της καρτέλας.") + "\n\n" +
+                          QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+    if (choices.empty()) {
+        dialogs.information(parent, statement_text(core::STATEMENT_TITLE),
+                            statement_text("Ο ενοικιαστής δεν έχει συμφωνητικά."));
+        return nullptr;
+    }
+    const qint64 newest = choices.front().contract_id;
+    return open_window(parent, dialogs, std::move(choices), newest);
+}
+
+} // namespace ui

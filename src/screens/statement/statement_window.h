@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/statement.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+
+namespace ui {
+
+class DateEntry;
+class Dialogs;
+class ModelTable;
+
+// The tenant statement of a contract ("Καρτέλα μισθωτή"): a non-modal window over the main
+// window with a chooser of the contracts it was opened for, the statement's header, its table
+// of months and payments, the totals and the end-of-lease settlement, and exports to PDF and
+// to a workbook in the Reports folder. A lease still running is settled at a day typed in the
+// settlement field; an ended one is settled at its end.
+class StatementWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `choices` must not be empty; the one with `initial` (else the first) is shown.
+    StatementWindow(QWidget* parent, Dialogs& dialogs, std::vector<core::StatementChoice> choices,
+                    qint64 initial);
+
+    // Builds the statement of the chosen contract at the settlement day typed (today when the
+    // field is empty). A refused day or a database failure is shown in a box and the window
+    // keeps what it showed. True when built.
+    bool load();
+    // Writes the statement into the Reports folder under a new name and opens it.
+    void export_pdf();
+    void export_excel();
+
+    QComboBox* contract_combo() const { return m_contracts; }
+    DateEntry* settle_entry() const { return m_settle; }
+    ModelTable* table() const { return m_table; }
+    const std::optional<core::ContractStatement>& statement() const { return m_statement; }
+    // The file the last export wrote; empty before one succeeds.
+    QString last_export() const { return m_last_export; }
+
+private:
+    void show_statement();
+    void export_file(bool pdf);
+
+    Dialogs& m_dialogs;
+    std::vector<core::StatementChoice> m_choices;
+    std::optional<core::ContractStatement> m_statement;
+    QString m_last_export;
+
+    QComboBox* m_contracts = nullptr;
+    DateEntry* m_settle = nullptr;
+    QGridLayout* m_header = nullptr;
+    ModelTable* m_table = nullptr;
+    QGridLayout* m_totals = nullptr;
+    QLabel* m_settlement_title = nullptr;
+    QGridLayout* m_settlement = nullptr;
+};
+
+// The statement of one contract (the contracts page, the contract history window). A missing
+// contract or a database failure is shown in a box and gives nullptr.
+StatementWindow* show_contract_statement(QWidget* parent, Dialogs& dialogs, qint64 contract_id);
+
+// The statements of every contract of a tenant, newest first, the newest shown. Without a
+// tenant, or for a tenant without contracts, a box says so and nullptr is returned.
+StatementWindow* show_tenant_statement(QWidget* parent, Dialogs& dialogs,
+                                       std::optional<qint64> tenant_id);
+
+} // namespace ui
