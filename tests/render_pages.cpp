@@ -72,8 +72,9 @@ private slots:
                     QGuiApplication::primaryScreen()->grabWindow(0).save(
                         QDir(folder).filePath("screen_" + name + ".png"));
             };
-            for (const QString key : {"dashboard", "properties", "tenants", "contracts", "payments",
-                                      "reminders", "reports", "expenses", "receipts", "settings"}) {
+            for (const QString key :
+                 {"dashboard", "properties", "tenants", "contracts", "payments", "reminders",
+                  "reports", "tax_year", "expenses", "receipts", "settings"}) {
                 window.open_page_by_key(key);
                 // Let deferred layout requests settle, as they do in the running program.
                 QTest::qWait(screen ? 400 : 100);

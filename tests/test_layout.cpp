@@ -52,8 +52,9 @@ const WindowSize SIZES[] = {
     {"en", 1366, 768},
 };
 
-const char* const PAGES[] = {"dashboard", "properties", "tenants", "contracts", "payments",
-                             "reminders", "reports",    "expenses", "receipts", "settings"};
+const char* const PAGES[] = {"dashboard", "properties", "tenants", "contracts",
+                             "payments",  "reminders",  "reports", "tax_year",
+                             "expenses",  "receipts",   "settings"};
 
 QString describe(const QWidget* widget) {
     QString text = QString::fromLatin1(widget->metaObject()->className());

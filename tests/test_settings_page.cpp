@@ -432,7 +432,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(core::get_language(), QString("en"));
         QCOMPARE(window.menu_rows().at(1).label, QString("Properties"));
-        QCOMPARE(window.menu_rows().at(9).label, QString("Settings"));
+        QCOMPARE(window.menu_rows().at(7).label, QString("Tax year"));
+        QCOMPARE(window.menu_rows().last().label, QString("Settings"));
         QCOMPARE(window.active_menu(), QString("Dashboard"));
         QVERIFY(!window.content_area()->findChild<ui::SettingsPage*>());
         core::set_language("el");

@@ -59,13 +59,13 @@ private slots:
     }
     void cleanup() { m_data.reset(); }
 
-    void startsInTheStoredLanguageWithTenRows() {
+    void startsInTheStoredLanguageWithEveryRow() {
         ui::MainWindow window(m_dialogs);
         QCOMPARE(core::get_language(), QString("en"));
-        QCOMPARE(window.menu_rows().size(), 10);
-        QCOMPARE(labels_of(window),
-                 QStringList({"Dashboard", "Properties", "Tenants", "Contracts", "Payments",
-                              "Reminders", "Reports", "Expenses", "Receipts", "Settings"}));
+        QCOMPARE(window.menu_rows().size(), 11);
+        QCOMPARE(labels_of(window), QStringList({"Dashboard", "Properties", "Tenants", "Contracts",
+                                                 "Payments", "Reminders", "Reports", "Tax year",
+                                                 "Expenses", "Receipts", "Settings"}));
         QVERIFY(window.exit_button()->text().endsWith("Exit"));
         // Room on a 1024 x 768 screen for the frame of the window and a taskbar.
         QCOMPARE(window.minimumSize(), QSize(1000, 640));
@@ -79,7 +79,8 @@ private slots:
         }
         ui::MainWindow window(m_dialogs);
         QCOMPARE(window.menu_rows().at(1).label, QString("Ακίνητα"));
-        QCOMPARE(window.menu_rows().at(7).label, QString("Έξοδα"));
+        QCOMPARE(window.menu_rows().at(7).label, QString("Φορολογικό έτος"));
+        QCOMPARE(window.menu_rows().at(8).label, QString("Έξοδα"));
         QVERIFY(window.exit_button()->text().endsWith("Έξοδος"));
     }
 
@@ -91,7 +92,8 @@ private slots:
         window.apply_runtime_settings();
         QCOMPARE(labels_of(window),
                  QStringList({"Dashboard", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά", "Πληρωμές",
-                              "Υπενθυμίσεις", "Αναφορές", "Έξοδα", "Αποδείξεις", "Ρυθμίσεις"}));
+                              "Υπενθυμίσεις", "Αναφορές", "Φορολογικό έτος", "Έξοδα", "Αποδείξεις",
+                              "Ρυθμίσεις"}));
         QCOMPARE(window.exit_button()->text(), QString("  ×    Έξοδος"));
         QCOMPARE(window.active_menu(), QString("Dashboard"));
 

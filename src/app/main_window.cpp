@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ui {
 namespace {
@@ -34,18 +35,22 @@ struct PageEntry {
     const char* icon;
 };
 
-// Registry order: nine page rows, then the settings row.
+// Registry order: the page rows, then the settings row (last).
 const PageEntry PAGE_ROWS[] = {
-    {"dashboard", "🏠"},   {"properties", "🏢"},    {"tenants", "👥"}, {"contracts", "📄"},
-    {"payments", "💶"},    {"reminders", "🔔"},     {"reports", "📈"}, {"expenses", "💸"},
-    {"receipts", "🧾"}, {"settings", "⚙️"},
+    {"dashboard", "🏠"}, {"properties", "🏢"},  {"tenants", "👥"},       {"contracts", "📄"},
+    {"payments", "💶"},  {"reminders", "🔔"},   {"reports", "📈"},       {"tax_year", "🧮"},
+    {"expenses", "💸"},  {"receipts", "🧾"}, {"settings", "⚙️"},
 };
+constexpr int PAGE_ROW_COUNT = int(std::size(PAGE_ROWS)) - 1;
+constexpr int SETTINGS_ROW = PAGE_ROW_COUNT;
 
 QString row_label(const QString& key, const QString& language) {
     if (key == "expenses")
         return language == "en" ? "Expenses" : "Έξοδα";
     if (key == "receipts")
         return language == "en" ? "Receipts" : "Αποδείξεις";
+    if (key == "tax_year")
+        return language == "en" ? "Tax year" : "Φορολογικό έτος";
     return core::tr(key);
 }
 
@@ -185,7 +190,7 @@ QWidget* MainWindow::build_sidebar() {
     auto* menu_layout = new QVBoxLayout(menu_panel);
     menu_layout->setContentsMargins(0, 0, 0, 0);
     menu_layout->setSpacing(0);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < PAGE_ROW_COUNT; ++i)
         create_menu_row(menu_layout, PAGE_ROWS[i].key, row_label(PAGE_ROWS[i].key, m_language),
                         QString::fromUtf8(PAGE_ROWS[i].icon));
     menu_layout->addStretch(1);
@@ -197,7 +202,7 @@ QWidget* MainWindow::build_sidebar() {
     bottom_layout->setContentsMargins(0, 0, 0, 0);
     bottom_layout->setSpacing(0);
     create_menu_row(bottom_layout, "settings", row_label("settings", m_language),
-                    QString::fromUtf8(PAGE_ROWS[9].icon));
+                    QString::fromUtf8(PAGE_ROWS[SETTINGS_ROW].icon));
     m_folder_row = create_action_row(bottom_layout, tr("Άνοιγμα Φακέλου CasovelOne"),
                                      QString::fromUtf8("📂"), [this] { open_casovelone_folder(); });
     layout->addWidget(bottom);
@@ -355,14 +360,23 @@ void MainWindow::fit_sidebar() {
     // without scrolling the menu; below its smallest size the menu scrolls.
     if (!m_sidebar || m_rows.isEmpty())
         return;
-    int others = m_sidebar->layout()->contentsMargins().top() +
-                 m_sidebar->layout()->contentsMargins().bottom();
-    for (const QWidget* part : std::as_const(m_sidebar_fixed))
-        others += part->sizeHint().height();
-    const int row_height = m_rows.first().panel->parentWidget()->sizeHint().height();
-    const int menu = m_menu_scroll->widget()->minimumSizeHint().height() + row_height;
-    // The sidebar runs the window's full height; its own height is not laid out yet here.
-    const int logo_height = std::clamp(height() - others - menu, 56, 210);
+    // The room left for the logo, the sidebar running the window's full height (its own
+    // height is not laid out yet here).
+    const auto logo_room = [this] {
+        int others = m_sidebar->layout()->contentsMargins().top() +
+                     m_sidebar->layout()->contentsMargins().bottom();
+        for (const QWidget* part : std::as_const(m_sidebar_fixed))
+            others += part->sizeHint().height();
+        const int row_height = m_rows.first().panel->parentWidget()->sizeHint().height();
+        const int menu = m_menu_scroll->widget()->minimumSizeHint().height() + row_height;
+        return height() - others - menu;
+    };
+    // On a short screen the rows close up before the menu has to scroll.
+    constexpr int SMALLEST_LOGO = 56;
+    set_compact_rows(false);
+    if (logo_room() < SMALLEST_LOGO)
+        set_compact_rows(true);
+    const int logo_height = std::clamp(logo_room(), SMALLEST_LOGO, 210);
     if (m_logo_area->height() != logo_height || m_logo_area->minimumHeight() != logo_height) {
         m_logo_area->setFixedHeight(logo_height);
         if (!m_logo_pixmap.isNull()) {
@@ -373,6 +387,23 @@ void MainWindow::fit_sidebar() {
         }
     }
     show_active_row();
+}
+
+void MainWindow::set_compact_rows(bool compact) {
+    if (compact == m_compact_rows)
+        return;
+    m_compact_rows = compact;
+    const int room = compact ? 5 : 9;
+    QVector<MenuRow*> rows;
+    for (MenuRow& row : m_rows)
+        rows << &row;
+    rows << &m_folder_row;
+    for (MenuRow* row : std::as_const(rows)) {
+        if (row->icon)
+            row->icon->setContentsMargins(10, room, 8, room);
+        if (row->text)
+            row->text->setContentsMargins(row->icon ? 0 : 10, room, 0, room);
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -400,8 +431,9 @@ void MainWindow::show_page(const QString& key) {
         {"dashboard", show_dashboard}, {"properties", show_properties},
         {"tenants", show_tenants},     {"contracts", show_contracts},
         {"payments", show_payments},   {"reminders", show_reminders},
-        {"reports", show_reports},     {"expenses", show_expenses},
-        {"receipts", show_receipts},   {"settings", show_settings},
+        {"reports", show_reports},     {"tax_year", show_tax_year},
+        {"expenses", show_expenses},   {"receipts", show_receipts},
+        {"settings", show_settings},
     };
     Application::guard(m_dialogs, this, "Σφάλμα", [&] {
         if (key == "dashboard")

@@ -73,6 +73,8 @@ private:
     void read_settings();
     // Gives the logo what height the rows leave over.
     void fit_sidebar();
+    // Rows with less room above and below their texts, for a screen too short for them all.
+    void set_compact_rows(bool compact);
     // Scrolls the menu, when it scrolls at all, to the active row.
     void show_active_row();
 
@@ -88,6 +90,7 @@ private:
     QPushButton* m_exit_button = nullptr;
     QVector<MenuRow> m_rows;
     MenuRow m_folder_row;
+    bool m_compact_rows = false;
     QString m_active_menu;
     QMap<QString, QString> m_settings;
     QString m_language = "el";

@@ -495,6 +495,13 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
     return file.fileName();
 }
 
+double paint_report_table(QPainter& painter, QPdfWriter& writer, const QFont& font,
+                          const ReportState& table, double top, TaskProgress* progress) {
+    ReportTablePainter painting(painter, writer, font, table, progress);
+    painting.paint(top);
+    return painting.bottom();
+}
+
 QString report_pdf_font_family() {
     static const QString family = [] {
         const char* const candidates[] = {"C:/Windows/Fonts/arial.ttf",
@@ -590,8 +597,7 @@ QString _create_report_pdf(const ReportState& report, const ReportScope& scope, 
 
         QFont cell_font(family);
         cell_font.setPointSizeF(7);
-        ReportTablePainter table(painter, writer, cell_font, report, progress);
-        table.paint(y);
+        paint_report_table(painter, writer, cell_font, report, y, progress);
         if (!painter.end())
             throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
                                     tr_text("Το αρχείο δεν μπόρεσε να γραφτεί."));

@@ -10,6 +10,10 @@
 
 #include <stdexcept>
 
+class QFont;
+class QPainter;
+class QPdfWriter;
+
 namespace core {
 
 class TaskProgress;
@@ -78,6 +82,13 @@ QString _create_report_pdf(const ReportState& report, const ReportScope& scope, 
 // holds it open, or a text is over the workbook's 32,767-character limit for a cell).
 void write_report_workbook(const ReportState& report, const ReportScope& scope, const QString& path,
                            TaskProgress* progress = nullptr);
+
+// Paints `table` (its columns and rows, each cell shown as report_cell_text shows it under its
+// heading) as the report PDF paints its table: centred, the heading row repeated on every
+// page, from the height `top` in the writer's device units, turning pages as needed. One
+// progress step per row, twice. Returns the height where the table ends on the last page.
+double paint_report_table(QPainter& painter, QPdfWriter& writer, const QFont& font,
+                          const ReportState& table, double top, TaskProgress* progress = nullptr);
 
 // The font family every text of a report PDF uses: the first of Arial, Calibri (Windows) and
 // DejaVu Sans that registers, else "Helvetica". Needs a running QGuiApplication.

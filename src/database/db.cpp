@@ -342,6 +342,14 @@ void create_database() {
                     "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_expenses_property ON expenses(property_id)");
 
+    // What the landlord read on the tax authority's pre-filled form, per year and contract.
+    connection.exec("CREATE TABLE IF NOT EXISTS tax_prefilled_amounts ("
+                    "tax_year INTEGER NOT NULL, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "amount REAL NOT NULL, "
+                    "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                    "PRIMARY KEY (tax_year, contract_id))");
+
     static const std::pair<const char*, const char*> defaults[] = {
         {"language", "en"},
         {"backup_folder", ""},

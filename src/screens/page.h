@@ -37,6 +37,7 @@ QWidget* show_contracts(QWidget* content_area, const PageContext& context);
 QWidget* show_payments(QWidget* content_area, const PageContext& context);
 QWidget* show_reminders(QWidget* content_area, const PageContext& context);
 QWidget* show_reports(QWidget* content_area, const PageContext& context);
+QWidget* show_tax_year(QWidget* content_area, const PageContext& context);
 QWidget* show_expenses(QWidget* content_area, const PageContext& context);
 QWidget* show_receipts(QWidget* content_area, const PageContext& context);
 QWidget* show_settings(QWidget* content_area, const PageContext& context);

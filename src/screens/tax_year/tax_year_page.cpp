@@ -1,0 +1,475 @@
+#include "screens/tax_year/tax_year_page.h"
+
+#include "app/dialogs.h"
+#include "app/progress.h"
+#include "app/table_behaviour.h"
+#include "core/files.h"
+#include "core/formats.h"
+#include "core/i18n.h"
+#include "core/paths.h"
+#include "core/report_export.h"
+#include "database/rent.h"
+#include "database/settings.h"
+#include "database/sqlite.h"
+#include "screens/common/overview_widgets.h"
+#include "screens/common/record_form.h"
+#include "screens/page.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+constexpr ButtonLook EXCEL{"#059669", "#047857", "#ffffff", 9, true};
+constexpr ButtonLook PDF{"#dc2626", "#b91c1c", "#ffffff", 9, true};
+constexpr int ROW_HEIGHT = 30;
+constexpr int VISIBLE_ROWS = 12;
+constexpr FigureCardLook CARD_LOOK{12, 8, 14, 4, 2};
+
+const QColor VACANT_BACKGROUND("#f1f5f9");
+const QColor DIFFERS_BACKGROUND("#fee2e2");
+const QColor DIFFERS_INK("#b91c1c");
+const QColor EDITABLE_BACKGROUND("#fffbeb");
+
+QString money(qint64 cents) {
+    return core::format_money(double(cents) / 100.0);
+}
+
+QString export_failure(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error))
+        return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+TaxYearModel::TaxYearModel(Save save, QObject* parent)
+    : QAbstractTableModel(parent), m_save(std::move(save)) {
+}
+
+void TaxYearModel::set_year(std::shared_ptr<core::TaxYear> year) {
+    beginResetModel();
+    m_year = std::move(year);
+    endResetModel();
+}
+
+int TaxYearModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !m_year ? 0 : int(m_year->rows.size());
+}
+
+int TaxYearModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : core::TaxColumnCount;
+}
+
+QVariant TaxYearModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= core::TaxColumnCount)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return core::tr_text(core::tax_year_headings().at(section));
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags TaxYearModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (m_year && index.isValid() && index.column() == core::TaxPrefilled &&
+        m_year->rows.at(index.row()).kind == core::TaxYearRow::Kind::Contract)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
+    if (!m_year || !index.isValid() || index.row() >= m_year->rows.size())
+        return QVariant();
+    const core::TaxYearRow& row = m_year->rows.at(index.row());
+    const int column = index.column();
+    const bool vacant = row.kind == core::TaxYearRow::Kind::Vacant;
+    const bool flagged =
+        row.differs() && (column == core::TaxPrefilled || column == core::TaxDifference);
+    switch (role) {
+    case Qt::DisplayRole:
+        return core::tax_year_cell_text(row, column);
+    case Qt::EditRole:
+        if (column == core::TaxPrefilled && row.prefilled_cents)
+            return core::format_amount(double(*row.prefilled_cents) / 100.0);
+        return QString();
+    case Qt::ToolTipRole:
+        if (column == core::TaxUncollected && !row.owing_months.isEmpty())
+            return core::tr_text(QStringLiteral("Μήνες με οφειλή: %1"))
+                .arg(row.owing_months.join(QStringLiteral(", ")));
+        if (flagged)
+            return core::tr_text(QStringLiteral("Διαφέρει πάνω από 1,00 € από το μίσθωμα έτους."));
+        if (column == core::TaxPrefilled && !vacant)
+            return core::tr_text(
+                QStringLiteral("Διπλό κλικ για να γράψεις το ποσό του προσυμπληρωμένου."));
+        return QVariant();
+    case Qt::BackgroundRole:
+        if (flagged)
+            return DIFFERS_BACKGROUND;
+        if (vacant)
+            return VACANT_BACKGROUND;
+        if (column == core::TaxPrefilled)
+            return EDITABLE_BACKGROUND;
+        return QColor(Qt::white);
+    case Qt::ForegroundRole:
+        if (flagged)
+            return DIFFERS_INK;
+        if (vacant && column == core::TaxTenant)
+            return QColor("#64748b");
+        return QVariant();
+    case Qt::FontRole:
+        // Bold for the vacant mark only: a flagged amount keeps the width its column fits.
+        if (vacant && column == core::TaxTenant) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool TaxYearModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const core::TaxYearRow row = m_year->rows.at(index.row());
+    std::optional<double> amount;
+    if (!m_save(row, value.toString().trimmed(), amount))
+        return false;
+    core::apply_prefilled(*m_year, row.contract_id, amount);
+    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, core::TaxColumnCount - 1));
+    emit prefilled_changed();
+    return true;
+}
+
+TaxYearPage::TaxYearPage(const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_dialogs(context.dialogs) {
+    setObjectName("tax_year_page");
+    m_model = new TaxYearModel(
+        [this](const core::TaxYearRow& row, const QString& typed, std::optional<double>& amount) {
+            return save_prefilled(row, typed, amount);
+        },
+        this);
+    build();
+}
+
+void TaxYearPage::build() {
+    QVBoxLayout* column = build_scroll_page(this);
+    column->setContentsMargins(30, 24, 30, 24);
+    column->setSpacing(10);
+
+    auto* title = new QLabel(tr("Φορολογικό έτος"));
+    title->setObjectName("page_title");
+    title->setStyleSheet("font-family: 'Segoe UI'; font-size: 25pt; font-weight: bold; "
+                         "color: #0f172a;");
+    column->addWidget(title);
+    auto* subtitle = new QLabel(tr("Τα μισθώματα του έτους όπως δηλώνονται στο Ε2, με έλεγχο "
+                                   "έναντι του προσυμπληρωμένου."));
+    subtitle->setObjectName("page_subtitle");
+    subtitle->setStyleSheet("font-family: 'Segoe UI'; font-size: 11pt; color: #64748b;");
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    auto* year_caption = new QLabel(tr("Έτος"));
+    year_caption->setStyleSheet("font-family: 'Segoe UI'; font-size: 10pt; font-weight: bold; "
+                                "color: #334155;");
+    bar->addWidget(year_caption);
+    m_year = new QComboBox;
+    m_year->setObjectName("year_combo");
+    m_year->setMinimumWidth(90);
+    bar->addWidget(m_year);
+    bar->addStretch(1);
+    auto* excel = flat_button(QStringLiteral("Excel"), EXCEL, "excel_button");
+    auto* pdf = flat_button(QStringLiteral("PDF"), PDF, "pdf_button");
+    for (QPushButton* button : {excel, pdf}) {
+        button->setMinimumWidth(80);
+        bar->addWidget(button);
+    }
+    column->addLayout(bar);
+
+    m_warning = new QLabel;
+    m_warning->setObjectName("warning_label");
+    m_warning->setTextFormat(Qt::PlainText);
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet("font-family: 'Segoe UI'; font-size: 9pt; color: #b91c1c; "
+                             "background: #fef2f2; border: 1px solid #fecaca; padding: 6px;");
+    m_warning->hide();
+    column->addWidget(m_warning);
+
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(6);
+    const struct {
+        const char* name;
+        const char* title;
+        const char* accent;
+    } card_list[] = {
+        {"rent_due_card", "Μίσθωμα έτους", "#7c3aed"},
+        {"duty_card", "Ψηφιακό τέλος", "#0891b2"},
+        {"received_card", "Εισπράχθηκαν", "#059669"},
+        {"uncollected_card", "Ανείσπρακτα", "#dc2626"},
+        {"expenses_card", "Έξοδα", "#d97706"},
+        {"check_card", "Έλεγχος προσυμπληρωμένου", "#475569"},
+    };
+    for (const auto& card : card_list)
+        cards->addWidget(figure_card(card.name, core::tr_text(QString::fromUtf8(card.title)),
+                                     QString(), QString(), QColor(card.accent), CARD_LOOK),
+                         1);
+    column->addLayout(cards);
+
+    m_table = new QTreeView;
+    m_table->setObjectName("tax_year_table");
+    m_table->setModel(m_model);
+    set_up_record_view(m_table, ROW_HEIGHT);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->header()->setStretchLastSection(false);
+    QVector<ColumnFit> fits(core::TaxColumnCount, ColumnFit::Content);
+    // The address and the tenant keep at least their headings' width: a table this wide
+    // scrolls sideways rather than cutting them to a few letters.
+    fits[core::TaxAddress] = ColumnFit::Stretch;
+    fits[core::TaxTenant] = ColumnFit::Stretch;
+    for (int c = 0; c < core::TaxColumnCount; ++c)
+        m_table->setColumnWidth(c, c == core::TaxAddress || c == core::TaxTenant ? 160 : 90);
+    fit_columns(m_table, fits);
+    m_table->header()->ensurePolished();
+    m_table->setFixedHeight(std::max(m_table->header()->sizeHint().height(), 32) +
+                            VISIBLE_ROWS * ROW_HEIGHT + 2 * m_table->frameWidth() + 2);
+    column->addWidget(m_table);
+    connect(m_model, &TaxYearModel::prefilled_changed, this, &TaxYearPage::show_totals);
+
+    auto* expenses_title = new QLabel(tr("Έξοδα και ταμειακό αποτέλεσμα ανά ακίνητο"));
+    expenses_title->setObjectName("expenses_title");
+    expenses_title->setStyleSheet("font-family: 'Segoe UI'; font-size: 13pt; font-weight: bold; "
+                                  "color: #0f172a;");
+    column->addWidget(expenses_title);
+    QVector<TableColumn> expense_columns;
+    const QStringList headings = core::tax_year_expense_headings();
+    for (int c = 0; c < headings.size(); ++c)
+        expense_columns.append({headings[c], c == 1 || c == 2 ? 220 : 110, ColumnKind::UserData,
+                                c == 1 || c == 2 ? ColumnFit::Stretch : ColumnFit::Content});
+    m_expenses = new ModelTable(expense_columns, 6);
+    m_expenses->setObjectName("expenses_table");
+    m_expenses->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    column->addWidget(m_expenses);
+    auto* note = new QLabel(tr("Το ταμειακό αποτέλεσμα είναι εισπράξεις μείον έξοδα, όχι "
+                               "φορολογητέο εισόδημα."));
+    note->setObjectName("cash_note");
+    note->setWordWrap(true);
+    note->setStyleSheet("font-family: 'Segoe UI'; font-size: 9pt; color: #64748b;");
+    column->addWidget(note);
+    column->addStretch(1);
+
+    QVector<int> years;
+    try {
+        years = core::tax_year_choices();
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
+        years = {core::default_tax_year()};
+    }
+    for (int year : years)
+        m_year->addItem(QString::number(year), year);
+    m_year->setCurrentIndex(m_year->findData(core::default_tax_year()));
+    connect(m_year, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            load_year(m_year->itemData(index).toInt());
+    });
+    connect(excel, &QPushButton::clicked, this, &TaxYearPage::export_excel);
+    connect(pdf, &QPushButton::clicked, this, &TaxYearPage::export_pdf);
+}
+
+int TaxYearPage::chosen_year() const {
+    return m_year->currentData().toInt();
+}
+
+bool TaxYearPage::load_year(int year) {
+    std::shared_ptr<core::TaxYear> built;
+    try {
+        built = std::make_shared<core::TaxYear>(core::build_tax_year(year));
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
+        return false;
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Σφάλμα"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (const int index = m_year->findData(year); index >= 0 && index != m_year->currentIndex()) {
+        const QSignalBlocker quiet(m_year);
+        m_year->setCurrentIndex(index);
+    }
+    m_model->set_year(built);
+    const QString warning = core::tax_year_warning(*built);
+    m_warning->setText(warning);
+    m_warning->setVisible(!warning.isEmpty());
+
+    std::vector<TableRow> rows;
+    for (const core::TaxYearExpenses& property : built->properties) {
+        QStringList categories;
+        for (const auto& category : property.categories)
+            categories << core::tr_text(category.category) + QStringLiteral(": ") +
+                              money(category.cents);
+        rows.push_back({{property.property_code, property.property_address,
+                         categories.join(QStringLiteral("; ")), money(property.expenses_cents),
+                         money(property.received_cents), money(property.cash_result_cents)},
+                        property.cash_result_cents < 0 ? QColor("#fef2f2") : QColor()});
+    }
+    m_expenses->set_rows(std::move(rows));
+    show_totals();
+    return true;
+}
+
+void TaxYearPage::show_totals() {
+    const core::TaxYear* built = m_model->year();
+    if (!built)
+        return;
+    const core::TaxYearTotals& totals = built->totals;
+    const auto set = [this](const char* name, const QString& value) {
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + "_value"))
+            label->setText(value);
+    };
+    set("rent_due_card", money(totals.rent_due_cents));
+    set("duty_card", money(totals.duty_cents));
+    set("received_card", money(totals.received_cents));
+    set("uncollected_card", money(totals.uncollected_cents));
+    set("expenses_card", money(totals.expenses_cents));
+    set("check_card", tr("%1 διαφέρουν").arg(totals.differing));
+    if (auto* label = findChild<QLabel*>("check_card_description"))
+        label->setText(
+            tr("%1 χωρίς έλεγχο · %2 κενά").arg(totals.unchecked).arg(totals.vacant_spans));
+}
+
+bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typed,
+                                 std::optional<double>& amount) {
+    const QString title = tr("Προσυμπληρωμένο");
+    // An emptied amount means the row is not checked yet.
+    amount.reset();
+    if (!typed.isEmpty()) {
+        amount = core::parse_money(typed);
+        if (!amount || *amount < 0.0 || !core::amount_within_limit(*amount)) {
+            m_dialogs.warning(this, title, tr("Το ποσό πρέπει να είναι θετικός αριθμός."));
+            return false;
+        }
+    }
+    try {
+        core::save_prefilled_amount(m_model->year()->year, row.contract_id, amount);
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
+        return false;
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, title, QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const core::TaxYearDocument> TaxYearPage::document() {
+    QString owner, tax_number;
+    try {
+        owner = core::get_setting("owner_name", QString());
+        tax_number = core::get_setting("owner_tax_number", QString());
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
+        return nullptr;
+    }
+    return std::make_shared<const core::TaxYearDocument>(
+        core::tax_year_document(*m_model->year(), owner, tax_number));
+}
+
+bool TaxYearPage::run_export(
+    const QString& action, const QString& label,
+    std::function<void(const core::TaxYearDocument&, core::TaskProgress&)> write) {
+    if (!m_model->year())
+        return false;
+    const std::shared_ptr<const core::TaxYearDocument> shown = document();
+    if (!shown)
+        return false;
+    core::report_pdf_font_family();
+    try {
+        const TaskOutcome outcome =
+            run_with_progress(m_dialogs, this, action, label,
+                              [shown, write = std::move(write)](core::TaskProgress& progress) {
+                                  write(*shown, progress);
+                              });
+        return outcome == TaskOutcome::Completed;
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, export_failure(error));
+        return false;
+    }
+}
+
+void TaxYearPage::export_excel() {
+    const QString action = tr("Εξαγωγή");
+    if (!m_model->year())
+        return;
+    QString suggested;
+    try {
+        suggested = core::unique_file_path(core::get_reports_folder(),
+                                           core::tax_year_file_name(chosen_year(), "xlsx"));
+    } catch (const std::exception&) {
+        suggested = core::tax_year_file_name(chosen_year(), "xlsx");
+    }
+    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
+        path += ".xlsx";
+    if (!run_export(action, tr("Εξαγωγή σε Excel…"),
+                    [path](const core::TaxYearDocument& document, core::TaskProgress& progress) {
+                        core::write_tax_year_workbook(document, path, &progress);
+                    }))
+        return;
+    m_dialogs.information(this, action,
+                          tr("Το Excel αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TaxYearPage::export_pdf() {
+    const QString action = tr("Εξαγωγή PDF");
+    if (!m_model->year())
+        return;
+    QString suggested;
+    try {
+        suggested = core::unique_file_path(core::get_reports_folder(),
+                                           core::tax_year_file_name(chosen_year(), "pdf"));
+    } catch (const std::exception&) {
+        suggested = core::tax_year_file_name(chosen_year(), "pdf");
+    }
+    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(".pdf", Qt::CaseInsensitive))
+        path += ".pdf";
+    if (!run_export(action, tr("Δημιουργία PDF…"),
+                    [path](const core::TaxYearDocument& document, core::TaskProgress& progress) {
+                        core::write_tax_year_pdf(document, path, &progress);
+                    }))
+        return;
+    m_dialogs.information(this, action,
+                          tr("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+    if (!m_dialogs.open_url(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
+        m_dialogs.error(
+            this, action,
+            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+QWidget* show_tax_year(QWidget* content_area, const PageContext& context) {
+    clear_area(content_area);
+    auto* page = new TaxYearPage(context);
+    mount_page(content_area, page);
+    page->load_year(page->chosen_year());
+    return page;
+}
+
+} // namespace ui
