@@ -1,6 +1,7 @@
-// Every page, and the bulk, month and contract history windows, at the window sizes the
-// program supports, in Greek and English: each button, input and table can be seen or
-// scrolled to, no page scrolls sideways from 1366 px on, and the sidebar shows all its rows.
+// Every page, and the bulk, month, contract history, statement and import windows, at the
+// window sizes the program supports, in Greek and English: each button, input and table can
+// be seen or scrolled to, no page scrolls sideways from 1366 px on, and the sidebar shows all
+// its rows.
 #include "support/fake_dialogs.h"
 #include "support/page_harness.h"
 #include "support/temp_data.h"
@@ -14,7 +15,9 @@
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/contract_history/contract_history.h"
+#include "screens/import/import_window.h"
 #include "screens/payments/bulk_payments.h"
+#include "screens/statement/statement_window.h"
 #include "screens/payments/payment_calendar.h"
 #include "screens/payments/payments_page.h"
 
@@ -323,6 +326,16 @@ private slots:
         QVERIFY(history);
         settle();
         check_window("contract history", history);
+
+        // The tenant statement of a contract, and the import window.
+        QWidget* statement = ui::show_contract_statement(&window, dialogs, 1);
+        QVERIFY(statement);
+        settle();
+        check_window("tenant statement", statement);
+        QWidget* import = ui::open_import_window(dialogs, &window, {});
+        QVERIFY(import);
+        settle();
+        check_window("import window", import);
 
         if (!faults.isEmpty())
             QFAIL(qPrintable("\n" + faults.join('\n')));

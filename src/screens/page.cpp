@@ -1,6 +1,7 @@
 #include "screens/page.h"
 
 #include <QLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -32,6 +33,19 @@ void focus_field(QWidget* field) {
         }
     }
     field->setFocus(Qt::OtherFocusReason);
+}
+
+void resize_within_screen(QWidget* window, int wanted_width, int wanted_height) {
+    QSize size(wanted_width, wanted_height);
+    const QWidget* shown_over = window->parentWidget() ? window->parentWidget()->window() : window;
+    if (const QScreen* screen = shown_over->screen()) {
+        // Room for the window manager's frame and title bar.
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+    }
+    // Never larger than the program's own window, which the landlord sized to the screen.
+    if (shown_over != window && shown_over->isVisible())
+        size = size.boundedTo(shown_over->size());
+    window->resize(size.expandedTo(window->minimumSize()));
 }
 
 void mount_page(QWidget* content_area, QWidget* page) {

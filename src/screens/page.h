@@ -29,6 +29,11 @@ void mount_page(QWidget* content_area, QWidget* page);
 // gives it the keyboard focus: a form that reports a fault shows the field it means.
 void focus_field(QWidget* field);
 
+// Gives a window of its own `wanted` size, or less where the screen that shows `window` (its
+// parent's) or the program's window over which it opens has less room, so that its title bar
+// and edges stay in reach.
+void resize_within_screen(QWidget* window, int wanted_width, int wanted_height);
+
 // Each builds its page into the emptied content area and returns the page widget.
 QWidget* show_dashboard(QWidget* content_area, const PageContext& context);
 QWidget* show_properties(QWidget* content_area, const PageContext& context);

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "database/sqlite.h"
 #include "screens/common/page_kit.h"
+#include "screens/page.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -115,7 +116,7 @@ ImportWindow::ImportWindow(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs) {
     setObjectName("import_window");
     setWindowTitle(window_title());
-    resize(1040, 640);
+    resize_within_screen(this, 1040, 640);
     setStyleSheet(
         QStringLiteral("QDialog#import_window { background: %1; }").arg(page_colors::background));
 

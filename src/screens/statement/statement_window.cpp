@@ -13,6 +13,7 @@
 #include "screens/common/date_entry.h"
 #include "screens/common/overview_widgets.h"
 #include "screens/common/record_form.h"
+#include "screens/page.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -101,7 +102,7 @@ StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
     setObjectName("statement_window");
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    resize(1100, 760);
+    resize_within_screen(this, 1100, 760);
     setStyleSheet("#statement_window { background: #ffffff; }");
     setWindowTitle(statement_text(core::STATEMENT_TITLE));
 
@@ -111,7 +112,12 @@ StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
     auto* heading = plain_label(statement_text(core::STATEMENT_TITLE),
                                 "font-size: 14pt; font-weight: bold; color: #111827;");
     heading->setObjectName("statement_heading");
-    layout->addWidget(heading);
+    // The exports beside the title, so that the row of choices below fits a small screen.
+    auto* title_row = new QHBoxLayout;
+    title_row->setSpacing(8);
+    title_row->addWidget(heading);
+    title_row->addStretch(1);
+    layout->addLayout(title_row);
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
@@ -136,12 +142,11 @@ StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
     auto* settle =
         flat_button(statement_text("Εκκαθάριση"), looks::update, "statement_settle_button");
     controls->addWidget(settle);
-    controls->addSpacing(12);
     auto* pdf = flat_button(statement_text("Εξαγωγή PDF"), looks::save, "statement_pdf_button");
     auto* excel =
         flat_button(statement_text("Εξαγωγή Excel"), looks::save, "statement_excel_button");
-    controls->addWidget(pdf);
-    controls->addWidget(excel);
+    title_row->addWidget(pdf);
+    title_row->addWidget(excel);
     layout->addLayout(controls);
 
     auto* header_frame = new QFrame;
