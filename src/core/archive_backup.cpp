@@ -316,14 +316,12 @@ class ArchiveReader {
 public:
     explicit ArchiveReader(const QString& path) : m_path(path) {
         int error = 0;
-        m_zip = zip_open(zip_path(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        m_handle.reset(zip_open(zip_path(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        m_zip = m_handle.get();
         if (!m_zip)
             refuse(damaged(zip_error_text(error)));
+        // A refused entry throws out of this constructor; the handle is released all the same.
         read_entries();
-    }
-    ~ArchiveReader() {
-        if (m_zip)
-            zip_discard(m_zip);
     }
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -437,6 +435,7 @@ private:
     }
 
     QString m_path;
+    ZipReadHandle m_handle;
     zip_t* m_zip = nullptr;
     QList<Entry> m_entries;
     qsizetype m_database = -1;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include <zip.h>
@@ -15,6 +16,13 @@ namespace core {
 
 // A path as libzip takes it: UTF-8 on Windows, the file system's encoding elsewhere.
 QByteArray zip_path(const QString& path);
+// An archive opened for reading, discarded (nothing written) when the handle goes, also when
+// the constructor that opened it throws part-way.
+struct ZipDiscard {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using ZipReadHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
 // libzip's own text for an error code.
 QString zip_error_text(int code);
 

@@ -91,9 +91,11 @@ class Archive {
 public:
     explicit Archive(const QString& path) {
         int error = 0;
-        m_zip = zip_open(zip_path(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        m_handle.reset(zip_open(zip_path(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        m_zip = m_handle.get();
         if (!m_zip)
             refuse(unreadable(zip_error_text(error)));
+        // A refused entry throws out of this constructor; the handle is released all the same.
         const zip_int64_t count = zip_get_num_entries(m_zip, 0);
         if (count < 0)
             refuse_damaged(zip_strerror(m_zip));
@@ -122,10 +124,6 @@ public:
                 m_parts.insert(name->toCaseFolded(), Part{index, size});
         }
     }
-    ~Archive() {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -138,6 +136,7 @@ public:
     zip_t* zip() const { return m_zip; }
 
 private:
+    ZipReadHandle m_handle;
     zip_t* m_zip = nullptr;
     QHash<QString, Part> m_parts;
 };

@@ -333,7 +333,8 @@ void ReportsPage::clear_results() {
     for (QLabel* value : {m_expected, m_received, m_balance, m_duty})
         value->setText(core::format_money(0.0));
     ModelTable* table = report_table({});
-    m_table_layout->replaceWidget(m_table, table);
+    // The layout hands back the item that held the old table; it is ours to delete.
+    delete m_table_layout->replaceWidget(m_table, table);
     delete m_table;
     m_table = table;
 }
@@ -352,7 +353,8 @@ void ReportsPage::render_results() {
         return core::report_cell_text(shown->columns.value(column),
                                       shown->rows.at(row).value(column));
     });
-    m_table_layout->replaceWidget(m_table, table);
+    // The layout hands back the item that held the old table; it is ours to delete.
+    delete m_table_layout->replaceWidget(m_table, table);
     delete m_table;
     m_table = table;
 }
