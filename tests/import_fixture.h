@@ -67,12 +67,12 @@ inline QByteArray sheet_xml(const Rows& rows, QStringList& shared) {
     for (int r = 0; r < rows.size(); ++r) {
         xml += "<row r=\"" + QByteArray::number(r + 1) + "\">";
         for (int c = 0; c < rows[r].size(); ++c) {
-            const QString& spec = rows[r][c];
-            if (spec.isEmpty())
+            const QString& cell = rows[r][c];
+            if (cell.isEmpty())
                 continue;
             const QByteArray ref = (column_name(c) + QString::number(r + 1)).toLatin1();
-            const QString body = spec.mid(1);
-            switch (spec.at(0).unicode()) {
+            const QString body = cell.mid(1);
+            switch (cell.at(0).unicode()) {
             case '#':
                 xml += "<c r=\"" + ref + "\"><v>" + body.toLatin1() + "</v></c>";
                 break;
@@ -97,10 +97,10 @@ inline QByteArray sheet_xml(const Rows& rows, QStringList& shared) {
                        "</v></c>";
                 break;
             default: {
-                qsizetype index = shared.indexOf(spec);
+                qsizetype index = shared.indexOf(cell);
                 if (index < 0) {
                     index = shared.size();
-                    shared << spec;
+                    shared << cell;
                 }
                 xml += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
             }
