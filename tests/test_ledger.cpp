@@ -178,13 +178,14 @@ TEST_F(LedgerTest, OneMonthSumUsesTheContractMonthIndex) {
     EXPECT_FALSE(connection.table_exists("sqlite_stat1")) << "a user's file has no statistics";
 }
 
-// The grouped read of every payment sum reads the contract-month index alone, in its order:
-// no payment row is fetched and nothing is sorted, whatever order the payments were stored in.
-TEST_F(LedgerTest, GroupedReadOfAllSumsReadsTheIndexAlone) {
+// The read of every payment the month sums are made from reads the contract-month index
+// alone, in its order: no payment row is fetched and nothing is sorted, whatever order the
+// payments were stored in.
+TEST_F(LedgerTest, ReadOfAllSumsReadsTheIndexAlone) {
     Connection connection = get_connection();
-    Statement plan(connection, "EXPLAIN QUERY PLAN SELECT contract_id, payment_month, "
-                               "SUM(amount) FROM payments WHERE contract_id IS NOT NULL "
-                               "GROUP BY 1, 2");
+    Statement plan(connection, "EXPLAIN QUERY PLAN SELECT contract_id, payment_month, amount "
+                               "FROM payments WHERE contract_id IS NOT NULL "
+                               "ORDER BY contract_id, payment_month");
     QString detail;
     while (plan.step())
         detail += plan.text(3) + "\n";

@@ -41,7 +41,8 @@ void apply_theme(QApplication& app) {
         " color: #1e3a8a; }"
         "QHeaderView::section { background: #e2e8f0; color: #0f172a; font-size: 9pt;"
         " font-weight: bold; padding: 8px 7px; border: none; }"
-        "QLineEdit, QComboBox { padding: 5px; }");
+        "QLineEdit, QComboBox { padding: 5px; }"
+        "QScrollArea#page_frame { background: #f1f5f9; border: none; }");
 }
 
 } // namespace ui

@@ -113,27 +113,50 @@ MonthLedger::MonthLedger(Connection& connection, PaymentReading reading)
 void MonthLedger::read_payments() const {
     if (m_payments_read)
         return;
-    // The grouping follows idx_payments_contract_month, which holds every column read here.
-    Statement& sums = m_connection.cached(
-        QStringLiteral("SELECT contract_id, payment_month, SUM(amount) FROM payments "
-                       "WHERE contract_id IS NOT NULL GROUP BY 1, 2"));
-    const ResetWhenDone done{sums};
+    // Every payment's contract, month and amount straight from idx_payments_contract_month,
+    // which holds all three in the order they are grouped in: the rows of one contract-month
+    // come one after another and are added up here, in the order SUM would add them, without
+    // the cost of the database's own grouping.
+    Statement& rows = m_connection.cached(
+        QStringLiteral("SELECT contract_id, payment_month, amount FROM payments "
+                       "WHERE contract_id IS NOT NULL ORDER BY contract_id, payment_month"));
+    const ResetWhenDone done{rows};
     std::vector<PaidMonth> paid;
     QHash<TextKey, double> paid_other;
     QHash<qint64, double> paid_without_month;
-    while (sums.step()) {
-        const qint64 contract_id = sums.integer(0);
-        const double amount = sums.is_null(2) ? 0.0 : sums.real(2);
-        if (sums.is_null(1)) {
-            paid_without_month[contract_id] += amount;
-            continue;
-        }
-        const QByteArrayView text = sums.utf8(1);
-        if (const std::optional<qint64> month = program_month(text))
-            paid.push_back({contract_id, *month, amount});
+
+    bool have_group = false;
+    qint64 group_contract = 0;
+    bool group_missing = false;
+    QByteArray group_text;
+    double group_sum = 0.0;
+    auto close_group = [&] {
+        if (!have_group)
+            return;
+        if (group_missing)
+            paid_without_month[group_contract] += group_sum;
+        else if (const std::optional<qint64> month = program_month(group_text))
+            paid.push_back({group_contract, *month, group_sum});
         else
-            paid_other.insert(TextKey{contract_id, QString::fromUtf8(text)}, amount);
+            paid_other.insert(TextKey{group_contract, QString::fromUtf8(group_text)}, group_sum);
+    };
+    while (rows.step()) {
+        const qint64 contract_id = rows.integer(0);
+        const bool missing = rows.is_null(1);
+        const QByteArrayView text = missing ? QByteArrayView() : rows.utf8(1);
+        if (!have_group || contract_id != group_contract || missing != group_missing ||
+            (!missing && text != QByteArrayView(group_text))) {
+            close_group();
+            have_group = true;
+            group_contract = contract_id;
+            group_missing = missing;
+            group_text = text.toByteArray();
+            group_sum = 0.0;
+        }
+        if (!rows.is_null(2))
+            group_sum += rows.real(2);
     }
+    close_group();
     std::sort(paid.begin(), paid.end(), [](const PaidMonth& a, const PaidMonth& b) {
         return a.contract_id != b.contract_id ? a.contract_id < b.contract_id : a.month < b.month;
     });

@@ -57,16 +57,18 @@ void mount_page(QWidget* content_area, QWidget* page) {
     }
     // The page fills the area but never gets less than its minimum size: on a screen too small
     // for it the page scrolls, sideways too, rather than cutting its controls off.
-    auto* frame = new QScrollArea;
+    // The frame takes its place in the window before the page goes into it, and its look comes
+    // from the program's style sheet, so the page's widgets are styled once rather than again at
+    // each step.
+    auto* frame = new QScrollArea(content_area);
     frame->setObjectName("page_frame");
     frame->setFrameShape(QFrame::NoFrame);
     frame->setFocusPolicy(Qt::NoFocus);
     frame->setWidgetResizable(true);
     frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     frame->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    frame->setStyleSheet("QScrollArea#page_frame { background: #f1f5f9; border: none; }");
-    frame->setWidget(page);
     content_area->layout()->addWidget(frame);
+    frame->setWidget(page);
     page->show();
 }
 
