@@ -100,6 +100,39 @@ TEST_F(PaymentHistoryTest, MonthSumsAndStatusesInWholeCents) {
               QString("Ελένη Παπαδοπούλου - Παπαδοπούλου & Σια ΟΕ"));
 }
 
+// The totals count every stored payment, those of a contract gone too, while the rows leave
+// those out; a contract under a very large identifier is found like any other.
+TEST_F(PaymentHistoryTest, TotalsCountEveryStoredPaymentAndRowsOnlyJoinedOnes) {
+    {
+        core::Connection connection = core::get_connection();
+        connection.run("INSERT INTO contracts (id, property_id, tenant_id, start_date, end_date, "
+                       "monthly_rent, increase_type) "
+                       "VALUES (5000000000, 1, 2, '01/01/2026', '31/12/2026', 700, 'none')");
+    }
+    pay(1, "07/2026", 300.10, "cash", "01/07/2026");
+    pay(2, "07/2026", 1000, "cash", "02/07/2026");
+    pay(1, "08/2026", 600, "cash", "03/08/2026");
+    pay(5000000000, "07/2026", 700, "card", "04/07/2026");
+    {
+        // Left behind by an older version that did not check its links.
+        core::Connection connection = core::get_connection();
+        connection.run("PRAGMA foreign_keys = OFF");
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month) "
+                       "VALUES (999, '05/07/2026', 25, '07/2026'), "
+                       "(999, '06/07/2026', 5, '08/2026')");
+    }
+    core::Connection connection = core::get_connection();
+    const core::PaymentHistory history = core::read_payment_history(connection, "07/2026");
+    EXPECT_EQ(history.totals.count, 6);
+    EXPECT_NEAR(history.totals.total, 2630.10, 1e-9);
+    EXPECT_NEAR(history.totals.month_total, 2025.10, 1e-9);
+    ASSERT_EQ(history.payments.size(), 4u);
+    EXPECT_EQ(history.payments[0].id, 4);
+    EXPECT_EQ(history.contract_of(history.payments[0]).id, 5000000000);
+    EXPECT_DOUBLE_EQ(history.month_of(history.payments[0]).total, 700.0);
+    EXPECT_EQ(history.month_of(history.payments[0]).status, core::HistoryStatus::Paid);
+}
+
 // The search looks into the kept parts without writing each row out; it must find exactly
 // the rows whose full text holds the search, for any piece of any row and some that match
 // nothing, with and without blanks.

@@ -148,7 +148,21 @@ void price_walked_months(MonthLedger& ledger, std::vector<WalkedMonth>& walked,
 // Keeps each distinct text once and hands out its index.
 class TextPool {
 public:
+    // The last text of one column and its index: rows entered together share their date and
+    // month, so most rows find theirs here without a lookup.
+    struct Last {
+        std::string text;
+        qint32 index = -1;
+    };
+
     explicit TextPool(PaymentHistory& history) : m_history(history) {}
+    qint32 index(std::string_view text, Last& last) {
+        if (last.index >= 0 && text == last.text)
+            return last.index;
+        last.text.assign(text);
+        last.index = index(text);
+        return last.index;
+    }
     qint32 index(std::string_view text) {
         const auto found = m_index.find(text);
         if (found != m_index.end())
@@ -170,7 +184,7 @@ private:
 
 } // namespace
 
-PaymentHistory read_payment_history(Connection& connection) {
+PaymentHistory read_payment_history(Connection& connection, const QString& totals_month) {
     PaymentHistory history;
     // The month sums come from the rows read below (each payment is read anyway), so the
     // ledger only prices the months.
@@ -180,6 +194,9 @@ PaymentHistory read_payment_history(Connection& connection) {
     // The contracts that have both a property and a tenant, named once each; a payment of
     // any other contract is left out, as an inner join would leave it.
     QHash<qint64, qint32> contract_index;
+    // Small identifiers, as the program hands them out, are looked up by position instead.
+    constexpr qint64 DIRECT_IDS = 1 << 20;
+    std::vector<qint32> contract_at;
     {
         RawRows contract(connection, QStringLiteral("SELECT c.id, pr.code, pr.address, "
                                                     "t.full_name, %1 FROM contracts c "
@@ -196,15 +213,32 @@ PaymentHistory read_payment_history(Connection& connection) {
             if (!company.isEmpty())
                 entry.tenant += QStringLiteral(" - ") + company;
             entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
-            contract_index.insert(entry.id, qint32(history.contracts.size()));
+            if (entry.id >= 0 && entry.id < DIRECT_IDS) {
+                if (size_t(entry.id) >= contract_at.size())
+                    contract_at.resize(size_t(entry.id) + 1, -1);
+                contract_at[size_t(entry.id)] = qint32(history.contracts.size());
+            } else {
+                contract_index.insert(entry.id, qint32(history.contracts.size()));
+            }
             history.contracts.push_back(std::move(entry));
         }
     }
 
+    {
+        RawRows count(connection, QStringLiteral("SELECT COUNT(*) FROM payments"));
+        if (count.step())
+            history.payments.reserve(size_t(std::max<qint64>(0, count.integer(0))));
+    }
     RawRows row(connection, QStringLiteral("SELECT id, contract_id, payment_date, amount, "
                                            "payment_month, payment_method FROM payments "
                                            "ORDER BY id DESC"));
     TextPool pool(history);
+    TextPool::Last last_date;
+    TextPool::Last last_month;
+    TextPool::Last last_method;
+    const QByteArray totals_month_utf8 = totals_month.toUtf8();
+    const std::string_view wanted_month(totals_month_utf8.constData(),
+                                        size_t(totals_month_utf8.size()));
     // (contract index, month text index) -> month index; a missing month has its own key
     // since it is the month of no other payment.
     QHash<qint64, qint32> month_index;
@@ -220,20 +254,32 @@ PaymentHistory read_payment_history(Connection& connection) {
     std::vector<TextMonth> by_text;
     std::vector<double> paid; // per month entry, the sum of its payments' amounts
     while (row.step()) {
+        const double amount = row.is_null(3) ? 0.0 : row.real(3);
+        ++history.totals.count;
+        history.totals.total += amount;
+        if (!totals_month.isEmpty() && !row.is_null(4) && row.text(4) == wanted_month)
+            history.totals.month_total += amount;
+
         if (row.is_null(1))
             continue;
-        const auto contract = contract_index.constFind(row.integer(1));
-        if (contract == contract_index.constEnd())
+        const qint64 contract_id = row.integer(1);
+        qint32 contract = -1;
+        if (contract_id >= 0 && contract_id < DIRECT_IDS) {
+            if (size_t(contract_id) < contract_at.size())
+                contract = contract_at[size_t(contract_id)];
+        } else {
+            contract = contract_index.value(contract_id, -1);
+        }
+        if (contract < 0)
             continue;
-        const qint64 contract_id = contract.key();
         HistoryPayment payment;
         payment.id = row.integer(0);
-        payment.date_text = pool.index(row.text(2));
-        payment.amount = row.is_null(3) ? 0.0 : row.real(3);
+        payment.date_text = pool.index(row.text(2), last_date);
+        payment.amount = amount;
         const bool month_missing = row.is_null(4);
-        payment.month_text = pool.index(row.text(4));
-        payment.method = pool.index(row.text(5));
-        payment.contract = *contract;
+        payment.month_text = pool.index(row.text(4), last_month);
+        payment.method = pool.index(row.text(5), last_method);
+        payment.contract = contract;
 
         const qint64 key =
             (qint64(payment.contract) << 32) | quint32(month_missing ? -1 : payment.month_text);
@@ -264,8 +310,6 @@ PaymentHistory read_payment_history(Connection& connection) {
                    ledger.charge(month.contract_id, history.text(month.month_text)),
                    month.month_missing ? 0.0 : paid[size_t(month.entry)]);
     price_walked_months(ledger, walked, paid, history);
-    history.payments.shrink_to_fit();
-    history.months.shrink_to_fit();
     return history;
 }
 

@@ -49,6 +49,14 @@ struct HistoryPayment {
     qint32 method = 0;     // index into PaymentHistory::texts (the stored value)
 };
 
+// Every stored payment, whatever its contract: how many there are, the sum of their amounts,
+// and the sum of those under one month.
+struct PaymentTotals {
+    qint64 count = 0;
+    double total = 0.0;
+    double month_total = 0.0;
+};
+
 // Every payment joined to its contract, property and tenant, newest payment first.
 struct PaymentHistory {
     std::vector<HistoryPayment> payments;
@@ -58,6 +66,8 @@ struct PaymentHistory {
     std::vector<QString> texts;
     // The same texts lower-cased, index for index.
     std::vector<QString> lower_texts;
+    // Made from the same read as the rows above, payments of no contract included.
+    PaymentTotals totals;
 
     const QString& text(qint32 index) const { return texts[size_t(index)]; }
     const HistoryContract& contract_of(const HistoryPayment& row) const {
@@ -71,9 +81,10 @@ struct PaymentHistory {
 // Reads the whole history on `connection` inside the read transaction of one month ledger:
 // the contracts with their property and tenant in one read, every payment in one read, the
 // month sums from the ledger's grouped read, and each contract-month's charge priced once on
-// the same connection (one ledger walk per contract and stretch of months). Payments whose contract, property or tenant is missing are left out.
-// Database errors reach the caller.
-PaymentHistory read_payment_history(Connection& connection);
+// the same connection (one ledger walk per contract and stretch of months). Payments whose
+// contract, property or tenant is missing are left out of the rows but counted in the totals,
+// whose month is `totals_month` ("MM/YYYY", as stored). Database errors reach the caller.
+PaymentHistory read_payment_history(Connection& connection, const QString& totals_month = {});
 
 // The rows (indexes into history.payments, in history order) whose text
 // "{id} {month} {date} {property} {tenant} {method}" lower-cased contains `search` trimmed

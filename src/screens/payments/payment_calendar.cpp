@@ -582,7 +582,6 @@ PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs) {
         if (!alive_page)
             return;
         alive_page->load_payments();
-        alive_page->load_summary();
     };
     page->payments_changed_by_form = [alive_calendar] {
         if (alive_calendar)
@@ -600,7 +599,6 @@ PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs) {
             [alive_page, alive_calendar] {
                 if (alive_page) {
                     alive_page->load_payments();
-                    alive_page->load_summary();
                 }
                 if (alive_calendar)
                     alive_calendar->refresh_grid();

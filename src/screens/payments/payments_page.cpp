@@ -800,41 +800,26 @@ bool PaymentsPage::load_contracts() {
     return !lock;
 }
 
-void PaymentsPage::load_summary() {
-    qint64 count = 0;
-    double total = 0.0;
-    double month = 0.0;
-    try {
-        core::Connection connection = core::get_connection();
-        core::Statement row(connection,
-                            "SELECT COUNT(*), COALESCE(SUM(amount), 0), "
-                            "COALESCE(SUM(CASE WHEN payment_month = ? THEN amount END), 0) "
-                            "FROM payments");
-        row.bind(1, core::month_text(core::today()));
-        if (row.step()) {
-            count = row.integer(0);
-            total = row.real(1);
-            month = row.real(2);
-        }
-    } catch (const std::exception&) {
-        count = 0;
-        total = 0.0;
-        month = 0.0;
-    }
-    m_count_value->setText(QString::number(count));
-    m_total_value->setText(core::format_money(total));
-    m_month_value->setText(core::format_money(month));
-}
-
 void PaymentsPage::load_payments() {
     try {
         core::Connection connection = core::get_connection();
-        m_model->set_history(core::read_payment_history(connection), m_search->text());
+        m_model->set_history(
+            core::read_payment_history(connection, core::month_text(core::today())),
+            m_search->text());
         fit_id_column();
     } catch (const core::DbError& error) {
         m_model->clear();
         show_database_error(tr("Δεν φορτώθηκαν οι πληρωμές."), error.message());
     }
+    show_summary();
+}
+
+void PaymentsPage::show_summary() {
+    // Every stored payment counts, whatever its contract, as the history read them.
+    const core::PaymentTotals& totals = m_model->history().totals;
+    m_count_value->setText(QString::number(totals.count));
+    m_total_value->setText(core::format_money(totals.total));
+    m_month_value->setText(core::format_money(totals.month_total));
 }
 
 void PaymentsPage::fit_id_column() {
@@ -989,7 +974,6 @@ void PaymentsPage::save_payment() {
         set_edit_mode(false);
         warn(tr("Δεν βρέθηκε"), tr("Η πληρωμή δεν υπάρχει πλέον."));
         load_payments();
-        load_summary();
         return;
     }
     m_dialogs.information(this, tr("Επιτυχία"),
@@ -997,7 +981,6 @@ void PaymentsPage::save_payment() {
                                   : tr("Η πληρωμή αποθηκεύτηκε επιτυχώς."));
     clear_form();
     load_payments();
-    load_summary();
     if (payments_changed_by_form)
         payments_changed_by_form();
 }
@@ -1118,7 +1101,6 @@ void PaymentsPage::delete_payment() {
         m_dialogs.information(this, tr("Επιτυχία"), tr("Η πληρωμή διαγράφηκε."));
     clear_form();
     load_payments();
-    load_summary();
     if (payments_changed_by_form)
         payments_changed_by_form();
 }
@@ -1170,7 +1152,6 @@ QWidget* show_payments(QWidget* content_area, const PageContext& context) {
     page->clear_form();
     if (readable) {
         page->load_payments();
-        page->load_summary();
     }
     return page;
 }

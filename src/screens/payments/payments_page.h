@@ -149,10 +149,9 @@ public:
     // when another program holds the database locked (already said in one error box): the
     // opening page then reads nothing more.
     bool load_contracts();
-    // Reads the whole history again and shows it through the current search.
+    // Reads the whole history again and shows it through the current search, with the
+    // three summary figures made from the same read.
     void load_payments();
-    // Reads the three summary figures again.
-    void load_summary();
 
     void update_contract_info(bool update_amount);
     void handle_contract_change();
@@ -190,6 +189,8 @@ public:
     PaymentHistoryModel* history_model() const { return m_model; }
 
 private:
+    // The count, the total and this month's total of the history read last.
+    void show_summary();
     struct FormValues {
         qint64 contract_id = 0;
         QString payment_month;
