@@ -6,6 +6,10 @@
 // the machine may be busy with other work; CPU time is printed beside wall time.
 //
 //   build/bench/bench_pages [properties=500] [repetitions=5] [--order=date|contract]
+//   build/bench/bench_pages [properties] [times] --profile=KEY
+//
+// The second form opens the one page KEY ("payments", "dashboard", ...) that many times
+// from the expenses page and measures nothing, for running under a profiler.
 //
 // 500 properties give 1,000 contracts; 2000 give 4,000.
 
@@ -91,6 +95,17 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::optional<bench::PaymentOrder> order = bench::take_order_argument(argc, argv);
+    QString profiled_page;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!argument.startsWith("--profile="))
+            continue;
+        profiled_page = QString::fromUtf8(argument.mid(10));
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
     const int properties = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     if (!order) {
@@ -119,6 +134,15 @@ int main(int argc, char** argv) {
     window.resize(WINDOW_SIZE);
     window.show();
     settle();
+    if (!profiled_page.isEmpty()) {
+        for (int i = 0; i < repetitions; ++i) {
+            window.open_page_by_key(QStringLiteral("expenses"));
+            settle();
+            window.open_page_by_key(profiled_page);
+            settle();
+        }
+        return 0;
+    }
     constexpr int page_count = int(std::size(PAGE_KEYS));
     constexpr int keystroke_count = int(std::size(KEYSTROKES));
     std::vector<std::vector<bench::Times>> pages(page_count);

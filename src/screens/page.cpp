@@ -48,7 +48,7 @@ void resize_within_screen(QWidget* window, int wanted_width, int wanted_height) 
     window->resize(size.expandedTo(window->minimumSize()));
 }
 
-void mount_page(QWidget* content_area, QWidget* page) {
+QWidget* page_host(QWidget* content_area) {
     clear_area(content_area);
     if (!content_area->layout()) {
         auto* layout = new QVBoxLayout(content_area);
@@ -56,10 +56,9 @@ void mount_page(QWidget* content_area, QWidget* page) {
         layout->setSpacing(0);
     }
     // The page fills the area but never gets less than its minimum size: on a screen too small
-    // for it the page scrolls, sideways too, rather than cutting its controls off.
-    // The frame takes its place in the window before the page goes into it, and its look comes
-    // from the program's style sheet, so the page's widgets are styled once rather than again at
-    // each step.
+    // for it the page scrolls, sideways too, rather than cutting its controls off. The frame
+    // takes its place in the window first and its look comes from the program's style sheet,
+    // so a page built inside it is styled once rather than again at each step.
     auto* frame = new QScrollArea(content_area);
     frame->setObjectName("page_frame");
     frame->setFrameShape(QFrame::NoFrame);
@@ -68,6 +67,16 @@ void mount_page(QWidget* content_area, QWidget* page) {
     frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     frame->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     content_area->layout()->addWidget(frame);
+    return frame->viewport();
+}
+
+void mount_page(QWidget* content_area, QWidget* page) {
+    QWidget* host = page->parentWidget();
+    auto* frame = host ? qobject_cast<QScrollArea*>(host->parentWidget()) : nullptr;
+    if (!frame || frame->viewport() != host || frame->parentWidget() != content_area) {
+        host = page_host(content_area);
+        frame = qobject_cast<QScrollArea*>(host->parentWidget());
+    }
     frame->setWidget(page);
     page->show();
 }

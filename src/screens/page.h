@@ -21,8 +21,12 @@ struct PageContext {
 
 // Destroys every child of the content area.
 void clear_area(QWidget* content_area);
-// Empties the content area and puts `page` into it, filling it; below the page's minimum
-// size the area scrolls to every part of it.
+// Empties the content area and gives it the frame a page is shown in: the returned widget
+// is the parent to build the page under, so that it is styled once, in place.
+QWidget* page_host(QWidget* content_area);
+// Puts `page` into the content area, filling it; below the page's minimum size the area
+// scrolls to every part of it. A page built under page_host() goes into that frame; any
+// other page into a new one, the area emptied first.
 void mount_page(QWidget* content_area, QWidget* page);
 
 // Scrolls every area that holds `field`, innermost first, until the field is in view, then

@@ -1037,7 +1037,7 @@ QWidget* show_contracts(QWidget* content_area, const PageContext& context) {
     try {
         core::ensure_database();
         core::data_subfolder(CONTRACT_FILES_FOLDER);
-        page = new ContractsPage(context);
+        page = new ContractsPage(context, page_host(content_area));
         mount_page(content_area, page);
         page->load_properties();
         page->load_tenants();
@@ -1045,8 +1045,7 @@ QWidget* show_contracts(QWidget* content_area, const PageContext& context) {
         page->clear_form();
     } catch (const std::runtime_error& error) {
         // The page is not built; the application goes on with an empty content area.
-        if (page)
-            clear_area(content_area);
+        clear_area(content_area);
         context.dialogs.error(content_area,
                               QCoreApplication::translate("ui::ContractsPage", "Σφάλμα"),
                               QString::fromStdString(error.what()));

@@ -519,8 +519,7 @@ QWidget* DashboardPage::build_quick_actions() {
 }
 
 QWidget* show_dashboard(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new DashboardPage(content_area, context);
+    auto* page = new DashboardPage(content_area, context, page_host(content_area));
     mount_page(content_area, page);
     return page;
 }

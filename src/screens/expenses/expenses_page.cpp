@@ -515,8 +515,7 @@ void ExpensesPage::clear_form() {
 }
 
 QWidget* show_expenses(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new ExpensesPage(context);
+    auto* page = new ExpensesPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->load_properties();
     page->load_expenses();

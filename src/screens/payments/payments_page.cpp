@@ -1142,8 +1142,7 @@ void PaymentsPage::print_selected_receipt() {
 }
 
 QWidget* show_payments(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new PaymentsPage(context);
+    auto* page = new PaymentsPage(context, page_host(content_area));
     mount_page(content_area, page);
     // Under another program's lock the page waits once and says so once; it shows itself
     // empty and reads again when it is opened again.

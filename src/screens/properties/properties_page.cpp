@@ -726,8 +726,7 @@ void PropertiesPage::load_properties() {
 }
 
 QWidget* show_properties(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new PropertiesPage(context);
+    auto* page = new PropertiesPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->load_properties();
     if (auto* code = page->findChild<QLineEdit*>("code_edit"))

@@ -225,8 +225,7 @@ void ReceiptsPage::generate_receipt() {
 }
 
 QWidget* show_receipts(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new ReceiptsPage(context);
+    auto* page = new ReceiptsPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->load_contracts();
     return page;

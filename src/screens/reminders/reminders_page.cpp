@@ -262,8 +262,7 @@ QWidget* RemindersPage::build_stats() {
 }
 
 QWidget* show_reminders(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new RemindersPage(context);
+    auto* page = new RemindersPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->refresh();
     return page;

@@ -478,8 +478,7 @@ QString ReportsPage::_default_reports_folder() const {
 }
 
 QWidget* show_reports(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new ReportsPage(context);
+    auto* page = new ReportsPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->load_filter_choices();
     page->_safe_build();

@@ -719,8 +719,7 @@ void SettingsPage::do_restore() {
 }
 
 QWidget* show_settings(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new SettingsPage(context);
+    auto* page = new SettingsPage(context, page_host(content_area));
     mount_page(content_area, page);
     return page;
 }

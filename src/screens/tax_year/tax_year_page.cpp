@@ -465,8 +465,7 @@ void TaxYearPage::export_pdf() {
 }
 
 QWidget* show_tax_year(QWidget* content_area, const PageContext& context) {
-    clear_area(content_area);
-    auto* page = new TaxYearPage(context);
+    auto* page = new TaxYearPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->load_year(page->chosen_year());
     return page;

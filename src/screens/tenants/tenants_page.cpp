@@ -337,7 +337,7 @@ QWidget* show_tenants(QWidget* content_area, const PageContext& context) {
                 "ui::TenantsPage", "Δεν ήταν δυνατή η προσθήκη του πεδίου επωνυμίας εταιρείας.") +
                 "\n\n" + error.message());
     }
-    auto* page = new TenantsPage(context);
+    auto* page = new TenantsPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->load_tenants();
     if (auto* name = page->findChild<QLineEdit*>("full_name_edit"))
