@@ -6,6 +6,7 @@
 // the machine may be busy with other work; CPU time is printed beside wall time.
 //
 //   build/bench/bench_pages [properties=500] [repetitions=5] [--order=date|contract]
+//                           [--history=long|recent]
 //   build/bench/bench_pages [properties] [times] --profile=KEY
 //
 // The second form opens the one page KEY ("payments", "dashboard", ...) that many times
@@ -17,6 +18,7 @@
 #include "silent_dialogs.h"
 #include "timing.h"
 
+#include "app/application.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/table_behaviour.h"
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::optional<bench::PaymentOrder> order = bench::take_order_argument(argc, argv);
+    const std::optional<bench::PortfolioHistory> history =
+        bench::take_history_argument(argc, argv);
     QString profiled_page;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
@@ -112,19 +116,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--order= takes date or contract\n");
         return 1;
     }
+    if (!history) {
+        std::fprintf(stderr, "--history= takes long or recent\n");
+        return 1;
+    }
     int qt_argc = 1;
-    QApplication app(qt_argc, argv);
+    ui::Application app(qt_argc, argv); // the program's own, as a page switch depends on it
     ui::install_table_behaviours(app);
     core::install_widget_hooks();
     ui::apply_theme(app);
 
     QTemporaryDir folder;
-    const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), properties, *order);
+    const bench::PortfolioCounts counts =
+        bench::build_portfolio(folder.path(), properties, *order, *history);
     core::set_now(QDateTime(bench::PORTFOLIO_TODAY, QTime(12, 0)));
-    std::printf("Portfolio: %d contracts, %d payments stored in %s; window %d x %d; "
-                "%d repetitions\n\n",
-                counts.contracts, counts.payments, bench::order_name(*order),
-                WINDOW_SIZE.width(), WINDOW_SIZE.height(), repetitions);
+    std::printf("Portfolio: %d contracts (%s), %d payments stored in %s, %d owed "
+                "contract-months; window %d x %d; %d repetitions\n\n",
+                counts.contracts, bench::history_name(*history), counts.payments,
+                bench::order_name(*order), counts.owed_months, WINDOW_SIZE.width(),
+                WINDOW_SIZE.height(), repetitions);
 
     bench::SilentDialogs dialogs;
     start_once(dialogs); // warms the file cache and the fonts

@@ -278,6 +278,32 @@ std::optional<PaymentOrder> order_from(const char* text) {
     return std::nullopt;
 }
 
+const char* history_name(PortfolioHistory history) {
+    return history == PortfolioHistory::Long ? "let since 2010" : "let since 2022";
+}
+
+std::optional<PortfolioHistory> take_history_argument(int& argc, char** argv) {
+    std::optional<PortfolioHistory> history = PortfolioHistory::Long;
+    const QByteArray flag("--history=");
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!argument.startsWith(flag))
+            continue;
+        const QByteArray value = argument.mid(flag.size());
+        if (value == "long")
+            history = PortfolioHistory::Long;
+        else if (value == "recent")
+            history = PortfolioHistory::Recent;
+        else
+            history = std::nullopt;
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    return history;
+}
+
 std::optional<PaymentOrder> take_order_argument(int& argc, char** argv) {
     std::optional<PaymentOrder> order = PaymentOrder::Date;
     const QByteArray flag("--order=");
@@ -294,7 +320,8 @@ std::optional<PaymentOrder> take_order_argument(int& argc, char** argv) {
     return order;
 }
 
-PortfolioCounts build_portfolio(const QString& folder, int property_count, PaymentOrder order) {
+PortfolioCounts build_portfolio(const QString& folder, int property_count, PaymentOrder order,
+                                PortfolioHistory history) {
     QDir().mkpath(folder);
     QFile::remove(QDir(folder).filePath(core::DATABASE_NAME));
     core::set_app_root(folder);
@@ -310,12 +337,16 @@ PortfolioCounts build_portfolio(const QString& folder, int property_count, Payme
     counts.tenants = property_count;
 
     std::vector<Payment> payments;
+    const bool recent = history == PortfolioHistory::Recent;
     for (int property = 1; property <= property_count; ++property) {
-        QDate start(random.between(2010, 2011), random.between(1, 12), random.between(1, 28));
+        QDate start(recent ? random.between(2022, 2023) : random.between(2010, 2011),
+                    random.between(1, 12), random.between(1, 28));
         if (property % 50 == 0)
-            start = QDate(2012, 2, 29);
+            start = recent ? QDate(2024, 2, 29) : QDate(2012, 2, 29);
         for (int n = 0; n < CONTRACTS_PER_PROPERTY; ++n) {
-            const int months = n == 0 ? random.between(60, 110) : random.between(60, 130);
+            int months = n == 0 ? random.between(60, 110) : random.between(60, 130);
+            if (recent) // three-year leases, a renewal of three or four
+                months = n == 0 ? 36 : random.between(36, 48);
             const ContractTerm term =
                 add_contract(connection, random, property, start, months, n > 0, counts);
             add_payments(connection, random, term, PORTFOLIO_TODAY, counts, payments);

@@ -28,7 +28,17 @@ struct PortfolioCounts {
 // that writes them contract by contract hides every read that follows a contract.
 enum class PaymentOrder { Date, Contract };
 
+// How far back the portfolio goes. `Long`: every property let since 2010–2011 under two
+// long leases (about 157 payments a contract). `Recent`: let since 2022–2023 under three-year
+// leases and their renewals (about 43 payments a contract: the 1,000-contract portfolio then
+// holds about 43,000 payments, the 4,000-contract one about 172,000).
+enum class PortfolioHistory { Long, Recent };
+
 const char* order_name(PaymentOrder order);
+const char* history_name(PortfolioHistory history);
+// Takes an argument "--history=long" or "--history=recent" out of the command line; long
+// when none is given, empty when the value is neither.
+std::optional<PortfolioHistory> take_history_argument(int& argc, char** argv);
 // "date" or "contract" from the command line; empty for anything else.
 std::optional<PaymentOrder> order_from(const char* text);
 // Takes an argument "--order=date" or "--order=contract" out of the command line (so that
@@ -45,7 +55,8 @@ std::optional<PaymentOrder> take_order_argument(int& argc, char** argv);
 // PORTFOLIO_TODAY, stored in `order` (by payment date unless told). Everything is written
 // in one transaction with bound inserts, and no statistics are gathered, as on a user's file.
 PortfolioCounts build_portfolio(const QString& folder, int property_count = 500,
-                                PaymentOrder order = PaymentOrder::Date);
+                                PaymentOrder order = PaymentOrder::Date,
+                                PortfolioHistory history = PortfolioHistory::Long);
 
 struct ContractMonth {
     qint64 contract_id;

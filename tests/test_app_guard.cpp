@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/expiry_notice.h"
 #include "app/startup.h"
+#include "screens/page.h"
 #include "core/clock.h"
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -12,7 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -57,6 +61,36 @@ private slots:
     void cleanup() {
         application()->set_dialogs(nullptr);
         m_data.reset();
+    }
+
+    // A page switched away from goes at once, unless the switch comes from a click inside it:
+    // then it leaves the area now and is deleted only once that click is over.
+    void switchedPageGoesAtOnceUnlessItsOwnClickSwitched() {
+        QWidget area;
+        auto* layout = new QVBoxLayout(&area);
+        auto* first = new QWidget(ui::page_host(&area));
+        ui::mount_page(&area, first);
+        area.show();
+        const QPointer<QWidget> first_page(first);
+        auto* second = new QWidget(ui::page_host(&area));
+        ui::mount_page(&area, second);
+        QVERIFY(first_page.isNull()); // nothing was running in it
+        QCOMPARE(layout->count(), 1);
+
+        const QPointer<QWidget> second_page(second);
+        auto* button = new QPushButton("open", second);
+        bool still_there_after_switch = false;
+        QObject::connect(button, &QPushButton::clicked, [&] {
+            auto* third = new QWidget(ui::page_host(&area));
+            ui::mount_page(&area, third);
+            // The click's own page survives the switch but is out of the area.
+            still_there_after_switch = !second_page.isNull() && !area.isAncestorOf(second_page);
+        });
+        button->show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(still_there_after_switch);
+        QTRY_VERIFY(second_page.isNull());
+        QCOMPARE(area.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly).size(), 1);
     }
 
     void throwingTimerAndSlotLeaveTheProgramRunning() {

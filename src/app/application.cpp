@@ -20,6 +20,12 @@ QString unexpected_failure_text(const QString& detail) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    struct Delivering {
+        std::vector<QObject*>& receivers;
+        ~Delivering() { receivers.pop_back(); }
+    };
+    m_receivers.push_back(receiver);
+    const Delivering delivering{m_receivers};
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
@@ -27,6 +33,17 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         report(core::tr_text("Άγνωστο σφάλμα."));
     }
+    return false;
+}
+
+bool Application::is_handling_event_inside(const QObject* object) {
+    const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    if (!app)
+        return true;
+    for (const QObject* receiver : app->m_receivers)
+        for (const QObject* at = receiver; at; at = at->parent())
+            if (at == object)
+                return true;
     return false;
 }
 

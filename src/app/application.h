@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <vector>
 
 namespace ui {
 
@@ -27,11 +28,19 @@ public:
     static void guard(Dialogs& dialogs, QWidget* parent, const QString& title,
                       const std::function<void()>& handler);
 
+    // Whether `object` or anything inside it is receiving an event right now (a click still
+    // running in one of its buttons, a timer, a queued call), so that deleting it at once
+    // would pull it from under that code. Always true when the program's application
+    // object does not run, since nothing is known then.
+    static bool is_handling_event_inside(const QObject* object);
+
 private:
     void report(const QString& text);
 
     Dialogs* m_dialogs = nullptr;
     bool m_reporting = false;
+    // The receivers of the events being delivered, outermost first.
+    std::vector<QObject*> m_receivers;
 };
 
 // The text of an error box for a failure that reached a guard: a fixed sentence, an empty

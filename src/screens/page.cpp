@@ -1,5 +1,7 @@
 #include "screens/page.h"
 
+#include "app/application.h"
+
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -9,12 +11,17 @@
 namespace ui {
 
 void clear_area(QWidget* content_area) {
-    // Widgets go later, not at once: the click that switched pages may still be running in
-    // one of them.
     const auto children = content_area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
         if (content_area->layout())
             content_area->layout()->removeWidget(child);
+        // A page goes at once unless the click that switched pages is still running in it;
+        // then it leaves the window now and goes once that click is over. (Leaving the window
+        // styles every one of its widgets again, which costs more than deleting it.)
+        if (!Application::is_handling_event_inside(child)) {
+            delete child;
+            continue;
+        }
         child->hide();
         child->setParent(nullptr);
         child->deleteLater();
