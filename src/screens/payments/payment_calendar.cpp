@@ -571,7 +571,7 @@ QVector<core::ContractChoice> page_contracts(const PaymentsPage& page) {
 } // namespace
 
 PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs) {
-    auto* calendar = new PaymentCalendar(dialogs);
+    auto* calendar = new PaymentCalendar(dialogs, page->calendar_slot());
     page->calendar_slot()->layout()->addWidget(calendar);
     calendar->set_contract_choices(page_contracts(*page));
     calendar->refresh_grid();

@@ -378,38 +378,39 @@ PaymentsPage::PaymentsPage(const PageContext& context, QWidget* parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
 
-    auto* canvas = new QWidget;
+    // Every part is built in place, under its parent, so that its widgets are styled once.
+    auto* canvas = new QWidget(scroll->viewport());
     canvas->setObjectName("payments_canvas");
     auto* layout = new QVBoxLayout(canvas);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(build_header());
-    layout->addWidget(build_cards());
+    layout->addWidget(build_header(canvas));
+    layout->addWidget(build_cards(canvas));
 
-    m_calendar_slot = new QWidget;
+    auto* slot_frame = new QWidget(canvas);
+    auto* slot_frame_layout = new QVBoxLayout(slot_frame);
+    slot_frame_layout->setContentsMargins(30, 0, 30, 14);
+    m_calendar_slot = new QWidget(slot_frame);
     m_calendar_slot->setObjectName("calendar_slot");
     auto* slot_layout = new QVBoxLayout(m_calendar_slot);
     slot_layout->setContentsMargins(0, 0, 0, 0);
     slot_layout->setSpacing(0);
-    auto* slot_frame = new QWidget;
-    auto* slot_frame_layout = new QVBoxLayout(slot_frame);
-    slot_frame_layout->setContentsMargins(30, 0, 30, 14);
     slot_frame_layout->addWidget(m_calendar_slot);
     layout->addWidget(slot_frame);
 
-    m_splitter = new QSplitter(Qt::Horizontal);
+    auto* body = new QWidget(canvas);
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(30, 0, 30, 25);
+    m_splitter = new QSplitter(Qt::Horizontal, body);
     m_splitter->setObjectName("payments_splitter");
     m_splitter->setHandleWidth(6);
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(build_form_card());
-    m_splitter->addWidget(build_table_card());
+    m_splitter->addWidget(build_form_card(m_splitter));
+    m_splitter->addWidget(build_table_card(m_splitter));
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({370, 700});
     arrange_body();
-    auto* body = new QWidget;
-    auto* body_layout = new QVBoxLayout(body);
-    body_layout->setContentsMargins(30, 0, 30, 25);
     body_layout->addWidget(m_splitter);
     layout->addWidget(body);
     layout->addStretch(1);
@@ -440,8 +441,8 @@ void PaymentsPage::resizeEvent(QResizeEvent* event) {
     arrange_body();
 }
 
-QWidget* PaymentsPage::build_header() {
-    auto* header = new QWidget;
+QWidget* PaymentsPage::build_header(QWidget* parent) {
+    auto* header = new QWidget(parent);
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(30, 24, 30, 12);
     layout->setSpacing(4);
@@ -519,8 +520,8 @@ QWidget* PaymentsPage::create_summary_card(const QString& title, QLabel** value,
     return card;
 }
 
-QWidget* PaymentsPage::build_cards() {
-    auto* row = new QWidget;
+QWidget* PaymentsPage::build_cards(QWidget* parent) {
+    auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     // 22 px beside the row and 8 px on either side of each card.
     layout->setContentsMargins(30, 0, 30, 14);
@@ -548,8 +549,8 @@ QLabel* PaymentsPage::create_form_label(const QString& text) {
     return label;
 }
 
-QWidget* PaymentsPage::build_form_card() {
-    auto* card = new QFrame;
+QWidget* PaymentsPage::build_form_card(QWidget* parent) {
+    auto* card = new QFrame(parent);
     card->setObjectName("form_card");
     card->setStyleSheet(QStringLiteral("QFrame#form_card { background: %1; border: 1px solid %2; }")
                             .arg(m_colors.card.name(), m_colors.border.name()));
@@ -683,8 +684,8 @@ QWidget* PaymentsPage::build_form_card() {
     return card;
 }
 
-QWidget* PaymentsPage::build_table_card() {
-    auto* card = new QFrame;
+QWidget* PaymentsPage::build_table_card(QWidget* parent) {
+    auto* card = new QFrame(parent);
     card->setObjectName("table_card");
     card->setStyleSheet(
         QStringLiteral("QFrame#table_card { background: %1; border: 1px solid %2; }")

@@ -201,10 +201,10 @@ private:
         QString notes;
     };
 
-    QWidget* build_header();
-    QWidget* build_cards();
-    QWidget* build_form_card();
-    QWidget* build_table_card();
+    QWidget* build_header(QWidget* parent);
+    QWidget* build_cards(QWidget* parent);
+    QWidget* build_form_card(QWidget* parent);
+    QWidget* build_table_card(QWidget* parent);
     QWidget* create_summary_card(const QString& title, QLabel** value, const QColor& accent);
     QLabel* create_form_label(const QString& text);
     // The form beside the history where the history then shows every figure, else the form
