@@ -93,7 +93,10 @@ bool RemindersPage::refresh() {
 }
 
 void RemindersPage::build() {
-    auto* content = new QWidget;
+    // Built in place (hidden until it takes the old content's place below), so that its
+    // widgets are styled once.
+    auto* content = new QWidget(this);
+    content->hide();
     content->setObjectName("reminders_content");
     QVBoxLayout* layout = build_scroll_page(content);
     layout->addWidget(build_header());
@@ -179,8 +182,9 @@ void RemindersPage::build() {
                         colors::green_bg});
     increase_table->set_rows(std::move(rows));
 
-    auto wrap = [](QWidget* card, const QMargins& margins) {
-        auto* holder = new QWidget;
+    QWidget* const panel = layout->parentWidget();
+    auto wrap = [panel](QWidget* card, const QMargins& margins) {
+        auto* holder = new QWidget(panel);
         auto* holder_layout = new QVBoxLayout(holder);
         holder_layout->setContentsMargins(margins);
         holder_layout->addWidget(card);
@@ -189,7 +193,7 @@ void RemindersPage::build() {
     layout->addWidget(wrap(rent, QMargins(30, 0, 30, 12)));
     layout->addWidget(wrap(deposit, QMargins(30, 0, 30, 12)));
     layout->addWidget(wrap(ended, QMargins(30, 0, 30, 12)));
-    auto* pair = new QWidget;
+    auto* pair = new QWidget(panel);
     auto* pair_layout = new QHBoxLayout(pair);
     pair_layout->setContentsMargins(30, 0, 30, 24);
     pair_layout->setSpacing(14);
@@ -208,6 +212,7 @@ void RemindersPage::build() {
     }
     m_content = content;
     this->layout()->addWidget(content);
+    content->show();
 }
 
 QWidget* RemindersPage::build_header() {
