@@ -239,9 +239,12 @@ PaymentHistory read_payment_history(Connection& connection, const QString& total
     const QByteArray totals_month_utf8 = totals_month.toUtf8();
     const std::string_view wanted_month(totals_month_utf8.constData(),
                                         size_t(totals_month_utf8.size()));
-    // (contract index, month text index) -> month index; a missing month has its own key
-    // since it is the month of no other payment.
-    QHash<qint64, qint32> month_index;
+    // Each contract's month entries by a small number given to each month text (the missing
+    // month has its own, 0, since it is the month of no other payment): two array lookups a
+    // row instead of a hash.
+    std::vector<qint32> month_number_of_text; // by text index; 0 when not yet numbered
+    qint32 month_numbers = 1;
+    std::vector<std::vector<qint32>> month_entry(history.contracts.size()); // -1: none yet
     std::vector<WalkedMonth> walked;
     // Month entries under any other month text (an older one-digit month, stray text, none),
     // priced by their text once every payment is added up.
@@ -281,10 +284,20 @@ PaymentHistory read_payment_history(Connection& connection, const QString& total
         payment.method = pool.index(row.text(5), last_method);
         payment.contract = contract;
 
-        const qint64 key =
-            (qint64(payment.contract) << 32) | quint32(month_missing ? -1 : payment.month_text);
-        auto entry = month_index.constFind(key);
-        if (entry == month_index.constEnd()) {
+        qint32 month_key = 0;
+        if (!month_missing) {
+            if (size_t(payment.month_text) >= month_number_of_text.size())
+                month_number_of_text.resize(size_t(payment.month_text) + 1, 0);
+            qint32& number = month_number_of_text[size_t(payment.month_text)];
+            if (number == 0)
+                number = month_numbers++;
+            month_key = number;
+        }
+        std::vector<qint32>& entries = month_entry[size_t(contract)];
+        if (size_t(month_key) >= entries.size())
+            entries.resize(size_t(month_key) + 1, -1);
+        qint32& entry = entries[size_t(month_key)];
+        if (entry < 0) {
             const auto index = qint32(history.months.size());
             HistoryMonth sums;
             const std::string_view month_text = row.text(4);
@@ -296,11 +309,11 @@ PaymentHistory read_payment_history(Connection& connection, const QString& total
                 walked.push_back({contract_id, *number, index}); // priced below
             else
                 by_text.push_back({contract_id, index, payment.month_text, month_missing});
-            entry = month_index.insert(key, index);
+            entry = index;
             history.months.push_back(sums);
             paid.push_back(0.0);
         }
-        payment.month = *entry;
+        payment.month = entry;
         paid[size_t(payment.month)] += payment.amount;
         history.payments.push_back(payment);
     }
