@@ -277,7 +277,7 @@ void MonthLedger::walk_months(qint64 contract_id, const QDate& first, const QDat
         while (next != m_paid.end() && next->contract_id == contract_id && next->month < current)
             ++next;
         entry.month = QDate(year, month, 1);
-        entry.month_text = month_text(entry.month);
+        entry.month_text = text_of_month(current);
         entry.charge = charge;
         entry.paid =
             (next != m_paid.end() && next->contract_id == contract_id && next->month == current)
@@ -289,6 +289,22 @@ void MonthLedger::walk_months(qint64 contract_id, const QDate& first, const QDat
             ++year;
         }
     }
+}
+
+const QString& MonthLedger::text_of_month(qint64 month) {
+    if (m_month_texts.empty()) {
+        m_texts_from = month;
+    } else if (month < m_texts_from) {
+        m_month_texts.insert(m_month_texts.begin(), size_t(m_texts_from - month), QString());
+        m_texts_from = month;
+    }
+    const auto at = size_t(month - m_texts_from);
+    if (at >= m_month_texts.size())
+        m_month_texts.resize(at + 1);
+    QString& text = m_month_texts[at];
+    if (text.isNull())
+        text = month_text(QDate(int(month / 12), int(month % 12) + 1, 1));
+    return text;
 }
 
 std::vector<LedgerMonth> MonthLedger::months(qint64 contract_id, const QDate& first,

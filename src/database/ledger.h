@@ -148,6 +148,10 @@ private:
     // Payments without a month, by contract; every payment by contract, made on first use.
     mutable QHash<qint64, double> m_paid_without_month;
     mutable std::optional<QHash<qint64, double>> m_paid_total;
+    // "MM/YYYY" of the months walked so far, written once each: index month - m_texts_from.
+    const QString& text_of_month(qint64 month);
+    std::vector<QString> m_month_texts;
+    qint64 m_texts_from = 0;
 };
 
 } // namespace core
