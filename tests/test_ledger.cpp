@@ -112,6 +112,24 @@ TEST_F(LedgerTest, EveryMonthMatchesTheSingleMonthFunctions) {
     EXPECT_TRUE(ledger.months(m_plain, QDate(2025, 2, 1), QDate(2025, 1, 31)).empty());
 }
 
+// A payment without a month and one under an empty month, as older files hold them: each
+// kept apart, neither lost from the contract's total.
+TEST_F(LedgerTest, MissingAndEmptyMonthsAreKeptApart) {
+    {
+        Connection connection = get_connection();
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+                       "payment_method) VALUES (?, '05/01/2025', 40, NULL, 'cash'), "
+                       "(?, '05/01/2025', 15, '', 'cash')",
+                       {m_plain, m_plain});
+    }
+    Connection connection = get_connection();
+    MonthLedger ledger(connection);
+    EXPECT_NEAR(ledger.paid(m_plain, QString("01/2025")), 518.0, 1e-9);
+    EXPECT_EQ(ledger.paid(m_plain, QString("")), 15.0);
+    EXPECT_NEAR(ledger.paid_total(m_plain), 300.10 + 217.90 + 600.0 + 518.0 + 40.0 + 15.0, 1e-9);
+    EXPECT_EQ(ledger.paid_total(m_rising), 420.0);
+}
+
 TEST_F(LedgerTest, EachComputationSeesWritesMadeBeforeIt) {
     Connection connection = get_connection();
     {

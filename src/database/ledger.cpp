@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace core {
@@ -128,38 +130,46 @@ void MonthLedger::read_payments() const {
     bool have_group = false;
     qint64 group_contract = 0;
     bool group_missing = false;
-    QByteArray group_text;
+    std::string group_text; // keeps its room from group to group
     double group_sum = 0.0;
     auto close_group = [&] {
         if (!have_group)
             return;
+        const QByteArrayView text(group_text.data(), qsizetype(group_text.size()));
         if (group_missing)
             paid_without_month[group_contract] += group_sum;
-        else if (const std::optional<qint64> month = program_month(group_text))
+        else if (const std::optional<qint64> month = program_month(text))
             paid.push_back({group_contract, *month, group_sum});
         else
-            paid_other.insert(TextKey{group_contract, QString::fromUtf8(group_text)}, group_sum);
+            paid_other.insert(TextKey{group_contract, QString::fromUtf8(text)}, group_sum);
     };
     while (rows.step()) {
         const qint64 contract_id = rows.integer(0);
-        const bool missing = rows.is_null(1);
-        const QByteArrayView text = missing ? QByteArrayView() : rows.utf8(1);
+        // A missing month reads as no text at all, an empty one as an empty text.
+        const QByteArrayView text = rows.utf8(1);
+        const bool missing = text.isNull();
         if (!have_group || contract_id != group_contract || missing != group_missing ||
-            (!missing && text != QByteArrayView(group_text))) {
+            std::string_view(text.data(), size_t(text.size())) != group_text) {
             close_group();
             have_group = true;
             group_contract = contract_id;
             group_missing = missing;
-            group_text = text.toByteArray();
+            group_text.assign(text.data(), size_t(text.size()));
             group_sum = 0.0;
         }
-        if (!rows.is_null(2))
-            group_sum += rows.real(2);
+        group_sum += rows.real(2); // a missing amount reads as 0, as SUM leaves it out
     }
     close_group();
-    std::sort(paid.begin(), paid.end(), [](const PaidMonth& a, const PaidMonth& b) {
-        return a.contract_id != b.contract_id ? a.contract_id < b.contract_id : a.month < b.month;
-    });
+    // Rows come contract by contract; within one, month texts ("MM/YYYY") are not in the order
+    // of the months, so each contract's few entries are put in order on their own.
+    for (auto begin = paid.begin(); begin != paid.end();) {
+        auto end = begin;
+        while (end != paid.end() && end->contract_id == begin->contract_id)
+            ++end;
+        std::sort(begin, end,
+                  [](const PaidMonth& a, const PaidMonth& b) { return a.month < b.month; });
+        begin = end;
+    }
     m_paid = std::move(paid);
     m_paid_other = std::move(paid_other);
     m_paid_without_month = std::move(paid_without_month);
