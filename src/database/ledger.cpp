@@ -247,6 +247,7 @@ LedgerMonth MonthLedger::month(qint64 contract_id, const QDate& month) {
     LedgerMonth entry;
     entry.contract_id = contract_id;
     entry.month = month_start(month);
+    entry.number = month_number(entry.month.year(), entry.month.month());
     entry.month_text = month_text(entry.month);
     entry.charge = charge(contract_id, entry.month_text);
     entry.paid = paid(contract_id, entry.month);
@@ -287,6 +288,7 @@ void MonthLedger::walk_months(qint64 contract_id, const QDate& first, const QDat
         while (next != m_paid.end() && next->contract_id == contract_id && next->month < current)
             ++next;
         entry.month = QDate(year, month, 1);
+        entry.number = current;
         entry.month_text = text_of_month(current);
         entry.charge = charge;
         entry.paid =

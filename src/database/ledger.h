@@ -47,6 +47,7 @@ MonthBalance get_month_balance(qint64 contract_id, const QString& month_text,
 struct LedgerMonth {
     qint64 contract_id = 0;
     QDate month;        // first day of the month
+    qint64 number = 0;  // the same month as year * 12 + month - 1
     QString month_text; // "MM/YYYY", the text payments are stored under
     MonthlyCharge charge;
     double paid = 0.0; // sum of `amount` of the contract's payments for exactly `month_text`

@@ -133,7 +133,7 @@ void price_walked_months(MonthLedger& ledger, std::vector<WalkedMonth>& walked,
         ledger.walk_charges(
             walked[begin].contract_id, month_of_number(walked[begin].month),
             month_of_number(walked[end - 1].month), [&](const LedgerMonth& month) {
-                const qint64 number = month_number(month.month.year(), month.month.month());
+                const qint64 number = month.number;
                 while (next < end && walked[next].month < number)
                     ++next;
                 if (next < end && walked[next].month == number) {
