@@ -44,8 +44,10 @@ constexpr double KEYSTROKE_BUDGET_MS = 50.0;
 constexpr double STARTUP_BUDGET_MS = 300.0;
 const QSize WINDOW_SIZE(1600, 900);
 
-const char* const PAGE_KEYS[] = {"dashboard", "properties", "tenants", "contracts", "payments",
-                                 "reminders", "reports",    "expenses", "receipts", "settings"};
+// Every page of the sidebar, in its order.
+const char* const PAGE_KEYS[] = {"dashboard", "properties", "tenants",  "contracts",
+                                 "payments",  "reminders",  "reports",  "tax_year",
+                                 "expenses",  "receipts",   "settings"};
 
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
