@@ -165,27 +165,27 @@ ContractsPage::ContractsPage(const PageContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(build_header());
+    // Every part is built in place, under its parent, so that its widgets are styled once.
+    layout->addWidget(build_header(this));
 
-    m_splitter = new QSplitter(Qt::Horizontal);
+    auto* body = new QWidget(this);
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(16, 0, 16, 16);
+    m_splitter = new QSplitter(Qt::Horizontal, body);
     m_splitter->setObjectName("contracts_splitter");
     m_splitter->setHandleWidth(6);
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(build_form_card());
-    m_splitter->addWidget(build_list_card());
+    m_splitter->addWidget(build_form_card(m_splitter));
+    m_splitter->addWidget(build_list_card(m_splitter));
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({m_splitter->widget(0)->minimumWidth(), 650});
-
-    auto* body = new QWidget;
-    auto* body_layout = new QVBoxLayout(body);
-    body_layout->setContentsMargins(16, 0, 16, 16);
     body_layout->addWidget(m_splitter);
     layout->addWidget(body, 1);
 }
 
-QWidget* ContractsPage::build_header() {
-    auto* header = new QWidget;
+QWidget* ContractsPage::build_header(QWidget* parent) {
+    auto* header = new QWidget(parent);
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(30, 20, 30, 14);
     layout->setSpacing(4);
@@ -198,8 +198,8 @@ QWidget* ContractsPage::build_header() {
     return header;
 }
 
-QWidget* ContractsPage::build_form_card() {
-    auto* card = new QFrame;
+QWidget* ContractsPage::build_form_card(QWidget* parent) {
+    auto* card = new QFrame(parent);
     card->setObjectName("form_card");
     card->setStyleSheet("QFrame#form_card { background: #ffffff; border: 1px solid #e5e7eb; }");
     card->setMinimumWidth(390);
@@ -437,8 +437,8 @@ QFrame* ContractsPage::build_increase_panel() {
     return m_increase_panel;
 }
 
-QWidget* ContractsPage::build_list_card() {
-    auto* card = new QFrame;
+QWidget* ContractsPage::build_list_card(QWidget* parent) {
+    auto* card = new QFrame(parent);
     card->setObjectName("list_card");
     card->setStyleSheet("QFrame#list_card { background: #ffffff; border: 1px solid #e5e7eb; }");
     // The table scrolls sideways within the card when its columns need more.

@@ -151,9 +151,9 @@ public:
     const QVector<ContractFileEntry>& file_entries() const { return m_files; }
 
 private:
-    QWidget* build_header();
-    QWidget* build_form_card();
-    QWidget* build_list_card();
+    QWidget* build_header(QWidget* parent);
+    QWidget* build_form_card(QWidget* parent);
+    QWidget* build_list_card(QWidget* parent);
     QFrame* build_deposit_panel();
     QFrame* build_duty_panel();
     QFrame* build_increase_panel();
