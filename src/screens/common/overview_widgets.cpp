@@ -65,7 +65,8 @@ QVBoxLayout* build_scroll_page(QWidget* page, QScrollArea** scroll_out) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* scroll = new QScrollArea;
+    // Built in place, under their parents, so that what goes into them is styled once.
+    auto* scroll = new QScrollArea(page);
     scroll->setObjectName("page_scroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -73,7 +74,7 @@ QVBoxLayout* build_scroll_page(QWidget* page, QScrollArea** scroll_out) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet("QScrollArea#page_scroll { background: #f1f5f9; border: none; }");
-    auto* panel = new QWidget;
+    auto* panel = new QWidget(scroll->viewport());
     panel->setObjectName("page_panel");
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet("QWidget#page_panel { background: #f1f5f9; }");
