@@ -326,6 +326,23 @@ PaymentHistory read_payment_history(Connection& connection, const QString& total
     return history;
 }
 
+namespace {
+
+// The identifier written in decimal into the end of `digits`, without an allocation.
+QStringView id_text(qint64 id, char16_t (&digits)[24]) {
+    const bool negative = id < 0;
+    int used = 0;
+    do {
+        digits[23 - used++] = char16_t(u'0' + std::abs(int(id % 10)));
+        id /= 10;
+    } while (id != 0);
+    if (negative)
+        digits[23 - used++] = u'-';
+    return QStringView(digits + 24 - used, used);
+}
+
+} // namespace
+
 std::vector<qint32> filter_payment_history(const PaymentHistory& history, const QString& search) {
     const QString needle = search.trimmed().toLower();
     const auto count = qint32(history.payments.size());
@@ -360,12 +377,13 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
         bool id_possible = true;
         for (const QChar c : needle)
             id_possible = id_possible && (c.isDigit() || c == QLatin1Char('-'));
+        char16_t digits[24];
         for (qint32 i = 0; i < count; ++i) {
             const HistoryPayment& row = history.payments[size_t(i)];
             if (contract_hit[size_t(row.contract)] || text_hit[size_t(row.month_text)] ||
                 text_hit[size_t(row.date_text)] || text_hit[size_t(row.method)] ||
                 label_hit[size_t(row.method)] > 0 ||
-                (id_possible && QString::number(row.id).contains(needle)))
+                (id_possible && id_text(row.id, digits).contains(needle)))
                 shown.push_back(i);
         }
         return shown;
@@ -392,16 +410,7 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
             continue;
         }
         head.resize(0);
-        qint64 id = row.id;
-        const bool negative = id < 0;
-        int used = 0;
-        do {
-            digits[23 - used++] = char16_t(u'0' + std::abs(int(id % 10)));
-            id /= 10;
-        } while (id != 0);
-        if (negative)
-            digits[23 - used++] = u'-';
-        head.append(reinterpret_cast<const QChar*>(digits + 24 - used), used);
+        head.append(id_text(row.id, digits));
         head.append(QLatin1Char(' '));
         head.append(history.lower_texts[size_t(row.month_text)]);
         head.append(QLatin1Char(' '));
