@@ -21,10 +21,10 @@ QString unexpected_failure_text(const QString& detail) {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     struct Delivering {
-        std::vector<QObject*>& receivers;
+        std::vector<QPointer<QObject>>& receivers;
         ~Delivering() { receivers.pop_back(); }
     };
-    m_receivers.push_back(receiver);
+    m_receivers.emplace_back(receiver);
     const Delivering delivering{m_receivers};
     try {
         return QApplication::notify(receiver, event);
@@ -40,8 +40,8 @@ bool Application::is_handling_event_inside(const QObject* object) {
     const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
     if (!app)
         return true;
-    for (const QObject* receiver : app->m_receivers)
-        for (const QObject* at = receiver; at; at = at->parent())
+    for (const QPointer<QObject>& receiver : app->m_receivers)
+        for (const QObject* at = receiver.data(); at; at = at->parent())
             if (at == object)
                 return true;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -39,8 +40,9 @@ private:
 
     Dialogs* m_dialogs = nullptr;
     bool m_reporting = false;
-    // The receivers of the events being delivered, outermost first.
-    std::vector<QObject*> m_receivers;
+    // The receivers of the events being delivered, outermost first; one deleted while its
+    // event is still being delivered reads as null.
+    std::vector<QPointer<QObject>> m_receivers;
 };
 
 // The text of an error box for a failure that reached a guard: a fixed sentence, an empty
