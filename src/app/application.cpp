@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <functional>
+
 #include <cstdio>
 #include <exception>
 
@@ -21,10 +24,10 @@ QString unexpected_failure_text(const QString& detail) {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     struct Delivering {
-        std::vector<QPointer<QObject>>& receivers;
+        std::vector<const QObject*>& receivers;
         ~Delivering() { receivers.pop_back(); }
     };
-    m_receivers.emplace_back(receiver);
+    m_receivers.push_back(receiver);
     const Delivering delivering{m_receivers};
     try {
         return QApplication::notify(receiver, event);
@@ -40,10 +43,16 @@ bool Application::is_handling_event_inside(const QObject* object) {
     const auto* app = qobject_cast<Application*>(QCoreApplication::instance());
     if (!app)
         return true;
-    for (const QPointer<QObject>& receiver : app->m_receivers)
-        for (const QObject* at = receiver.data(); at; at = at->parent())
-            if (at == object)
-                return true;
+    if (app->m_receivers.empty())
+        return false;
+    // The object and everything inside it, set against the receivers by address alone.
+    QList<QObject*> inside = object->findChildren<QObject*>();
+    inside.append(const_cast<QObject*>(object));
+    std::sort(inside.begin(), inside.end(), std::less<const QObject*>());
+    for (const QObject* receiver : app->m_receivers)
+        if (std::binary_search(inside.cbegin(), inside.cend(), receiver,
+                               std::less<const QObject*>()))
+            return true;
     return false;
 }
 

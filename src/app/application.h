@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -40,9 +39,9 @@ private:
 
     Dialogs* m_dialogs = nullptr;
     bool m_reporting = false;
-    // The receivers of the events being delivered, outermost first; one deleted while its
-    // event is still being delivered reads as null.
-    std::vector<QPointer<QObject>> m_receivers;
+    // The receivers of the events being delivered, outermost first. Only compared, never
+    // followed: one may have been deleted while its event was being delivered.
+    std::vector<const QObject*> m_receivers;
 };
 
 // The text of an error box for a failure that reached a guard: a fixed sentence, an empty
