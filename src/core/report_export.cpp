@@ -1,9 +1,12 @@
 #include "core/report_export.h"
 
+#include "core/xlsx_file.h"
+
 #include "core/files.h"
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/task.h"
+#include "core/xlsx_file.h"
 
 #include <QColor>
 #include <QDir>
@@ -386,34 +389,6 @@ private:
 
 // --- Workbook ----------------------------------------------------------------------------
 
-// The file, the program's sentence in the interface language and the system's own words.
-QString file_failure_text(const QString& path, const QString& system_reason) {
-    return QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-           tr_text("Το αρχείο δεν μπόρεσε να γραφτεί.") + QStringLiteral("\n") + system_reason;
-}
-
-// The file, then why it could not be written: the program's words for what the workbook
-// library refused, in the interface language, with the system's own words for a failed file
-// operation (`system_error`, an errno value, 0 when there is none).
-QString error_text(lxw_error error, const QString& path, int system_error = 0) {
-    QString reason;
-    switch (error) {
-    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
-        reason = tr_text("Ένα κελί έχει περισσότερους από 32.767 χαρακτήρες, όσους χωρά ένα "
-                         "κελί του Excel.");
-        break;
-    case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        reason = tr_text("Δεν υπήρχε αρκετή μνήμη.");
-        break;
-    default:
-        reason = tr_text("Το αρχείο δεν μπόρεσε να γραφτεί.");
-        if (system_error != 0)
-            reason += QStringLiteral("\n") + QString::fromLocal8Bit(std::strerror(system_error));
-        break;
-    }
-    return QDir::toNativeSeparators(path) + QStringLiteral("\n") + reason;
-}
-
 bool is_number(const QVariant& value) {
     const int type = value.typeId();
     return type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int ||
@@ -433,29 +408,6 @@ int cell_chars(const QVariant& value) {
     }
     return int(value.toString().toUcs4().size());
 }
-
-// A workbook being written. close() writes the file and reports the outcome; a workbook given
-// up (an error, a cancel) is freed without writing anything.
-struct Workbook {
-    lxw_workbook* book = nullptr;
-    lxw_worksheet* sheet = nullptr;
-    ~Workbook() {
-        if (!book)
-            return;
-        // Freeing leaves the sheet's temporary file of rows open; it goes with its stream.
-        if (sheet && sheet->optimize_tmpfile) {
-            std::fclose(sheet->optimize_tmpfile);
-            sheet->optimize_tmpfile = nullptr;
-            sheet->file = nullptr;
-        }
-        lxw_workbook_free(book);
-    }
-    lxw_error close() {
-        lxw_workbook* closing = book;
-        book = nullptr;
-        return workbook_close(closing);
-    }
-};
 
 } // namespace
 
@@ -599,8 +551,7 @@ QString _create_report_pdf(const ReportState& report, const ReportScope& scope, 
         cell_font.setPointSizeF(7);
         paint_report_table(painter, writer, cell_font, report, y, progress);
         if (!painter.end())
-            throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-                                    tr_text("Το αρχείο δεν μπόρεσε να γραφτεί."));
+            throw ReportExportError(file_failure_text(path, QString()));
     }
     if (!output.commit())
         throw ReportExportError(file_failure_text(path, output.error_string()));
@@ -611,37 +562,17 @@ void write_report_workbook(const ReportState& report, const ReportScope& scope, 
                            TaskProgress* progress) {
     if (progress)
         progress->set_total(qint64(report.rows.size()));
-    ReplacementFile output(path);
-    if (!output.open())
-        throw ReportExportError(file_failure_text(path, output.error_string()));
-    // The library writes the file by its name.
-    output.file().close();
-    const QByteArray file = QDir::toNativeSeparators(output.temporary_path()).toUtf8();
     // Rows go to a temporary file as they are written instead of staying in memory.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    Workbook workbook;
-    workbook.book = workbook_new_opt(file.constData(), &options);
-    if (!workbook.book)
-        throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
-    workbook.sheet = workbook_add_worksheet(
-        workbook.book, tr_text(QStringLiteral("Αναφορά")).toUtf8().constData());
-    lxw_worksheet* sheet = workbook.sheet;
-    lxw_format* heading = workbook_add_format(workbook.book);
-    format_set_bold(heading);
-    format_set_font_color(heading, 0xFFFFFF);
-    format_set_pattern(heading, LXW_PATTERN_SOLID);
-    format_set_bg_color(heading, 0x2563EB);
+    XlsxFile workbook(path, true);
+    lxw_worksheet* sheet = workbook.add_sheet(tr_text(QStringLiteral("Αναφορά")));
+    lxw_format* heading = workbook.add_heading_format();
     format_set_align(heading, LXW_ALIGN_CENTER);
-    lxw_format* totals_format = workbook_add_format(workbook.book);
+    lxw_format* totals_format = workbook_add_format(workbook.book());
     format_set_bold(totals_format);
 
     const int columns = int(report.columns.size());
     std::vector<int> chars(columns, 0);
-    const auto check = [&](lxw_error error) {
-        if (error != LXW_NO_ERROR)
-            throw ReportExportError(error_text(error, path));
-    };
+    const auto check = [&](lxw_error error) { workbook.check(error); };
     // The scope line stands alone in the first row and takes no part in the column widths.
     check(worksheet_write_string(sheet, 0, 0, report_scope_line(scope).toUtf8().constData(),
                                  nullptr));
@@ -683,19 +614,7 @@ void write_report_workbook(const ReportState& report, const ReportScope& scope, 
     for (int c = 0; c < columns; ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(chars[c] + 3, 45),
                              nullptr);
-    // The library does not look at the outcome of writing the rows to their temporary file
-    // (a full disk would give a workbook with rows missing).
-    if (FILE* rows = sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows)))
-        throw ReportExportError(
-            file_failure_text(path, QString::fromLocal8Bit(std::strerror(errno))));
-    errno = 0;
-    const lxw_error closed = workbook.close();
-    // The workbook is written to its file only now; the system says why that failed.
-    const int system_error = errno;
-    if (closed != LXW_NO_ERROR)
-        throw ReportExportError(error_text(closed, path, system_error));
-    if (!output.commit())
-        throw ReportExportError(file_failure_text(path, output.error_string()));
+    workbook.commit();
 }
 
 // --- Documents of one table between lines of text ----------------------------------------
@@ -808,8 +727,7 @@ QString write_table_document_pdf(const TableDocument& document, const QString& p
         paint_lines(document.lines_after, after_font);
         finish_page();
         if (!painter.end())
-            throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-                                    tr_text("Το αρχείο δεν μπόρεσε να γραφτεί."));
+            throw ReportExportError(file_failure_text(path, QString()));
     }
     if (!output.commit())
         throw ReportExportError(file_failure_text(path, output.error_string()));
@@ -821,43 +739,19 @@ void write_table_document_workbook(const TableDocument& document, const QString&
     make_folder_of(path);
     if (progress)
         progress->set_total(qint64(document.rows.size()));
-    ReplacementFile output(path);
-    if (!output.open())
-        throw ReportExportError(file_failure_text(path, output.error_string()));
-    output.file().close();
-    const QByteArray file = QDir::toNativeSeparators(output.temporary_path()).toUtf8();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    Workbook workbook;
-    workbook.book = workbook_new_opt(file.constData(), &options);
-    if (!workbook.book)
-        throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
-    // A sheet name holds at most 31 characters and none of []:*?/\ .
-    QString sheet_name = document.sheet_name;
-    sheet_name.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
-    workbook.sheet =
-        workbook_add_worksheet(workbook.book, sheet_name.left(31).toUtf8().constData());
-    if (!workbook.sheet)
-        throw ReportExportError(error_text(LXW_ERROR_CREATING_XLSX_FILE, path));
-    lxw_worksheet* sheet = workbook.sheet;
-    lxw_format* title = workbook_add_format(workbook.book);
+    XlsxFile workbook(path, true);
+    lxw_worksheet* sheet = workbook.add_sheet(document.sheet_name);
+    lxw_format* title = workbook_add_format(workbook.book());
     format_set_bold(title);
     format_set_font_size(title, 14);
-    lxw_format* heading = workbook_add_format(workbook.book);
-    format_set_bold(heading);
-    format_set_font_color(heading, 0xFFFFFF);
-    format_set_pattern(heading, LXW_PATTERN_SOLID);
-    format_set_bg_color(heading, 0x2563EB);
+    lxw_format* heading = workbook.add_heading_format();
     format_set_align(heading, LXW_ALIGN_CENTER);
-    lxw_format* money = workbook_add_format(workbook.book);
+    lxw_format* money = workbook_add_format(workbook.book());
     format_set_num_format(money, "#,##0.00");
-    lxw_format* strong = workbook_add_format(workbook.book);
+    lxw_format* strong = workbook_add_format(workbook.book());
     format_set_bold(strong);
 
-    const auto check = [&](lxw_error error) {
-        if (error != LXW_NO_ERROR)
-            throw ReportExportError(error_text(error, path));
-    };
+    const auto check = [&](lxw_error error) { workbook.check(error); };
     const int columns = int(document.columns.size());
     std::vector<int> chars(std::max(columns, 1), 0);
     lxw_row_t row_number = 0;
@@ -898,16 +792,7 @@ void write_table_document_workbook(const TableDocument& document, const QString&
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(chars[size_t(c)] + 3, 45),
                              nullptr);
     worksheet_freeze_panes(sheet, heading_row + 1, 0);
-    if (FILE* rows = sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows)))
-        throw ReportExportError(
-            file_failure_text(path, QString::fromLocal8Bit(std::strerror(errno))));
-    errno = 0;
-    const lxw_error closed = workbook.close();
-    const int system_error = errno;
-    if (closed != LXW_NO_ERROR)
-        throw ReportExportError(error_text(closed, path, system_error));
-    if (!output.commit())
-        throw ReportExportError(file_failure_text(path, output.error_string()));
+    workbook.commit();
 }
 
 QString reserve_report_file(const QString& folder, const QString& title, const QDateTime& when,

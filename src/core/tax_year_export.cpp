@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/report_export.h"
 #include "core/task.h"
+#include "core/xlsx_file.h"
 #include "database/rent.h"
 
 #include <QDir>
@@ -31,12 +32,6 @@ double euros(qint64 cents) {
 
 QString text(const char* greek) {
     return tr_text(QString::fromUtf8(greek));
-}
-
-QString file_failure(const QString& path, const QString& reason) {
-    return QDir::toNativeSeparators(path) + QStringLiteral("\n") +
-           tr_text(QStringLiteral("Το αρχείο δεν μπόρεσε να γραφτεί.")) +
-           (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason);
 }
 
 void step(TaskProgress* progress) {
@@ -98,29 +93,6 @@ QString category_list(const TaxYearExpenses& expenses) {
         parts << tr_text(category.category) + QStringLiteral(": ") +
                      format_money(euros(category.cents));
     return parts.join(QStringLiteral("; "));
-}
-
-// A workbook freed without being written unless closed.
-struct Workbook {
-    lxw_workbook* book = nullptr;
-    ~Workbook() {
-        if (book)
-            lxw_workbook_free(book);
-    }
-    lxw_error close() {
-        lxw_workbook* closing = book;
-        book = nullptr;
-        return workbook_close(closing);
-    }
-};
-
-// The sheet name: the title without the characters a sheet name may not hold, at most 31.
-QString sheet_name(const QString& title) {
-    QString name;
-    for (const QChar c : title)
-        if (!QStringLiteral("[]:*?/\\").contains(c))
-            name += c;
-    return name.left(31).trimmed();
 }
 
 } // namespace
@@ -276,42 +248,24 @@ void write_tax_year_workbook(const TaxYearDocument& document, const QString& pat
                              TaskProgress* progress) {
     if (progress)
         progress->set_total(qint64(document.contracts.rows.size() + document.expenses.rows.size()));
-    ReplacementFile output(path);
-    if (!output.open())
-        throw ReportExportError(file_failure(path, output.error_string()));
-    output.file().close();
-    const QByteArray file = QDir::toNativeSeparators(output.temporary_path()).toUtf8();
-    Workbook workbook;
-    workbook.book = workbook_new(file.constData());
-    if (!workbook.book)
-        throw ReportExportError(file_failure(path, QString()));
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(workbook.book, sheet_name(document.title).toUtf8().constData());
-    if (!sheet)
-        throw ReportExportError(file_failure(path, QString()));
-    lxw_format* title = workbook_add_format(workbook.book);
+    XlsxFile workbook(path, false);
+    lxw_worksheet* sheet = workbook.add_sheet(document.title);
+    lxw_format* title = workbook_add_format(workbook.book());
     format_set_bold(title);
     format_set_font_size(title, 14);
-    lxw_format* heading = workbook_add_format(workbook.book);
-    format_set_bold(heading);
-    format_set_font_color(heading, 0xFFFFFF);
-    format_set_pattern(heading, LXW_PATTERN_SOLID);
-    format_set_bg_color(heading, 0x2563EB);
+    lxw_format* heading = workbook.add_heading_format();
     format_set_text_wrap(heading);
-    lxw_format* money = workbook_add_format(workbook.book);
+    lxw_format* money = workbook_add_format(workbook.book());
     format_set_num_format(money, "#,##0.00");
-    lxw_format* total_text = workbook_add_format(workbook.book);
+    lxw_format* total_text = workbook_add_format(workbook.book());
     format_set_bold(total_text);
-    lxw_format* total_money = workbook_add_format(workbook.book);
+    lxw_format* total_money = workbook_add_format(workbook.book());
     format_set_bold(total_money);
     format_set_num_format(total_money, "#,##0.00");
-    lxw_format* warning = workbook_add_format(workbook.book);
+    lxw_format* warning = workbook_add_format(workbook.book());
     format_set_font_color(warning, 0xB91C1C);
 
-    const auto check = [&](lxw_error error) {
-        if (error != LXW_NO_ERROR)
-            throw ReportExportError(file_failure(path, QString::fromUtf8(lxw_strerror(error))));
-    };
+    const auto check = [&](lxw_error error) { workbook.check(error); };
     const auto write_text = [&](lxw_row_t row, int column, const QString& value,
                                 lxw_format* format) {
         if (!value.isEmpty())
@@ -367,15 +321,7 @@ void write_tax_year_workbook(const TaxYearDocument& document, const QString& pat
     for (int c = 0; c < int(widths.size()); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
 
-    errno = 0;
-    const lxw_error closed = workbook.close();
-    const int system_error = errno;
-    if (closed != LXW_NO_ERROR)
-        throw ReportExportError(file_failure(
-            path, system_error != 0 ? QString::fromLocal8Bit(std::strerror(system_error))
-                                    : QString::fromUtf8(lxw_strerror(closed))));
-    if (!output.commit())
-        throw ReportExportError(file_failure(path, output.error_string()));
+    workbook.commit();
 }
 
 void write_tax_year_pdf(const TaxYearDocument& document, const QString& path,
@@ -393,7 +339,7 @@ void write_tax_year_pdf(const TaxYearDocument& document, const QString& path,
 
     ReplacementFile output(path);
     if (!output.open())
-        throw ReportExportError(file_failure(path, output.error_string()));
+        throw ReportExportError(file_failure_text(path, output.error_string()));
     {
         QPdfWriter writer(&output.file());
         writer.setResolution(720);
@@ -445,10 +391,10 @@ void write_tax_year_pdf(const TaxYearDocument& document, const QString& path,
         }
         line(document.note, 8, false, QColor("#475569"));
         if (!painter.end())
-            throw ReportExportError(file_failure(path, QString()));
+            throw ReportExportError(file_failure_text(path, QString()));
     }
     if (!output.commit())
-        throw ReportExportError(file_failure(path, output.error_string()));
+        throw ReportExportError(file_failure_text(path, output.error_string()));
 }
 
 } // namespace core
