@@ -933,6 +933,14 @@ const TextRow EXACT_ROWS[] = {
     {"%1 διαφέρουν", "%1 differ"},
     {"%1 χωρίς έλεγχο · %2 κενά", "%1 unchecked · %2 vacant"},
     {"Το ποσό πρέπει να είναι θετικός αριθμός.", "The amount must be a positive number."},
+    // Texts of documents and export.
+    // Texts of backups and restore.
+    // Texts of import.
+    // Texts of fixes and the Greek desktop.
+    // Texts of windows.
+    // Texts of bank statement.
+    // Texts of bin and personal data.
+    // Texts of receipts, deposits, notices and e-mail.
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 
