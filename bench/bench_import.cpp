@@ -16,7 +16,7 @@
 
 #include "core/import/spreadsheet_import.h"
 #include "core/import/workbook_reader.h"
-#include "core/paths.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/sqlite.h"
 

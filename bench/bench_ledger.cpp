@@ -11,7 +11,7 @@
 #include "portfolio.h"
 #include "timing.h"
 
-#include "core/formats.h"
+#include "base/formats.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"

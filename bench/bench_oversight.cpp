@@ -11,9 +11,9 @@
 #include "portfolio.h"
 #include "timing.h"
 
-#include "core/clock.h"
-#include "core/dashboard_data.h"
-#include "core/reminders_data.h"
+#include "base/clock.h"
+#include "core/oversight/dashboard_data.h"
+#include "core/oversight/reminders_data.h"
 #include "database/db.h"
 
 #include <QDateTime>

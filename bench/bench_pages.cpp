@@ -23,8 +23,8 @@
 #include "app/startup.h"
 #include "app/table_behaviour.h"
 #include "app/theme.h"
-#include "core/clock.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/i18n.h"
 #include "database/settings.h"
 
 #include <QApplication>

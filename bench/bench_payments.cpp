@@ -12,7 +12,7 @@
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
 #include "app/theme.h"
-#include "core/i18n.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "screens/page.h"
 #include "screens/payments/payments_page.h"

@@ -10,8 +10,8 @@
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
 #include "app/theme.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "screens/page.h"
 #include "screens/payments/payments_page.h"
 

@@ -10,10 +10,10 @@
 #include "median_reporter.h"
 #include "portfolio.h"
 
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/report_export.h"
-#include "core/reports.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "core/documents/report_export.h"
+#include "core/oversight/reports.h"
 #include "database/db.h"
 
 #include <QGuiApplication>

@@ -8,7 +8,7 @@
 #include "portfolio.h"
 #include "timing.h"
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "database/db.h"
 
 #include <QDir>

@@ -13,9 +13,9 @@
 #include "portfolio.h"
 #include "timing.h"
 
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/statement.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "core/oversight/statement.h"
 #include "database/db.h"
 #include "database/ledger.h"
 

@@ -11,8 +11,8 @@
 #include "portfolio.h"
 #include "timing.h"
 
-#include "core/formats.h"
-#include "core/tax_year.h"
+#include "base/formats.h"
+#include "core/oversight/tax_year.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"

@@ -1,7 +1,7 @@
 #include "portfolio.h"
 
-#include "core/formats.h"
-#include "core/paths.h"
+#include "base/formats.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/rent.h"
 

@@ -4,9 +4,9 @@
 // to choose from, the page opened, a valid form, and readers of what was stored.
 #include "support/page_harness.h"
 
-#include "core/formats.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/formats.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"

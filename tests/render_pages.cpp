@@ -9,7 +9,7 @@
 #include "app/startup.h"
 #include "app/table_behaviour.h"
 #include "app/theme.h"
-#include "core/i18n.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/data_table.h"

@@ -5,9 +5,9 @@
 #include "app/expiry_notice.h"
 #include "app/startup.h"
 #include "screens/page.h"
-#include "core/clock.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/clock.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
 

@@ -1,9 +1,9 @@
 #include "support/temp_data.h"
 
-#include "core/archive_backup.h"
-#include "core/backup.h"
-#include "core/clock.h"
-#include "core/paths.h"
+#include "core/files/archive_backup.h"
+#include "core/files/backup.h"
+#include "base/clock.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
 

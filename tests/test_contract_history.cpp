@@ -1,8 +1,8 @@
 #include "support/page_harness.h"
 
-#include "core/clock.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/clock.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/contract_history/contract_history.h"

@@ -1,6 +1,6 @@
 #include "support/temp_data.h"
 
-#include "core/paths.h"
+#include "base/paths.h"
 #include "database/db.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 #include "support/temp_data.h"
 
 #include "app/desktop.h"
-#include "core/clock.h"
-#include "core/documents.h"
-#include "core/files.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/clock.h"
+#include "core/documents/receipts.h"
+#include "core/files/files.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
 

@@ -1,7 +1,7 @@
 #include "support/page_harness.h"
 
-#include "core/clock.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/date_entry.h"

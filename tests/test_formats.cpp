@@ -1,7 +1,7 @@
 #include "support/temp_data.h"
 
-#include "core/currency.h"
-#include "core/formats.h"
+#include "core/locale/currency.h"
+#include "base/formats.h"
 #include "database/settings.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/i18n.h"
+#include "base/i18n.h"
 #include "languages/language_manager.h"
 #include "languages/text_table.h"
 

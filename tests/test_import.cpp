@@ -1,10 +1,10 @@
 #include "import_fixture.h"
 #include "support/temp_data.h"
 
-#include "core/i18n.h"
+#include "base/i18n.h"
 #include "core/import/spreadsheet_import.h"
 #include "core/import/workbook_reader.h"
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "database/db.h"
 #include "database/sqlite.h"
 

@@ -1,7 +1,7 @@
 #include "import_fixture.h"
 #include "support/page_harness.h"
 
-#include "core/i18n.h"
+#include "base/i18n.h"
 #include "core/import/workbook_reader.h"
 #include "screens/common/data_table.h"
 #include "screens/import/import_window.h"

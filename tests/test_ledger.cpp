@@ -1,6 +1,6 @@
 #include "support/temp_data.h"
 
-#include "core/formats.h"
+#include "base/formats.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"

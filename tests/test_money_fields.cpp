@@ -3,8 +3,8 @@
 // is written; what each field's reading rule read before is still accepted.
 #include "support/page_harness.h"
 
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
 #include "screens/common/date_entry.h"

@@ -1,8 +1,8 @@
 #include "support/temp_data.h"
 
-#include "core/clock.h"
-#include "core/i18n.h"
-#include "core/notifications.h"
+#include "base/clock.h"
+#include "base/i18n.h"
+#include "core/oversight/notifications.h"
 #include "database/db.h"
 #include "database/settings.h"
 

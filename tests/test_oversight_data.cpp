@@ -3,10 +3,10 @@
 
 #include "support/temp_data.h"
 
-#include "core/clock.h"
-#include "core/dashboard_data.h"
-#include "core/paths.h"
-#include "core/reminders_data.h"
+#include "base/clock.h"
+#include "core/oversight/dashboard_data.h"
+#include "base/paths.h"
+#include "core/oversight/reminders_data.h"
 #include "database/db.h"
 #include "database/ledger.h"
 

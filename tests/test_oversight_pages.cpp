@@ -6,9 +6,9 @@
 
 #include "app/table_behaviour.h"
 #include "app/theme.h"
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "screens/common/overview_widgets.h"
 #include "screens/dashboard/dashboard_page.h"

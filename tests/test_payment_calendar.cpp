@@ -1,8 +1,8 @@
 #include "support/temp_data.h"
 
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/payment_calendar.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "core/oversight/payment_calendar.h"
 #include "database/db.h"
 #include "database/rent.h"
 

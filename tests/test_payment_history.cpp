@@ -1,6 +1,6 @@
 #include "support/temp_data.h"
 
-#include "core/i18n.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "database/payment_history.h"
 

@@ -3,8 +3,8 @@
 #include "support/page_harness.h"
 
 #include "app/theme.h"
-#include "core/clock.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"

@@ -2,9 +2,9 @@
 
 #include "app/table_behaviour.h"
 #include "app/theme.h"
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/code_combo.h"

@@ -1,6 +1,6 @@
 #include "support/temp_data.h"
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "database/db.h"
 #include "database/rent.h"
 

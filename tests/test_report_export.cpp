@@ -1,9 +1,9 @@
 // Report files read back: the workbook's XML parts through unzip and the PDF's text through
 // poppler's pdftotext.
 
-#include "core/i18n.h"
-#include "core/report_export.h"
-#include "core/task.h"
+#include "base/i18n.h"
+#include "core/documents/report_export.h"
+#include "core/tasks/task.h"
 
 #include <QDir>
 #include <QFile>

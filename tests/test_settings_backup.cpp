@@ -1,10 +1,10 @@
 #include "support/temp_data.h"
 
-#include "core/backup.h"
-#include "core/clock.h"
-#include "core/files.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "core/files/backup.h"
+#include "base/clock.h"
+#include "core/files/files.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
 

@@ -3,9 +3,9 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "core/clock.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/clock.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
 

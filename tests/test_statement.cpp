@@ -4,12 +4,12 @@
 
 #include "support/temp_data.h"
 
-#include "core/clock.h"
-#include "core/i18n.h"
-#include "core/reminders_data.h"
-#include "core/report_export.h"
-#include "core/statement.h"
-#include "core/statement_export.h"
+#include "base/clock.h"
+#include "base/i18n.h"
+#include "core/oversight/reminders_data.h"
+#include "core/documents/report_export.h"
+#include "core/oversight/statement.h"
+#include "core/documents/statement_export.h"
 #include "database/db.h"
 
 #include <QDateTime>

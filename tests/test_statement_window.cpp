@@ -6,10 +6,10 @@
 
 #include "support/page_harness.h"
 
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "screens/common/data_table.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/overview_widgets.h"

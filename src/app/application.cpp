@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "app/dialogs.h"
-#include "core/i18n.h"
+#include "base/i18n.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "app/desktop.h"
 
 #include "app/dialogs.h"
-#include "core/paths.h"
+#include "base/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

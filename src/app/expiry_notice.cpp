@@ -1,7 +1,7 @@
 #include "app/expiry_notice.h"
 
 #include "app/dialogs.h"
-#include "core/notifications.h"
+#include "core/oversight/notifications.h"
 
 #include <QPointer>
 #include <QTimer>

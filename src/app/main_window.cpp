@@ -5,10 +5,10 @@
 #include "app/dialogs.h"
 #include "app/progress.h"
 #include "app/theme.h"
-#include "core/archive_backup.h"
-#include "core/backup.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "core/files/archive_backup.h"
+#include "core/files/backup.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/settings.h"
 
 #include <QCloseEvent>

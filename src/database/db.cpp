@@ -1,6 +1,6 @@
 #include "database/db.h"
 
-#include "core/paths.h"
+#include "base/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,15 @@
 namespace core {
 namespace {
 
-std::optional<QString>& chosen_database_file() {
-    static std::optional<QString> value;
+// The database file in use and the data folder it was chosen in: a new data folder (tests,
+// benchmarks) chooses again.
+struct ChosenFile {
+    QString folder;
+    QString file;
+};
+
+std::optional<ChosenFile>& chosen_database_file() {
+    static std::optional<ChosenFile> value;
     return value;
 }
 
@@ -139,15 +146,16 @@ QString data_dir() {
 }
 
 QString database_file() {
-    if (chosen_database_file())
-        return *chosen_database_file();
-    const QDir dir(data_dir());
+    const QString folder = data_dir();
+    if (chosen_database_file() && chosen_database_file()->folder == folder)
+        return chosen_database_file()->file;
+    const QDir dir(folder);
     const QString current = dir.filePath(DATABASE_NAME);
     const QString legacy = dir.filePath(LEGACY_DATABASE_NAME);
     QString chosen = current;
     if (!QFile::exists(current) && QFile::exists(legacy) && !QFile::rename(legacy, current))
         chosen = legacy;
-    chosen_database_file() = chosen;
+    chosen_database_file() = ChosenFile{folder, chosen};
     return chosen;
 }
 
@@ -156,7 +164,7 @@ void reset_database_file() {
 }
 
 void set_database_file(const QString& path) {
-    chosen_database_file() = path;
+    chosen_database_file() = ChosenFile{data_dir(), path};
 }
 
 Connection get_connection() {

@@ -16,7 +16,7 @@ QString data_dir();
 // The database file of this run. Decided once per data folder: a lone legacy file is
 // renamed to the current name first; if that rename fails the legacy name is used.
 QString database_file();
-// Forgets the decision above; called when the data folder changes.
+// Forgets the decision above (a change of data folder makes it again by itself).
 void reset_database_file();
 // Makes database_file() name `path` until the data folder changes or this is called again.
 // The backup code upgrades a copy of a file chosen for a restore this way.

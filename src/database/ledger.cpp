@@ -1,6 +1,6 @@
 #include "database/ledger.h"
 
-#include "core/formats.h"
+#include "base/formats.h"
 #include "database/db.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "database/rent.h"
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "database/db.h"
 
 #include <QDate>

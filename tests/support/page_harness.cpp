@@ -1,7 +1,7 @@
 #include "support/page_harness.h"
 
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/page.h"

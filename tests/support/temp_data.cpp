@@ -1,7 +1,7 @@
 #include "support/temp_data.h"
 
-#include "core/clock.h"
-#include "core/paths.h"
+#include "base/clock.h"
+#include "base/paths.h"
 #include "database/db.h"
 
 namespace testing_support {

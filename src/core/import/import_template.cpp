@@ -1,5 +1,5 @@
-#include "core/files.h"
-#include "core/i18n.h"
+#include "core/files/files.h"
+#include "base/i18n.h"
 #include "core/import/spreadsheet_import.h"
 
 #include <QDir>

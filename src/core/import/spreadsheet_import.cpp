@@ -1,8 +1,8 @@
 #include "core/import/spreadsheet_import.h"
 
-#include "core/formats.h"
-#include "core/i18n.h"
-#include "core/task.h"
+#include "base/formats.h"
+#include "base/i18n.h"
+#include "core/tasks/task.h"
 #include "database/db.h"
 #include "database/sqlite.h"
 

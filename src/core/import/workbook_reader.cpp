@@ -1,8 +1,8 @@
 #include "core/import/workbook_reader.h"
 
-#include "core/i18n.h"
-#include "core/task.h"
-#include "core/zip_entries.h"
+#include "base/i18n.h"
+#include "core/tasks/task.h"
+#include "core/files/zip_entries.h"
 
 #include <QDir>
 #include <QFile>

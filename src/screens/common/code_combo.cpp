@@ -1,6 +1,6 @@
 #include "screens/common/code_combo.h"
 
-#include "core/i18n.h"
+#include "base/i18n.h"
 
 namespace ui {
 

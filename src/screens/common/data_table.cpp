@@ -1,7 +1,7 @@
 #include "screens/common/data_table.h"
 
 #include "app/table_behaviour.h"
-#include "core/i18n.h"
+#include "base/i18n.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

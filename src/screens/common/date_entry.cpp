@@ -1,9 +1,9 @@
 #include "screens/common/date_entry.h"
 
 #include "app/theme.h"
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
 
 #include <QCloseEvent>
 #include <QFont>

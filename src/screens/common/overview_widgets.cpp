@@ -1,7 +1,7 @@
 #include "screens/common/overview_widgets.h"
 
 #include "app/table_behaviour.h"
-#include "core/i18n.h"
+#include "base/i18n.h"
 #include "screens/common/record_form.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "screens/common/page_kit.h"
 
 #include "app/theme.h"
-#include "core/formats.h"
+#include "base/formats.h"
 
 #include <QCoreApplication>
 #include <QFrame>

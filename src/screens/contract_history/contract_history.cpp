@@ -1,9 +1,9 @@
 #include "screens/contract_history/contract_history.h"
 
 #include "app/dialogs.h"
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/paths.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/common/record_form.h"

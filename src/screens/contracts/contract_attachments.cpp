@@ -1,7 +1,7 @@
 #include "screens/contracts/contract_attachments.h"
 
-#include "core/files.h"
-#include "core/paths.h"
+#include "core/files/files.h"
+#include "base/paths.h"
 
 #include <QDir>
 #include <QFile>

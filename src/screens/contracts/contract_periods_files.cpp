@@ -3,7 +3,7 @@
 #include "screens/contracts/contracts_page.h"
 
 #include "app/dialogs.h"
-#include "core/formats.h"
+#include "base/formats.h"
 #include "database/sqlite.h"
 #include "screens/common/data_table.h"
 #include "screens/common/date_entry.h"

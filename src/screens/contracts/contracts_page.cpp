@@ -1,8 +1,8 @@
 #include "screens/contracts/contracts_page.h"
 
 #include "app/dialogs.h"
-#include "core/formats.h"
-#include "core/paths.h"
+#include "base/formats.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "database/rent.h"
 #include "screens/common/code_combo.h"

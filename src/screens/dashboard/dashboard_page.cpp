@@ -2,8 +2,8 @@
 
 #include "app/dialogs.h"
 #include "app/theme.h"
-#include "core/formats.h"
-#include "core/i18n.h"
+#include "base/formats.h"
+#include "base/i18n.h"
 #include "screens/common/overview_widgets.h"
 
 #include <QFrame>

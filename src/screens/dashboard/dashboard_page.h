@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/dashboard_data.h"
+#include "core/oversight/dashboard_data.h"
 #include "screens/page.h"
 
 #include <QColor>

@@ -2,8 +2,8 @@
 
 #include "app/dialogs.h"
 #include "app/progress.h"
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "database/sqlite.h"
 #include "screens/common/page_kit.h"
 #include "screens/page.h"

@@ -1,9 +1,9 @@
 #include "screens/payments/bulk_payments.h"
 
 #include "app/dialogs.h"
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
 #include "database/sqlite.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"

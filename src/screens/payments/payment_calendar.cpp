@@ -1,9 +1,9 @@
 #include "screens/payments/payment_calendar.h"
 
 #include "app/dialogs.h"
-#include "core/clock.h"
-#include "core/formats.h"
-#include "core/i18n.h"
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
 #include "database/rent.h"
 #include "database/sqlite.h"
 #include "screens/common/code_combo.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/payment_calendar.h"
+#include "core/oversight/payment_calendar.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "screens/properties/properties_page.h"
 
 #include "app/dialogs.h"
-#include "core/files.h"
-#include "core/formats.h"
-#include "core/paths.h"
+#include "core/files/files.h"
+#include "base/formats.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"

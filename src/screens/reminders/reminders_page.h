@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/reminders_data.h"
+#include "core/oversight/reminders_data.h"
 #include "screens/common/data_table.h"
 #include "screens/page.h"
 

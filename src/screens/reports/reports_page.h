@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/report_export.h"
-#include "core/reports.h"
+#include "core/documents/report_export.h"
+#include "core/oversight/reports.h"
 
-#include "core/task.h"
+#include "core/tasks/task.h"
 
 #include <QString>
 #include <QWidget>

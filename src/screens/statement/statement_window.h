@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/statement.h"
+#include "core/oversight/statement.h"
 
 #include <QDialog>
 #include <QString>

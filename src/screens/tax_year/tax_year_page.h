@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/task.h"
-#include "core/tax_year.h"
-#include "core/tax_year_export.h"
+#include "core/tasks/task.h"
+#include "core/oversight/tax_year.h"
+#include "core/documents/tax_year_export.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

@@ -1,0 +1,155 @@
+#include "base/paths.h"
+
+#include "base/i18n.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <optional>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace core {
+namespace {
+QString& root_override() {
+    static QString value;
+    return value;
+}
+
+QString ensure_folder(const QString& path) {
+    QDir dir(path);
+    if (dir.exists())
+        return QFileInfo(path).absoluteFilePath();
+    errno = 0;
+    if (!QDir().mkpath(path))
+        throw FolderError(path, errno);
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The nearest of `path` and its parents that exists but is no folder; empty when none is.
+QString file_in_the_way(const QString& path) {
+    QFileInfo info(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        if (info.exists())
+            return info.isDir() ? QString() : info.absoluteFilePath();
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return QString();
+        info = QFileInfo(parent);
+    }
+}
+
+QString folder_error_text(const QString& folder, int system_error) {
+    QString reason;
+    const QString file = file_in_the_way(folder);
+    if (!file.isEmpty())
+        reason =
+            tr_text("Στη θέση του φακέλου υπάρχει αρχείο:") + " " + QDir::toNativeSeparators(file);
+    else if (system_error != 0)
+        reason = QString::fromLocal8Bit(std::strerror(system_error));
+    QString text = folder_failure_text(folder);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    return text;
+}
+} // namespace
+
+FolderError::FolderError(const QString& folder, int system_error)
+    : std::runtime_error(folder_error_text(folder, system_error).toStdString()), m_folder(folder),
+      m_system_error(system_error) {
+}
+
+QString FolderError::message() const {
+    return folder_error_text(m_folder, m_system_error);
+}
+
+QString folder_failure_text(const QString& folder) {
+    return tr_text("Δεν ήταν δυνατή η δημιουργία του φακέλου:") + " " +
+           QDir::toNativeSeparators(folder);
+}
+
+QString application_id() {
+    return QStringLiteral(CASOVEL_APPLICATION_ID);
+}
+
+QString user_data_folder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .absoluteFilePath(QStringLiteral("CasovelOne"));
+}
+
+QString choose_data_folder(const QString& executable_folder) {
+    const QFileInfo folder(executable_folder);
+    const QDir prefix(folder.absoluteFilePath() + QStringLiteral("/.."));
+    const bool installed =
+        folder.fileName() == QLatin1String("bin") &&
+        prefix.exists(QStringLiteral("share/applications/") + application_id() + ".desktop");
+    if (!installed && folder.isDir() && folder.isWritable())
+        return folder.absoluteFilePath();
+    return user_data_folder();
+}
+
+QString get_app_root() {
+    if (!root_override().isEmpty())
+        return root_override();
+    // Decided once, so that a folder whose permissions change while the program runs
+    // does not split one session's data between two places.
+    static std::optional<QString> chosen;
+    if (chosen)
+        return *chosen;
+    const QString executable_folder =
+        QCoreApplication::instance()
+            ? QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath()
+            : QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+    chosen = choose_data_folder(executable_folder);
+    return *chosen;
+}
+
+void set_app_root(const QString& folder) {
+    root_override() = QFileInfo(folder).absoluteFilePath();
+}
+
+QString get_casovelone_folder() {
+    return ensure_folder(get_app_root());
+}
+
+QString data_subfolder(const QString& name) {
+    return ensure_folder(QDir(get_casovelone_folder()).filePath(name));
+}
+
+QString get_reports_folder() {
+    return data_subfolder("Reports");
+}
+QString get_backups_folder() {
+    return data_subfolder("Backups");
+}
+QString get_receipts_folder() {
+    return data_subfolder("Receipts");
+}
+
+QString ensure_user_folders() {
+    const QString root = get_casovelone_folder();
+    get_reports_folder();
+    get_backups_folder();
+    get_receipts_folder();
+    return root;
+}
+
+QString resolve_data_path(const QString& stored) {
+    if (stored.isEmpty())
+        return QString();
+    if (QFileInfo(stored).isAbsolute())
+        return stored;
+    return QDir(get_app_root()).absoluteFilePath(stored);
+}
+
+bool is_inside_folder(const QString& path, const QString& folder) {
+    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return target.startsWith(base + '/') && target.size() > base.size() + 1;
+}
+
+} // namespace core

@@ -1,0 +1,546 @@
+#include "core/oversight/reports.h"
+
+#include "base/clock.h"
+#include "base/formats.h"
+#include "database/db.h"
+#include "database/ledger.h"
+#include "database/rent.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace core {
+namespace {
+
+const char* const MONEY_COLUMNS[] = {
+    "Χρέωση",      "Διαφορά",     "Μίσθωμα",      "Υπόλοιπο",      "Πληρωμένο",     "Εισπράξεις",
+    "Αναμενόμενα", "Απαιτούμενη", "Καταβληθείσα", "Ψηφιακό τέλος", "Βασικό μίσθωμα"};
+const char* const RATE_COLUMN = "Συντελεστής";
+
+// Charges (whole cents already) are added up in whole cents, so that their sum is exactly
+// the sum a landlord would write down, and "owes something" is decided on cents. Payments are
+// added as stored and rounded once, where the sum is shown. No sum wraps (add_cents).
+double from_cents(qint64 cents) {
+    return double(cents) / 100.0;
+}
+
+// Charges less payments received, in whole cents, never below zero.
+double balance_of(qint64 expected, double received) {
+    return from_cents(std::max<qint64>(expected - to_cents(received), 0));
+}
+
+QString text_or_empty(Statement& row, int column) {
+    return row.is_null(column) ? QString() : row.text(column);
+}
+
+// The increase frequency as the rent arithmetic reads it: missing or 0 is yearly, a fraction
+// is dropped, and anything below one month is one month.
+int frequency_months(const QVariant& stored) {
+    if (!stored.isValid() || stored.isNull())
+        return 12;
+    bool ok = false;
+    const double value = stored.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 12;
+    if (value == 0.0)
+        return 12;
+    const double whole = std::trunc(value);
+    if (whole < 1.0)
+        return 1;
+    return whole > 100000.0 ? 100000 : int(whole);
+}
+
+// The increase kind with blanks and letter case as the rent arithmetic forgives them.
+QString normalised_increase(const QString& stored) {
+    return stored.trimmed().toLower();
+}
+
+// Code point order, as the landlord's labels are compared.
+bool code_point_less(const QString& a, const QString& b) {
+    const QList<uint> left = a.toUcs4();
+    const QList<uint> right = b.toUcs4();
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+}
+
+std::vector<QString> month_texts(const std::vector<QDate>& months) {
+    std::vector<QString> texts;
+    texts.reserve(months.size());
+    for (const QDate& month : months)
+        texts.push_back(month_text(month));
+    return texts;
+}
+
+// The contract's active months among `months` (in order) as the index range [begin, end);
+// activity is one stretch of months, from its start month to its end month.
+struct MonthRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int count() const { return int(end - begin); }
+};
+
+MonthRange active_range(const ReportContract& contract, const std::vector<QDate>& months) {
+    MonthRange range{0, months.size()};
+    if (contract.first_month)
+        range.begin = std::size_t(
+            std::lower_bound(months.begin(), months.end(), *contract.first_month) - months.begin());
+    if (contract.last_month)
+        range.end = std::size_t(
+            std::upper_bound(months.begin(), months.end(), *contract.last_month) - months.begin());
+    if (range.end < range.begin)
+        range.end = range.begin;
+    return range;
+}
+
+// What a kind of report reads: the payments are read only by the kinds that show them.
+enum class Reads { ChargesAndPayments, ChargesOnly };
+
+// Walks the contract's months `range` of `months` through the ledger (the contract read
+// once), handing each month's index and its charge and payments (0 with ChargesOnly) to
+// `visit`.
+template <typename Visit>
+void walk_range(MonthLedger& ledger, const ReportContract& contract,
+                const std::vector<QDate>& months, const MonthRange& range, Visit visit,
+                Reads reads = Reads::ChargesAndPayments) {
+    if (range.count() <= 0)
+        return;
+    std::size_t i = range.begin;
+    const auto each = [&](const LedgerMonth& month) { visit(i++, month); };
+    if (reads == Reads::ChargesOnly)
+        ledger.walk_charges(contract.id, months[range.begin], months[range.end - 1], each);
+    else
+        ledger.walk(contract.id, months[range.begin], months[range.end - 1], each);
+}
+
+void set_kind(ReportState& state, const char* title, std::initializer_list<const char*> columns) {
+    state.title = QString::fromUtf8(title);
+    for (const char* column : columns)
+        state.columns << QString::fromUtf8(column);
+}
+
+void income_by_month(ReportState& state, MonthLedger& ledger,
+                     const std::vector<ReportContract>& contracts,
+                     const std::vector<QDate>& months) {
+    set_kind(state, REPORT_INCOME_BY_MONTH,
+             {"Μήνας", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"});
+    const std::vector<QString> texts = month_texts(months);
+    std::vector<qint64> expected(months.size(), 0), duty(months.size(), 0);
+    std::vector<double> received(months.size(), 0.0);
+    for (const ReportContract& contract : contracts) {
+        walk_range(ledger, contract, months, active_range(contract, months),
+                   [&](std::size_t i, const LedgerMonth& month) {
+                       expected[i] = add_cents(expected[i], to_cents(month.charge.total));
+                       duty[i] = add_cents(duty[i], to_cents(month.charge.digital_duty));
+                       received[i] += month.paid;
+                   });
+    }
+    qint64 total_expected = 0, total_duty = 0;
+    double total_received = 0.0;
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        state.rows.append({texts[i], from_cents(expected[i]), round_cents(received[i]),
+                           balance_of(expected[i], received[i]), from_cents(duty[i])});
+        total_expected = add_cents(total_expected, expected[i]);
+        total_received += received[i];
+        total_duty = add_cents(total_duty, duty[i]);
+    }
+    state.summary.expected = from_cents(total_expected);
+    state.summary.received = round_cents(total_received);
+    state.summary.balance = balance_of(total_expected, total_received);
+    state.summary.digital_duty = from_cents(total_duty);
+}
+
+void income_by_property(ReportState& state, MonthLedger& ledger,
+                        const std::vector<ReportContract>& contracts,
+                        const std::vector<QDate>& months) {
+    set_kind(state, REPORT_INCOME_BY_PROPERTY,
+             {"Ακίνητο", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"});
+    struct Sums {
+        qint64 expected = 0, duty = 0;
+        double received = 0.0;
+    };
+    std::map<QString, Sums, decltype(&code_point_less)> groups(&code_point_less);
+    for (const ReportContract& contract : contracts) {
+        Sums& sums = groups[contract.property_label()];
+        walk_range(ledger, contract, months, active_range(contract, months),
+                   [&](std::size_t, const LedgerMonth& month) {
+                       sums.expected = add_cents(sums.expected, to_cents(month.charge.total));
+                       sums.duty = add_cents(sums.duty, to_cents(month.charge.digital_duty));
+                       sums.received += month.paid;
+                   });
+    }
+    qint64 total_expected = 0, total_duty = 0;
+    double total_received = 0.0;
+    for (const auto& [label, sums] : groups) {
+        state.rows.append({label, from_cents(sums.expected), round_cents(sums.received),
+                           balance_of(sums.expected, sums.received), from_cents(sums.duty)});
+        total_expected = add_cents(total_expected, sums.expected);
+        total_received += sums.received;
+        total_duty = add_cents(total_duty, sums.duty);
+    }
+    state.summary.expected = from_cents(total_expected);
+    state.summary.received = round_cents(total_received);
+    state.summary.balance = balance_of(total_expected, total_received);
+    state.summary.digital_duty = from_cents(total_duty);
+}
+
+void outstanding(ReportState& state, MonthLedger& ledger,
+                 const std::vector<ReportContract>& contracts, const std::vector<QDate>& months) {
+    set_kind(state, REPORT_OUTSTANDING,
+             {"Μήνας", "Ακίνητο", "Ενοικιαστής", "Χρέωση", "Πληρωμένο", "Υπόλοιπο"});
+    const QDate current = month_start(today());
+    // Months after the current one are not owed yet.
+    const std::size_t owed =
+        std::size_t(std::upper_bound(months.begin(), months.end(), current) - months.begin());
+    qint64 total_charge = 0, total_balance = 0;
+    double total_paid = 0.0;
+    for (const ReportContract& contract : contracts) {
+        MonthRange range = active_range(contract, months);
+        range.end = std::min(range.end, owed);
+        QString property, tenant;
+        walk_range(ledger, contract, months, range, [&](std::size_t, const LedgerMonth& month) {
+            const qint64 charge = to_cents(month.charge.total);
+            const qint64 paid = to_cents(month.paid);
+            const qint64 balance = charge - paid;
+            if (balance <= 0)
+                return;
+            if (property.isNull()) {
+                property = contract.property_label();
+                tenant = contract.tenant_label();
+            }
+            state.rows.append({month.month_text, property, tenant, from_cents(charge),
+                               round_cents(month.paid), from_cents(balance)});
+            total_charge = add_cents(total_charge, charge);
+            total_paid += month.paid;
+            total_balance = add_cents(total_balance, balance);
+        });
+    }
+    state.summary.expected = from_cents(total_charge);
+    state.summary.received = round_cents(total_paid);
+    state.summary.balance = from_cents(total_balance);
+}
+
+void contracts_list(ReportState& state, const std::vector<ReportContract>& contracts,
+                    const ReportPeriod& period) {
+    set_kind(state, REPORT_CONTRACTS,
+             {"ID", "Ακίνητο", "Ενοικιαστής", "Έναρξη", "Λήξη", "Βασικό μίσθωμα", "Κατάσταση"});
+    const QDate now = today();
+    for (const ReportContract& contract : contracts) {
+        if ((contract.end && *contract.end < period.from) ||
+            (contract.start && *contract.start > period.to))
+            continue;
+        const char* status = "Ενεργό";
+        if (contract.start && *contract.start > now)
+            status = "Μελλοντικό";
+        else if (contract.end && *contract.end < now)
+            status = "Ληγμένο";
+        state.rows.append({contract.id, contract.property_label(), contract.tenant_label(),
+                           contract.start_text, contract.end_text, contract.monthly_rent,
+                           QString::fromUtf8(status)});
+    }
+}
+
+void deposits(ReportState& state, Connection& connection,
+              const std::vector<ReportContract>& contracts, const ReportPeriod& period) {
+    set_kind(
+        state, REPORT_DEPOSITS,
+        {"Ακίνητο", "Ενοικιαστής", "Απαιτούμενη", "Καταβληθείσα", "Διαφορά", "Αναπροσαρμόζεται"});
+    const QString target = month_text(period.to);
+    qint64 required = 0, paid = 0, difference = 0;
+    for (const ReportContract& contract : contracts) {
+        const DepositStatus deposit = get_contract_deposit_status(contract.id, target, &connection);
+        state.rows.append({contract.property_label(), contract.tenant_label(), deposit.required,
+                           deposit.paid, deposit.difference,
+                           QString::fromUtf8(deposit.adjusts ? "Ναι" : "Όχι")});
+        required = add_cents(required, to_cents(deposit.required));
+        paid = add_cents(paid, to_cents(deposit.paid));
+        difference = add_cents(difference, to_cents(deposit.difference));
+    }
+    state.summary.expected = from_cents(required);
+    state.summary.received = from_cents(paid);
+    state.summary.balance = from_cents(difference);
+}
+
+void digital_duty(ReportState& state, MonthLedger& ledger,
+                  const std::vector<ReportContract>& contracts, const std::vector<QDate>& months) {
+    set_kind(state, REPORT_DIGITAL_DUTY,
+             {"Μήνας", "Ακίνητο", "Ενοικιαστής", "Μίσθωμα", "Συντελεστής", "Ψηφιακό τέλος"});
+    qint64 total = 0;
+    for (const ReportContract& contract : contracts) {
+        walk_range(ledger, contract, months, active_range(contract, months),
+                   [&](std::size_t, const LedgerMonth& month) {
+                       const MonthlyCharge& charge = month.charge;
+                       const qint64 duty = to_cents(charge.digital_duty);
+                       if (duty <= 0)
+                           return;
+                       // The rate shown is the one the rounded amounts imply.
+                       const double rate =
+                           charge.rent != 0.0 ? charge.digital_duty / charge.rent * 100.0 : 0.0;
+                       state.rows.append({month.month_text, contract.property_label(),
+                                          contract.tenant_label(), charge.rent, rate,
+                                          charge.digital_duty});
+                       total = add_cents(total, duty);
+                   },
+                   Reads::ChargesOnly);
+    }
+    state.summary.digital_duty = from_cents(total);
+}
+
+void upcoming_increases(ReportState& state, const std::vector<ReportContract>& contracts,
+                        const ReportPeriod& period) {
+    set_kind(state, REPORT_UPCOMING_INCREASES,
+             {"Ακίνητο", "Ενοικιαστής", "Ημερομηνία", "Τύπος", "Τιμή", "Συχνότητα"});
+    for (const ReportContract& contract : contracts) {
+        const QString kind = normalised_increase(contract.increase_type);
+        const bool percentage = kind == QLatin1String("percentage");
+        if (!percentage && kind != QLatin1String("fixed_amount") && kind != QLatin1String("fixed"))
+            continue;
+        std::optional<QDate> date = parse_date_lenient(contract.first_increase_date);
+        if (!date && contract.start)
+            date = add_years(*contract.start, 1);
+        if (!date)
+            continue;
+        const int frequency = contract.increase_frequency_months;
+        while (*date < period.from)
+            date = add_months(*date, frequency);
+        if (*date > period.to)
+            continue;
+        const QString value = percentage ? format_percent(contract.increase_value)
+                                         : format_money(contract.increase_value);
+        state.rows.append({contract.property_label(), contract.tenant_label(), date_text(*date),
+                           QString::fromUtf8(percentage ? "Ποσοστό" : "Ποσό"), value,
+                           QStringLiteral("%1 μήνες").arg(frequency)});
+    }
+}
+
+// Labels that occur more than once get their record's identifier, so each stays choosable.
+std::vector<ReportChoice> distinct_labels(std::vector<ReportChoice> choices) {
+    QHash<QString, int> counts;
+    for (const ReportChoice& choice : choices)
+        ++counts[choice.label];
+    for (ReportChoice& choice : choices) {
+        if (counts.value(choice.label) > 1)
+            choice.label += QStringLiteral(" (#%1)").arg(choice.id);
+    }
+    return choices;
+}
+
+QString tenant_label_of(const QString& name, const QString& company) {
+    if (company.trimmed().isEmpty())
+        return name;
+    return name + QStringLiteral(" - ") + company;
+}
+
+} // namespace
+
+QStringList report_kinds() {
+    return {REPORT_INCOME_BY_MONTH,   REPORT_INCOME_BY_PROPERTY, REPORT_OUTSTANDING,
+            REPORT_CONTRACTS,         REPORT_DEPOSITS,           REPORT_DIGITAL_DUTY,
+            REPORT_UPCOMING_INCREASES};
+}
+
+ReportDateError::ReportDateError(const QString& message)
+    : std::runtime_error(message.toStdString()) {
+}
+
+ReportPeriod get_dates(const QString& from_text, const QString& to_text) {
+    const std::optional<QDate> from = parse_date_lenient(from_text);
+    const std::optional<QDate> to = parse_date_lenient(to_text);
+    if (!from || !to)
+        throw ReportDateError(QString::fromUtf8(REPORT_DATE_FORMAT_ERROR));
+    if (*from > *to)
+        throw ReportDateError(QString::fromUtf8(REPORT_DATE_ORDER_ERROR));
+    return {*from, *to};
+}
+
+std::vector<QDate> selected_months(const QDate& from, const QDate& to) {
+    std::vector<QDate> months;
+    if (!from.isValid() || !to.isValid())
+        return months;
+    const QDate last = month_start(to);
+    for (QDate month = month_start(from); month <= last; month = add_months(month, 1))
+        months.push_back(month);
+    return months;
+}
+
+QString ReportContract::property_label() const {
+    return property_code + QStringLiteral(" - ") + property_address;
+}
+
+QString ReportContract::tenant_label() const {
+    return tenant_label_of(tenant_name, tenant_company);
+}
+
+bool ReportContract::active_in(const QDate& month) const {
+    return (!first_month || month >= *first_month) && (!last_month || month <= *last_month);
+}
+
+std::vector<ReportContract> load_contracts(Connection& connection,
+                                           std::optional<qint64> property_id,
+                                           std::optional<qint64> tenant_id) {
+    Statement rows(connection,
+                   "SELECT c.id, c.start_date, c.end_date, c.monthly_rent, c.increase_type, "
+                   "c.increase_value, c.increase_frequency_months, c.first_increase_date, "
+                   "p.code, p.address, t.full_name, t.company_name "
+                   "FROM contracts c "
+                   "JOIN properties p ON p.id = c.property_id "
+                   "JOIN tenants t ON t.id = c.tenant_id "
+                   "WHERE (?1 IS NULL OR c.property_id = ?1) AND (?2 IS NULL OR c.tenant_id = ?2) "
+                   "ORDER BY c.id");
+    rows.bind(1, property_id ? QVariant(*property_id) : QVariant());
+    rows.bind(2, tenant_id ? QVariant(*tenant_id) : QVariant());
+    std::vector<ReportContract> contracts;
+    while (rows.step()) {
+        ReportContract contract;
+        contract.id = rows.integer(0);
+        contract.start_text = text_or_empty(rows, 1);
+        contract.end_text = text_or_empty(rows, 2);
+        contract.start = parse_date_lenient(contract.start_text);
+        contract.end = parse_date_lenient(contract.end_text);
+        if (contract.start)
+            contract.first_month = month_start(*contract.start);
+        if (contract.end)
+            contract.last_month = month_start(*contract.end);
+        contract.monthly_rent = rows.is_null(3) ? 0.0 : rows.real(3);
+        contract.increase_type = rows.is_null(4) ? QStringLiteral("none") : rows.text(4);
+        contract.increase_value = rows.is_null(5) ? 0.0 : rows.real(5);
+        contract.increase_frequency_months = frequency_months(rows.value(6));
+        contract.first_increase_date = text_or_empty(rows, 7);
+        contract.property_code = text_or_empty(rows, 8);
+        contract.property_address = text_or_empty(rows, 9);
+        contract.tenant_name = text_or_empty(rows, 10);
+        contract.tenant_company = text_or_empty(rows, 11);
+        contracts.push_back(std::move(contract));
+    }
+    return contracts;
+}
+
+ReportState build_report(const ReportFilter& filter) {
+    const ReportPeriod period = get_dates(filter.from_text, filter.to_text);
+    if (!report_kinds().contains(filter.kind))
+        throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
+    Connection connection = get_connection();
+    // The ledger's read transaction covers the contract rows too: one state of the database.
+    // The payments are read for the kinds that show them, by no other.
+    const bool shows_payments = filter.kind == REPORT_INCOME_BY_MONTH ||
+                                filter.kind == REPORT_INCOME_BY_PROPERTY ||
+                                filter.kind == REPORT_OUTSTANDING;
+    MonthLedger ledger(connection, shows_payments ? MonthLedger::PaymentReading::Now
+                                                  : MonthLedger::PaymentReading::WhenNeeded);
+    const std::vector<ReportContract> contracts =
+        load_contracts(connection, filter.property_id, filter.tenant_id);
+    const std::vector<QDate> months = selected_months(period.from, period.to);
+
+    ReportState state;
+    state.title.clear();
+    const QString& kind = filter.kind;
+    if (kind == REPORT_INCOME_BY_MONTH)
+        income_by_month(state, ledger, contracts, months);
+    else if (kind == REPORT_INCOME_BY_PROPERTY)
+        income_by_property(state, ledger, contracts, months);
+    else if (kind == REPORT_OUTSTANDING)
+        outstanding(state, ledger, contracts, months);
+    else if (kind == REPORT_CONTRACTS)
+        contracts_list(state, contracts, period);
+    else if (kind == REPORT_DEPOSITS)
+        deposits(state, connection, contracts, period);
+    else if (kind == REPORT_DIGITAL_DUTY)
+        digital_duty(state, ledger, contracts, months);
+    else
+        upcoming_increases(state, contracts, period);
+    return state;
+}
+
+std::vector<ReportChoice> load_property_choices(Connection& connection) {
+    Statement rows(connection, "SELECT id, code, address FROM properties ORDER BY code, id");
+    std::vector<ReportChoice> choices;
+    while (rows.step())
+        choices.push_back({text_or_empty(rows, 1) + QStringLiteral(" - ") + text_or_empty(rows, 2),
+                           rows.integer(0)});
+    return distinct_labels(std::move(choices));
+}
+
+std::vector<ReportChoice> load_tenant_choices(Connection& connection) {
+    Statement rows(connection,
+                   "SELECT id, full_name, company_name FROM tenants ORDER BY full_name, id");
+    std::vector<ReportChoice> choices;
+    while (rows.step())
+        choices.push_back(
+            {tenant_label_of(text_or_empty(rows, 1), text_or_empty(rows, 2)), rows.integer(0)});
+    return distinct_labels(std::move(choices));
+}
+
+bool is_money_column(const QString& column) {
+    for (const char* money : MONEY_COLUMNS) {
+        if (column == QString::fromUtf8(money))
+            return true;
+    }
+    return false;
+}
+
+QString report_cell_text(const QString& column, const QVariant& value) {
+    const bool number = value.typeId() == QMetaType::Double ||
+                        value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
+    if (number && is_money_column(column))
+        return format_money(value);
+    if (number && column == QString::fromUtf8(RATE_COLUMN))
+        return format_percent(value.toDouble());
+    return value.toString();
+}
+
+bool is_program_text_column(const QString& column) {
+    static const QStringList program_texts{QStringLiteral("Κατάσταση"),
+                                           QStringLiteral("Αναπροσαρμόζεται"),
+                                           QStringLiteral("Τύπος"), QStringLiteral("Συχνότητα")};
+    return program_texts.contains(column);
+}
+
+QVariantList report_totals_row(const ReportState& report) {
+    // The card each summed column shows, by its Greek heading.
+    const auto card_of = [&report](const QString& column) -> std::optional<double> {
+        static const QStringList expected{QStringLiteral("Αναμενόμενα"), QStringLiteral("Χρέωση"),
+                                          QStringLiteral("Απαιτούμενη")};
+        static const QStringList received{QStringLiteral("Εισπράξεις"), QStringLiteral("Πληρωμένο"),
+                                          QStringLiteral("Καταβληθείσα")};
+        static const QStringList balance{QStringLiteral("Υπόλοιπο"), QStringLiteral("Διαφορά")};
+        if (expected.contains(column))
+            return report.summary.expected;
+        if (received.contains(column))
+            return report.summary.received;
+        if (balance.contains(column))
+            return report.summary.balance;
+        if (column == QStringLiteral("Ψηφιακό τέλος"))
+            return report.summary.digital_duty;
+        return std::nullopt;
+    };
+    QVariantList totals;
+    bool any_money = false;
+    for (int c = 0; c < report.columns.size(); ++c) {
+        const QString& column = report.columns[c];
+        if (!is_money_column(column)) {
+            totals.append(QString());
+            continue;
+        }
+        any_money = true;
+        if (const std::optional<double> card = card_of(column)) {
+            totals.append(*card);
+            continue;
+        }
+        double sum = 0.0;
+        for (const QVariantList& row : report.rows) {
+            const QVariant& value = row.value(c);
+            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
+                value.typeId() == QMetaType::Int)
+                sum += value.toDouble();
+        }
+        totals.append(round_cents(sum));
+    }
+    if (!any_money)
+        return {};
+    if (!is_money_column(report.columns.first()))
+        totals[0] = QString::fromUtf8(REPORT_TOTAL_LABEL);
+    return totals;
+}
+
+} // namespace core

@@ -1,0 +1,417 @@
+#include "core/oversight/tax_year.h"
+
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
+#include "database/db.h"
+#include "database/ledger.h"
+#include "database/rent.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace core {
+namespace {
+
+QString text_or_empty(Statement& row, int column) {
+    return row.is_null(column) ? QString() : row.text(column);
+}
+
+// Code point order, as the landlord's codes are compared everywhere.
+bool code_point_less(const QString& a, const QString& b) {
+    const QList<uint> left = a.toUcs4();
+    const QList<uint> right = b.toUcs4();
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+}
+
+struct Property {
+    qint64 id = 0;
+    QString code;
+    QString address;
+    TaxCategory category = TaxCategory::Other;
+    std::optional<double> area;
+    QString registry_code;
+};
+
+struct Contract {
+    qint64 id = 0;
+    qint64 property_id = 0;
+    QString start_text;
+    QString end_text;
+    std::optional<QDate> start;
+    std::optional<QDate> end;
+    QString tenant;
+    QString tax_number;
+};
+
+QVector<Property> load_properties(Connection& connection) {
+    Statement rows(connection, "SELECT id, code, address, property_type, square_meters, "
+                               "registry_code FROM properties");
+    QVector<Property> properties;
+    while (rows.step()) {
+        Property property;
+        property.id = rows.integer(0);
+        property.code = text_or_empty(rows, 1);
+        property.address = text_or_empty(rows, 2);
+        property.category = tax_category_of(text_or_empty(rows, 3));
+        if (!rows.is_null(4)) {
+            const QVariant area = rows.value(4);
+            bool ok = false;
+            const double value = area.toDouble(&ok);
+            if (ok && std::isfinite(value))
+                property.area = value;
+        }
+        property.registry_code = text_or_empty(rows, 5).trimmed();
+        properties.append(property);
+    }
+    std::stable_sort(properties.begin(), properties.end(),
+                     [](const Property& a, const Property& b) {
+                         if (a.code != b.code)
+                             return code_point_less(a.code, b.code);
+                         return a.id < b.id;
+                     });
+    return properties;
+}
+
+QVector<Contract> load_contracts(Connection& connection) {
+    Statement rows(connection, "SELECT c.id, c.property_id, c.start_date, c.end_date, "
+                               "t.full_name, t.company_name, t.tax_number "
+                               "FROM contracts c JOIN tenants t ON t.id = c.tenant_id "
+                               "ORDER BY c.id");
+    QVector<Contract> contracts;
+    while (rows.step()) {
+        Contract contract;
+        contract.id = rows.integer(0);
+        contract.property_id = rows.integer(1);
+        contract.start_text = text_or_empty(rows, 2);
+        contract.end_text = text_or_empty(rows, 3);
+        contract.start = parse_date_lenient(contract.start_text);
+        contract.end = parse_date_lenient(contract.end_text);
+        const QString name = text_or_empty(rows, 4).trimmed();
+        contract.tenant = name.isEmpty() ? text_or_empty(rows, 5).trimmed() : name;
+        contract.tax_number = text_or_empty(rows, 6).trimmed();
+        contracts.append(contract);
+    }
+    return contracts;
+}
+
+QHash<qint64, qint64> load_prefilled(Connection& connection, int year) {
+    QHash<qint64, qint64> amounts;
+    if (!connection.table_exists(QStringLiteral("tax_prefilled_amounts")))
+        return amounts;
+    Statement rows(connection,
+                   "SELECT contract_id, amount FROM tax_prefilled_amounts WHERE tax_year = ?");
+    rows.bind(1, year);
+    while (rows.step())
+        amounts.insert(rows.integer(0), to_cents(rows.real(1)));
+    return amounts;
+}
+
+// The year's expenses by property, in date order; an expense whose date cannot be read
+// belongs to no year.
+QHash<qint64, TaxYearExpenses> load_expenses(Connection& connection, int year) {
+    QHash<qint64, TaxYearExpenses> by_property;
+    Statement rows(connection,
+                   "SELECT property_id, expense_date, category, amount FROM expenses ORDER BY id");
+    struct Expense {
+        qint64 property_id;
+        QDate date;
+        QString category;
+        double amount;
+    };
+    QVector<Expense> expenses;
+    while (rows.step()) {
+        const std::optional<QDate> date = parse_date_lenient(text_or_empty(rows, 1));
+        if (!date || date->year() != year)
+            continue;
+        expenses.append({rows.integer(0), *date, text_or_empty(rows, 2).trimmed(),
+                         rows.is_null(3) ? 0.0 : rows.real(3)});
+    }
+    std::stable_sort(expenses.begin(), expenses.end(),
+                     [](const Expense& a, const Expense& b) { return a.date < b.date; });
+    for (const Expense& expense : expenses) {
+        TaxYearExpenses& sums = by_property[expense.property_id];
+        const qint64 cents = to_cents(expense.amount);
+        auto found = std::find_if(sums.categories.begin(), sums.categories.end(),
+                                  [&](const TaxYearExpenses::Category& category) {
+                                      return category.category == expense.category;
+                                  });
+        if (found == sums.categories.end())
+            sums.categories.append({expense.category, cents});
+        else
+            found->cents = add_cents(found->cents, cents);
+        sums.expenses_cents = add_cents(sums.expenses_cents, cents);
+    }
+    return by_property;
+}
+
+// The rent part of what was paid for a month: the payments capped at the month's total and
+// split between rent and duty in proportion, rounded to cents.
+qint64 rent_part_received(const LedgerMonth& month) {
+    const qint64 total = to_cents(month.charge.total);
+    const qint64 rent = to_cents(month.charge.rent);
+    if (total <= 0 || rent <= 0)
+        return 0;
+    const qint64 paid = std::clamp<qint64>(to_cents(month.paid), 0, total);
+    if (paid == total)
+        return rent;
+    return to_cents(double(paid) / 100.0 * (double(rent) / double(total)));
+}
+
+TaxYearRow property_row(const Property& property) {
+    TaxYearRow row;
+    row.property_id = property.id;
+    row.property_code = property.code;
+    row.property_address = property.address;
+    row.category = property.category;
+    row.area = property.area;
+    row.registry_code = property.registry_code;
+    return row;
+}
+
+QDate last_day(const QDate& month) {
+    return QDate(month.year(), month.month(), month.daysInMonth());
+}
+
+} // namespace
+
+TaxCategory tax_category_of(const QString& property_type) {
+    const QString code = original_value(property_type.trimmed());
+    if (code == QLatin1String("apartment"))
+        return TaxCategory::Residential;
+    if (code == QLatin1String("house"))
+        return TaxCategory::DetachedHouse;
+    if (code == QLatin1String("office") || code == QLatin1String("shop"))
+        return TaxCategory::Professional;
+    if (code == QLatin1String("warehouse"))
+        return TaxCategory::Storage;
+    if (code == QLatin1String("parking"))
+        return TaxCategory::Parking;
+    if (code == QLatin1String("plot"))
+        return TaxCategory::Plot;
+    return TaxCategory::Other;
+}
+
+QString tax_category_text(TaxCategory category, const QString& language) {
+    const bool english = language == QLatin1String("en");
+    switch (category) {
+    case TaxCategory::Residential:
+        return english ? QStringLiteral("Residential") : QStringLiteral("Κατοικία");
+    case TaxCategory::DetachedHouse:
+        return english ? QStringLiteral("Detached house") : QStringLiteral("Μονοκατοικία");
+    case TaxCategory::Professional:
+        return english ? QStringLiteral("Professional premises")
+                       : QStringLiteral("Επαγγελματική Στέγη");
+    case TaxCategory::Storage:
+        return english ? QStringLiteral("Storage") : QStringLiteral("Αποθήκη");
+    case TaxCategory::Parking:
+        return english ? QStringLiteral("Parking space") : QStringLiteral("Θέση Στάθμευσης");
+    case TaxCategory::Plot:
+        return english ? QStringLiteral("Land plot") : QStringLiteral("Οικόπεδο");
+    case TaxCategory::Other:
+        break;
+    }
+    return english ? QStringLiteral("Other use") : QStringLiteral("Άλλη Χρήση");
+}
+
+bool TaxYearRow::rent_changed() const {
+    return to_cents(rent_first) != to_cents(rent_last);
+}
+
+std::optional<qint64> TaxYearRow::difference_cents() const {
+    if (kind != Kind::Contract || !prefilled_cents)
+        return std::nullopt;
+    return *prefilled_cents - rent_due_cents;
+}
+
+bool TaxYearRow::differs() const {
+    const std::optional<qint64> difference = difference_cents();
+    return difference && std::llabs(*difference) > TAX_DIFFERENCE_TOLERANCE_CENTS;
+}
+
+int default_tax_year() {
+    return today().year() - 1;
+}
+
+TaxYear build_tax_year(int year) {
+    Connection connection = get_connection();
+    return build_tax_year(connection, year);
+}
+
+TaxYear build_tax_year(Connection& connection, int year) {
+    TaxYear result;
+    result.year = year;
+    const QDate year_first(year, 1, 1);
+    const QDate year_last(year, 12, 31);
+    if (!year_first.isValid())
+        return result;
+    // Every read below happens inside the ledger's read transaction.
+    MonthLedger ledger(connection);
+    const QVector<Property> properties = load_properties(connection);
+    const QVector<Contract> contracts = load_contracts(connection);
+    const QHash<qint64, qint64> prefilled = load_prefilled(connection, year);
+    QHash<qint64, TaxYearExpenses> expenses = load_expenses(connection, year);
+
+    QHash<qint64, QVector<const Contract*>> by_property;
+    QHash<qint64, QString> property_codes;
+    for (const Property& property : properties)
+        property_codes.insert(property.id, property.code);
+    for (const Contract& contract : contracts) {
+        if (!contract.start || !contract.end) {
+            result.unreadable.append({contract.id, property_codes.value(contract.property_id),
+                                      contract.tenant, contract.start_text, contract.end_text});
+            continue;
+        }
+        if (*contract.start > year_last || *contract.end < year_first ||
+            *contract.end < *contract.start)
+            continue;
+        by_property[contract.property_id].append(&contract);
+    }
+
+    TaxYearTotals& totals = result.totals;
+    for (const Property& property : properties) {
+        bool let[12] = {};
+        QVector<TaxYearRow> rows;
+        TaxYearExpenses sums = expenses.take(property.id);
+        sums.property_id = property.id;
+        sums.property_code = property.code;
+        sums.property_address = property.address;
+        for (const Contract* contract : by_property.value(property.id)) {
+            TaxYearRow row = property_row(property);
+            row.contract_id = contract->id;
+            row.tenant = contract->tenant;
+            row.tenant_tax_number = contract->tax_number;
+            row.from = std::max(*contract->start, year_first);
+            row.to = std::min(*contract->end, year_last);
+            const QDate first = month_start(row.from);
+            const QDate last = month_start(row.to);
+            bool first_month = true;
+            ledger.walk(contract->id, first, last, [&](const LedgerMonth& month) {
+                let[month.month.month() - 1] = true;
+                ++row.months;
+                if (first_month)
+                    row.rent_first = month.charge.rent;
+                first_month = false;
+                row.rent_last = month.charge.rent;
+                const qint64 rent = to_cents(month.charge.rent);
+                const qint64 received = rent_part_received(month);
+                const qint64 uncollected = std::max<qint64>(rent - received, 0);
+                row.rent_due_cents = add_cents(row.rent_due_cents, rent);
+                row.duty_cents = add_cents(row.duty_cents, to_cents(month.charge.digital_duty));
+                row.received_cents = add_cents(row.received_cents, received);
+                row.uncollected_cents = add_cents(row.uncollected_cents, uncollected);
+                if (uncollected > 0)
+                    row.owing_months << month.month_text;
+            });
+            if (const auto it = prefilled.constFind(contract->id); it != prefilled.constEnd())
+                row.prefilled_cents = *it;
+            rows.append(row);
+        }
+        // Each run of months with no contract is a vacant span.
+        for (int m = 0; m < 12;) {
+            if (let[m]) {
+                ++m;
+                continue;
+            }
+            int end = m;
+            while (end < 12 && !let[end])
+                ++end;
+            TaxYearRow row = property_row(property);
+            row.kind = TaxYearRow::Kind::Vacant;
+            row.from = QDate(year, m + 1, 1);
+            row.to = last_day(QDate(year, end, 1));
+            row.months = end - m;
+            rows.append(row);
+            m = end;
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const TaxYearRow& a, const TaxYearRow& b) {
+            if (a.from != b.from)
+                return a.from < b.from;
+            return a.contract_id < b.contract_id;
+        });
+        for (const TaxYearRow& row : rows) {
+            if (row.kind == TaxYearRow::Kind::Vacant) {
+                ++totals.vacant_spans;
+                continue;
+            }
+            totals.rent_due_cents = add_cents(totals.rent_due_cents, row.rent_due_cents);
+            totals.duty_cents = add_cents(totals.duty_cents, row.duty_cents);
+            totals.received_cents = add_cents(totals.received_cents, row.received_cents);
+            totals.uncollected_cents = add_cents(totals.uncollected_cents, row.uncollected_cents);
+            sums.received_cents = add_cents(sums.received_cents, row.received_cents);
+            if (row.prefilled_cents)
+                totals.prefilled_cents = add_cents(totals.prefilled_cents, *row.prefilled_cents);
+            else
+                ++totals.unchecked;
+            if (row.differs())
+                ++totals.differing;
+        }
+        result.rows += rows;
+        sums.cash_result_cents = add_cents(sums.received_cents, -sums.expenses_cents);
+        totals.expenses_cents = add_cents(totals.expenses_cents, sums.expenses_cents);
+        result.properties.append(sums);
+    }
+    return result;
+}
+
+QVector<int> tax_year_choices() {
+    const int current = today().year();
+    int first = std::min(default_tax_year(), current);
+    Connection connection = get_connection();
+    Statement rows(connection, "SELECT start_date FROM contracts");
+    while (rows.step()) {
+        if (rows.is_null(0))
+            continue;
+        if (const std::optional<QDate> start = parse_date_lenient(rows.text(0)))
+            first = std::min(first, std::max(start->year(), 1900));
+    }
+    QVector<int> years;
+    for (int year = first; year <= current; ++year)
+        years.append(year);
+    return years;
+}
+
+void apply_prefilled(TaxYear& year, qint64 contract_id, std::optional<double> amount) {
+    TaxYearTotals& totals = year.totals;
+    totals.prefilled_cents = 0;
+    totals.differing = 0;
+    totals.unchecked = 0;
+    for (TaxYearRow& row : year.rows) {
+        if (row.kind != TaxYearRow::Kind::Contract)
+            continue;
+        if (row.contract_id == contract_id) {
+            if (amount)
+                row.prefilled_cents = to_cents(*amount);
+            else
+                row.prefilled_cents.reset();
+        }
+        if (row.prefilled_cents)
+            totals.prefilled_cents = add_cents(totals.prefilled_cents, *row.prefilled_cents);
+        else
+            ++totals.unchecked;
+        if (row.differs())
+            ++totals.differing;
+    }
+}
+
+void save_prefilled_amount(int year, qint64 contract_id, std::optional<double> amount) {
+    if (amount && (!std::isfinite(*amount) || *amount < 0.0 || !amount_within_limit(*amount)))
+        throw std::invalid_argument("pre-filled amount out of range");
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    if (amount)
+        connection.run("INSERT INTO tax_prefilled_amounts (tax_year, contract_id, amount, "
+                       "updated_at) VALUES (?, ?, ?, CURRENT_TIMESTAMP) "
+                       "ON CONFLICT(tax_year, contract_id) DO UPDATE SET "
+                       "amount = excluded.amount, updated_at = CURRENT_TIMESTAMP",
+                       {year, contract_id, round_cents(*amount)});
+    else
+        connection.run("DELETE FROM tax_prefilled_amounts WHERE tax_year = ? AND contract_id = ?",
+                       {year, contract_id});
+    transaction.commit();
+}
+
+} // namespace core
