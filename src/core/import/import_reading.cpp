@@ -16,10 +16,10 @@ Layout layout_of(const SheetRow& row, int row_index, RecordKind kind) {
         wanted.insert(heading_key(greek), f);
         wanted.insert(heading_key(english_text(greek)), f);
     }
-    for (int c = 0; c < row.cells.size(); ++c) {
-        const Cell& cell = row.cells[c];
+    for (const Cell& cell : row.cells) {
         if (cell.kind != Cell::Kind::Text)
             continue;
+        const int c = cell.column;
         const auto found = wanted.constFind(heading_key(cell.text));
         if (found == wanted.constEnd() || layout.columns[*found] >= 0)
             continue;

@@ -136,9 +136,9 @@ public:
 
     const Cell* cell(int field) const {
         const int column = m_layout.columns.value(field, -1);
-        if (column < 0 || column >= m_row.cells.size())
+        if (column < 0)
             return nullptr;
-        const Cell& found = m_row.cells[column];
+        const Cell& found = m_row.cell(column);
         if (found.kind == Cell::Kind::Error)
             throw Refusal{field, tr_text("Το κελί περιέχει σφάλμα: %1").arg(found.text)};
         return found.empty() ? nullptr : &found;
