@@ -11,6 +11,10 @@
 //   csv       the whole import of a CSV file: read, decode, parse, plan, commit
 //   xlsx      the whole import of an XLSX workbook: unzip, parse, plan, commit
 // The target is import <= 3 x floor; the file stages are reported beside it.
+//
+// Peak memory, one stage in a process of its own, measured from outside (/usr/bin/time -v):
+//   build/bench/bench_import prepare FOLDER [payments]   data folder with contracts and files
+//   build/bench/bench_import once FOLDER floor|csv|xlsx  that stage once, payments emptied first
 
 #include "timing.h"
 
@@ -162,8 +166,53 @@ bench::Times run(int repetitions, const std::function<void()>& work, qint64 expe
 
 } // namespace
 
+// The stages one at a time, each in a process of its own, for its peak memory.
+int run_apart(int argc, char** argv) {
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    core::set_app_root(folder);
+    if (mode == "prepare") {
+        const int count = argc > 3 ? std::atoi(argv[3]) : 150000;
+        QDir().mkpath(folder);
+        core::reset_database_file();
+        core::create_database();
+        create_contracts();
+        const std::vector<Payment> payments = make_payments(count);
+        write_csv(QDir(folder).filePath("payments.csv"), payments);
+        write_xlsx(QDir(folder).filePath("payments.xlsx"), payments);
+        QFile count_file(QDir(folder).filePath("count"));
+        count_file.open(QIODevice::WriteOnly);
+        count_file.write(QByteArray::number(count));
+        return 0;
+    }
+    QFile count_file(QDir(folder).filePath("count"));
+    if (mode != "once" || argc < 4 || !count_file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "usage: bench_import prepare FOLDER [payments] | once FOLDER "
+                             "floor|csv|xlsx\n");
+        return 2;
+    }
+    const int count = count_file.readAll().toInt();
+    const QString stage = QString::fromLocal8Bit(argv[3]);
+    empty_payments();
+    const std::vector<Payment> payments = stage == "floor" ? make_payments(count)
+                                                           : std::vector<Payment>();
+    const bench::Times t = bench::time_once([&] {
+        if (stage == "floor")
+            floor_loop(payments);
+        else
+            import_file(QDir(folder).filePath("payments." + stage));
+    });
+    core::Connection connection = core::get_connection();
+    const qint64 written = connection.scalar("SELECT COUNT(*) FROM payments").toLongLong();
+    std::printf("%s: %d payments, %.1f ms wall, %.1f ms CPU\n", qPrintable(stage), count,
+                t.wall_ms, t.cpu_ms);
+    return written == count ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    if (argc > 2 && !QChar(argv[1][0]).isDigit())
+        return run_apart(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 150000;
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
     QTemporaryDir folder;

@@ -67,11 +67,11 @@ QVector<Outcome> outcomes(const ImportPlan& plan) {
     return result;
 }
 
-const RowOutcome* first_refused(const ImportPlan& plan) {
+std::optional<RowOutcome> first_refused(const ImportPlan& plan) {
     for (const RowOutcome& row : plan.rows)
         if (row.outcome == Outcome::Refused)
-            return &row;
-    return nullptr;
+            return row;
+    return std::nullopt;
 }
 
 class ImportTest : public testing_support::DatabaseTest {
@@ -248,8 +248,8 @@ TEST_F(ImportTest, AmountsDatesAndCellKinds) {
          {"Ενοικιαστές", {{"Ονοματεπώνυμο"}, {"Τ"}}},
          {"Συμφωνητικά", {contracts[0], {"Z", "Τ", "01/03/2025", "28/02/2027", "1.200", ""}}}},
         "again.xlsx");
-    const RowOutcome* refused = first_refused(again);
-    ASSERT_NE(refused, nullptr);
+    const std::optional<RowOutcome> refused = first_refused(again);
+    ASSERT_TRUE(refused);
     EXPECT_EQ(refused->sheet, "Συμφωνητικά");
     EXPECT_EQ(refused->row, 2);
     EXPECT_EQ(refused->column, "Αρχικό μηνιαίο ενοίκιο");
@@ -355,7 +355,8 @@ TEST_F(ImportTest, SecondImportOfTheSameFileSkipsEverything) {
 TEST_F(ImportTest, AllOrNothingWritesNothingWhenARowIsRefused) {
     const ImportPlan plan = plan_of(mixed_portfolio());
     ASSERT_EQ(plan.count(Outcome::Refused), 1);
-    const RowOutcome* refused = first_refused(plan);
+    const std::optional<RowOutcome> refused = first_refused(plan);
+    ASSERT_TRUE(refused);
     EXPECT_EQ(refused->sheet, "Πληρωμές");
     EXPECT_EQ(refused->row, 4);
     EXPECT_EQ(refused->column, "Ποσό πληρωμής (€)");
@@ -743,4 +744,53 @@ TEST_F(ImportTest, FilesThatAreNoWorkbookSaySo) {
     EXPECT_TRUE(message.contains(core::tr_text("Το αρχείο είναι κατεστραμμένο ή ελλιπές.")))
         << message.toStdString();
     EXPECT_FALSE(message.contains(core::tr_text("αναπτύσσεται σε ύποπτα μεγάλο μέγεθος")));
+}
+
+TEST_F(ImportTest, EachFieldIsReadByTheRuleOfItsForm) {
+    const ImportPlan plan = plan_of({
+        {"Ακίνητα",
+         {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση", "Τετραγωνικά μέτρα"},
+          {"P1", "shop", "Οδός 1", "1.200"},   // the properties form: 1,2 m²
+          {"P2", "shop", "Οδός 2", "1,234.5"}, // the form refuses it
+          {"P3", "shop", "Οδός 3", "#1200"},
+          {"P4", "shop", "Οδός 4", "12,5"}}},
+        {"Ενοικιαστές", {{"Ονοματεπώνυμο"}, {"Τ"}}},
+        {"Συμφωνητικά",
+         {{"Αριθμός συμφωνητικού", "Κωδικός ακινήτου", "Ενοικιαστής", "Ημερομηνία έναρξης",
+           "Ημερομηνία λήξης", "Αρχικό μηνιαίο ενοίκιο", "Τύπος αναπροσαρμογής", "Τιμή αύξησης"},
+          {"2019-01", "P1", "Τ", "01/01/2025", "31/12/2027", "#500", "fixed", "10,555"},
+          {"2019-02", "P1", "Τ", "01/02/2025", "31/12/2027", "#500", "fixed", "10,50"},
+          {"#7", "P3", "Τ", "01/03/2025", "31/12/2027", "#600", "percentage", "2,5"}}},
+        {"Πληρωμές",
+         {{"Αριθμός συμφωνητικού", "Μήνας πληρωμής", "Ημερομηνία πληρωμής", "Ποσό πληρωμής (€)"},
+          {"2019-02", "#45717", "05/03/2025", "1,234.56"}, // the payments form refuses it
+          {"2019-02", "04/2025", "05/04/2025", "1.234,56"},
+          {"2019-02", "#45778", "05/05/2025", "100"},
+          {"7", "05/2025", "05/05/2025", "#100.5"}}},
+    });
+    EXPECT_EQ(outcomes(plan),
+              (QVector<Outcome>{Outcome::New, Outcome::Refused, Outcome::New, Outcome::New,
+                                Outcome::New, Outcome::Refused, Outcome::New, Outcome::New,
+                                Outcome::Refused, Outcome::New, Outcome::New, Outcome::New}));
+    EXPECT_EQ(plan.rows[1].column, "Τετραγωνικά μέτρα");
+    EXPECT_EQ(plan.rows[5].column, "Τιμή αύξησης");
+    EXPECT_EQ(plan.rows[5].reason,
+              core::tr_text("Το ποσό έχει περισσότερα από δύο δεκαδικά: %1").arg("10,555"));
+    EXPECT_EQ(plan.rows[8].column, "Ποσό πληρωμής (€)");
+    // A month kept as a date shows as its month, not as the date's serial number.
+    EXPECT_EQ(plan.rows[8].record, "2019-02 · 03/2025 · 05/03/2025 · 1,234.56");
+
+    commit_import(plan, false);
+    EXPECT_EQ(scalar("SELECT group_concat(square_meters, ' ') FROM "
+                     "(SELECT square_meters FROM properties ORDER BY code)")
+                  .toString(),
+              "1.2 1200.0 12.5");
+    EXPECT_EQ(scalar("SELECT group_concat(increase_type || ' ' || increase_value, '; ') FROM "
+                     "(SELECT * FROM contracts ORDER BY start_date)")
+                  .toString(),
+              "fixed 10.5; percentage 2.5");
+    EXPECT_EQ(scalar("SELECT group_concat(payment_month || ' ' || amount, '; ') FROM "
+                     "(SELECT * FROM payments ORDER BY id)")
+                  .toString(),
+              "04/2025 1234.56; 05/2025 100.0; 05/2025 100.5");
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace core::import {
 
 using namespace detail;
@@ -26,11 +28,23 @@ QString contract_key(const Ref& property, const Ref& tenant, const QDate& start)
     return ref(property) + "|" + ref(tenant) + "|" + QString::number(start.toJulianDay());
 }
 
-QString payment_key(const Ref& contract, const QString& month, const QDate& date, double amount) {
-    const QString ref = contract.id > 0 ? QStringLiteral("d%1").arg(contract.id)
-                                        : QStringLiteral("f%1").arg(contract.file);
-    return ref + "|" + month + "|" + QString::number(date.toJulianDay()) + "|" +
-           QString::number(cents(amount));
+// A payment as duplicates are found: its contract, month, date and amount in cents. Kept as
+// numbers, so 150,000 of them take a few megabytes.
+struct PaymentKey {
+    qint64 contract = 0; // a stored contract's id, or -(1 + its index among the file's new ones)
+    qint64 month = 0;    // the month's first day as a Julian day
+    qint64 day = 0;
+    qint64 cents = 0;
+    bool operator==(const PaymentKey&) const = default;
+};
+
+size_t qHash(const PaymentKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.contract, key.month, key.day, key.cents);
+}
+
+PaymentKey payment_key(const Ref& contract, const QDate& month, const QDate& date, double amount) {
+    return {contract.id > 0 ? contract.id : -1 - qint64(contract.file), month.toJulianDay(),
+            date.toJulianDay(), cents(amount)};
 }
 
 struct Stored {
@@ -39,7 +53,7 @@ struct Stored {
     QHash<QString, QList<qint64>> tenants_by_name;
     QSet<qint64> contract_ids;
     QHash<QString, qint64> contract_by_key;
-    QSet<QString> payments;
+    QSet<PaymentKey> payments;
 };
 
 Stored read_stored() {
@@ -79,8 +93,7 @@ Stored read_stored() {
             const std::optional<QDate> date = parse_date_lenient(rows.text(2));
             if (!month || !date)
                 continue;
-            stored.payments.insert(
-                payment_key({rows.integer(0), -1}, month_text(*month), *date, rows.real(3)));
+            stored.payments.insert(payment_key({rows.integer(0), -1}, *month, *date, rows.real(3)));
         }
     }
     return stored;
@@ -101,93 +114,77 @@ struct RefusedAt {
 
 class Planner {
 public:
-    Planner(ImportPlan& plan, TaskProgress* progress) : m_plan(plan), m_progress(progress) {}
-
-    void run(const QVector<SheetPart>& parts) {
+    Planner(ImportPlan& plan, TaskProgress* progress) : m_plan(plan), m_progress(progress) {
         m_stored = read_stored();
+    }
+
+    // Sheets held whole.
+    void run(const QVector<SheetPart>& parts) {
         qint64 total = 0;
         for (const SheetPart& part : parts)
             total += part.sheet->rows.size() - part.layout.heading_row - 1;
         // The rows follow what reading the file has already counted.
         if (m_progress)
             m_progress->set_total(m_progress->done() + total);
-        // Rows are appended once each, never copied on growth.
-        m_plan.rows.reserve(total);
-        for (const SheetPart& part : parts) {
-            const qsizetype rows = part.sheet->rows.size() - part.layout.heading_row - 1;
-            switch (part.layout.kind) {
-            case RecordKind::Properties:
-                m_plan.properties.reserve(m_plan.properties.size() + rows);
-                break;
-            case RecordKind::Tenants:
-                m_plan.tenants.reserve(m_plan.tenants.size() + rows);
-                break;
-            case RecordKind::Contracts:
-                m_plan.contracts.reserve(m_plan.contracts.size() + rows);
-                break;
-            case RecordKind::Payments:
-                m_plan.payments.reserve(m_plan.payments.size() + rows);
-                break;
-            }
-        }
         for (const RecordKind kind : RECORD_KINDS)
             for (const SheetPart& part : parts)
                 if (part.layout.kind == kind)
-                    plan_part(part);
+                    for (int r = part.layout.heading_row + 1; r < part.sheet->rows.size(); ++r) {
+                        plan_row(part.layout, part.sheet->name, part.sheet->rows[r]);
+                        if (m_progress)
+                            m_progress->advance();
+                    }
+    }
+
+    // One data row of a sheet laid out as `layout`; rows of the kinds named by others
+    // (properties, tenants, contracts) come before the rows that name them.
+    void plan_row(const Layout& layout, const QString& sheet, const SheetRow& row) {
+        if (m_progress && (++m_planned & 1023) == 0)
+            m_progress->check();
+        RowReader reader(layout, row);
+        RowOutcome outcome;
+        outcome.kind = layout.kind;
+        outcome.sheet = sheet;
+        outcome.row = row.number;
+        try {
+            switch (layout.kind) {
+            case RecordKind::Properties:
+                outcome.record = describe(reader, {P_CODE, P_ADDRESS});
+                outcome.outcome = plan_property(reader, outcome);
+                break;
+            case RecordKind::Tenants:
+                outcome.record = describe(reader, {T_NAME, T_TAX});
+                outcome.outcome = plan_tenant(reader, outcome);
+                break;
+            case RecordKind::Contracts:
+                outcome.record =
+                    describe(reader, {C_NUMBER, C_PROPERTY, C_TENANT_TAX, C_TENANT_NAME, C_START},
+                             {C_START});
+                outcome.outcome = plan_contract(reader, outcome);
+                break;
+            case RecordKind::Payments:
+                outcome.record = describe(
+                    reader, {Y_NUMBER, Y_PROPERTY, Y_TENANT_NAME, Y_MONTH, Y_DATE, Y_AMOUNT},
+                    {Y_DATE}, {Y_MONTH});
+                outcome.outcome = plan_payment(reader, outcome);
+                break;
+            }
+        } catch (const Refusal& refusal) {
+            outcome.outcome = Outcome::Refused;
+            outcome.column = layout.headings.value(refusal.field);
+            if (outcome.column.isEmpty())
+                outcome.column =
+                    tr_text(QString::fromUtf8(kind_fields(layout.kind)[refusal.field].greek));
+            outcome.reason = refusal.reason;
+        }
+        m_plan.rows.append(outcome);
     }
 
 private:
-    void plan_part(const SheetPart& part) {
-        const Sheet& sheet = *part.sheet;
-        for (int r = part.layout.heading_row + 1; r < sheet.rows.size(); ++r) {
-            if (m_progress && (r & 1023) == 0)
-                m_progress->check();
-            const SheetRow& row = sheet.rows[r];
-            RowReader reader(part.layout, row);
-            RowOutcome outcome;
-            outcome.kind = part.layout.kind;
-            outcome.sheet = sheet.name;
-            outcome.row = row.number;
-            try {
-                switch (part.layout.kind) {
-                case RecordKind::Properties:
-                    outcome.record = describe(reader, {P_CODE, P_ADDRESS});
-                    outcome.outcome = plan_property(reader, outcome);
-                    break;
-                case RecordKind::Tenants:
-                    outcome.record = describe(reader, {T_NAME, T_TAX});
-                    outcome.outcome = plan_tenant(reader, outcome);
-                    break;
-                case RecordKind::Contracts:
-                    outcome.record = describe(
-                        reader, {C_NUMBER, C_PROPERTY, C_TENANT_TAX, C_TENANT_NAME, C_START},
-                        {C_START});
-                    outcome.outcome = plan_contract(reader, outcome);
-                    break;
-                case RecordKind::Payments:
-                    outcome.record = describe(
-                        reader, {Y_NUMBER, Y_PROPERTY, Y_TENANT_NAME, Y_MONTH, Y_DATE, Y_AMOUNT},
-                        {Y_DATE});
-                    outcome.outcome = plan_payment(reader, outcome);
-                    break;
-                }
-            } catch (const Refusal& refusal) {
-                outcome.outcome = Outcome::Refused;
-                outcome.column = part.layout.headings.value(refusal.field);
-                if (outcome.column.isEmpty())
-                    outcome.column = tr_text(
-                        QString::fromUtf8(kind_fields(part.layout.kind)[refusal.field].greek));
-                outcome.reason = refusal.reason;
-            }
-            m_plan.rows.append(std::move(outcome));
-            if (m_progress)
-                m_progress->advance();
-        }
-    }
-
     // What a row is about, from the cells it has (an error cell shows as its code).
     static QString describe(const RowReader& reader, std::initializer_list<int> fields,
-                            std::initializer_list<int> dates = {}) {
+                            std::initializer_list<int> dates = {},
+                            std::initializer_list<int> months = {}) {
         QStringList parts;
         for (const int field : fields) {
             try {
@@ -198,6 +195,12 @@ private:
                     if (cell && cell->kind == Cell::Kind::Number)
                         if (const std::optional<QDate> date = reader.date(field))
                             value = date_text(*date);
+                }
+                // A month the workbook keeps as a date shows as "MM/YYYY".
+                if (std::find(months.begin(), months.end(), field) != months.end()) {
+                    const Cell* cell = reader.cell(field);
+                    if (cell && cell->kind == Cell::Kind::Number)
+                        value = reader.month(field);
                 }
                 if (!value.isEmpty())
                     parts << value;
@@ -233,7 +236,8 @@ private:
             property.registry_code = reader.text(P_REGISTRY);
             property.address = reader.required_text(P_ADDRESS);
             property.floor = reader.text(P_FLOOR);
-            property.square_meters = reader.decimal(P_AREA);
+            // As the properties form reads it: "1.200" and "1,2" are both 1,2 m².
+            property.square_meters = reader.decimal(P_AREA, NumberRule::DecimalComma);
             if (property.square_meters && *property.square_meters <= 0)
                 throw Refusal{P_AREA, tr_text("Η τιμή πρέπει να είναι θετική.")};
             property.status = reader.code(P_STATUS, property_statuses(), "available");
@@ -343,9 +347,11 @@ private:
     }
 
     Outcome plan_contract(const RowReader& reader, const RowOutcome& outcome) {
-        std::optional<int> number;
+        // The contract's number as the file writes it ("12", "2019-01"): what the file's
+        // payments name it by.
+        QString number;
         try {
-            number = reader.whole(C_NUMBER);
+            number = reader.text(C_NUMBER);
             NewContract contract;
             contract.property = property_ref(reader, C_PROPERTY);
             contract.tenant = tenant_ref(reader, C_TENANT_TAX, C_TENANT_NAME);
@@ -356,7 +362,7 @@ private:
                                              "έναρξη.")};
             contract.start_date = date_text(start);
             contract.end_date = date_text(end);
-            const std::optional<double> rent = reader.money(C_RENT);
+            const std::optional<double> rent = reader.money(C_RENT, NumberRule::Localized);
             if (!rent)
                 throw Refusal{C_RENT, tr_text("Λείπει η τιμή.")};
             if (*rent <= 0)
@@ -365,7 +371,7 @@ private:
             contract.deposit_months = reader.whole(C_DEPOSIT_MONTHS).value_or(0);
             if (contract.deposit_months < 0)
                 throw Refusal{C_DEPOSIT_MONTHS, tr_text("Η τιμή δεν μπορεί να είναι αρνητική.")};
-            contract.deposit_paid = reader.money(C_DEPOSIT_PAID).value_or(0);
+            contract.deposit_paid = reader.money(C_DEPOSIT_PAID, NumberRule::Localized).value_or(0);
             if (contract.deposit_paid < 0)
                 throw Refusal{C_DEPOSIT_PAID, tr_text("Η τιμή δεν μπορεί να είναι αρνητική.")};
             contract.deposit_adjusts_with_rent = reader.flag(C_ADJUSTS);
@@ -380,7 +386,11 @@ private:
                                       "αρχείο· καταχώρησε αυτό το συμφωνητικό στη σελίδα "
                                       "Συμφωνητικά.")};
             if (kind == "percentage" || kind == "fixed_amount") {
-                const std::optional<double> value = reader.decimal(C_INCREASE_VALUE);
+                // A fixed increase is money, two decimals at most; a percentage is not.
+                const std::optional<double> value =
+                    kind == "fixed_amount"
+                        ? reader.money(C_INCREASE_VALUE, NumberRule::DecimalComma)
+                        : reader.decimal(C_INCREASE_VALUE, NumberRule::DecimalComma);
                 if (!value)
                     throw Refusal{C_INCREASE_VALUE, tr_text("Λείπει η τιμή.")};
                 if (*value <= 0)
@@ -407,36 +417,38 @@ private:
                      db != m_stored.contract_by_key.cend())
                 found = {*db, -1};
             if (found.id > 0 || found.file >= 0) {
-                if (number)
-                    m_file_contract_numbers.insert(*number, found);
+                if (!number.isEmpty())
+                    m_file_contract_numbers.insert(number, found);
                 return Outcome::Present;
             }
             const int index = int(m_plan.contracts.size());
             m_file_contracts.insert(key, index);
-            if (number)
-                m_file_contract_numbers.insert(*number, {0, index});
+            if (!number.isEmpty())
+                m_file_contract_numbers.insert(number, {0, index});
             m_plan.contracts.append(std::move(contract));
             return Outcome::New;
         } catch (const Refusal&) {
-            if (number && !m_file_contract_numbers.contains(*number))
-                m_refused_contract_numbers.insert(*number, {outcome.sheet, outcome.row});
+            if (!number.isEmpty() && !m_file_contract_numbers.contains(number))
+                m_refused_contract_numbers.insert(number, {outcome.sheet, outcome.row});
             throw;
         }
     }
 
     Ref contract_ref(const RowReader& reader) const {
-        if (const std::optional<int> number = reader.whole(Y_NUMBER)) {
-            if (const auto file = m_file_contract_numbers.constFind(*number);
+        // A number names a contract of the file by its text, else a stored one by its number.
+        if (const QString number = reader.text(Y_NUMBER); !number.isEmpty()) {
+            if (const auto file = m_file_contract_numbers.constFind(number);
                 file != m_file_contract_numbers.cend())
                 return *file;
-            if (const auto refused = m_refused_contract_numbers.constFind(*number);
+            if (const auto refused = m_refused_contract_numbers.constFind(number);
                 refused != m_refused_contract_numbers.cend())
                 refused_reference(Y_NUMBER, *refused);
-            if (m_stored.contract_ids.contains(*number))
-                return {*number, -1};
+            if (const std::optional<int> id = parse_whole_number(number);
+                id && m_stored.contract_ids.contains(*id))
+                return {*id, -1};
             throw Refusal{Y_NUMBER, tr_text("Δεν υπάρχει συμφωνητικό με αριθμό %1 ούτε στο "
                                             "αρχείο ούτε στη βάση.")
-                                        .arg(*number)};
+                                        .arg(number)};
         }
         const Ref property = property_ref(reader, Y_PROPERTY);
         const Ref tenant = tenant_ref(reader, Y_TENANT_TAX, Y_TENANT_NAME);
@@ -455,10 +467,11 @@ private:
     Outcome plan_payment(const RowReader& reader, const RowOutcome&) {
         NewPayment payment;
         payment.contract = contract_ref(reader);
-        payment.payment_month = reader.month(Y_MONTH);
+        payment.payment_month = shared(reader.month(Y_MONTH));
         const QDate date = reader.required_date(Y_DATE);
-        payment.payment_date = date_text(date);
-        const std::optional<double> amount = reader.money(Y_AMOUNT);
+        payment.payment_date = shared(date_text(date));
+        // As the payments form reads it: "1,234.56" is refused there, and so here.
+        const std::optional<double> amount = reader.money(Y_AMOUNT, NumberRule::Payments);
         if (!amount)
             throw Refusal{Y_AMOUNT, tr_text("Λείπει η τιμή.")};
         if (*amount <= 0)
@@ -467,7 +480,8 @@ private:
         payment.payment_method = reader.code(Y_METHOD, payment_methods(), QString(""));
         payment.reference_number = reader.text(Y_REFERENCE);
         payment.notes = reader.text(Y_NOTES);
-        const QString key = payment_key(payment.contract, payment.payment_month, date, *amount);
+        const PaymentKey key =
+            payment_key(payment.contract, *parse_month(payment.payment_month), date, *amount);
         if (m_stored.payments.contains(key) || m_file_payments.contains(key))
             return Outcome::Present;
         m_file_payments.insert(key);
@@ -475,8 +489,20 @@ private:
         return Outcome::New;
     }
 
+    // One copy of each month and date text among the many payments that share it.
+    QString shared(const QString& text) {
+        const auto found = m_shared_texts.constFind(text);
+        if (found != m_shared_texts.cend())
+            return *found;
+        if (m_shared_texts.size() < 100000)
+            m_shared_texts.insert(text, text);
+        return text;
+    }
+
     ImportPlan& m_plan;
     TaskProgress* m_progress;
+    qint64 m_planned = 0;
+    QHash<QString, QString> m_shared_texts;
     Stored m_stored;
     QHash<QString, int> m_file_properties;
     QHash<QString, RefusedAt> m_refused_properties;
@@ -484,9 +510,9 @@ private:
     QHash<QString, QList<int>> m_file_tenants_by_name;
     QHash<QString, RefusedAt> m_refused_tenants;
     QHash<QString, int> m_file_contracts;
-    QHash<int, Ref> m_file_contract_numbers;
-    QHash<int, RefusedAt> m_refused_contract_numbers;
-    QSet<QString> m_file_payments;
+    QHash<QString, Ref> m_file_contract_numbers;
+    QHash<QString, RefusedAt> m_refused_contract_numbers;
+    QSet<PaymentKey> m_file_payments;
 };
 
 [[noreturn]] void refuse_no_headings() {
@@ -507,19 +533,46 @@ ImportPlan plan_workbook(const Workbook& workbook, TaskProgress* progress) {
     return plan;
 }
 
+namespace {
+
+[[noreturn]] void refuse_missing_headings(const Sheet& sheet, RecordKind kind) {
+    bool any = false;
+    for (int r = 0; r < sheet.rows.size() && r < HEADING_SEARCH_ROWS && !any; ++r)
+        for (const RecordKind other : RECORD_KINDS)
+            any = any || layout_of(sheet.rows[r], r, other).matched > 0;
+    if (!any)
+        refuse_no_headings();
+    throw ImportError(tr_text("Λείπουν επικεφαλίδες για %1: %2")
+                          .arg(tr_text(kind_name(kind)), missing_headings(sheet, kind).join(", ")));
+}
+
+// The first rows of a sheet read row by row, where its headings are looked for.
+Sheet first_rows(const QString& name, const std::function<void(const RowHandler&)>& read) {
+    Sheet sheet;
+    sheet.name = name;
+    read([&sheet](const SheetRow& row) {
+        sheet.rows.append(row);
+        return sheet.rows.size() < HEADING_SEARCH_ROWS;
+    });
+    return sheet;
+}
+
+// Hands the data rows below the heading row (its index among the rows with cells) to the
+// planner.
+RowHandler data_rows(Planner& planner, const Layout& layout, const QString& sheet) {
+    return [&planner, &layout, &sheet, seen = 0](const SheetRow& row) mutable {
+        if (seen++ > layout.heading_row)
+            planner.plan_row(layout, sheet, row);
+        return true;
+    };
+}
+
+} // namespace
+
 ImportPlan plan_sheet(const Sheet& sheet, RecordKind kind, TaskProgress* progress) {
     std::optional<Layout> layout = find_layout(sheet, kind);
-    if (!layout) {
-        bool any = false;
-        for (int r = 0; r < sheet.rows.size() && r < HEADING_SEARCH_ROWS && !any; ++r)
-            for (const RecordKind other : RECORD_KINDS)
-                any = any || layout_of(sheet.rows[r], r, other).matched > 0;
-        if (!any)
-            refuse_no_headings();
-        throw ImportError(
-            tr_text("Λείπουν επικεφαλίδες για %1: %2")
-                .arg(tr_text(kind_name(kind)), missing_headings(sheet, kind).join(", ")));
-    }
+    if (!layout)
+        refuse_missing_headings(sheet, kind);
     ImportPlan plan;
     Planner(plan, progress).run({{&sheet, std::move(*layout)}});
     return plan;
@@ -530,10 +583,44 @@ ImportPlan plan_file(const QString& path, RecordKind csv_kind, TaskProgress* pro
     QFile file(path);
     const bool archive = file.open(QIODevice::ReadOnly) && file.read(4) == "PK\x03\x04";
     file.close();
-    if (archive || QFileInfo(path).suffix().compare("xlsx", Qt::CaseInsensitive) == 0)
-        return plan_workbook(read_xlsx(path, progress), progress);
-    const Sheet sheet = read_csv(path, progress);
-    return plan_sheet(sheet, csv_kind, progress);
+    ImportPlan plan;
+    if (archive || QFileInfo(path).suffix().compare("xlsx", Qt::CaseInsensitive) == 0) {
+        const WorkbookFile workbook(path);
+        // Each sheet's headings from its first rows; then the sheets read again, row by row,
+        // in the order of their kinds, so the rows others name are planned first.
+        QVector<QPair<int, Layout>> sheets;
+        for (int s = 0; s < workbook.sheet_count(); ++s) {
+            const Sheet head = first_rows(workbook.sheet_name(s), [&](const RowHandler& handler) {
+                workbook.read_rows(s, handler);
+            });
+            if (std::optional<Layout> layout = find_layout(head, std::nullopt))
+                sheets.append({s, std::move(*layout)});
+        }
+        if (sheets.isEmpty())
+            refuse_no_headings();
+        if (progress) {
+            qint64 total = 0;
+            for (const auto& [s, layout] : sheets)
+                total += workbook.sheet_bytes(s);
+            progress->set_total(total);
+        }
+        Planner planner(plan, progress);
+        for (const RecordKind kind : RECORD_KINDS)
+            for (const auto& [s, layout] : sheets)
+                if (layout.kind == kind) {
+                    const QString name = workbook.sheet_name(s);
+                    workbook.read_rows(s, data_rows(planner, layout, name), progress);
+                }
+        return plan;
+    }
+    const Sheet head = first_rows(QFileInfo(path).fileName(),
+                                  [&](const RowHandler& handler) { read_csv_rows(path, handler); });
+    const std::optional<Layout> layout = find_layout(head, csv_kind);
+    if (!layout)
+        refuse_missing_headings(head, csv_kind);
+    Planner planner(plan, progress);
+    read_csv_rows(path, data_rows(planner, *layout, head.name), progress);
+    return plan;
 }
 
 } // namespace core::import

@@ -161,14 +161,17 @@ public:
         return value;
     }
 
-    // Money: two decimals at most; a number cell loses its floating-point noise first.
-    std::optional<double> money(int field) const {
+    // Money: two decimals at most, a text read by `rule`, the rule of the form where the field
+    // is typed; a number cell loses its floating-point noise first (and has no thousands
+    // marks, so its "." is its decimal point).
+    std::optional<double> money(int field, NumberRule rule) const {
         const Cell* found = cell(field);
         if (!found)
             return std::nullopt;
-        const QString written =
-            found->kind == Cell::Kind::Number ? number_text(found->number) : found->text.trimmed();
-        const AmountReading reading = read_amount(written, NumberRule::Localized);
+        const bool number = found->kind == Cell::Kind::Number;
+        const QString written = number ? number_text(found->number) : found->text.trimmed();
+        const AmountReading reading =
+            read_amount(written, number ? NumberRule::DecimalComma : rule);
         if (!reading.amount) {
             if (reading.problem == AmountProblem::TooManyDecimals)
                 throw Refusal{
@@ -177,13 +180,17 @@ public:
         }
         return *reading.amount == 0 ? 0.0 : *reading.amount;
     }
-    std::optional<double> decimal(int field) const {
+    // A number that is not money, a text read by `rule` as its form reads it
+    // (NumberRule::Localized or NumberRule::DecimalComma).
+    std::optional<double> decimal(int field, NumberRule rule = NumberRule::Localized) const {
         const Cell* found = cell(field);
         if (!found)
             return std::nullopt;
         if (found->kind == Cell::Kind::Number)
             return found->number;
-        const std::optional<double> value = parse_localized_number(found->text);
+        const std::optional<double> value = rule == NumberRule::DecimalComma
+                                                ? parse_decimal_comma(found->text.trimmed())
+                                                : parse_localized_number(found->text);
         if (!value || !std::isfinite(*value) || !amount_within_limit(*value))
             throw Refusal{field, tr_text("Μη αναγνώσιμος αριθμός: %1").arg(found->text.trimmed())};
         return value;
