@@ -15,6 +15,7 @@
 // Peak memory, one stage in a process of its own, measured from outside (/usr/bin/time -v):
 //   build/bench/bench_import prepare FOLDER [payments]   data folder with contracts and files
 //   build/bench/bench_import once FOLDER floor|csv|xlsx  that stage once, payments emptied first
+//   build/bench/bench_import once FOLDER read            the workbook's rows read, nothing planned
 
 #include "timing.h"
 
@@ -111,11 +112,11 @@ void write_csv(const QString& path, const std::vector<Payment>& payments) {
     file.open(QIODevice::WriteOnly);
     QByteArray text = "\xEF\xBB\xBF" + HEADINGS.join(';').toUtf8() + "\r\n";
     for (const Payment& p : payments)
-        text += QStringLiteral("%1;%2;%3;%4;%5\r\n")
-                    .arg(p.contract_id)
-                    .arg(p.month, p.date, QString::number(p.amount, 'f', 2).replace('.', ','),
-                         p.method)
-                    .toUtf8();
+        text +=
+            QStringLiteral("%1;%2;%3;%4;%5\r\n")
+                .arg(p.contract_id)
+                .arg(p.month, p.date, QString::number(p.amount, 'f', 2).replace('.', ','), p.method)
+                .toUtf8();
     file.write(text);
 }
 
@@ -194,19 +195,29 @@ int run_apart(int argc, char** argv) {
     const int count = count_file.readAll().toInt();
     const QString stage = QString::fromLocal8Bit(argv[3]);
     empty_payments();
-    const std::vector<Payment> payments = stage == "floor" ? make_payments(count)
-                                                           : std::vector<Payment>();
+    const std::vector<Payment> payments =
+        stage == "floor" ? make_payments(count) : std::vector<Payment>();
     const bench::Times t = bench::time_once([&] {
-        if (stage == "floor")
+        if (stage == "floor") {
             floor_loop(payments);
-        else
+        } else if (stage == "read") {
+            // Reading the workbook's rows alone, planning nothing.
+            const core::import::WorkbookFile workbook(QDir(folder).filePath("payments.xlsx"));
+            qint64 cells = 0;
+            for (int s = 0; s < workbook.sheet_count(); ++s)
+                workbook.read_rows(s, [&cells](const core::import::SheetRow& row) {
+                    cells += row.cells.size();
+                    return true;
+                });
+            std::printf("%lld cells read\n", cells);
+        } else
             import_file(QDir(folder).filePath("payments." + stage));
     });
     core::Connection connection = core::get_connection();
     const qint64 written = connection.scalar("SELECT COUNT(*) FROM payments").toLongLong();
-    std::printf("%s: %d payments, %.1f ms wall, %.1f ms CPU\n", qPrintable(stage), count,
-                t.wall_ms, t.cpu_ms);
-    return written == count ? 0 : 1;
+    std::printf("%s: %d payments, %.1f ms wall, %.1f ms CPU\n", qPrintable(stage), count, t.wall_ms,
+                t.cpu_ms);
+    return written == count || stage == "read" ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
@@ -228,10 +239,14 @@ int main(int argc, char** argv) {
     write_xlsx(xlsx, payments);
     const core::import::Sheet sheet = core::import::read_csv(csv);
 
-    const bench::Times floor = run(repetitions, [&] { floor_loop(payments); }, count);
-    const bench::Times planned = run(repetitions, [&] { import_plan(sheet); }, count);
-    const bench::Times from_csv = run(repetitions, [&] { import_file(csv); }, count);
-    const bench::Times from_xlsx = run(repetitions, [&] { import_file(xlsx); }, count);
+    const bench::Times floor = run(
+        repetitions, [&] { floor_loop(payments); }, count);
+    const bench::Times planned = run(
+        repetitions, [&] { import_plan(sheet); }, count);
+    const bench::Times from_csv = run(
+        repetitions, [&] { import_file(csv); }, count);
+    const bench::Times from_xlsx = run(
+        repetitions, [&] { import_file(xlsx); }, count);
 
     std::printf("%d payments, median of %d runs (wall / CPU, ms)\n", count, repetitions);
     const auto line = [&](const char* name, const bench::Times& t) {

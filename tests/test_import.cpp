@@ -794,3 +794,61 @@ TEST_F(ImportTest, EachFieldIsReadByTheRuleOfItsForm) {
                   .toString(),
               "04/2025 1234.56; 05/2025 100.0; 05/2025 100.5");
 }
+
+TEST_F(ImportTest, SheetXmlIsReadStrictly) {
+    // What a sheet may hold, written as other programs write it: a namespace prefix, entities,
+    // character references, a CDATA section, comments, a ">" inside an attribute value, rich
+    // text with a phonetic run, an empty element and a formula with its cached value.
+    const QByteArray rows =
+        "<!-- written by hand --><x:row r=\"1\" spans='1:4'><x:c r=\"A1\" t=\"inlineStr\">"
+        "<x:is><x:t>a &amp; b &lt;c&gt; &#x3A9;&#233;</x:t></x:is></x:c>"
+        "<x:c r=\"B1\" t=\"inlineStr\" note=\"x>y\"><x:is><x:r><x:t>Ερ</x:t></x:r><x:rPh><x:t>"
+        "skip</x:t></x:rPh><x:r><x:t xml:space=\"preserve\">μού </x:t></x:r></x:is></x:c>"
+        "<x:c r=\"C1\" t=\"str\"><x:f>A1&amp;\"\"</x:f><x:v><![CDATA[<raw> & text]]></x:v></x:c>"
+        "<x:c r=\"D1\"/><x:c r=\"E1\"><x:v>12.5</x:v></x:c></x:row>";
+    QVector<Entry> entries = workbook_with_sheet_xml("");
+    entries[0].content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:worksheet xmlns:x=\"http:/"
+                         "/schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>" +
+                         rows + "</x:sheetData></x:worksheet>";
+    ASSERT_TRUE(write_zip(path("prefixed.xlsx"), entries));
+    const Workbook workbook = read_xlsx(path("prefixed.xlsx"));
+    ASSERT_EQ(workbook.sheets[0].rows.size(), 1);
+    const SheetRow& row = workbook.sheets[0].rows[0];
+    EXPECT_EQ(row.cell(0).text, QString::fromUtf8("a & b <c> Ωé"));
+    EXPECT_EQ(row.cell(1).text, QString::fromUtf8("Ερμού "));
+    EXPECT_EQ(row.cell(2).text, "<raw> & text");
+    EXPECT_TRUE(row.cell(3).empty());
+    EXPECT_EQ(row.cell(4).kind, Cell::Kind::Number);
+    EXPECT_EQ(row.cell(4).number, 12.5);
+
+    // Malformed sheets are damaged; a declaration or an entity of one is never read.
+    static const struct {
+        const char* rows;
+        const char* says;
+    } cases[] = {
+        {"<row><c><v>1</v></row>", "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<row><c><v>1</v></c>", "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<row><c t=\"inlineStr\"><is><t>&bad;</t></is></c></row>", "DTD"},
+        {"<row><c t=\"inlineStr\"><is><t>a & b</t></is></c></row>",
+         "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<row><c r=\"A1><v>1</v></c></row>", "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<!DOCTYPE x [<!ENTITY e \"boom\">]><row/>", "DTD"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_zip(path("bad.xlsx"), workbook_with_sheet_xml(c.rows)));
+        QString message;
+        try {
+            read_xlsx(path("bad.xlsx"));
+        } catch (const ImportError& error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.contains(core::tr_text(QString::fromUtf8(c.says))))
+            << c.rows << ": " << message.toStdString();
+    }
+    // Text after the root element.
+    entries = workbook_with_sheet_xml("<row><c><v>1</v></c></row>");
+    entries[0].content += "trailing";
+    ASSERT_TRUE(write_zip(path("after.xlsx"), entries));
+    EXPECT_TRUE(refusal(path("after.xlsx"))
+                    .contains(core::tr_text("Το αρχείο είναι κατεστραμμένο ή ελλιπές.")));
+}

@@ -191,12 +191,27 @@ private:
 // held whole, and never read beyond the size its entry declares.
 class XmlPart {
 public:
-    XmlPart(const Archive& archive, const QString& name, const Part& part, TaskProgress* progress)
+    // A part read `plain` (a sheet, with its millions of elements) is read by the part's own
+    // scanner of UTF-8 XML, several times faster than the general reader and as strict: a
+    // document type declaration, an unknown entity, a mismatched or unclosed element and
+    // text outside the root refuse the part. Element names are then compared by local_name().
+    // A part in another encoding goes to the general reader.
+    XmlPart(const Archive& archive, const QString& name, const Part& part, TaskProgress* progress,
+            bool plain = false)
         : m_name(name), m_size(part.size), m_progress(progress) {
         m_file = zip_fopen_index(archive.zip(), part.index, 0);
         if (!m_file)
             refuse_damaged(name + "\n" + zip_strerror(archive.zip()));
         m_buffer.resize(CHUNK);
+        m_fast = plain;
+        m_xml.setNamespaceProcessing(!plain);
+    }
+
+    // The current element's name without its namespace prefix ("x:row" -> "row").
+    QStringView local_name() const {
+        const QStringView name = m_fast ? QStringView(m_name_text) : m_xml.name();
+        const qsizetype colon = name.indexOf(u':');
+        return colon < 0 ? name : name.sliced(colon + 1);
     }
     ~XmlPart() {
         if (m_file)
@@ -208,6 +223,10 @@ public:
     // The next token; refuses a document type declaration, an entity reference and
     // malformed XML.
     QXmlStreamReader::TokenType next() {
+        if (m_fast && !m_decided)
+            decide();
+        if (m_fast)
+            return fast_next();
         for (;;) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -222,8 +241,21 @@ public:
             refuse_damaged(m_name + "\n" + m_xml.errorString());
         }
     }
-    QXmlStreamReader& xml() { return m_xml; }
     const QString& name() const { return m_name; }
+
+    // The current token's text (Characters).
+    QStringView text() const { return m_fast ? QStringView(m_text) : m_xml.text(); }
+    // An attribute of the current start element, by its name ("r", "t", "name").
+    QString attribute(QStringView name) const {
+        if (!m_fast)
+            return m_xml.attributes().value(name.toString()).toString();
+        for (qsizetype i = 0; i < m_attribute_count; ++i)
+            if (m_attributes[i].first == name)
+                return m_attributes[i].second;
+        return QString();
+    }
+    // The general reader, for parts read without the scanner.
+    QXmlStreamReader& xml() { return m_xml; }
 
     // The text up to the end of the current element, child elements included (a rich text
     // run), except the phonetic runs of East Asian text; refuses beyond MAX_CELL_CHARS.
@@ -235,16 +267,16 @@ public:
             const QXmlStreamReader::TokenType token = next();
             if (token == QXmlStreamReader::StartElement) {
                 ++depth;
-                if (skipped_depth == 0 && m_xml.name() == u"rPh")
+                if (skipped_depth == 0 && local_name() == u"rPh")
                     skipped_depth = depth;
             } else if (token == QXmlStreamReader::EndElement) {
                 if (depth == skipped_depth)
                     skipped_depth = 0;
                 --depth;
             } else if (token == QXmlStreamReader::Characters && skipped_depth == 0) {
-                if (text.size() + m_xml.text().size() > MAX_CELL_CHARS)
+                if (text.size() + this->text().size() > MAX_CELL_CHARS)
                     refuse_long_cell(sheet);
-                text += m_xml.text();
+                text += this->text();
             } else if (token == QXmlStreamReader::EndDocument) {
                 refuse_damaged(m_name);
             }
@@ -285,8 +317,332 @@ private:
             refuse_damaged(m_name);
         if (m_progress)
             m_progress->advance(read);
-        m_xml.addData(QByteArray(m_buffer.constData(), read));
+        if (m_fast)
+            m_bytes.append(m_buffer.constData(), read);
+        else
+            m_xml.addData(QByteArray(m_buffer.constData(), read));
     }
+
+    // ---- The scanner ----
+
+    // Reads on until `count` bytes are buffered past the current one, or the part ends.
+    bool buffered(qsizetype count) {
+        while (m_bytes.size() - m_at < count && !m_ended) {
+            if (m_at > 0 && m_at >= m_bytes.size() / 2) {
+                m_bytes.remove(0, m_at);
+                m_at = 0;
+            }
+            feed();
+        }
+        return m_bytes.size() - m_at >= count;
+    }
+
+    // Where `needle` is, counted from the current byte, at or after `from`; -1 at the end of
+    // the part. A token longer than MAX_TOKEN_BYTES refuses the part.
+    qsizetype find(QByteArrayView needle, qsizetype from) {
+        for (;;) {
+            const qsizetype found = QByteArrayView(m_bytes).sliced(m_at).indexOf(needle, from);
+            if (found >= 0)
+                return found;
+            const qsizetype have = m_bytes.size() - m_at;
+            if (m_ended)
+                return -1;
+            if (have > MAX_TOKEN_BYTES)
+                return -2;
+            from = std::max<qsizetype>(from, have - needle.size() + 1);
+            buffered(have + 1);
+        }
+    }
+
+    QByteArrayView ahead(qsizetype from, qsizetype length) const {
+        return QByteArrayView(m_bytes).sliced(m_at + from, length);
+    }
+
+    // The first bytes decide: UTF-8 (or no declaration of another encoding) is scanned.
+    void decide() {
+        m_decided = true;
+        buffered(256);
+        const QByteArrayView head = ahead(0, std::min<qsizetype>(256, m_bytes.size() - m_at));
+        bool utf8 = !head.startsWith("\xFE\xFF") && !head.startsWith("\xFF\xFE") &&
+                    !(head.size() > 1 && head[1] == 0);
+        if (head.startsWith("\xEF\xBB\xBF"))
+            m_at += 3;
+        if (utf8 && head.contains("<?xml")) {
+            const qsizetype end = head.indexOf("?>");
+            const QByteArray declaration =
+                (end < 0 ? head : head.first(end)).toByteArray().toLower();
+            const qsizetype encoding = declaration.indexOf("encoding");
+            if (encoding >= 0) {
+                const QByteArray rest = declaration.mid(encoding + 8);
+                utf8 = rest.contains("utf-8") || rest.contains("utf8");
+            }
+        }
+        if (!utf8) {
+            m_fast = false;
+            m_xml.addData(m_bytes.mid(m_at));
+            m_bytes.clear();
+            m_at = 0;
+        }
+    }
+
+    [[noreturn]] void damaged() { refuse_damaged(m_name); }
+
+    // Text of the part with its character and predefined entity references replaced.
+    QString decoded(QByteArrayView bytes) {
+        if (!bytes.contains('&'))
+            return QString::fromUtf8(bytes);
+        QByteArray plain;
+        plain.reserve(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '&') {
+                plain += bytes[i];
+                continue;
+            }
+            const qsizetype end = bytes.indexOf(';', i);
+            if (end < 0 || end - i > 12)
+                damaged();
+            const QByteArrayView entity = bytes.sliced(i + 1, end - i - 1);
+            i = end;
+            if (entity == "lt")
+                plain += '<';
+            else if (entity == "gt")
+                plain += '>';
+            else if (entity == "amp")
+                plain += '&';
+            else if (entity == "quot")
+                plain += '"';
+            else if (entity == "apos")
+                plain += '\'';
+            else if (entity.startsWith('#')) {
+                bool ok = false;
+                const uint code = entity.startsWith("#x") ? entity.sliced(2).toUInt(&ok, 16)
+                                                          : entity.sliced(1).toUInt(&ok, 10);
+                if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+                    damaged();
+                const char32_t character = code;
+                plain += QString::fromUcs4(&character, 1).toUtf8();
+            } else {
+                // An entity no declaration may give here.
+                refuse(unreadable(tr_text("Το αρχείο περιέχει δήλωση τύπου εγγράφου (DTD), "
+                                          "που δεν επιτρέπεται.")));
+            }
+        }
+        return QString::fromUtf8(plain);
+    }
+
+    static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // `target` set to the text of `bytes`, reusing its memory (names and most attribute
+    // values are ASCII; the scanner meets millions of them).
+    static void set_text(QString& target, QByteArrayView bytes) {
+        for (const char c : bytes)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                target = QString::fromUtf8(bytes);
+                return;
+            }
+        target.resize(bytes.size());
+        QChar* out = target.data();
+        for (const char c : bytes)
+            *out++ = QChar(static_cast<unsigned char>(c));
+    }
+
+    static QByteArrayView local_of(QByteArrayView name) {
+        const qsizetype colon = name.indexOf(':');
+        return colon < 0 ? name : name.sliced(colon + 1);
+    }
+
+    QXmlStreamReader::TokenType fast_next() {
+        m_attribute_count = 0;
+        if (m_pending_end) {
+            m_pending_end = false;
+            pop();
+            return QXmlStreamReader::EndElement;
+        }
+        for (;;) {
+            if (!buffered(1)) {
+                if (!m_stack.isEmpty() || !m_seen_root)
+                    damaged();
+                return QXmlStreamReader::EndDocument;
+            }
+            if (m_bytes[m_at] != '<') {
+                qsizetype length = find("<", 0);
+                if (length == -1)
+                    length = m_bytes.size() - m_at;
+                if (length == -2) {
+                    // A text longer than a token may be: handed on in pieces, each ending
+                    // before a reference and at a whole character.
+                    length = MAX_TOKEN_BYTES;
+                    const qsizetype amp = ahead(0, length).lastIndexOf('&');
+                    if (amp >= 0 && length - amp < 16)
+                        length = amp;
+                    length -= incomplete_tail(ahead(0, length));
+                }
+                const QByteArrayView bytes = ahead(0, length);
+                if (m_stack.isEmpty()) {
+                    for (const char c : bytes)
+                        if (!blank(c))
+                            damaged();
+                    m_at += length;
+                    continue;
+                }
+                m_text = decoded(bytes);
+                m_at += length;
+                return QXmlStreamReader::Characters;
+            }
+            if (!buffered(2))
+                damaged();
+            const char second = m_bytes[m_at + 1];
+            if (second == '?') {
+                const qsizetype end = find("?>", 2);
+                if (end < 0)
+                    damaged();
+                m_at += end + 2;
+                continue;
+            }
+            if (second == '!') {
+                buffered(9);
+                const QByteArrayView head = ahead(0, std::min<qsizetype>(9, m_bytes.size() - m_at));
+                if (head.startsWith("<!--")) {
+                    const qsizetype end = find("-->", 4);
+                    if (end < 0)
+                        damaged();
+                    m_at += end + 3;
+                    continue;
+                }
+                if (head == "<![CDATA[") {
+                    const qsizetype end = find("]]>", 9);
+                    if (end < 0 || m_stack.isEmpty())
+                        damaged();
+                    m_text = QString::fromUtf8(ahead(9, end - 9));
+                    m_at += end + 3;
+                    return QXmlStreamReader::Characters;
+                }
+                refuse(unreadable(tr_text("Το αρχείο περιέχει δήλωση τύπου εγγράφου (DTD), "
+                                          "που δεν επιτρέπεται.")));
+            }
+            if (second == '/') {
+                const qsizetype end = find(">", 2);
+                if (end < 0)
+                    damaged();
+                QByteArrayView name = ahead(2, end - 2);
+                while (!name.isEmpty() && blank(name.back()))
+                    name.chop(1);
+                if (m_stack.isEmpty() ||
+                    QByteArrayView(m_stack_names).sliced(m_stack.last()) != name)
+                    damaged();
+                pop();
+                set_text(m_name_text, local_of(name));
+                m_at += end + 1;
+                return QXmlStreamReader::EndElement;
+            }
+            return start_element();
+        }
+    }
+
+    QXmlStreamReader::TokenType start_element() {
+        // The tag's end: the first ">" outside a quoted attribute value.
+        qsizetype end = 1;
+        char quote = 0;
+        for (;; ++end) {
+            if (end >= m_bytes.size() - m_at) {
+                if (end > MAX_TOKEN_BYTES || !buffered(end + 1))
+                    damaged();
+            }
+            const char c = m_bytes[m_at + end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                damaged();
+            } else if (c == '>') {
+                break;
+            }
+        }
+        QByteArrayView tag = ahead(1, end - 1);
+        const bool empty = tag.endsWith('/');
+        if (empty)
+            tag.chop(1);
+        qsizetype at = 0;
+        while (at < tag.size() && !blank(tag[at]))
+            ++at;
+        const QByteArrayView name = tag.first(at);
+        if (name.isEmpty() || (m_stack.isEmpty() && m_seen_root))
+            damaged();
+        while (at < tag.size()) {
+            while (at < tag.size() && blank(tag[at]))
+                ++at;
+            if (at == tag.size())
+                break;
+            const qsizetype key_start = at;
+            while (at < tag.size() && tag[at] != '=' && !blank(tag[at]))
+                ++at;
+            const QByteArrayView key = tag.sliced(key_start, at - key_start);
+            while (at < tag.size() && blank(tag[at]))
+                ++at;
+            if (key.isEmpty() || at == tag.size() || tag[at] != '=')
+                damaged();
+            ++at;
+            while (at < tag.size() && blank(tag[at]))
+                ++at;
+            if (at == tag.size() || (tag[at] != '"' && tag[at] != '\''))
+                damaged();
+            const char mark = tag[at];
+            const qsizetype close = tag.indexOf(mark, at + 1);
+            if (close < 0)
+                damaged();
+            if (m_attribute_count == m_attributes.size())
+                m_attributes.append(QPair<QString, QString>());
+            auto& [stored_key, stored_value] = m_attributes[m_attribute_count++];
+            set_text(stored_key, local_of(key));
+            const QByteArrayView value = tag.sliced(at + 1, close - at - 1);
+            if (value.contains('&'))
+                stored_value = decoded(value);
+            else
+                set_text(stored_value, value);
+            at = close + 1;
+        }
+        m_stack.append(m_stack_names.size());
+        m_stack_names.append(name.data(), name.size());
+        m_seen_root = true;
+        set_text(m_name_text, local_of(name));
+        m_at += end + 1;
+        m_pending_end = empty;
+        return QXmlStreamReader::StartElement;
+    }
+
+    // How many bytes at the end begin a UTF-8 character not complete in them.
+    static qsizetype incomplete_tail(QByteArrayView bytes) {
+        const qsizetype size = bytes.size();
+        qsizetype i = size - 1;
+        while (i >= 0 && size - i < 4 && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80)
+            --i;
+        if (i < 0)
+            return 0;
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const qsizetype needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return size - i < needed ? size - i : 0;
+    }
+
+    static constexpr qsizetype MAX_TOKEN_BYTES = 1024 * 1024;
+    bool m_fast = false;
+    bool m_decided = false;
+    bool m_seen_root = false;
+    bool m_pending_end = false;
+    QByteArray m_bytes;
+    qsizetype m_at = 0;
+    // The open elements' names, one after the other, and where each starts.
+    QVector<qsizetype> m_stack;
+    QByteArray m_stack_names;
+    void pop() {
+        m_stack_names.truncate(m_stack.last());
+        m_stack.removeLast();
+    }
+    QString m_name_text;
+    QString m_text;
+    QVector<QPair<QString, QString>> m_attributes;
+    qsizetype m_attribute_count = 0;
 
     QString m_name;
     qint64 m_size = 0;
@@ -408,7 +764,7 @@ void read_sheet_rows(const Archive& archive, const QString& name, const QString&
     const std::optional<Part> part = archive.part(part_name);
     if (!part)
         refuse_damaged(part_name);
-    XmlPart xml(archive, part_name, *part, progress);
+    XmlPart xml(archive, part_name, *part, progress, true);
     SheetRow row;
     bool in_row = false;
     bool stopped = false;
@@ -428,19 +784,19 @@ void read_sheet_rows(const Archive& archive, const QString& name, const QString&
         const QXmlStreamReader::TokenType token = xml.next();
         if (token == QXmlStreamReader::EndDocument)
             break;
-        if (token == QXmlStreamReader::EndElement && xml.xml().name() == u"row") {
+        if (token == QXmlStreamReader::EndElement && xml.local_name() == u"row") {
             finish_row();
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QStringView element = xml.xml().name();
+        const QStringView element = xml.local_name();
         if (element == u"row") {
             finish_row();
             if (stopped)
                 break;
             bool ok = false;
-            const int number = xml.xml().attributes().value("r").toInt(&ok);
+            const int number = xml.attribute(u"r").toInt(&ok);
             last_row = ok && number > last_row ? number : last_row + 1;
             if (last_row > MAX_ROWS)
                 refuse_too_many_rows();
@@ -450,9 +806,8 @@ void read_sheet_rows(const Archive& archive, const QString& name, const QString&
         } else if (element == u"c") {
             if (!in_row)
                 refuse_damaged(part_name);
-            const QXmlStreamAttributes attributes = xml.xml().attributes();
-            const QString type = attributes.value("t").toString();
-            const int referenced = column_of(attributes.value("r"));
+            const QString type = xml.attribute(u"t");
+            const int referenced = column_of(xml.attribute(u"r"));
             const int column = referenced >= 0 ? referenced : last_column + 1;
             last_column = column;
             QString value;
@@ -464,7 +819,7 @@ void read_sheet_rows(const Archive& archive, const QString& name, const QString&
                 if (inner == QXmlStreamReader::EndElement) {
                     --depth;
                 } else if (inner == QXmlStreamReader::StartElement) {
-                    const QStringView child = xml.xml().name();
+                    const QStringView child = xml.local_name();
                     if (child == u"v") {
                         value = xml.element_text(name);
                         has_value = true;
