@@ -16,6 +16,8 @@
 //   build/bench/bench_import prepare FOLDER [payments]   data folder with contracts and files
 //   build/bench/bench_import once FOLDER floor|csv|xlsx  that stage once, payments emptied first
 //   build/bench/bench_import once FOLDER read            the workbook's rows read, nothing planned
+//   build/bench/bench_import hostile FOLDER              small files that once took gigabytes
+//   build/bench/bench_import whole|plan FILE             one file read whole, or planned
 
 #include "timing.h"
 
@@ -167,10 +169,71 @@ bench::Times run(int repetitions, const std::function<void()>& work, qint64 expe
 
 } // namespace
 
+// Small files that once took gigabytes: rows of one cell in the last column (IV), rows of
+// empty CSV fields, and many one-character cells.
+void write_hostile(const QString& folder) {
+    QDir().mkpath(folder);
+    for (const auto& [name, rows] :
+         {std::pair{"far_small.xlsx", 68000}, std::pair{"far_large.xlsx", 700000}}) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book =
+            workbook_new_opt(QFile::encodeName(QDir(folder).filePath(name)).constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Φύλλο");
+        for (int r = 0; r < rows; ++r)
+            worksheet_write_number(sheet, r, 255, r, nullptr);
+        workbook_close(book);
+    }
+    QFile empty(QDir(folder).filePath("empty_fields.csv"));
+    empty.open(QIODevice::WriteOnly);
+    const QByteArray line = QByteArray(255, ';') + "\n";
+    for (qint64 written = 0; written < 10 * 1024 * 1024; written += line.size())
+        empty.write(line);
+    QFile cells(QDir(folder).filePath("small_cells.csv"));
+    cells.open(QIODevice::WriteOnly);
+    const QByteArray small = QByteArray("a;").repeated(250) + "\n";
+    for (int r = 0; r < 20000; ++r)
+        cells.write(small);
+}
+
+// One file read whole ("whole", as read_xlsx and read_csv give it) or planned ("plan").
+int read_one(const QString& mode, const QString& file) {
+    try {
+        if (mode == "whole") {
+            qint64 rows = 0;
+            if (file.endsWith(".xlsx")) {
+                for (const core::import::Sheet& sheet : core::import::read_xlsx(file).sheets)
+                    rows += sheet.rows.size();
+            } else {
+                rows = core::import::read_csv(file).rows.size();
+            }
+            std::printf("%s: %lld rows kept\n", qPrintable(file), rows);
+        } else {
+            QTemporaryDir data;
+            core::set_app_root(data.path());
+            core::reset_database_file();
+            core::create_database();
+            const core::import::ImportPlan plan =
+                core::import::plan_file(file, core::import::RecordKind::Payments);
+            std::printf("%s: %lld rows planned\n", qPrintable(file), qint64(plan.rows.size()));
+        }
+    } catch (const core::import::ImportError& error) {
+        std::printf("%s: refused: %s\n", qPrintable(file),
+                    qPrintable(error.message().replace('\n', ' ')));
+    }
+    return 0;
+}
+
 // The stages one at a time, each in a process of its own, for its peak memory.
 int run_apart(int argc, char** argv) {
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
+    if (mode == "hostile") {
+        write_hostile(folder);
+        return 0;
+    }
+    if (mode == "whole" || mode == "plan")
+        return read_one(mode, folder);
     core::set_app_root(folder);
     if (mode == "prepare") {
         const int count = argc > 3 ? std::atoi(argv[3]) : 150000;
