@@ -11,6 +11,13 @@
 //   csv       the whole import of a CSV file: read, decode, parse, plan, commit
 //   xlsx      the whole import of an XLSX workbook: unzip, parse, plan, commit
 // The target is import <= 3 x floor; the file stages are reported beside it.
+//
+// Peak memory, one stage in a process of its own, measured from outside (/usr/bin/time -v):
+//   build/bench/bench_import prepare FOLDER [payments]   data folder with contracts and files
+//   build/bench/bench_import once FOLDER floor|csv|xlsx  that stage once, payments emptied first
+//   build/bench/bench_import once FOLDER read            the workbook's rows read, nothing planned
+//   build/bench/bench_import hostile FOLDER              small files that once took gigabytes
+//   build/bench/bench_import whole|plan FILE             one file read whole, or planned
 
 #include "timing.h"
 
@@ -107,11 +114,11 @@ void write_csv(const QString& path, const std::vector<Payment>& payments) {
     file.open(QIODevice::WriteOnly);
     QByteArray text = "\xEF\xBB\xBF" + HEADINGS.join(';').toUtf8() + "\r\n";
     for (const Payment& p : payments)
-        text += QStringLiteral("%1;%2;%3;%4;%5\r\n")
-                    .arg(p.contract_id)
-                    .arg(p.month, p.date, QString::number(p.amount, 'f', 2).replace('.', ','),
-                         p.method)
-                    .toUtf8();
+        text +=
+            QStringLiteral("%1;%2;%3;%4;%5\r\n")
+                .arg(p.contract_id)
+                .arg(p.month, p.date, QString::number(p.amount, 'f', 2).replace('.', ','), p.method)
+                .toUtf8();
     file.write(text);
 }
 
@@ -162,8 +169,124 @@ bench::Times run(int repetitions, const std::function<void()>& work, qint64 expe
 
 } // namespace
 
+// Small files that once took gigabytes: rows of one cell in the last column (IV), rows of
+// empty CSV fields, and many one-character cells.
+void write_hostile(const QString& folder) {
+    QDir().mkpath(folder);
+    for (const auto& [name, rows] :
+         {std::pair{"far_small.xlsx", 68000}, std::pair{"far_large.xlsx", 700000}}) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book =
+            workbook_new_opt(QFile::encodeName(QDir(folder).filePath(name)).constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Φύλλο");
+        for (int r = 0; r < rows; ++r)
+            worksheet_write_number(sheet, r, 255, r, nullptr);
+        workbook_close(book);
+    }
+    QFile empty(QDir(folder).filePath("empty_fields.csv"));
+    empty.open(QIODevice::WriteOnly);
+    const QByteArray line = QByteArray(255, ';') + "\n";
+    for (qint64 written = 0; written < 10 * 1024 * 1024; written += line.size())
+        empty.write(line);
+    QFile cells(QDir(folder).filePath("small_cells.csv"));
+    cells.open(QIODevice::WriteOnly);
+    const QByteArray small = QByteArray("a;").repeated(250) + "\n";
+    for (int r = 0; r < 20000; ++r)
+        cells.write(small);
+}
+
+// One file read whole ("whole", as read_xlsx and read_csv give it) or planned ("plan").
+int read_one(const QString& mode, const QString& file) {
+    try {
+        if (mode == "whole") {
+            qint64 rows = 0;
+            if (file.endsWith(".xlsx")) {
+                for (const core::import::Sheet& sheet : core::import::read_xlsx(file).sheets)
+                    rows += sheet.rows.size();
+            } else {
+                rows = core::import::read_csv(file).rows.size();
+            }
+            std::printf("%s: %lld rows kept\n", qPrintable(file), rows);
+        } else {
+            QTemporaryDir data;
+            core::set_app_root(data.path());
+            core::reset_database_file();
+            core::create_database();
+            const core::import::ImportPlan plan =
+                core::import::plan_file(file, core::import::RecordKind::Payments);
+            std::printf("%s: %lld rows planned\n", qPrintable(file), qint64(plan.rows.size()));
+        }
+    } catch (const core::import::ImportError& error) {
+        std::printf("%s: refused: %s\n", qPrintable(file),
+                    qPrintable(error.message().replace('\n', ' ')));
+    }
+    return 0;
+}
+
+// The stages one at a time, each in a process of its own, for its peak memory.
+int run_apart(int argc, char** argv) {
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    if (mode == "hostile") {
+        write_hostile(folder);
+        return 0;
+    }
+    if (mode == "whole" || mode == "plan")
+        return read_one(mode, folder);
+    core::set_app_root(folder);
+    if (mode == "prepare") {
+        const int count = argc > 3 ? std::atoi(argv[3]) : 150000;
+        QDir().mkpath(folder);
+        core::reset_database_file();
+        core::create_database();
+        create_contracts();
+        const std::vector<Payment> payments = make_payments(count);
+        write_csv(QDir(folder).filePath("payments.csv"), payments);
+        write_xlsx(QDir(folder).filePath("payments.xlsx"), payments);
+        QFile count_file(QDir(folder).filePath("count"));
+        count_file.open(QIODevice::WriteOnly);
+        count_file.write(QByteArray::number(count));
+        return 0;
+    }
+    QFile count_file(QDir(folder).filePath("count"));
+    if (mode != "once" || argc < 4 || !count_file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "usage: bench_import prepare FOLDER [payments] | once FOLDER "
+                             "floor|csv|xlsx\n");
+        return 2;
+    }
+    const int count = count_file.readAll().toInt();
+    const QString stage = QString::fromLocal8Bit(argv[3]);
+    empty_payments();
+    const std::vector<Payment> payments =
+        stage == "floor" ? make_payments(count) : std::vector<Payment>();
+    const bench::Times t = bench::time_once([&] {
+        if (stage == "floor") {
+            floor_loop(payments);
+        } else if (stage == "read") {
+            // Reading the workbook's rows alone, planning nothing.
+            const core::import::WorkbookFile workbook(QDir(folder).filePath("payments.xlsx"));
+            qint64 cells = 0;
+            for (int s = 0; s < workbook.sheet_count(); ++s)
+                workbook.read_rows(s, [&cells](const core::import::SheetRow& row) {
+                    cells += row.cells.size();
+                    return true;
+                });
+            std::printf("%lld cells read\n", cells);
+        } else
+            import_file(QDir(folder).filePath("payments." + stage));
+    });
+    core::Connection connection = core::get_connection();
+    const qint64 written = connection.scalar("SELECT COUNT(*) FROM payments").toLongLong();
+    std::printf("%s: %d payments, %.1f ms wall, %.1f ms CPU\n", qPrintable(stage), count, t.wall_ms,
+                t.cpu_ms);
+    return written == count || stage == "read" ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    if (argc > 2 && !QChar(argv[1][0]).isDigit())
+        return run_apart(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 150000;
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
     QTemporaryDir folder;
@@ -179,10 +302,14 @@ int main(int argc, char** argv) {
     write_xlsx(xlsx, payments);
     const core::import::Sheet sheet = core::import::read_csv(csv);
 
-    const bench::Times floor = run(repetitions, [&] { floor_loop(payments); }, count);
-    const bench::Times planned = run(repetitions, [&] { import_plan(sheet); }, count);
-    const bench::Times from_csv = run(repetitions, [&] { import_file(csv); }, count);
-    const bench::Times from_xlsx = run(repetitions, [&] { import_file(xlsx); }, count);
+    const bench::Times floor = run(
+        repetitions, [&] { floor_loop(payments); }, count);
+    const bench::Times planned = run(
+        repetitions, [&] { import_plan(sheet); }, count);
+    const bench::Times from_csv = run(
+        repetitions, [&] { import_file(csv); }, count);
+    const bench::Times from_xlsx = run(
+        repetitions, [&] { import_file(xlsx); }, count);
 
     std::printf("%d payments, median of %d runs (wall / CPU, ms)\n", count, repetitions);
     const auto line = [&](const char* name, const bench::Times& t) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -66,11 +67,11 @@ QVector<Outcome> outcomes(const ImportPlan& plan) {
     return result;
 }
 
-const RowOutcome* first_refused(const ImportPlan& plan) {
+std::optional<RowOutcome> first_refused(const ImportPlan& plan) {
     for (const RowOutcome& row : plan.rows)
         if (row.outcome == Outcome::Refused)
-            return &row;
-    return nullptr;
+            return row;
+    return std::nullopt;
 }
 
 class ImportTest : public testing_support::DatabaseTest {
@@ -126,8 +127,8 @@ TEST_F(ImportTest, TemplateRoundTripInBothLanguages) {
         const Sheet& source = blank.sheets[s];
         lxw_worksheet* sheet = workbook_add_worksheet(book, source.name.toUtf8().constData());
         for (int r = 0; r < source.rows.size(); ++r) {
-            for (int c = 0; c < source.rows[r].cells.size(); ++c) {
-                const Cell& cell = source.rows[r].cells[c];
+            for (const Cell& cell : source.rows[r].cells) {
+                const int c = cell.column;
                 if (cell.kind == Cell::Kind::Number)
                     worksheet_write_number(sheet, r, c, cell.number, nullptr);
                 else if (!cell.empty())
@@ -247,8 +248,8 @@ TEST_F(ImportTest, AmountsDatesAndCellKinds) {
          {"Ενοικιαστές", {{"Ονοματεπώνυμο"}, {"Τ"}}},
          {"Συμφωνητικά", {contracts[0], {"Z", "Τ", "01/03/2025", "28/02/2027", "1.200", ""}}}},
         "again.xlsx");
-    const RowOutcome* refused = first_refused(again);
-    ASSERT_NE(refused, nullptr);
+    const std::optional<RowOutcome> refused = first_refused(again);
+    ASSERT_TRUE(refused);
     EXPECT_EQ(refused->sheet, "Συμφωνητικά");
     EXPECT_EQ(refused->row, 2);
     EXPECT_EQ(refused->column, "Αρχικό μηνιαίο ενοίκιο");
@@ -354,7 +355,8 @@ TEST_F(ImportTest, SecondImportOfTheSameFileSkipsEverything) {
 TEST_F(ImportTest, AllOrNothingWritesNothingWhenARowIsRefused) {
     const ImportPlan plan = plan_of(mixed_portfolio());
     ASSERT_EQ(plan.count(Outcome::Refused), 1);
-    const RowOutcome* refused = first_refused(plan);
+    const std::optional<RowOutcome> refused = first_refused(plan);
+    ASSERT_TRUE(refused);
     EXPECT_EQ(refused->sheet, "Πληρωμές");
     EXPECT_EQ(refused->row, 4);
     EXPECT_EQ(refused->column, "Ποσό πληρωμής (€)");
@@ -452,8 +454,8 @@ TEST(CsvText, ParsesFieldsAndRows) {
         QStringList rows;
         for (const SheetRow& row : parse_csv(QString::fromUtf8(c.text))) {
             QStringList cells;
-            for (const Cell& cell : row.cells)
-                cells << cell.text;
+            for (int column = 0; column < row.width(); ++column)
+                cells << row.cell(column).text;
             rows << cells.join('|');
         }
         EXPECT_EQ(rows.join('/'), QString::fromUtf8(c.rows)) << c.text;
@@ -583,4 +585,270 @@ TEST_F(ImportTest, ProgressCountsTheRowsAndStopsOnRequest) {
     stopped.cancel();
     EXPECT_THROW(plan_file(path("many.xlsx"), RecordKind::Properties, &stopped),
                  core::TaskCancelled);
+}
+
+// ---- What the readers keep ---------------------------------------------------------------
+
+namespace {
+
+// A sheet part whose rows are given as XML, in an otherwise plain workbook.
+QVector<Entry> workbook_with_sheet_xml(const QByteArray& rows) {
+    QVector<Entry> entries = workbook_entries({{"Φύλλο", {{"x"}}}});
+    entries[0].content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"http://"
+                         "schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                         rows + "</sheetData></worksheet>";
+    return entries;
+}
+
+QString budget_limit_text() {
+    return QString::number(MAX_CHARACTERS * 2 / (1024 * 1024)) + " MB";
+}
+
+} // namespace
+
+TEST_F(ImportTest, OnlyCellsWithAValueAreKept) {
+    // One cell in the last column (IV) of each of 100,000 rows: a few hundred kB packed.
+    QByteArray rows;
+    for (int r = 1; r <= 100000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"IV" + QByteArray::number(r) +
+                "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    ASSERT_TRUE(write_zip(path("far.xlsx"), workbook_with_sheet_xml(rows)));
+    EXPECT_LT(QFileInfo(path("far.xlsx")).size(), 1024 * 1024);
+    const Workbook workbook = read_xlsx(path("far.xlsx"));
+    ASSERT_EQ(workbook.sheets.size(), 1);
+    ASSERT_EQ(workbook.sheets[0].rows.size(), 100000);
+    for (const SheetRow& row : workbook.sheets[0].rows) {
+        ASSERT_EQ(row.cells.size(), 1) << row.number;
+        EXPECT_EQ(row.cell(255).text, "x");
+        EXPECT_EQ(row.width(), 256);
+        EXPECT_TRUE(row.cell(0).empty());
+        EXPECT_TRUE(row.cell(254).empty());
+    }
+    // Planned without any known heading: refused in the interface language.
+    EXPECT_EQ(refusal(path("far.xlsx")),
+              core::tr_text("Το αρχείο δεν έχει καμία από τις γνωστές επικεφαλίδες."));
+
+    // Cells named out of order are kept in column order; a repeated column keeps the last.
+    ASSERT_TRUE(write_zip(
+        path("order.xlsx"),
+        workbook_with_sheet_xml("<row r=\"1\"><c r=\"D1\"><v>4</v></c><c r=\"B1\"><v>2</v></c>"
+                                "<c r=\"D1\"><v>5</v></c></row>")));
+    const SheetRow row = read_xlsx(path("order.xlsx")).sheets[0].rows[0];
+    ASSERT_EQ(row.cells.size(), 2);
+    EXPECT_EQ(row.cells[0].column, 1);
+    EXPECT_EQ(row.cell(1).number, 2);
+    EXPECT_EQ(row.cell(3).number, 5);
+
+    // 10 MB of CSV rows of 255 empty fields keep nothing; the row with values keeps two cells.
+    QByteArray csv = "Κωδικός;Τύπος ακινήτου;Διεύθυνση\n";
+    const QByteArray empty_row = QByteArray(255, ';') + "\n";
+    while (csv.size() < 10 * 1024 * 1024)
+        csv += empty_row;
+    csv += ";;A;;shop\n";
+    ASSERT_TRUE(write_bytes(path("empty.csv"), csv));
+    const Sheet sheet = read_csv(path("empty.csv"));
+    ASSERT_EQ(sheet.rows.size(), 2);
+    EXPECT_EQ(sheet.rows[1].cells.size(), 2);
+    EXPECT_EQ(sheet.rows[1].cell(2).text, "A");
+    EXPECT_EQ(sheet.rows[1].cell(4).text, "shop");
+    EXPECT_EQ(sheet.rows[1].number, csv.count('\n'));
+}
+
+TEST_F(ImportTest, EveryKeptCellCountsInTheBudget) {
+    // 1.75 million one-character cells: small files, more than a read may hold.
+    QByteArray rows;
+    const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(250) + "</row>";
+    for (int r = 0; r < 7000; ++r)
+        rows += row;
+    ASSERT_TRUE(write_zip(path("cells.xlsx"), workbook_with_sheet_xml(rows)));
+    QByteArray csv;
+    const QByteArray line = QByteArray("a;").repeated(250) + "\n";
+    for (int r = 0; r < 7000; ++r)
+        csv += line;
+    ASSERT_TRUE(write_bytes(path("cells.csv"), csv));
+    for (const char* name : {"cells.xlsx", "cells.csv"}) {
+        QString message;
+        try {
+            if (QString(name).endsWith("xlsx"))
+                read_xlsx(path(name));
+            else
+                read_csv(path(name));
+        } catch (const ImportError& error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.contains(budget_limit_text())) << name << " " << message.toStdString();
+    }
+    LanguageGuard english("en");
+    try {
+        read_csv(path("cells.csv"));
+        ADD_FAILURE() << "not refused";
+    } catch (const ImportError& error) {
+        EXPECT_TRUE(error.message().contains("MB")) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(QRegularExpression("[α-ωΑ-Ω]")))
+            << error.message().toStdString();
+    }
+}
+
+TEST_F(ImportTest, FilesThatAreNoWorkbookSaySo) {
+    ASSERT_TRUE(write_workbook(
+        path("whole.xlsx"),
+        {{"Ακίνητα", {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"}, {"Α", "shop", "Οδός"}}}}));
+    QFile whole(path("whole.xlsx"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    ASSERT_TRUE(write_bytes(path("empty.xlsx"), ""));
+    ASSERT_TRUE(write_bytes(path("text.xlsx"), "just text, no archive"));
+    ASSERT_TRUE(write_bytes(path("cut.xlsx"), bytes.left(bytes.size() / 2)));
+    for (const char* language : {"el", "en"}) {
+        LanguageGuard guard(language);
+        for (const char* name : {"empty.xlsx", "text.xlsx", "cut.xlsx"}) {
+            const QString message = refusal(path(name));
+            EXPECT_TRUE(message.contains(core::tr_text("Δεν είναι βιβλίο εργασίας Excel (XLSX).")))
+                << name << ": " << message.toStdString();
+            EXPECT_FALSE(message.contains("zip", Qt::CaseInsensitive)) << message.toStdString();
+        }
+    }
+
+    // An entry whose declared size is smaller than what it holds is damaged, not too large.
+    QVector<Entry> entries = workbook_entries(
+        {{"Ακίνητα", {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"}, {"Α", "shop", "Οδός"}}}});
+    const qint64 real_size = entries[0].content.size();
+    ASSERT_TRUE(write_zip(path("lies.xlsx"), entries));
+    QFile file(path("lies.xlsx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray archive = file.readAll();
+    file.close();
+    const QByteArray name = entries[0].name.toUtf8();
+    const auto little = [](QByteArray& data, qsizetype at, quint32 value) {
+        for (int b = 0; b < 4; ++b)
+            data[at + b] = char((value >> (8 * b)) & 0xFF);
+    };
+    int patched = 0;
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0;
+         at = archive.indexOf("PK\x01\x02", at + 4)) {
+        if (archive.mid(at + 46, name.size()) == name) {
+            little(archive, at + 24, quint32(real_size / 2));
+            ++patched;
+        }
+    }
+    for (qsizetype at = archive.indexOf("PK\x03\x04"); at >= 0;
+         at = archive.indexOf("PK\x03\x04", at + 4)) {
+        if (archive.mid(at + 30, name.size()) == name) {
+            little(archive, at + 22, quint32(real_size / 2));
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_TRUE(write_bytes(path("lies.xlsx"), archive));
+    const QString message = refusal(path("lies.xlsx"));
+    EXPECT_TRUE(message.contains(core::tr_text("Το αρχείο είναι κατεστραμμένο ή ελλιπές.")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(core::tr_text("αναπτύσσεται σε ύποπτα μεγάλο μέγεθος")));
+}
+
+TEST_F(ImportTest, EachFieldIsReadByTheRuleOfItsForm) {
+    const ImportPlan plan = plan_of({
+        {"Ακίνητα",
+         {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση", "Τετραγωνικά μέτρα"},
+          {"P1", "shop", "Οδός 1", "1.200"},   // the properties form: 1,2 m²
+          {"P2", "shop", "Οδός 2", "1,234.5"}, // the form refuses it
+          {"P3", "shop", "Οδός 3", "#1200"},
+          {"P4", "shop", "Οδός 4", "12,5"}}},
+        {"Ενοικιαστές", {{"Ονοματεπώνυμο"}, {"Τ"}}},
+        {"Συμφωνητικά",
+         {{"Αριθμός συμφωνητικού", "Κωδικός ακινήτου", "Ενοικιαστής", "Ημερομηνία έναρξης",
+           "Ημερομηνία λήξης", "Αρχικό μηνιαίο ενοίκιο", "Τύπος αναπροσαρμογής", "Τιμή αύξησης"},
+          {"2019-01", "P1", "Τ", "01/01/2025", "31/12/2027", "#500", "fixed", "10,555"},
+          {"2019-02", "P1", "Τ", "01/02/2025", "31/12/2027", "#500", "fixed", "10,50"},
+          {"#7", "P3", "Τ", "01/03/2025", "31/12/2027", "#600", "percentage", "2,5"}}},
+        {"Πληρωμές",
+         {{"Αριθμός συμφωνητικού", "Μήνας πληρωμής", "Ημερομηνία πληρωμής", "Ποσό πληρωμής (€)"},
+          {"2019-02", "#45717", "05/03/2025", "1,234.56"}, // the payments form refuses it
+          {"2019-02", "04/2025", "05/04/2025", "1.234,56"},
+          {"2019-02", "#45778", "05/05/2025", "100"},
+          {"7", "05/2025", "05/05/2025", "#100.5"}}},
+    });
+    EXPECT_EQ(outcomes(plan),
+              (QVector<Outcome>{Outcome::New, Outcome::Refused, Outcome::New, Outcome::New,
+                                Outcome::New, Outcome::Refused, Outcome::New, Outcome::New,
+                                Outcome::Refused, Outcome::New, Outcome::New, Outcome::New}));
+    EXPECT_EQ(plan.rows[1].column, "Τετραγωνικά μέτρα");
+    EXPECT_EQ(plan.rows[5].column, "Τιμή αύξησης");
+    EXPECT_EQ(plan.rows[5].reason,
+              core::tr_text("Το ποσό έχει περισσότερα από δύο δεκαδικά: %1").arg("10,555"));
+    EXPECT_EQ(plan.rows[8].column, "Ποσό πληρωμής (€)");
+    // A month kept as a date shows as its month, not as the date's serial number.
+    EXPECT_EQ(plan.rows[8].record, "2019-02 · 03/2025 · 05/03/2025 · 1,234.56");
+
+    commit_import(plan, false);
+    EXPECT_EQ(scalar("SELECT group_concat(square_meters, ' ') FROM "
+                     "(SELECT square_meters FROM properties ORDER BY code)")
+                  .toString(),
+              "1.2 1200.0 12.5");
+    EXPECT_EQ(scalar("SELECT group_concat(increase_type || ' ' || increase_value, '; ') FROM "
+                     "(SELECT * FROM contracts ORDER BY start_date)")
+                  .toString(),
+              "fixed 10.5; percentage 2.5");
+    EXPECT_EQ(scalar("SELECT group_concat(payment_month || ' ' || amount, '; ') FROM "
+                     "(SELECT * FROM payments ORDER BY id)")
+                  .toString(),
+              "04/2025 1234.56; 05/2025 100.0; 05/2025 100.5");
+}
+
+TEST_F(ImportTest, SheetXmlIsReadStrictly) {
+    // What a sheet may hold, written as other programs write it: a namespace prefix, entities,
+    // character references, a CDATA section, comments, a ">" inside an attribute value, rich
+    // text with a phonetic run, an empty element and a formula with its cached value.
+    const QByteArray rows =
+        "<!-- written by hand --><x:row r=\"1\" spans='1:4'><x:c r=\"A1\" t=\"inlineStr\">"
+        "<x:is><x:t>a &amp; b &lt;c&gt; &#x3A9;&#233;</x:t></x:is></x:c>"
+        "<x:c r=\"B1\" t=\"inlineStr\" note=\"x>y\"><x:is><x:r><x:t>Ερ</x:t></x:r><x:rPh><x:t>"
+        "skip</x:t></x:rPh><x:r><x:t xml:space=\"preserve\">μού </x:t></x:r></x:is></x:c>"
+        "<x:c r=\"C1\" t=\"str\"><x:f>A1&amp;\"\"</x:f><x:v><![CDATA[<raw> & text]]></x:v></x:c>"
+        "<x:c r=\"D1\"/><x:c r=\"E1\"><x:v>12.5</x:v></x:c></x:row>";
+    QVector<Entry> entries = workbook_with_sheet_xml("");
+    entries[0].content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:worksheet xmlns:x=\"http:/"
+                         "/schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>" +
+                         rows + "</x:sheetData></x:worksheet>";
+    ASSERT_TRUE(write_zip(path("prefixed.xlsx"), entries));
+    const Workbook workbook = read_xlsx(path("prefixed.xlsx"));
+    ASSERT_EQ(workbook.sheets[0].rows.size(), 1);
+    const SheetRow& row = workbook.sheets[0].rows[0];
+    EXPECT_EQ(row.cell(0).text, QString::fromUtf8("a & b <c> Ωé"));
+    EXPECT_EQ(row.cell(1).text, QString::fromUtf8("Ερμού "));
+    EXPECT_EQ(row.cell(2).text, "<raw> & text");
+    EXPECT_TRUE(row.cell(3).empty());
+    EXPECT_EQ(row.cell(4).kind, Cell::Kind::Number);
+    EXPECT_EQ(row.cell(4).number, 12.5);
+
+    // Malformed sheets are damaged; a declaration or an entity of one is never read.
+    static const struct {
+        const char* rows;
+        const char* says;
+    } cases[] = {
+        {"<row><c><v>1</v></row>", "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<row><c><v>1</v></c>", "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<row><c t=\"inlineStr\"><is><t>&bad;</t></is></c></row>", "DTD"},
+        {"<row><c t=\"inlineStr\"><is><t>a & b</t></is></c></row>",
+         "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<row><c r=\"A1><v>1</v></c></row>", "Το αρχείο είναι κατεστραμμένο ή ελλιπές."},
+        {"<!DOCTYPE x [<!ENTITY e \"boom\">]><row/>", "DTD"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_zip(path("bad.xlsx"), workbook_with_sheet_xml(c.rows)));
+        QString message;
+        try {
+            read_xlsx(path("bad.xlsx"));
+        } catch (const ImportError& error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.contains(core::tr_text(QString::fromUtf8(c.says))))
+            << c.rows << ": " << message.toStdString();
+    }
+    // Text after the root element.
+    entries = workbook_with_sheet_xml("<row><c><v>1</v></c></row>");
+    entries[0].content += "trailing";
+    ASSERT_TRUE(write_zip(path("after.xlsx"), entries));
+    EXPECT_TRUE(refusal(path("after.xlsx"))
+                    .contains(core::tr_text("Το αρχείο είναι κατεστραμμένο ή ελλιπές.")));
 }

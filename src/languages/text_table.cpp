@@ -936,6 +936,12 @@ const TextRow EXACT_ROWS[] = {
     // Texts of documents and export.
     // Texts of backups and restore.
     // Texts of import.
+    {"Δεν υπάρχει αρκετή μνήμη για να διαβαστεί αυτό το αρχείο.",
+     "There is not enough memory to read this file."},
+    {"Τα κελιά του αρχείου ξεπερνούν τα %1 MB που μπορεί να κρατήσει μια εισαγωγή στη μνήμη.",
+     "The file's cells exceed the %1 MB an import can hold in memory."},
+    {"Το αρχείο CSV ξεπερνά τα %1 MB που μπορεί να εισαχθούν.",
+     "The CSV file exceeds the %1 MB that can be imported."},
     // Texts of fixes and the Greek desktop.
     // Texts of windows.
     // Texts of bank statement.

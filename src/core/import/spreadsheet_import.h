@@ -60,6 +60,53 @@ struct RowOutcome {
     QString reason; // refused: why, in the interface language
 };
 
+// The outcomes of a plan's rows, kept compactly: a small record a row and the texts of all
+// rows in one block, so a plan of 150,000 rows stays a few megabytes. Each row is given back
+// as a RowOutcome (a copy), by index or in order.
+class RowOutcomes {
+public:
+    qsizetype size() const { return m_rows.size(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    RowOutcome at(qsizetype index) const;
+    RowOutcome operator[](qsizetype index) const { return at(index); }
+    void append(const RowOutcome& row);
+    int count(RecordKind kind, Outcome outcome) const;
+    int count(Outcome outcome) const;
+
+    class const_iterator {
+    public:
+        const_iterator(const RowOutcomes* rows, qsizetype index) : m_rows(rows), m_index(index) {}
+        RowOutcome operator*() const { return m_rows->at(m_index); }
+        const_iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+        bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+
+    private:
+        const RowOutcomes* m_rows;
+        qsizetype m_index;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Packed {
+        RecordKind kind;
+        Outcome outcome;
+        qint32 sheet; // index into m_sheets
+        qint32 row;
+        qint64 text;   // where the row's record, column and reason start in m_texts
+        qint32 record; // their lengths
+        qint32 column;
+        qint32 reason;
+    };
+    QVector<Packed> m_rows;
+    QStringList m_sheets;
+    QString m_texts;
+};
+
 // A reference to a record: one of the database (`id`) or a new row of the same import
 // (`file`, its index among the new rows of its kind).
 struct Ref {
@@ -98,7 +145,7 @@ struct NewPayment {
 struct ImportPlan {
     // Every data row of the file, in the order they were decided (properties, tenants,
     // contracts, payments; within a kind in file order).
-    QVector<RowOutcome> rows;
+    RowOutcomes rows;
     QVector<NewProperty> properties;
     QVector<NewTenant> tenants;
     QVector<NewContract> contracts;
@@ -113,7 +160,9 @@ ImportPlan plan_workbook(const Workbook& workbook, TaskProgress* progress = null
 // The plan of one CSV file whose rows are records of `kind`.
 ImportPlan plan_sheet(const Sheet& sheet, RecordKind kind, TaskProgress* progress = nullptr);
 // Reads `path` (XLSX, or CSV of `csv_kind` for any other name) and plans it. A file that
-// cannot be read, or has none of the known headings, throws ImportError.
+// cannot be read, or has none of the known headings, throws ImportError. The file is read row
+// by row as it is planned (a workbook's sheets in the order of their kinds), never held whole;
+// `progress` is told the bytes read.
 ImportPlan plan_file(const QString& path, RecordKind csv_kind, TaskProgress* progress = nullptr);
 
 struct ImportSummary {

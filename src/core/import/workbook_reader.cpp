@@ -43,8 +43,24 @@ QString unreadable(const QString& detail) {
                           .arg(MAX_CELL_CHARS)));
 }
 
+// The budget in megabytes, as the refusal names it (a kept character takes two bytes).
+qint64 budget_megabytes() {
+    return MAX_CHARACTERS * 2 / (1024 * 1024);
+}
+
 [[noreturn]] void refuse_too_large() {
-    refuse(unreadable(tr_text("Το αρχείο ξεπερνά το μέγεθος που μπορεί να εισαχθεί.")));
+    refuse(unreadable(tr_text("Τα κελιά του αρχείου ξεπερνούν τα %1 MB που μπορεί να κρατήσει "
+                              "μια εισαγωγή στη μνήμη.")
+                          .arg(budget_megabytes())));
+}
+
+[[noreturn]] void refuse_large_csv() {
+    refuse(unreadable(tr_text("Το αρχείο CSV ξεπερνά τα %1 MB που μπορεί να εισαχθούν.")
+                          .arg(MAX_CSV_BYTES / (1024 * 1024))));
+}
+
+[[noreturn]] void refuse_not_workbook() {
+    refuse(unreadable(tr_text("Δεν είναι βιβλίο εργασίας Excel (XLSX).")));
 }
 
 [[noreturn]] void refuse_too_many_rows() {
@@ -60,9 +76,34 @@ public:
             refuse_too_large();
     }
 
+    // A row and its cells as they are kept.
+    void spend(const SheetRow& row) {
+        qint64 characters = ROW_COST;
+        for (const Cell& cell : row.cells)
+            characters += cell.text.size() + CELL_COST;
+        spend(characters);
+    }
+
 private:
     qint64 m_used = 0;
 };
+
+// A row being read: cells arrive in any column order (a workbook may name its cells' columns)
+// and only those with a value are kept, in column order; a later cell of the same column
+// replaces the earlier one.
+void put_cell(SheetRow& row, Cell&& cell) {
+    QVector<Cell>& cells = row.cells;
+    if (cells.isEmpty() || cells.last().column < cell.column) {
+        cells.append(std::move(cell));
+        return;
+    }
+    const auto at = std::lower_bound(cells.begin(), cells.end(), cell.column,
+                                     [](const Cell& c, int column) { return c.column < column; });
+    if (at != cells.end() && at->column == cell.column)
+        *at = std::move(cell);
+    else
+        cells.insert(at, std::move(cell));
+}
 
 // Column index from a cell reference ("B7" -> 1), or -1 when it has no letters.
 int column_of(QStringView reference) {
@@ -93,8 +134,13 @@ public:
         int error = 0;
         m_handle.reset(zip_open(zip_path(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
         m_zip = m_handle.get();
-        if (!m_zip)
-            refuse(unreadable(zip_error_text(error)));
+        if (!m_zip) {
+            // An empty, cut-off or other file that is no ZIP archive at all is not a
+            // workbook; only a failure to open the file itself keeps its own reason.
+            if (error == ZIP_ER_OPEN || error == ZIP_ER_MEMORY)
+                refuse(unreadable(zip_error_text(error)));
+            refuse_not_workbook();
+        }
         // A refused entry throws out of this constructor; the handle is released all the same.
         const zip_int64_t count = zip_get_num_entries(m_zip, 0);
         if (count < 0)
@@ -145,12 +191,27 @@ private:
 // held whole, and never read beyond the size its entry declares.
 class XmlPart {
 public:
-    XmlPart(const Archive& archive, const QString& name, const Part& part, TaskProgress* progress)
+    // A part read `plain` (a sheet, with its millions of elements) is read by the part's own
+    // scanner of UTF-8 XML, several times faster than the general reader and as strict: a
+    // document type declaration, an unknown entity, a mismatched or unclosed element and
+    // text outside the root refuse the part. Element names are then compared by local_name().
+    // A part in another encoding goes to the general reader.
+    XmlPart(const Archive& archive, const QString& name, const Part& part, TaskProgress* progress,
+            bool plain = false)
         : m_name(name), m_size(part.size), m_progress(progress) {
         m_file = zip_fopen_index(archive.zip(), part.index, 0);
         if (!m_file)
             refuse_damaged(name + "\n" + zip_strerror(archive.zip()));
         m_buffer.resize(CHUNK);
+        m_fast = plain;
+        m_xml.setNamespaceProcessing(!plain);
+    }
+
+    // The current element's name without its namespace prefix ("x:row" -> "row").
+    QStringView local_name() const {
+        const QStringView name = m_fast ? QStringView(m_name_text) : m_xml.name();
+        const qsizetype colon = name.indexOf(u':');
+        return colon < 0 ? name : name.sliced(colon + 1);
     }
     ~XmlPart() {
         if (m_file)
@@ -162,6 +223,10 @@ public:
     // The next token; refuses a document type declaration, an entity reference and
     // malformed XML.
     QXmlStreamReader::TokenType next() {
+        if (m_fast && !m_decided)
+            decide();
+        if (m_fast)
+            return fast_next();
         for (;;) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -176,8 +241,21 @@ public:
             refuse_damaged(m_name + "\n" + m_xml.errorString());
         }
     }
-    QXmlStreamReader& xml() { return m_xml; }
     const QString& name() const { return m_name; }
+
+    // The current token's text (Characters).
+    QStringView text() const { return m_fast ? QStringView(m_text) : m_xml.text(); }
+    // An attribute of the current start element, by its name ("r", "t", "name").
+    QString attribute(QStringView name) const {
+        if (!m_fast)
+            return m_xml.attributes().value(name.toString()).toString();
+        for (qsizetype i = 0; i < m_attribute_count; ++i)
+            if (m_attributes[i].first == name)
+                return m_attributes[i].second;
+        return QString();
+    }
+    // The general reader, for parts read without the scanner.
+    QXmlStreamReader& xml() { return m_xml; }
 
     // The text up to the end of the current element, child elements included (a rich text
     // run), except the phonetic runs of East Asian text; refuses beyond MAX_CELL_CHARS.
@@ -189,16 +267,16 @@ public:
             const QXmlStreamReader::TokenType token = next();
             if (token == QXmlStreamReader::StartElement) {
                 ++depth;
-                if (skipped_depth == 0 && m_xml.name() == u"rPh")
+                if (skipped_depth == 0 && local_name() == u"rPh")
                     skipped_depth = depth;
             } else if (token == QXmlStreamReader::EndElement) {
                 if (depth == skipped_depth)
                     skipped_depth = 0;
                 --depth;
             } else if (token == QXmlStreamReader::Characters && skipped_depth == 0) {
-                if (text.size() + m_xml.text().size() > MAX_CELL_CHARS)
+                if (text.size() + this->text().size() > MAX_CELL_CHARS)
                     refuse_long_cell(sheet);
-                text += m_xml.text();
+                text += this->text();
             } else if (token == QXmlStreamReader::EndDocument) {
                 refuse_damaged(m_name);
             }
@@ -234,13 +312,337 @@ private:
             return;
         }
         m_read += read;
+        // More than the entry declares: the archive's record of the part is false.
         if (m_read > m_size)
-            refuse(unreadable(
-                tr_text("Το στοιχείο %1 αναπτύσσεται σε ύποπτα μεγάλο μέγεθος.").arg(m_name)));
+            refuse_damaged(m_name);
         if (m_progress)
             m_progress->advance(read);
-        m_xml.addData(QByteArray(m_buffer.constData(), read));
+        if (m_fast)
+            m_bytes.append(m_buffer.constData(), read);
+        else
+            m_xml.addData(QByteArray(m_buffer.constData(), read));
     }
+
+    // ---- The scanner ----
+
+    // Reads on until `count` bytes are buffered past the current one, or the part ends.
+    bool buffered(qsizetype count) {
+        while (m_bytes.size() - m_at < count && !m_ended) {
+            if (m_at > 0 && m_at >= m_bytes.size() / 2) {
+                m_bytes.remove(0, m_at);
+                m_at = 0;
+            }
+            feed();
+        }
+        return m_bytes.size() - m_at >= count;
+    }
+
+    // Where `needle` is, counted from the current byte, at or after `from`; -1 at the end of
+    // the part. A token longer than MAX_TOKEN_BYTES refuses the part.
+    qsizetype find(QByteArrayView needle, qsizetype from) {
+        for (;;) {
+            const qsizetype found = QByteArrayView(m_bytes).sliced(m_at).indexOf(needle, from);
+            if (found >= 0)
+                return found;
+            const qsizetype have = m_bytes.size() - m_at;
+            if (m_ended)
+                return -1;
+            if (have > MAX_TOKEN_BYTES)
+                return -2;
+            from = std::max<qsizetype>(from, have - needle.size() + 1);
+            buffered(have + 1);
+        }
+    }
+
+    QByteArrayView ahead(qsizetype from, qsizetype length) const {
+        return QByteArrayView(m_bytes).sliced(m_at + from, length);
+    }
+
+    // The first bytes decide: UTF-8 (or no declaration of another encoding) is scanned.
+    void decide() {
+        m_decided = true;
+        buffered(256);
+        const QByteArrayView head = ahead(0, std::min<qsizetype>(256, m_bytes.size() - m_at));
+        bool utf8 = !head.startsWith("\xFE\xFF") && !head.startsWith("\xFF\xFE") &&
+                    !(head.size() > 1 && head[1] == 0);
+        if (head.startsWith("\xEF\xBB\xBF"))
+            m_at += 3;
+        if (utf8 && head.contains("<?xml")) {
+            const qsizetype end = head.indexOf("?>");
+            const QByteArray declaration =
+                (end < 0 ? head : head.first(end)).toByteArray().toLower();
+            const qsizetype encoding = declaration.indexOf("encoding");
+            if (encoding >= 0) {
+                const QByteArray rest = declaration.mid(encoding + 8);
+                utf8 = rest.contains("utf-8") || rest.contains("utf8");
+            }
+        }
+        if (!utf8) {
+            m_fast = false;
+            m_xml.addData(m_bytes.mid(m_at));
+            m_bytes.clear();
+            m_at = 0;
+        }
+    }
+
+    [[noreturn]] void damaged() { refuse_damaged(m_name); }
+
+    // Text of the part with its character and predefined entity references replaced.
+    QString decoded(QByteArrayView bytes) {
+        if (!bytes.contains('&'))
+            return QString::fromUtf8(bytes);
+        QByteArray plain;
+        plain.reserve(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '&') {
+                plain += bytes[i];
+                continue;
+            }
+            const qsizetype end = bytes.indexOf(';', i);
+            if (end < 0 || end - i > 12)
+                damaged();
+            const QByteArrayView entity = bytes.sliced(i + 1, end - i - 1);
+            i = end;
+            if (entity == "lt")
+                plain += '<';
+            else if (entity == "gt")
+                plain += '>';
+            else if (entity == "amp")
+                plain += '&';
+            else if (entity == "quot")
+                plain += '"';
+            else if (entity == "apos")
+                plain += '\'';
+            else if (entity.startsWith('#')) {
+                bool ok = false;
+                const uint code = entity.startsWith("#x") ? entity.sliced(2).toUInt(&ok, 16)
+                                                          : entity.sliced(1).toUInt(&ok, 10);
+                if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+                    damaged();
+                const char32_t character = code;
+                plain += QString::fromUcs4(&character, 1).toUtf8();
+            } else {
+                // An entity no declaration may give here.
+                refuse(unreadable(tr_text("Το αρχείο περιέχει δήλωση τύπου εγγράφου (DTD), "
+                                          "που δεν επιτρέπεται.")));
+            }
+        }
+        return QString::fromUtf8(plain);
+    }
+
+    static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // `target` set to the text of `bytes`, reusing its memory (names and most attribute
+    // values are ASCII; the scanner meets millions of them).
+    static void set_text(QString& target, QByteArrayView bytes) {
+        for (const char c : bytes)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                target = QString::fromUtf8(bytes);
+                return;
+            }
+        target.resize(bytes.size());
+        QChar* out = target.data();
+        for (const char c : bytes)
+            *out++ = QChar(static_cast<unsigned char>(c));
+    }
+
+    static QByteArrayView local_of(QByteArrayView name) {
+        const qsizetype colon = name.indexOf(':');
+        return colon < 0 ? name : name.sliced(colon + 1);
+    }
+
+    QXmlStreamReader::TokenType fast_next() {
+        m_attribute_count = 0;
+        if (m_pending_end) {
+            m_pending_end = false;
+            pop();
+            return QXmlStreamReader::EndElement;
+        }
+        for (;;) {
+            if (!buffered(1)) {
+                if (!m_stack.isEmpty() || !m_seen_root)
+                    damaged();
+                return QXmlStreamReader::EndDocument;
+            }
+            if (m_bytes[m_at] != '<') {
+                qsizetype length = find("<", 0);
+                if (length == -1)
+                    length = m_bytes.size() - m_at;
+                if (length == -2) {
+                    // A text longer than a token may be: handed on in pieces, each ending
+                    // before a reference and at a whole character.
+                    length = MAX_TOKEN_BYTES;
+                    const qsizetype amp = ahead(0, length).lastIndexOf('&');
+                    if (amp >= 0 && length - amp < 16)
+                        length = amp;
+                    length -= incomplete_tail(ahead(0, length));
+                }
+                const QByteArrayView bytes = ahead(0, length);
+                if (m_stack.isEmpty()) {
+                    for (const char c : bytes)
+                        if (!blank(c))
+                            damaged();
+                    m_at += length;
+                    continue;
+                }
+                m_text = decoded(bytes);
+                m_at += length;
+                return QXmlStreamReader::Characters;
+            }
+            if (!buffered(2))
+                damaged();
+            const char second = m_bytes[m_at + 1];
+            if (second == '?') {
+                const qsizetype end = find("?>", 2);
+                if (end < 0)
+                    damaged();
+                m_at += end + 2;
+                continue;
+            }
+            if (second == '!') {
+                buffered(9);
+                const QByteArrayView head = ahead(0, std::min<qsizetype>(9, m_bytes.size() - m_at));
+                if (head.startsWith("<!--")) {
+                    const qsizetype end = find("-->", 4);
+                    if (end < 0)
+                        damaged();
+                    m_at += end + 3;
+                    continue;
+                }
+                if (head == "<![CDATA[") {
+                    const qsizetype end = find("]]>", 9);
+                    if (end < 0 || m_stack.isEmpty())
+                        damaged();
+                    m_text = QString::fromUtf8(ahead(9, end - 9));
+                    m_at += end + 3;
+                    return QXmlStreamReader::Characters;
+                }
+                refuse(unreadable(tr_text("Το αρχείο περιέχει δήλωση τύπου εγγράφου (DTD), "
+                                          "που δεν επιτρέπεται.")));
+            }
+            if (second == '/') {
+                const qsizetype end = find(">", 2);
+                if (end < 0)
+                    damaged();
+                QByteArrayView name = ahead(2, end - 2);
+                while (!name.isEmpty() && blank(name.back()))
+                    name.chop(1);
+                if (m_stack.isEmpty() ||
+                    QByteArrayView(m_stack_names).sliced(m_stack.last()) != name)
+                    damaged();
+                pop();
+                set_text(m_name_text, local_of(name));
+                m_at += end + 1;
+                return QXmlStreamReader::EndElement;
+            }
+            return start_element();
+        }
+    }
+
+    QXmlStreamReader::TokenType start_element() {
+        // The tag's end: the first ">" outside a quoted attribute value.
+        qsizetype end = 1;
+        char quote = 0;
+        for (;; ++end) {
+            if (end >= m_bytes.size() - m_at) {
+                if (end > MAX_TOKEN_BYTES || !buffered(end + 1))
+                    damaged();
+            }
+            const char c = m_bytes[m_at + end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                damaged();
+            } else if (c == '>') {
+                break;
+            }
+        }
+        QByteArrayView tag = ahead(1, end - 1);
+        const bool empty = tag.endsWith('/');
+        if (empty)
+            tag.chop(1);
+        qsizetype at = 0;
+        while (at < tag.size() && !blank(tag[at]))
+            ++at;
+        const QByteArrayView name = tag.first(at);
+        if (name.isEmpty() || (m_stack.isEmpty() && m_seen_root))
+            damaged();
+        while (at < tag.size()) {
+            while (at < tag.size() && blank(tag[at]))
+                ++at;
+            if (at == tag.size())
+                break;
+            const qsizetype key_start = at;
+            while (at < tag.size() && tag[at] != '=' && !blank(tag[at]))
+                ++at;
+            const QByteArrayView key = tag.sliced(key_start, at - key_start);
+            while (at < tag.size() && blank(tag[at]))
+                ++at;
+            if (key.isEmpty() || at == tag.size() || tag[at] != '=')
+                damaged();
+            ++at;
+            while (at < tag.size() && blank(tag[at]))
+                ++at;
+            if (at == tag.size() || (tag[at] != '"' && tag[at] != '\''))
+                damaged();
+            const char mark = tag[at];
+            const qsizetype close = tag.indexOf(mark, at + 1);
+            if (close < 0)
+                damaged();
+            if (m_attribute_count == m_attributes.size())
+                m_attributes.append(QPair<QString, QString>());
+            auto& [stored_key, stored_value] = m_attributes[m_attribute_count++];
+            set_text(stored_key, local_of(key));
+            const QByteArrayView value = tag.sliced(at + 1, close - at - 1);
+            if (value.contains('&'))
+                stored_value = decoded(value);
+            else
+                set_text(stored_value, value);
+            at = close + 1;
+        }
+        m_stack.append(m_stack_names.size());
+        m_stack_names.append(name.data(), name.size());
+        m_seen_root = true;
+        set_text(m_name_text, local_of(name));
+        m_at += end + 1;
+        m_pending_end = empty;
+        return QXmlStreamReader::StartElement;
+    }
+
+    // How many bytes at the end begin a UTF-8 character not complete in them.
+    static qsizetype incomplete_tail(QByteArrayView bytes) {
+        const qsizetype size = bytes.size();
+        qsizetype i = size - 1;
+        while (i >= 0 && size - i < 4 && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80)
+            --i;
+        if (i < 0)
+            return 0;
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const qsizetype needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return size - i < needed ? size - i : 0;
+    }
+
+    static constexpr qsizetype MAX_TOKEN_BYTES = 1024 * 1024;
+    bool m_fast = false;
+    bool m_decided = false;
+    bool m_seen_root = false;
+    bool m_pending_end = false;
+    QByteArray m_bytes;
+    qsizetype m_at = 0;
+    // The open elements' names, one after the other, and where each starts.
+    QVector<qsizetype> m_stack;
+    QByteArray m_stack_names;
+    void pop() {
+        m_stack_names.truncate(m_stack.last());
+        m_stack.removeLast();
+    }
+    QString m_name_text;
+    QString m_text;
+    QVector<QPair<QString, QString>> m_attributes;
+    qsizetype m_attribute_count = 0;
 
     QString m_name;
     qint64 m_size = 0;
@@ -355,42 +757,46 @@ Cell make_cell(const QString& type, const QString& value, const QString& inline_
     return cell;
 }
 
-Sheet read_sheet(const Archive& archive, const QString& name, const QString& part_name,
-                 const QVector<QString>& shared, Budget& budget, TaskProgress* progress) {
-    Sheet sheet;
-    sheet.name = name;
+// Reads the rows of one sheet part, handing each row that holds a cell to `handler`.
+void read_sheet_rows(const Archive& archive, const QString& name, const QString& part_name,
+                     const QVector<QString>& shared, const RowHandler& handler,
+                     TaskProgress* progress) {
     const std::optional<Part> part = archive.part(part_name);
     if (!part)
         refuse_damaged(part_name);
-    XmlPart xml(archive, part_name, *part, progress);
+    XmlPart xml(archive, part_name, *part, progress, true);
     SheetRow row;
     bool in_row = false;
+    bool stopped = false;
+    int rows = 0;
     int last_row = 0;
     int last_column = -1;
     const auto finish_row = [&] {
         if (in_row && !row.cells.isEmpty()) {
-            if (sheet.rows.size() >= MAX_ROWS)
+            if (++rows > MAX_ROWS)
                 refuse_too_many_rows();
-            sheet.rows.append(std::move(row));
+            stopped = !handler(row);
         }
         row = SheetRow();
         in_row = false;
     };
-    for (;;) {
+    while (!stopped) {
         const QXmlStreamReader::TokenType token = xml.next();
         if (token == QXmlStreamReader::EndDocument)
             break;
-        if (token == QXmlStreamReader::EndElement && xml.xml().name() == u"row") {
+        if (token == QXmlStreamReader::EndElement && xml.local_name() == u"row") {
             finish_row();
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QStringView element = xml.xml().name();
+        const QStringView element = xml.local_name();
         if (element == u"row") {
             finish_row();
+            if (stopped)
+                break;
             bool ok = false;
-            const int number = xml.xml().attributes().value("r").toInt(&ok);
+            const int number = xml.attribute(u"r").toInt(&ok);
             last_row = ok && number > last_row ? number : last_row + 1;
             if (last_row > MAX_ROWS)
                 refuse_too_many_rows();
@@ -400,9 +806,8 @@ Sheet read_sheet(const Archive& archive, const QString& name, const QString& par
         } else if (element == u"c") {
             if (!in_row)
                 refuse_damaged(part_name);
-            const QXmlStreamAttributes attributes = xml.xml().attributes();
-            const QString type = attributes.value("t").toString();
-            const int referenced = column_of(attributes.value("r"));
+            const QString type = xml.attribute(u"t");
+            const int referenced = column_of(xml.attribute(u"r"));
             const int column = referenced >= 0 ? referenced : last_column + 1;
             last_column = column;
             QString value;
@@ -414,7 +819,7 @@ Sheet read_sheet(const Archive& archive, const QString& name, const QString& par
                 if (inner == QXmlStreamReader::EndElement) {
                     --depth;
                 } else if (inner == QXmlStreamReader::StartElement) {
-                    const QStringView child = xml.xml().name();
+                    const QStringView child = xml.local_name();
                     if (child == u"v") {
                         value = xml.element_text(name);
                         has_value = true;
@@ -433,22 +838,45 @@ Sheet read_sheet(const Archive& archive, const QString& name, const QString& par
             Cell cell = make_cell(type, value, inline_text, has_value, shared, part_name);
             if (cell.empty())
                 continue;
-            budget.spend(cell.text.size() + 8);
-            if (row.cells.size() <= column)
-                row.cells.resize(column + 1);
-            row.cells[column] = std::move(cell);
+            cell.column = column;
+            put_cell(row, std::move(cell));
         }
     }
-    finish_row();
-    return sheet;
+    if (!stopped)
+        finish_row();
+}
+
+// A row kept whole, with what it takes counted against the budget.
+RowHandler kept_in(QVector<SheetRow>& rows, Budget& budget) {
+    return [&rows, &budget](const SheetRow& row) {
+        budget.spend(row);
+        rows.append(row);
+        return true;
+    };
 }
 
 } // namespace
 
-Workbook read_xlsx(const QString& path, TaskProgress* progress) {
+const Cell& SheetRow::cell(int column) const {
+    static const Cell empty;
+    const auto at = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const Cell& c, int wanted) { return c.column < wanted; });
+    return at != cells.cend() && at->column == column ? *at : empty;
+}
+
+struct WorkbookFile::Parts {
+    explicit Parts(const QString& path) : archive(path) {}
+    Archive archive;
+    QVector<QString> shared;
+    // The worksheets in workbook order: name and part.
+    QVector<QPair<QString, QString>> sheets;
+};
+
+WorkbookFile::WorkbookFile(const QString& path) {
     if (!QFileInfo(path).isFile())
         refuse(unreadable(QDir::toNativeSeparators(path)));
-    const Archive archive(path);
+    m_parts = std::make_unique<Parts>(path);
+    const Archive& archive = m_parts->archive;
     Budget budget;
 
     // The workbook part is named by the package's relationships, usually xl/workbook.xml.
@@ -459,7 +887,7 @@ Workbook read_xlsx(const QString& path, TaskProgress* progress) {
     }
     const std::optional<Part> workbook_part = archive.part(workbook_name);
     if (!workbook_part)
-        refuse(unreadable(tr_text("Δεν είναι βιβλίο εργασίας Excel (XLSX).")));
+        refuse_not_workbook();
     const QString base =
         QFileInfo(workbook_name).path() == "." ? QString() : QFileInfo(workbook_name).path();
     const QHash<QString, Relationship> relationships =
@@ -473,8 +901,6 @@ Workbook read_xlsx(const QString& path, TaskProgress* progress) {
         if (relationship.type.endsWith("/sharedStrings") && !relationship.target.isEmpty())
             shared_name = relationship.target;
 
-    // The sheets in workbook order, with their parts.
-    QVector<QPair<QString, QString>> sheets;
     {
         XmlPart xml(archive, workbook_name, *workbook_part, nullptr);
         for (;;) {
@@ -492,21 +918,54 @@ Workbook read_xlsx(const QString& path, TaskProgress* progress) {
             if (relationship == relationships.constEnd() ||
                 !relationship->type.endsWith("/worksheet"))
                 continue; // a chart sheet or a dialog sheet holds no rows
-            sheets.append({attributes.value("name").toString(), relationship->target});
+            m_parts->sheets.append({attributes.value("name").toString(), relationship->target});
         }
     }
+    m_parts->shared = read_shared_strings(archive, shared_name, budget);
+}
 
+WorkbookFile::~WorkbookFile() = default;
+
+int WorkbookFile::sheet_count() const {
+    return int(m_parts->sheets.size());
+}
+
+QString WorkbookFile::sheet_name(int sheet) const {
+    return m_parts->sheets.at(sheet).first;
+}
+
+qint64 WorkbookFile::sheet_bytes(int sheet) const {
+    const std::optional<Part> part = m_parts->archive.part(m_parts->sheets.at(sheet).second);
+    return part ? part->size : 0;
+}
+
+void WorkbookFile::read_rows(int sheet, const RowHandler& handler, TaskProgress* progress) const {
+    const auto& [name, part] = m_parts->sheets.at(sheet);
+    read_sheet_rows(m_parts->archive, name, part, m_parts->shared, handler, progress);
+}
+
+Workbook read_xlsx(const QString& path, TaskProgress* progress) {
+    const WorkbookFile file(path);
     if (progress) {
         qint64 total = 0;
-        for (const auto& sheet : sheets)
-            if (const std::optional<Part> part = archive.part(sheet.second))
-                total += part->size;
+        for (int s = 0; s < file.sheet_count(); ++s)
+            total += file.sheet_bytes(s);
         progress->set_total(total);
     }
-    const QVector<QString> shared = read_shared_strings(archive, shared_name, budget);
+    // The shared strings were counted as the file opened; the sheets' cells count here, beside
+    // them (a cell's text shares the string's memory, so the count errs on the safe side).
+    Budget budget;
+    qint64 shared_characters = 0;
+    for (const QString& text : file.m_parts->shared)
+        shared_characters += text.size() + 1;
+    budget.spend(shared_characters);
     Workbook workbook;
-    for (const auto& [name, part] : sheets)
-        workbook.sheets.append(read_sheet(archive, name, part, shared, budget, progress));
+    for (int s = 0; s < file.sheet_count(); ++s) {
+        Sheet sheet;
+        sheet.name = file.sheet_name(s);
+        file.read_rows(s, kept_in(sheet.rows, budget), progress);
+        workbook.sheets.append(std::move(sheet));
+    }
     return workbook;
 }
 
@@ -552,115 +1011,252 @@ QString decode_csv_bytes(QByteArrayView bytes) {
     return decode_windows_1253(bytes);
 }
 
-QVector<SheetRow> parse_csv(const QString& text, TaskProgress* progress) {
-    // The separator is the one the first line uses more, outside quotes.
-    QChar separator = ';';
-    {
-        int semicolons = 0;
-        int commas = 0;
-        bool quoted = false;
-        for (const QChar c : text) {
-            if (c == '"')
-                quoted = !quoted;
-            else if (!quoted && (c == '\n' || c == '\r'))
-                break;
-            else if (!quoted && c == ';')
-                ++semicolons;
-            else if (!quoted && c == ',')
-                ++commas;
-        }
-        if (commas > semicolons)
-            separator = ',';
+namespace {
+
+// Whichever of ";" and "," the first line uses more outside quotes (";" when even). The marks
+// looked at are ASCII, so bytes of UTF-8 or Windows-1253 are read as the characters they are.
+template <typename Text> QChar csv_separator(const Text& text) {
+    int semicolons = 0;
+    int commas = 0;
+    bool quoted = false;
+    for (const auto c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted && c == ';')
+            ++semicolons;
+        else if (!quoted && c == ',')
+            ++commas;
     }
+    return commas > semicolons ? QChar(',') : QChar(';');
+}
+
+// CSV text split into rows as it arrives, piece by piece. Only fields that hold a value are
+// kept (an empty field only moves the column on), so a row of empty fields costs nothing.
+class CsvParser {
+public:
+    CsvParser(QChar separator, const RowHandler& handler)
+        : m_separator(separator), m_handler(handler) {
+        m_row.number = 1;
+    }
+
+    // False once the handler has asked to stop.
+    bool feed(QStringView text) {
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size && !m_stopped; ++i) {
+            const QChar c = text[i];
+            if (m_after_cr) {
+                m_after_cr = false;
+                if (c == '\n')
+                    continue;
+            }
+            if (m_quote_pending) {
+                // A quote inside quotes: doubled it is one quote, else it closed the field.
+                m_quote_pending = false;
+                if (c == '"') {
+                    append('"');
+                    continue;
+                }
+                m_quoted = false;
+            }
+            if (m_quoted) {
+                if (c == '"') {
+                    m_quote_pending = true;
+                } else {
+                    if (c == '\n')
+                        ++m_line;
+                    append(c);
+                }
+            } else if (c == '"' && m_field.trimmed().isEmpty()) {
+                m_quoted = true;
+                m_field_was_quoted = true;
+                m_field.clear();
+            } else if (c == m_separator) {
+                end_field();
+            } else if (c == '\r' || c == '\n') {
+                m_after_cr = c == '\r';
+                ++m_line;
+                end_row();
+            } else {
+                append(c);
+            }
+        }
+        return !m_stopped;
+    }
+
+    void finish() {
+        if (m_stopped)
+            return;
+        m_quote_pending = false;
+        if (!m_field.isEmpty() || m_column > 0 || m_field_was_quoted)
+            end_row();
+    }
+
+private:
+    void append(QChar c) {
+        if (m_field.size() >= MAX_CELL_CHARS)
+            refuse_long_cell(QString::number(m_row.number));
+        m_field += c;
+    }
+
+    void end_field() {
+        if (m_column < MAX_COLUMNS) {
+            QString text = m_field_was_quoted ? m_field : m_field.trimmed();
+            if (!text.trimmed().isEmpty()) {
+                Cell cell;
+                cell.kind = Cell::Kind::Text;
+                cell.text = std::move(text);
+                cell.column = m_column;
+                m_row.cells.append(std::move(cell));
+            }
+        }
+        ++m_column;
+        m_field.clear();
+        m_field_was_quoted = false;
+    }
+
+    void end_row() {
+        end_field();
+        if (!m_row.cells.isEmpty()) {
+            if (++m_rows > MAX_ROWS)
+                refuse_too_many_rows();
+            m_stopped = !m_handler(m_row);
+        }
+        m_row = SheetRow();
+        m_row.number = m_line;
+        m_column = 0;
+    }
+
+    QChar m_separator;
+    const RowHandler& m_handler;
+    SheetRow m_row;
+    QString m_field;
+    int m_column = 0;
+    int m_line = 1;
+    int m_rows = 0;
+    bool m_quoted = false;
+    bool m_quote_pending = false;
+    bool m_field_was_quoted = false;
+    bool m_after_cr = false;
+    bool m_stopped = false;
+};
+
+// How many bytes at the end of `bytes` begin a UTF-8 character that the next piece completes.
+qsizetype incomplete_utf8_tail(QByteArrayView bytes) {
+    const qsizetype size = bytes.size();
+    qsizetype i = size - 1;
+    while (i >= 0 && size - i < 4 && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80)
+        --i;
+    if (i < 0)
+        return 0;
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const qsizetype needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return size - i < needed ? size - i : 0;
+}
+
+constexpr qint64 CSV_PIECE = 1024 * 1024;
+
+// Reads the file's bytes in pieces, each ending at a whole UTF-8 character (the last piece
+// ends where the file does), after a UTF-8 byte-order mark; `piece` returns false to stop.
+void csv_pieces(QFile& file, const std::function<bool(QByteArrayView)>& piece) {
+    if (!file.seek(0))
+        refuse(unreadable(file.errorString()));
+    QByteArray carried;
+    bool first = true;
+    qint64 total = 0;
+    for (;;) {
+        QByteArray bytes = carried + file.read(CSV_PIECE);
+        if (file.error() != QFileDevice::NoError)
+            refuse(unreadable(file.errorString()));
+        total += bytes.size() - carried.size();
+        if (total > MAX_CSV_BYTES)
+            refuse_large_csv();
+        const bool last = file.atEnd() || bytes.size() == carried.size();
+        carried.clear();
+        QByteArrayView view(bytes);
+        if (first && view.startsWith("\xEF\xBB\xBF"))
+            view = view.sliced(3);
+        first = false;
+        if (!last) {
+            const qsizetype tail = incomplete_utf8_tail(view);
+            carried = view.last(tail).toByteArray();
+            view.chop(tail);
+        }
+        if (!piece(view) || last)
+            return;
+    }
+}
+
+} // namespace
+
+QVector<SheetRow> parse_csv(const QString& text, TaskProgress* progress) {
     if (progress)
         progress->set_total(text.size());
-
     QVector<SheetRow> rows;
-    SheetRow row;
-    QString field;
-    bool quoted = false;
-    bool field_was_quoted = false;
-    int line = 1;
-    row.number = 1;
-    const auto end_field = [&] {
-        if (row.cells.size() < MAX_COLUMNS) {
-            Cell cell;
-            cell.text = field_was_quoted ? field : field.trimmed();
-            cell.kind = cell.text.trimmed().isEmpty() ? Cell::Kind::Empty : Cell::Kind::Text;
-            row.cells.append(std::move(cell));
-        }
-        field.clear();
-        field_was_quoted = false;
-    };
-    const auto end_row = [&] {
-        end_field();
-        bool any = false;
-        for (const Cell& cell : row.cells)
-            any = any || !cell.empty();
-        if (any) {
-            if (rows.size() >= MAX_ROWS)
-                refuse_too_many_rows();
-            while (!row.cells.isEmpty() && row.cells.last().empty())
-                row.cells.removeLast();
-            rows.append(std::move(row));
-        }
-        row = SheetRow();
-        row.number = line;
-    };
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (progress && (i & 0xFFFF) == 0) {
+    Budget budget;
+    const RowHandler keep = kept_in(rows, budget);
+    CsvParser parser(csv_separator(QStringView(text)), keep);
+    for (qsizetype at = 0; at < text.size(); at += 0x10000) {
+        if (progress)
             progress->check();
-            progress->advance(i == 0 ? 0 : 0x10000);
-        }
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < size && text.at(i + 1) == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == '\n')
-                    ++line;
-                field += c;
-            }
-        } else if (c == '"' && field.trimmed().isEmpty()) {
-            quoted = true;
-            field_was_quoted = true;
-            field.clear();
-        } else if (c == separator) {
-            end_field();
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < size && text.at(i + 1) == '\n')
-                ++i;
-            ++line;
-            end_row();
-        } else {
-            field += c;
-        }
-        if (field.size() > MAX_CELL_CHARS)
-            refuse_long_cell(QString::number(row.number));
+        const QStringView piece =
+            QStringView(text).sliced(at, std::min<qsizetype>(0x10000, text.size() - at));
+        parser.feed(piece);
+        if (progress)
+            progress->advance(piece.size());
     }
-    if (!field.isEmpty() || !row.cells.isEmpty() || field_was_quoted)
-        end_row();
+    parser.finish();
     return rows;
 }
 
-Sheet read_csv(const QString& path, TaskProgress* progress) {
+void read_csv_rows(const QString& path, const RowHandler& handler, TaskProgress* progress) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         refuse(unreadable(QDir::toNativeSeparators(path) + "\n" + file.errorString()));
     if (file.size() > MAX_CSV_BYTES)
-        refuse_too_large();
-    const QByteArray bytes = file.read(MAX_CSV_BYTES + 1);
-    if (bytes.size() > MAX_CSV_BYTES)
-        refuse_too_large();
+        refuse_large_csv();
+    // First the whole file is checked as UTF-8 (what decides how it is read), and the
+    // separator taken from its first line; then it is read again, decoded and split.
+    bool utf8 = true;
+    QChar separator;
+    csv_pieces(file, [&](QByteArrayView bytes) {
+        if (separator.isNull())
+            separator = csv_separator(bytes);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        utf8 = !decoder.hasError();
+        return utf8;
+    });
+    if (separator.isNull())
+        separator = ';';
+    if (progress)
+        progress->set_total(file.size());
+    CsvParser parser(separator, handler);
+    bool stopped = false;
+    csv_pieces(file, [&](QByteArrayView bytes) {
+        if (progress)
+            progress->check();
+        if (utf8) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder.decode(bytes);
+            stopped = !parser.feed(text);
+        } else {
+            stopped = !parser.feed(decode_windows_1253(bytes));
+        }
+        if (progress)
+            progress->advance(bytes.size());
+        return !stopped;
+    });
+    if (!stopped)
+        parser.finish();
+}
+
+Sheet read_csv(const QString& path, TaskProgress* progress) {
     Sheet sheet;
     sheet.name = QFileInfo(path).fileName();
-    sheet.rows = parse_csv(decode_csv_bytes(bytes), progress);
+    Budget budget;
+    read_csv_rows(path, kept_in(sheet.rows, budget), progress);
     return sheet;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace core {
@@ -36,9 +38,13 @@ inline constexpr int MAX_CELL_CHARS = 32767;
 inline constexpr int MAX_ROWS = 1048576;
 // Columns kept of each row; cells further right are ignored like any extra column.
 inline constexpr int MAX_COLUMNS = 256;
-// Entries of a workbook's shared-strings table, and characters kept in all.
+// Entries of a workbook's shared-strings table, and characters kept in all. Every kept cell
+// counts its characters and CELL_COST more (what the cell itself takes in memory), every kept
+// row ROW_COST; so a file of many small cells meets the bound as one of few long ones does.
 inline constexpr qint64 MAX_SHARED_STRINGS = 2000000;
 inline constexpr qint64 MAX_CHARACTERS = 64 * 1024 * 1024;
+inline constexpr qint64 CELL_COST = 40;
+inline constexpr qint64 ROW_COST = 24;
 // The largest CSV file, and the most any one workbook part may expand to.
 inline constexpr qint64 MAX_CSV_BYTES = 256 * 1024 * 1024;
 inline constexpr qint64 MAX_PART_BYTES = 1024LL * 1024 * 1024;
@@ -50,12 +56,19 @@ struct Cell {
     // the file writes it for a number cell; "1" or "0" for a boolean cell.
     QString text;
     double number = 0;
+    int column = 0; // the cell's column, from 0 ("A")
     bool empty() const { return kind == Kind::Empty; }
 };
 
 struct SheetRow {
     int number = 0; // the row's number in the sheet or file, from 1
+    // Only the cells that hold a value, in column order; a column left empty is not kept.
     QVector<Cell> cells;
+
+    // The cell of `column` (from 0), or an empty cell when the row holds nothing there.
+    const Cell& cell(int column) const;
+    // One past the rightmost column that holds a value (0 for a row without cells).
+    int width() const { return cells.isEmpty() ? 0 : cells.last().column + 1; }
 };
 
 struct Sheet {
@@ -72,6 +85,37 @@ struct Workbook {
 // `progress` (may be null) is told the bytes read and asked whether to stop.
 Workbook read_xlsx(const QString& path, TaskProgress* progress = nullptr);
 Sheet read_csv(const QString& path, TaskProgress* progress = nullptr);
+
+// Reading row by row, for files too large to hold whole: the handler is given each row that
+// holds a cell, in order, and returns false to stop reading. Only the row in hand and the
+// workbook's shared strings are kept, so memory stays bounded whatever the number of rows.
+using RowHandler = std::function<bool(const SheetRow& row)>;
+
+// A workbook opened for reading its sheets one at a time (each as often as needed): the
+// archive is checked and the shared strings read when it opens.
+class WorkbookFile {
+public:
+    explicit WorkbookFile(const QString& path);
+    ~WorkbookFile();
+    WorkbookFile(const WorkbookFile&) = delete;
+    WorkbookFile& operator=(const WorkbookFile&) = delete;
+
+    int sheet_count() const;
+    QString sheet_name(int sheet) const;
+    // The bytes of the sheet's part once unpacked (what `progress` is told as it reads).
+    qint64 sheet_bytes(int sheet) const;
+    void read_rows(int sheet, const RowHandler& handler, TaskProgress* progress = nullptr) const;
+
+private:
+    friend Workbook read_xlsx(const QString& path, TaskProgress* progress);
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// The rows of a CSV file (decoded and split as parse_csv does), read in pieces; `progress` is
+// told the bytes read. The sheet's name is the file's name.
+void read_csv_rows(const QString& path, const RowHandler& handler,
+                   TaskProgress* progress = nullptr);
 
 // CSV text from its bytes: UTF-8 with or without a byte-order mark, else Windows-1253 (what a
 // Greek Excel saves).

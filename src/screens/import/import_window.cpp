@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace ui {
 
 using core::import::ImportPlan;
@@ -257,8 +259,14 @@ bool ImportWindow::load_file(const QString& path) {
         m_dialogs.error(this, window_title(),
                         tr("Δεν ήταν δυνατή η φόρτωση των εγγραφών.") + "\n\n" + error.message());
         return false;
+    } catch (const std::bad_alloc&) {
+        m_dialogs.error(this, window_title(),
+                        tr("Δεν υπάρχει αρκετή μνήμη για να διαβαστεί αυτό το αρχείο."));
+        return false;
     } catch (const std::exception& error) {
-        m_dialogs.error(this, window_title(), QString::fromUtf8(error.what()));
+        m_dialogs.error(this, window_title(),
+                        tr("Το αρχείο δεν μπορεί να διαβαστεί.") + "\n\n" +
+                            QString::fromUtf8(error.what()));
         return false;
     }
     m_path = path;

@@ -1,0 +1,626 @@
+#include "core/import/import_stages.h"
+
+#include "core/tasks/task.h"
+#include "database/db.h"
+#include "database/sqlite.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace core::import {
+
+using namespace detail;
+
+namespace {
+
+// ---- What the database holds -------------------------------------------------------------
+
+qint64 cents(double amount) {
+    return qint64(std::llround(amount * 100.0));
+}
+
+QString contract_key(const Ref& property, const Ref& tenant, const QDate& start) {
+    const auto ref = [](const Ref& r) {
+        return r.id > 0 ? QStringLiteral("d%1").arg(r.id) : QStringLiteral("f%1").arg(r.file);
+    };
+    return ref(property) + "|" + ref(tenant) + "|" + QString::number(start.toJulianDay());
+}
+
+// A payment as duplicates are found: its contract, month, date and amount in cents. Kept as
+// numbers, so 150,000 of them take a few megabytes.
+struct PaymentKey {
+    qint64 contract = 0; // a stored contract's id, or -(1 + its index among the file's new ones)
+    qint64 month = 0;    // the month's first day as a Julian day
+    qint64 day = 0;
+    qint64 cents = 0;
+    bool operator==(const PaymentKey&) const = default;
+};
+
+size_t qHash(const PaymentKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.contract, key.month, key.day, key.cents);
+}
+
+PaymentKey payment_key(const Ref& contract, const QDate& month, const QDate& date, double amount) {
+    return {contract.id > 0 ? contract.id : -1 - qint64(contract.file), month.toJulianDay(),
+            date.toJulianDay(), cents(amount)};
+}
+
+struct Stored {
+    QHash<QString, qint64> property_by_code;
+    QHash<QString, QList<qint64>> tenants_by_tax;
+    QHash<QString, QList<qint64>> tenants_by_name;
+    QSet<qint64> contract_ids;
+    QHash<QString, qint64> contract_by_key;
+    QSet<PaymentKey> payments;
+};
+
+Stored read_stored() {
+    Stored stored;
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    {
+        Statement rows(connection, "SELECT id, code FROM properties");
+        while (rows.step())
+            stored.property_by_code.insert(rows.text(1).trimmed(), rows.integer(0));
+    }
+    {
+        Statement rows(connection, "SELECT id, tax_number, full_name FROM tenants ORDER BY id");
+        while (rows.step()) {
+            const QString tax = rows.text(1).trimmed();
+            if (!tax.isEmpty())
+                stored.tenants_by_tax[tax].append(rows.integer(0));
+            stored.tenants_by_name[folded(rows.text(2))].append(rows.integer(0));
+        }
+    }
+    {
+        Statement rows(connection, "SELECT id, property_id, tenant_id, start_date FROM contracts");
+        while (rows.step()) {
+            stored.contract_ids.insert(rows.integer(0));
+            const std::optional<QDate> start = parse_date_lenient(rows.text(3));
+            if (start)
+                stored.contract_by_key.insert(
+                    contract_key({rows.integer(1), -1}, {rows.integer(2), -1}, *start),
+                    rows.integer(0));
+        }
+    }
+    {
+        Statement rows(connection, "SELECT contract_id, payment_month, payment_date, amount "
+                                   "FROM payments");
+        while (rows.step()) {
+            const std::optional<QDate> month = parse_month(rows.text(1));
+            const std::optional<QDate> date = parse_date_lenient(rows.text(2));
+            if (!month || !date)
+                continue;
+            stored.payments.insert(payment_key({rows.integer(0), -1}, *month, *date, rows.real(3)));
+        }
+    }
+    return stored;
+}
+
+// ---- Planning ----------------------------------------------------------------------------
+
+struct SheetPart {
+    const Sheet* sheet;
+    Layout layout;
+};
+
+// Where a refused row of the file stood, for rows that name it.
+struct RefusedAt {
+    QString sheet;
+    int row = 0;
+};
+
+class Planner {
+public:
+    Planner(ImportPlan& plan, TaskProgress* progress) : m_plan(plan), m_progress(progress) {
+        m_stored = read_stored();
+    }
+
+    // Sheets held whole.
+    void run(const QVector<SheetPart>& parts) {
+        qint64 total = 0;
+        for (const SheetPart& part : parts)
+            total += part.sheet->rows.size() - part.layout.heading_row - 1;
+        // The rows follow what reading the file has already counted.
+        if (m_progress)
+            m_progress->set_total(m_progress->done() + total);
+        for (const RecordKind kind : RECORD_KINDS)
+            for (const SheetPart& part : parts)
+                if (part.layout.kind == kind)
+                    for (int r = part.layout.heading_row + 1; r < part.sheet->rows.size(); ++r) {
+                        plan_row(part.layout, part.sheet->name, part.sheet->rows[r]);
+                        if (m_progress)
+                            m_progress->advance();
+                    }
+    }
+
+    // One data row of a sheet laid out as `layout`; rows of the kinds named by others
+    // (properties, tenants, contracts) come before the rows that name them.
+    void plan_row(const Layout& layout, const QString& sheet, const SheetRow& row) {
+        if (m_progress && (++m_planned & 1023) == 0)
+            m_progress->check();
+        RowReader reader(layout, row);
+        RowOutcome outcome;
+        outcome.kind = layout.kind;
+        outcome.sheet = sheet;
+        outcome.row = row.number;
+        try {
+            switch (layout.kind) {
+            case RecordKind::Properties:
+                outcome.record = describe(reader, {P_CODE, P_ADDRESS});
+                outcome.outcome = plan_property(reader, outcome);
+                break;
+            case RecordKind::Tenants:
+                outcome.record = describe(reader, {T_NAME, T_TAX});
+                outcome.outcome = plan_tenant(reader, outcome);
+                break;
+            case RecordKind::Contracts:
+                outcome.record =
+                    describe(reader, {C_NUMBER, C_PROPERTY, C_TENANT_TAX, C_TENANT_NAME, C_START},
+                             {C_START});
+                outcome.outcome = plan_contract(reader, outcome);
+                break;
+            case RecordKind::Payments:
+                outcome.record = describe(
+                    reader, {Y_NUMBER, Y_PROPERTY, Y_TENANT_NAME, Y_MONTH, Y_DATE, Y_AMOUNT},
+                    {Y_DATE}, {Y_MONTH});
+                outcome.outcome = plan_payment(reader, outcome);
+                break;
+            }
+        } catch (const Refusal& refusal) {
+            outcome.outcome = Outcome::Refused;
+            outcome.column = layout.headings.value(refusal.field);
+            if (outcome.column.isEmpty())
+                outcome.column =
+                    tr_text(QString::fromUtf8(kind_fields(layout.kind)[refusal.field].greek));
+            outcome.reason = refusal.reason;
+        }
+        m_plan.rows.append(outcome);
+    }
+
+private:
+    // What a row is about, from the cells it has (an error cell shows as its code).
+    static QString describe(const RowReader& reader, std::initializer_list<int> fields,
+                            std::initializer_list<int> dates = {},
+                            std::initializer_list<int> months = {}) {
+        QStringList parts;
+        for (const int field : fields) {
+            try {
+                QString value = reader.text(field);
+                // A date the workbook keeps as a serial number shows as the date it is.
+                if (std::find(dates.begin(), dates.end(), field) != dates.end()) {
+                    const Cell* cell = reader.cell(field);
+                    if (cell && cell->kind == Cell::Kind::Number)
+                        if (const std::optional<QDate> date = reader.date(field))
+                            value = date_text(*date);
+                }
+                // A month the workbook keeps as a date shows as "MM/YYYY".
+                if (std::find(months.begin(), months.end(), field) != months.end()) {
+                    const Cell* cell = reader.cell(field);
+                    if (cell && cell->kind == Cell::Kind::Number)
+                        value = reader.month(field);
+                }
+                if (!value.isEmpty())
+                    parts << value;
+            } catch (const Refusal&) {
+                parts << QStringLiteral("#?");
+            }
+        }
+        return parts.join(QStringLiteral(" · "));
+    }
+
+    [[noreturn]] static void refused_reference(int field, const RefusedAt& at) {
+        throw Refusal{field, tr_text("Η εγγραφή στην οποία αναφέρεται απορρίφθηκε (%1, γραμμή "
+                                     "%2).")
+                                 .arg(at.sheet)
+                                 .arg(at.row)};
+    }
+
+    void note_refused(QHash<QString, RefusedAt>& refused, const QString& key,
+                      const RowOutcome& outcome) {
+        if (!key.isEmpty() && !refused.contains(key))
+            refused.insert(key, {outcome.sheet, outcome.row});
+    }
+
+    Outcome plan_property(const RowReader& reader, const RowOutcome& outcome) {
+        QString code;
+        try {
+            code = reader.required_text(P_CODE);
+            NewProperty property;
+            property.code = code;
+            property.property_type = reader.code(P_TYPE, property_types(), QString());
+            if (property.property_type.isEmpty())
+                throw Refusal{P_TYPE, tr_text("Λείπει η τιμή.")};
+            property.registry_code = reader.text(P_REGISTRY);
+            property.address = reader.required_text(P_ADDRESS);
+            property.floor = reader.text(P_FLOOR);
+            // As the properties form reads it: "1.200" and "1,2" are both 1,2 m².
+            property.square_meters = reader.decimal(P_AREA, NumberRule::DecimalComma);
+            if (property.square_meters && *property.square_meters <= 0)
+                throw Refusal{P_AREA, tr_text("Η τιμή πρέπει να είναι θετική.")};
+            property.status = reader.code(P_STATUS, property_statuses(), "available");
+            property.notes = reader.text(P_NOTES);
+            if (m_stored.property_by_code.contains(code) || m_file_properties.contains(code))
+                return Outcome::Present;
+            m_file_properties.insert(code, int(m_plan.properties.size()));
+            m_plan.properties.append(std::move(property));
+            return Outcome::New;
+        } catch (const Refusal&) {
+            if (!m_file_properties.contains(code))
+                note_refused(m_refused_properties, code, outcome);
+            throw;
+        }
+    }
+
+    static QString tenant_name_key(const QString& name) { return folded(name); }
+
+    Outcome plan_tenant(const RowReader& reader, const RowOutcome& outcome) {
+        QString name;
+        QString tax;
+        try {
+            tax = reader.text(T_TAX);
+            name = reader.required_text(T_NAME);
+            NewTenant tenant;
+            tenant.full_name = name;
+            tenant.company_name = reader.text(T_COMPANY);
+            tenant.tax_number = tax;
+            tenant.phone = reader.text(T_PHONE);
+            tenant.email = reader.text(T_EMAIL);
+            if (!tenant.email.isEmpty() && !tenant.email.contains('@'))
+                throw Refusal{T_EMAIL, tr_text("Το email πρέπει να περιέχει «@».")};
+            tenant.address = reader.text(T_ADDRESS);
+            tenant.notes = reader.text(T_NOTES);
+            const bool present = tax.isEmpty()
+                                     ? (m_stored.tenants_by_name.contains(tenant_name_key(name)) ||
+                                        m_file_tenants_by_name.contains(tenant_name_key(name)))
+                                     : (m_stored.tenants_by_tax.contains(tax) ||
+                                        m_file_tenants_by_tax.contains(tax));
+            if (present)
+                return Outcome::Present;
+            const int index = int(m_plan.tenants.size());
+            if (!tax.isEmpty())
+                m_file_tenants_by_tax.insert(tax, index);
+            m_file_tenants_by_name[tenant_name_key(name)].append(index);
+            m_plan.tenants.append(std::move(tenant));
+            return Outcome::New;
+        } catch (const Refusal&) {
+            note_refused(m_refused_tenants, tax.isEmpty() ? tenant_name_key(name) : tax, outcome);
+            if (!tax.isEmpty() && !name.isEmpty())
+                note_refused(m_refused_tenants, tenant_name_key(name), outcome);
+            throw;
+        }
+    }
+
+    Ref property_ref(const RowReader& reader, int field) const {
+        const QString code = reader.required_text(field);
+        if (const auto file = m_file_properties.constFind(code); file != m_file_properties.cend())
+            return {0, *file};
+        if (const auto db = m_stored.property_by_code.constFind(code);
+            db != m_stored.property_by_code.cend())
+            return {*db, -1};
+        if (const auto refused = m_refused_properties.constFind(code);
+            refused != m_refused_properties.cend())
+            refused_reference(field, *refused);
+        throw Refusal{
+            field,
+            tr_text("Δεν υπάρχει ακίνητο με κωδικό %1 ούτε στο αρχείο ούτε στη βάση.").arg(code)};
+    }
+
+    Ref tenant_ref(const RowReader& reader, int tax_field, int name_field) const {
+        const QString tax = reader.text(tax_field);
+        if (!tax.isEmpty()) {
+            if (const auto file = m_file_tenants_by_tax.constFind(tax);
+                file != m_file_tenants_by_tax.cend())
+                return {0, *file};
+            if (const auto db = m_stored.tenants_by_tax.constFind(tax);
+                db != m_stored.tenants_by_tax.cend())
+                return {db->first(), -1};
+            if (const auto refused = m_refused_tenants.constFind(tax);
+                refused != m_refused_tenants.cend())
+                refused_reference(tax_field, *refused);
+            throw Refusal{tax_field, tr_text("Δεν υπάρχει ενοικιαστής %1 ούτε στο αρχείο ούτε "
+                                             "στη βάση.")
+                                         .arg(tax)};
+        }
+        const QString name = reader.text(name_field);
+        if (name.isEmpty())
+            throw Refusal{name_field, tr_text("Λείπει η τιμή.")};
+        const QString key = tenant_name_key(name);
+        const QList<int> in_file = m_file_tenants_by_name.value(key);
+        const QList<qint64> in_database = m_stored.tenants_by_name.value(key);
+        if (in_file.size() + in_database.size() > 1)
+            throw Refusal{name_field, tr_text("Περισσότεροι από ένας ενοικιαστές λέγονται %1· "
+                                              "γράψε το ΑΦΜ.")
+                                          .arg(name)};
+        if (!in_file.isEmpty())
+            return {0, in_file.first()};
+        if (!in_database.isEmpty())
+            return {in_database.first(), -1};
+        if (const auto refused = m_refused_tenants.constFind(key);
+            refused != m_refused_tenants.cend())
+            refused_reference(name_field, *refused);
+        throw Refusal{
+            name_field,
+            tr_text("Δεν υπάρχει ενοικιαστής %1 ούτε στο αρχείο ούτε στη βάση.").arg(name)};
+    }
+
+    Outcome plan_contract(const RowReader& reader, const RowOutcome& outcome) {
+        // The contract's number as the file writes it ("12", "2019-01"): what the file's
+        // payments name it by.
+        QString number;
+        try {
+            number = reader.text(C_NUMBER);
+            NewContract contract;
+            contract.property = property_ref(reader, C_PROPERTY);
+            contract.tenant = tenant_ref(reader, C_TENANT_TAX, C_TENANT_NAME);
+            const QDate start = reader.required_date(C_START);
+            const QDate end = reader.required_date(C_END);
+            if (end <= start)
+                throw Refusal{C_END, tr_text("Η ημερομηνία λήξης πρέπει να είναι μετά την "
+                                             "έναρξη.")};
+            contract.start_date = date_text(start);
+            contract.end_date = date_text(end);
+            const std::optional<double> rent = reader.money(C_RENT, NumberRule::Localized);
+            if (!rent)
+                throw Refusal{C_RENT, tr_text("Λείπει η τιμή.")};
+            if (*rent <= 0)
+                throw Refusal{C_RENT, tr_text("Η τιμή πρέπει να είναι θετική.")};
+            contract.monthly_rent = *rent;
+            contract.deposit_months = reader.whole(C_DEPOSIT_MONTHS).value_or(0);
+            if (contract.deposit_months < 0)
+                throw Refusal{C_DEPOSIT_MONTHS, tr_text("Η τιμή δεν μπορεί να είναι αρνητική.")};
+            contract.deposit_paid = reader.money(C_DEPOSIT_PAID, NumberRule::Localized).value_or(0);
+            if (contract.deposit_paid < 0)
+                throw Refusal{C_DEPOSIT_PAID, tr_text("Η τιμή δεν μπορεί να είναι αρνητική.")};
+            contract.deposit_adjusts_with_rent = reader.flag(C_ADJUSTS);
+            contract.digital_duty_enabled = reader.flag(C_DUTY);
+            contract.digital_duty_rate = reader.decimal(C_DUTY_RATE).value_or(3.6);
+            if (contract.digital_duty_rate < 0)
+                throw Refusal{C_DUTY_RATE, tr_text("Η τιμή δεν μπορεί να είναι αρνητική.")};
+            const QString kind = reader.code(C_INCREASE_TYPE, increase_kinds(), "none");
+            if (kind == "scheduled")
+                throw Refusal{C_INCREASE_TYPE,
+                              tr_text("Τα προσυμφωνημένα ποσά ανά έτος δεν εισάγονται από "
+                                      "αρχείο· καταχώρησε αυτό το συμφωνητικό στη σελίδα "
+                                      "Συμφωνητικά.")};
+            if (kind == "percentage" || kind == "fixed_amount") {
+                // A fixed increase is money, two decimals at most; a percentage is not.
+                const std::optional<double> value =
+                    kind == "fixed_amount"
+                        ? reader.money(C_INCREASE_VALUE, NumberRule::DecimalComma)
+                        : reader.decimal(C_INCREASE_VALUE, NumberRule::DecimalComma);
+                if (!value)
+                    throw Refusal{C_INCREASE_VALUE, tr_text("Λείπει η τιμή.")};
+                if (*value <= 0)
+                    throw Refusal{C_INCREASE_VALUE, tr_text("Η τιμή πρέπει να είναι θετική.")};
+                const int frequency = reader.whole(C_FREQUENCY).value_or(12);
+                if (frequency <= 0)
+                    throw Refusal{C_FREQUENCY, tr_text("Η τιμή πρέπει να είναι θετική.")};
+                const std::optional<QDate> first = reader.date(C_FIRST_INCREASE);
+                contract.increase_type = kind == "percentage" ? "percentage" : "fixed";
+                contract.increase_value = *value;
+                contract.increase_frequency_months = frequency;
+                contract.first_increase_date = date_text(first ? *first : add_years(start, 1));
+            } else {
+                contract.increase_type = "none";
+                contract.first_increase_date = QString("");
+            }
+            contract.notes = reader.text(C_NOTES);
+
+            const QString key = contract_key(contract.property, contract.tenant, start);
+            Ref found;
+            if (const auto file = m_file_contracts.constFind(key); file != m_file_contracts.cend())
+                found = {0, *file};
+            else if (const auto db = m_stored.contract_by_key.constFind(key);
+                     db != m_stored.contract_by_key.cend())
+                found = {*db, -1};
+            if (found.id > 0 || found.file >= 0) {
+                if (!number.isEmpty())
+                    m_file_contract_numbers.insert(number, found);
+                return Outcome::Present;
+            }
+            const int index = int(m_plan.contracts.size());
+            m_file_contracts.insert(key, index);
+            if (!number.isEmpty())
+                m_file_contract_numbers.insert(number, {0, index});
+            m_plan.contracts.append(std::move(contract));
+            return Outcome::New;
+        } catch (const Refusal&) {
+            if (!number.isEmpty() && !m_file_contract_numbers.contains(number))
+                m_refused_contract_numbers.insert(number, {outcome.sheet, outcome.row});
+            throw;
+        }
+    }
+
+    Ref contract_ref(const RowReader& reader) const {
+        // A number names a contract of the file by its text, else a stored one by its number.
+        if (const QString number = reader.text(Y_NUMBER); !number.isEmpty()) {
+            if (const auto file = m_file_contract_numbers.constFind(number);
+                file != m_file_contract_numbers.cend())
+                return *file;
+            if (const auto refused = m_refused_contract_numbers.constFind(number);
+                refused != m_refused_contract_numbers.cend())
+                refused_reference(Y_NUMBER, *refused);
+            if (const std::optional<int> id = parse_whole_number(number);
+                id && m_stored.contract_ids.contains(*id))
+                return {*id, -1};
+            throw Refusal{Y_NUMBER, tr_text("Δεν υπάρχει συμφωνητικό με αριθμό %1 ούτε στο "
+                                            "αρχείο ούτε στη βάση.")
+                                        .arg(number)};
+        }
+        const Ref property = property_ref(reader, Y_PROPERTY);
+        const Ref tenant = tenant_ref(reader, Y_TENANT_TAX, Y_TENANT_NAME);
+        const QDate start = reader.required_date(Y_CONTRACT_START);
+        const QString key = contract_key(property, tenant, start);
+        if (const auto file = m_file_contracts.constFind(key); file != m_file_contracts.cend())
+            return {0, *file};
+        if (const auto db = m_stored.contract_by_key.constFind(key);
+            db != m_stored.contract_by_key.cend())
+            return {*db, -1};
+        throw Refusal{Y_CONTRACT_START, tr_text("Κανένα συμφωνητικό στο αρχείο ή στη βάση δεν "
+                                                "έχει αυτό το ακίνητο, τον ενοικιαστή και την "
+                                                "έναρξη.")};
+    }
+
+    Outcome plan_payment(const RowReader& reader, const RowOutcome&) {
+        NewPayment payment;
+        payment.contract = contract_ref(reader);
+        payment.payment_month = shared(reader.month(Y_MONTH));
+        const QDate date = reader.required_date(Y_DATE);
+        payment.payment_date = shared(date_text(date));
+        // As the payments form reads it: "1,234.56" is refused there, and so here.
+        const std::optional<double> amount = reader.money(Y_AMOUNT, NumberRule::Payments);
+        if (!amount)
+            throw Refusal{Y_AMOUNT, tr_text("Λείπει η τιμή.")};
+        if (*amount <= 0)
+            throw Refusal{Y_AMOUNT, tr_text("Η τιμή πρέπει να είναι θετική.")};
+        payment.amount = *amount;
+        payment.payment_method = reader.code(Y_METHOD, payment_methods(), QString(""));
+        payment.reference_number = reader.text(Y_REFERENCE);
+        payment.notes = reader.text(Y_NOTES);
+        const PaymentKey key =
+            payment_key(payment.contract, *parse_month(payment.payment_month), date, *amount);
+        if (m_stored.payments.contains(key) || m_file_payments.contains(key))
+            return Outcome::Present;
+        m_file_payments.insert(key);
+        m_plan.payments.append(std::move(payment));
+        return Outcome::New;
+    }
+
+    // One copy of each month and date text among the many payments that share it.
+    QString shared(const QString& text) {
+        const auto found = m_shared_texts.constFind(text);
+        if (found != m_shared_texts.cend())
+            return *found;
+        if (m_shared_texts.size() < 100000)
+            m_shared_texts.insert(text, text);
+        return text;
+    }
+
+    ImportPlan& m_plan;
+    TaskProgress* m_progress;
+    qint64 m_planned = 0;
+    QHash<QString, QString> m_shared_texts;
+    Stored m_stored;
+    QHash<QString, int> m_file_properties;
+    QHash<QString, RefusedAt> m_refused_properties;
+    QHash<QString, int> m_file_tenants_by_tax;
+    QHash<QString, QList<int>> m_file_tenants_by_name;
+    QHash<QString, RefusedAt> m_refused_tenants;
+    QHash<QString, int> m_file_contracts;
+    QHash<QString, Ref> m_file_contract_numbers;
+    QHash<QString, RefusedAt> m_refused_contract_numbers;
+    QSet<PaymentKey> m_file_payments;
+};
+
+[[noreturn]] void refuse_no_headings() {
+    throw ImportError(tr_text("Το αρχείο δεν έχει καμία από τις γνωστές επικεφαλίδες."));
+}
+
+} // namespace
+
+ImportPlan plan_workbook(const Workbook& workbook, TaskProgress* progress) {
+    QVector<SheetPart> parts;
+    for (const Sheet& sheet : workbook.sheets)
+        if (std::optional<Layout> layout = find_layout(sheet, std::nullopt))
+            parts.append({&sheet, std::move(*layout)});
+    if (parts.isEmpty())
+        refuse_no_headings();
+    ImportPlan plan;
+    Planner(plan, progress).run(parts);
+    return plan;
+}
+
+namespace {
+
+[[noreturn]] void refuse_missing_headings(const Sheet& sheet, RecordKind kind) {
+    bool any = false;
+    for (int r = 0; r < sheet.rows.size() && r < HEADING_SEARCH_ROWS && !any; ++r)
+        for (const RecordKind other : RECORD_KINDS)
+            any = any || layout_of(sheet.rows[r], r, other).matched > 0;
+    if (!any)
+        refuse_no_headings();
+    throw ImportError(tr_text("Λείπουν επικεφαλίδες για %1: %2")
+                          .arg(tr_text(kind_name(kind)), missing_headings(sheet, kind).join(", ")));
+}
+
+// The first rows of a sheet read row by row, where its headings are looked for.
+Sheet first_rows(const QString& name, const std::function<void(const RowHandler&)>& read) {
+    Sheet sheet;
+    sheet.name = name;
+    read([&sheet](const SheetRow& row) {
+        sheet.rows.append(row);
+        return sheet.rows.size() < HEADING_SEARCH_ROWS;
+    });
+    return sheet;
+}
+
+// Hands the data rows below the heading row (its index among the rows with cells) to the
+// planner.
+RowHandler data_rows(Planner& planner, const Layout& layout, const QString& sheet) {
+    return [&planner, &layout, &sheet, seen = 0](const SheetRow& row) mutable {
+        if (seen++ > layout.heading_row)
+            planner.plan_row(layout, sheet, row);
+        return true;
+    };
+}
+
+} // namespace
+
+ImportPlan plan_sheet(const Sheet& sheet, RecordKind kind, TaskProgress* progress) {
+    std::optional<Layout> layout = find_layout(sheet, kind);
+    if (!layout)
+        refuse_missing_headings(sheet, kind);
+    ImportPlan plan;
+    Planner(plan, progress).run({{&sheet, std::move(*layout)}});
+    return plan;
+}
+
+ImportPlan plan_file(const QString& path, RecordKind csv_kind, TaskProgress* progress) {
+    // A workbook is a ZIP archive whatever its name says.
+    QFile file(path);
+    const bool archive = file.open(QIODevice::ReadOnly) && file.read(4) == "PK\x03\x04";
+    file.close();
+    ImportPlan plan;
+    if (archive || QFileInfo(path).suffix().compare("xlsx", Qt::CaseInsensitive) == 0) {
+        const WorkbookFile workbook(path);
+        // Each sheet's headings from its first rows; then the sheets read again, row by row,
+        // in the order of their kinds, so the rows others name are planned first.
+        QVector<QPair<int, Layout>> sheets;
+        for (int s = 0; s < workbook.sheet_count(); ++s) {
+            const Sheet head = first_rows(workbook.sheet_name(s), [&](const RowHandler& handler) {
+                workbook.read_rows(s, handler);
+            });
+            if (std::optional<Layout> layout = find_layout(head, std::nullopt))
+                sheets.append({s, std::move(*layout)});
+        }
+        if (sheets.isEmpty())
+            refuse_no_headings();
+        if (progress) {
+            qint64 total = 0;
+            for (const auto& [s, layout] : sheets)
+                total += workbook.sheet_bytes(s);
+            progress->set_total(total);
+        }
+        Planner planner(plan, progress);
+        for (const RecordKind kind : RECORD_KINDS)
+            for (const auto& [s, layout] : sheets)
+                if (layout.kind == kind) {
+                    const QString name = workbook.sheet_name(s);
+                    workbook.read_rows(s, data_rows(planner, layout, name), progress);
+                }
+        return plan;
+    }
+    const Sheet head = first_rows(QFileInfo(path).fileName(),
+                                  [&](const RowHandler& handler) { read_csv_rows(path, handler); });
+    const std::optional<Layout> layout = find_layout(head, csv_kind);
+    if (!layout)
+        refuse_missing_headings(head, csv_kind);
+    Planner planner(plan, progress);
+    read_csv_rows(path, data_rows(planner, *layout, head.name), progress);
+    return plan;
+}
+
+} // namespace core::import
