@@ -8,6 +8,7 @@
 #include "app/theme.h"
 #include "core/archive_backup.h"
 #include "core/backup.h"
+#include "core/files.h"
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "database/db.h"
@@ -116,6 +117,7 @@ QString prepare_data_store() {
         core::ensure_user_folders();
         core::remove_unfinished_copies();
         core::remove_unfinished_archive_work();
+        core::remove_left_files();
         core::create_database();
         return QString();
     } catch (const std::exception& error) {
