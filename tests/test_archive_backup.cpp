@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/i18n.h"
+#include "core/library_errors.h"
 #include "core/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -929,6 +931,63 @@ TEST_F(ArchiveTest, RestoreKilledAtAnyWriteIsFinishedOrUndoneAtTheNextStart) {
     EXPECT_GT(undone, 0);
 }
 #endif
+
+// SQLite's and libzip's English texts reach the landlord after a sentence in the interface
+// language; texts that say it well enough (a refused record) stay alone.
+TEST_F(ArchiveTest, LibraryTextsComeAfterASentenceInTheInterfaceLanguage) {
+    static const struct {
+        int code;
+        const char* text;
+        const char* greek;
+        const char* english;
+    } sqlite_cases[] = {
+        {SQLITE_FULL, "database or disk is full",
+         "Ο δίσκος είναι γεμάτος· ελευθέρωσε χώρο και δοκίμασε ξανά.",
+         "The disk is full; free some space and try again."},
+        {SQLITE_BUSY, "database is locked",
+         "Η βάση δεδομένων χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα· δοκίμασε ξανά σε "
+         "λίγο.",
+         "The database is in use by another program right now; try again in a moment."},
+        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database",
+         "Το αρχείο ή ο φάκελός του δεν επιτρέπει εγγραφή.",
+         "The file or its folder cannot be written to."},
+        {SQLITE_IOERR_WRITE, "disk I/O error",
+         "Σφάλμα ανάγνωσης ή εγγραφής στον δίσκο (ίσως είναι γεμάτος ή αποσυνδέθηκε).",
+         "A read or write error on the disk (it may be full or disconnected)."},
+        {SQLITE_NOTADB, "file is not a database",
+         "Το αρχείο είναι κατεστραμμένο ή δεν είναι βάση δεδομένων.",
+         "The file is damaged or is not a database."},
+    };
+    for (const char* language : {"el", "en"}) {
+        set_language(language);
+        const bool greek = QString(language) == "el";
+        for (const auto& c : sqlite_cases) {
+            const QString expected =
+                QString::fromUtf8(greek ? c.greek : c.english) + "\n" + c.text;
+            EXPECT_EQ(explained_sqlite_error(c.code, c.text), expected) << c.text;
+            // The page error boxes show a database failure this way.
+            EXPECT_EQ(DbError(c.text, c.code).message(), expected) << c.text;
+        }
+        EXPECT_EQ(explained_zip_error(ZIP_ER_NOZIP, "Not a zip archive"),
+                  QString(greek ? "Το αρχείο δεν είναι αρχείο ZIP." : "The file is not a ZIP "
+                                                                       "archive.") +
+                      "\nNot a zip archive");
+    }
+    set_language("el");
+    EXPECT_EQ(DbError("UNIQUE constraint failed: properties.code", SQLITE_CONSTRAINT_UNIQUE)
+                  .message(),
+              "UNIQUE constraint failed: properties.code");
+
+    // An archive that only begins like one.
+    const QString fake = m_data->file("fake.zip");
+    write_raw(fake, QByteArray("PK\x03\x04", 4) + QByteArray(5000, 'x'));
+    const QString text = restore_error(fake);
+    EXPECT_TRUE(text.contains("Το αρχείο είναι κατεστραμμένο ή ελλιπές.\nΤο αρχείο δεν είναι "
+                              "αρχείο ZIP.\nNot a zip archive") ||
+                text.contains("Το αρχείο είναι κατεστραμμένο ή ελλιπές.\nΤο αρχείο ZIP είναι "
+                              "κατεστραμμένο ή ελλιπές.\n"))
+        << text.toStdString();
+}
 
 TEST_F(ArchiveTest, UnfinishedWorkIsRemovedAtStart) {
     QDir().mkpath(data_path(".CasovelOne_restore_abc123/files/Receipts"));

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/i18n.h"
+#include "core/library_errors.h"
 #include "core/paths.h"
 #include "core/zip_entries.h"
 #include "database/db.h"
@@ -120,6 +121,21 @@ QString save_failure(const QString& path, const QString& reason) {
     if (!reason.isEmpty())
         text += "\n" + reason;
     return text;
+}
+
+// libzip's text for the last failure on `zip`, after a sentence in the interface language.
+QString zip_failure(zip_t* zip) {
+    return explained_zip_error(zip_error_code_zip(zip_get_error(zip)),
+                               QString::fromUtf8(zip_strerror(zip)));
+}
+
+QString zip_failure(int code) {
+    return explained_zip_error(code, zip_error_text(code));
+}
+
+QString zip_file_failure(zip_file_t* file) {
+    return explained_zip_error(zip_error_code_zip(zip_file_get_error(file)),
+                               QString::fromUtf8(zip_file_strerror(file)));
 }
 
 bool is_link(const QFileInfo& info) {
@@ -388,14 +404,14 @@ bool write_archive(const QString& target, const QString& root, const Stretch& st
     int error = 0;
     ZipGuard archive{zip_open(zip_path(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error)};
     if (!archive.zip)
-        fail(save_failure(target, zip_error_text(error)));
+        fail(save_failure(target, zip_failure(error)));
     const auto add_file = [&](const QString& name, const QString& path) {
         zip_source_t* source = zip_source_file(archive.zip, zip_path(path).constData(), 0, -1);
         if (!source)
-            fail(save_failure(target, native(path) + "\n" + zip_strerror(archive.zip)));
+            fail(save_failure(target, native(path) + "\n" + zip_failure(archive.zip)));
         if (zip_file_add(archive.zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(source);
-            fail(save_failure(target, native(path) + "\n" + zip_strerror(archive.zip)));
+            fail(save_failure(target, native(path) + "\n" + zip_failure(archive.zip)));
         }
     };
     if (!cleanup.snapshot.isEmpty())
@@ -404,7 +420,7 @@ bool write_archive(const QString& target, const QString& root, const Stretch& st
         if (!member.directory)
             add_file(member.name, member.path);
         else if (zip_dir_add(archive.zip, member.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
-            fail(save_failure(target, zip_strerror(archive.zip)));
+            fail(save_failure(target, zip_failure(archive.zip)));
     }
 
     // The files are read while the archive is closed, which is where the time goes.
@@ -414,7 +430,7 @@ bool write_archive(const QString& target, const QString& root, const Stretch& st
                                               &state);
     zip_register_cancel_callback_with_state(archive.zip, on_write_cancel, nullptr, &state);
     if (zip_close(archive.zip) < 0) {
-        const QString reason = QString::fromUtf8(zip_strerror(archive.zip));
+        const QString reason = zip_failure(archive.zip);
         if (state.cancelled)
             throw TaskCancelled();
         fail(save_failure(target,
@@ -486,7 +502,7 @@ public:
         m_handle.reset(zip_open(zip_path(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
         m_zip = m_handle.get();
         if (!m_zip)
-            refuse(damaged(zip_error_text(error)));
+            refuse(damaged(zip_failure(error)));
         // A refused entry throws out of this constructor; the handle is released all the same.
         read_entries();
     }
@@ -512,7 +528,7 @@ public:
             fail(save_failure(target, out.errorString()));
         zip_file_t* file = zip_fopen_index(m_zip, entry.index, 0);
         if (!file)
-            refuse(damaged(entry.name + "\n" + zip_strerror(m_zip)));
+            refuse(damaged(entry.name + "\n" + zip_failure(m_zip)));
         const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
         QByteArray buffer(CHUNK, Qt::Uninitialized);
         qint64 written = 0;
@@ -520,7 +536,7 @@ public:
             stretch.stop_if_cancelled();
             const zip_int64_t read = zip_fread(file, buffer.data(), zip_uint64_t(CHUNK));
             if (read < 0)
-                refuse(damaged(entry.name + "\n" + zip_file_strerror(file)));
+                refuse(damaged(entry.name + "\n" + zip_file_failure(file)));
             if (read == 0)
                 break;
             written += read;
@@ -547,7 +563,7 @@ private:
     void read_entries() {
         const zip_int64_t count = zip_get_num_entries(m_zip, 0);
         if (count < 0)
-            refuse(damaged(zip_strerror(m_zip)));
+            refuse(damaged(zip_failure(m_zip)));
         // Case-folded names with a mark of their kind, compared after the loop: a name
         // twice, or a file that is also a folder on the way to another name.
         struct Key {
@@ -560,7 +576,7 @@ private:
             zip_stat_init(&stat);
             if (zip_stat_index(m_zip, index, 0, &stat) < 0 || !(stat.valid & ZIP_STAT_NAME) ||
                 !(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE))
-                refuse(damaged(zip_strerror(m_zip)));
+                refuse(damaged(zip_failure(m_zip)));
             const QString raw = QString::fromUtf8(stat.name);
             const bool directory = raw.endsWith('/') || raw.endsWith('\\');
             // Bounded before anything else is made of the name.
