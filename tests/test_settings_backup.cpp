@@ -231,6 +231,8 @@ TEST_F(BackupTest, RestoreWhoseFinalReplaceFailsKeepsTheDatabaseByteForByte) {
     EXPECT_FALSE(QFile::exists(database_file() + "-journal"));
     EXPECT_EQ(get_setting("owner_name", ""), "current");
     EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
+    // No copy says that a restore happened.
+    EXPECT_EQ(files_in_backups(), QStringList{QFileInfo(backup).fileName()});
 }
 
 TEST_F(BackupTest, LookAlikeFileIsRefusedInTheCurrentLanguageAndChangesNothing) {
@@ -552,6 +554,7 @@ TEST_F(BackupTest, RestoreStoppedByALockSaysThatItWasNotMade) {
     EXPECT_EQ(bytes_of(database_file()), before);
     EXPECT_EQ(get_setting("owner_name", ""), "current");
     EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
+    EXPECT_EQ(files_in_backups(), QStringList{QFileInfo(backup).fileName()});
 }
 
 TEST(BackupWithoutDatabase, RestoreCopiesInWithoutSafetyCopy) {
