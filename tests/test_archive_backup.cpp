@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 #include <zip.h>
@@ -25,6 +26,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -797,6 +799,71 @@ TEST_F(ArchiveTest, EntryNamesBeyondTheBoundsAreRefusedInLittleMemory) {
 }
 
 #ifdef Q_OS_UNIX
+// Every file and folder of the data folder after a session, a backup and a restore: what
+// others can reach of it ("Backups/x.db 644"), empty when nothing.
+QStringList reachable_by_others(const QString& root) {
+    QStringList reachable;
+    QDirIterator entries(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                   QDir::System,
+                         QDirIterator::Subdirectories);
+    const auto check = [&](const QString& path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+            !S_ISLNK(info.st_mode) && (info.st_mode & 077) != 0)
+            reachable << QStringLiteral("%1 %2").arg(QDir(root).relativeFilePath(path)).arg(
+                             info.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    };
+    check(root);
+    while (entries.hasNext())
+        check(entries.next());
+    return reachable;
+}
+
+TEST(OwnerOnly, EveryFileTheProgramWritesIsTheUsersAlone) {
+    const mode_t previous = ::umask(022);
+    create_files_for_owner_only();
+    {
+        TempData data;
+        ensure_user_folders();
+        create_database();
+        // An attachment chosen from a file everyone can read.
+        QTemporaryDir outside;
+        const QString source = QDir(outside.path()).filePath("lease.pdf");
+        {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("lease");
+        }
+        ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup |
+                                                      QFileDevice::ReadOther));
+        const QString copy =
+            QDir(data_subfolder("contracts_files")).filePath(stored_copy_name(source, "", "c", "u"));
+        ASSERT_EQ(copy_keeping_times(source, copy), QString());
+        {
+            ReplacementFile exported(QDir(get_reports_folder()).filePath("report.pdf"));
+            ASSERT_TRUE(exported.open());
+            exported.file().write("%PDF");
+            ASSERT_TRUE(exported.commit());
+        }
+        const QString backup = create_backup();
+        const QString archive = create_full_backup();
+        ASSERT_TRUE(QFile::remove(copy));
+        restore_full_backup(archive);
+        restore_backup(backup);
+        EXPECT_EQ(reachable_by_others(data.path()), QStringList());
+
+        // A folder others could read (an older version, a copy by hand) is tightened once.
+        ASSERT_EQ(::chmod(QFile::encodeName(data.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(database_file()).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(get_backups_folder()).constData(), 0755), 0);
+        EXPECT_EQ(restrict_data_folder_to_owner(data.path()), 3);
+        EXPECT_EQ(reachable_by_others(data.path()), QStringList());
+        EXPECT_EQ(restrict_data_folder_to_owner(data.path()), 0);
+    }
+    ::umask(previous);
+}
+
 // Files this process writes cannot grow past `bytes` while it lives, as on a full disk.
 class FileSizeLimit {
 public:

@@ -710,6 +710,43 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
     EXPECT_FALSE(QFile::exists(copy));
 }
 
+// A HOME or XDG_DATA_HOME that is not absolute would put the data under whatever folder the
+// program was started from: it is refused, naming the variable.
+TEST(DataFolder, RelativeHomeOrDataHomeIsRefused) {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    const bool had_data_home = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    static const struct {
+        const char* home;
+        const char* data_home; // nullptr: not set
+        const char* refused;   // the variable named, or nullptr
+    } cases[] = {
+        {"/home/maria", nullptr, nullptr},     {"/home/maria", "", nullptr},
+        {"/home/maria", "/data", nullptr},     {"home/maria", nullptr, "HOME"},
+        {"/home/maria", "data", "XDG_DATA_HOME"}, {".", "/data", "HOME"},
+    };
+    for (const auto& c : cases) {
+        qputenv("HOME", c.home);
+        if (c.data_home)
+            qputenv("XDG_DATA_HOME", c.data_home);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        const QString text = relative_home_refusal();
+        if (!c.refused) {
+            EXPECT_EQ(text, QString()) << c.home;
+            continue;
+        }
+        EXPECT_TRUE(text.startsWith(QString("Η μεταβλητή %1 δεν είναι απόλυτη διαδρομή")
+                                        .arg(c.refused)))
+            << text.toStdString();
+    }
+    qputenv("HOME", home);
+    if (had_data_home)
+        qputenv("XDG_DATA_HOME", data_home);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
 // Where an executable's data lives: beside a portable copy, in the user's application data
 // folder for an installed copy (a `bin` folder whose prefix holds the desktop entry).
 TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {

@@ -12,6 +12,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -293,6 +294,58 @@ int remove_left_files() {
     return removed;
 }
 
+void create_files_for_owner_only() {
+#ifdef Q_OS_UNIX
+    ::umask(077);
+#endif
+}
+
+int restrict_data_folder_to_owner(const QString& folder) {
+    int tightened = 0;
+#ifdef Q_OS_UNIX
+    const auto restrict = [&](const QString& path, bool directory) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+            return;
+        if ((info.st_mode & 077) == 0)
+            return;
+        const mode_t mode = directory ? (info.st_mode & 0700) | 0700 : (info.st_mode & 0700) | 0600;
+        if (::chmod(QFile::encodeName(path).constData(), mode) == 0)
+            ++tightened;
+    };
+    if (!QFileInfo(folder).isDir())
+        return 0;
+    restrict(folder, true);
+    const QDir root(folder);
+    for (const QString& name : {QStringLiteral("MyData.db"), QStringLiteral("MyData.db-journal"),
+                                QStringLiteral("velunor.db"), QStringLiteral("velunor.db-journal")})
+        if (QFileInfo(root.filePath(name)).isFile())
+            restrict(root.filePath(name), false);
+    for (const QString& name :
+         {QStringLiteral("Reports"), QStringLiteral("Backups"), QStringLiteral("Receipts"),
+          QStringLiteral("contracts_files"), QStringLiteral("properties_files"),
+          QStringLiteral(".CasovelOne_pending")}) {
+        const QString top = root.filePath(name);
+        const QFileInfo top_info(top);
+        if (!top_info.isDir() || top_info.isSymLink())
+            continue;
+        restrict(top, true);
+        QDirIterator entries(top, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            entries.next();
+            const QFileInfo info = entries.fileInfo();
+            if (!info.isSymLink())
+                restrict(info.filePath(), info.isDir());
+        }
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+    return tightened;
+}
+
 QString safe_file_stem(const QString& stem) {
     QString safe;
     for (const char32_t code : stem.toUcs4()) {
@@ -322,6 +375,8 @@ QString copy_keeping_times(const QString& source, const QString& target) {
     QFile input(source);
     if (!input.copy(target))
         return input.errorString();
+    // A copy takes the source's permissions; in the data folder it is the user's alone.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite)) {
         copy.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);

@@ -61,6 +61,17 @@ void forget_pending_file(const QString& path, PendingFile kind);
 // how many files went.
 int remove_left_files();
 
+// Tenants' personal data is the user's alone. From this call on, every file and folder the
+// program creates (the database and SQLite's journal, backups, safety copies, restored and
+// attached files, exports, libzip's files) is readable and writable by its user only
+// (folders 0700, files 0600 on Linux; on Windows the user's profile already keeps them).
+void create_files_for_owner_only();
+// Takes from group and others every right on the program's own files in the data folder
+// `folder`: the folder itself, its Reports, Backups, Receipts, contracts_files and
+// properties_files with everything in them, and the database files; links are left as they
+// are. Returns how many files and folders others could reach before.
+int restrict_data_folder_to_owner(const QString& folder);
+
 // Ten lower-case hexadecimal digits of a random version-4 identifier, for unique copy names.
 QString unique_file_suffix();
 

@@ -935,6 +935,15 @@ const TextRow EXACT_ROWS[] = {
     {"Το ποσό πρέπει να είναι θετικός αριθμός.", "The amount must be a positive number."},
     // Texts of documents and export.
     // Texts of backups and restore.
+    {"Ο φάκελος δεδομένων ήταν προσβάσιμος από άλλους χρήστες του υπολογιστή· τώρα έχεις "
+     "πρόσβαση μόνο εσύ:",
+     "The data folder could be reached by other users of this computer; now only you can reach "
+     "it:"},
+    {"Η μεταβλητή %1 δεν είναι απόλυτη διαδρομή (\"%2\"). Τα δεδομένα θα γράφονταν κάτω από "
+     "τον φάκελο από τον οποίο ξεκίνησε το πρόγραμμα· όρισέ τη με πλήρη διαδρομή και ξεκίνα "
+     "ξανά.",
+     "The variable %1 is not an absolute path (\"%2\"). The data would be written under the "
+     "folder the program was started from; set it to a full path and start again."},
     {"Το αυτόματο backup κατά την έξοδο δεν έγινε:", "The automatic backup at exit was not made:"},
     {"Να κλείσει η εφαρμογή χωρίς backup;", "Close the application without a backup?"},
     {"Πίνακας (table)", "Database table"},
