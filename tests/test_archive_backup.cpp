@@ -4,6 +4,9 @@
 #include "core/files/backup.h"
 #include "base/clock.h"
 #include "base/paths.h"
+#include "core/files/files.h"
+#include "base/i18n.h"
+#include "core/locale/library_errors.h"
 #include "database/db.h"
 #include "database/settings.h"
 
@@ -12,13 +15,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 
+#include <sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace core;
 using testing_support::DatabaseTest;
+using testing_support::TempData;
 
 namespace {
 
@@ -569,6 +584,476 @@ TEST_F(ArchiveTest, CancelledRestoreChangesNothing) {
         EXPECT_THROW(restore_full_backup(archive, &progress), TaskCancelled);
         expect_same(before, LiveState::now(), true);
     }
+}
+
+// A database file made elsewhere: its payments carry a column of another making, a
+// reference to the expenses that would take every payment with expense 1, and a table that
+// is not the program's.
+QString database_with_foreign_definitions(testing_support::TempData& data) {
+    const QString path = data.file("foreign_layout.db");
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(database_file(), path));
+    Connection file(path);
+    file.exec("PRAGMA foreign_keys = OFF");
+    file.exec("ALTER TABLE payments ADD COLUMN x INTEGER DEFAULT 1 "
+              "REFERENCES expenses(id) ON DELETE CASCADE");
+    file.exec("UPDATE payments SET x = 1");
+    file.exec("CREATE TABLE notes (body TEXT)");
+    file.exec("INSERT INTO notes VALUES ('from elsewhere')");
+    return path;
+}
+
+TEST_F(ArchiveTest, RestoredTablesTakeTheProgramsOwnDefinitions) {
+    const qint64 expense = execute("INSERT INTO expenses (property_id, expense_date, category, "
+                                   "amount) VALUES (?, '02/02/2026', 'repairs', 80)",
+                                   {m_property});
+    ASSERT_EQ(expense, 1);
+    // A deleted payment's key is not given again after the restore.
+    const qint64 gone = execute("INSERT INTO payments (contract_id, payment_date, amount) "
+                                "VALUES (?, '06/02/2026', 1)",
+                                {m_contract});
+    execute("DELETE FROM payments WHERE id = ?", {gone});
+    const QString foreign = database_with_foreign_definitions(*m_data);
+    const QString archive = m_data->file("foreign_layout.zip");
+    write_zip(archive, {{"MyData.db", read_file(foreign)}});
+
+    for (const QString& source : {archive, foreign}) {
+        SCOPED_TRACE(source.toStdString());
+        QStringList removed;
+        if (source == archive)
+            removed = restore_full_backup(source).removed;
+        else
+            restore_backup(source, &removed);
+        EXPECT_EQ(removed,
+                  QStringList({"Πίνακας (table) notes", "Στήλη (column) payments.x"}));
+        Connection connection = get_connection();
+        EXPECT_FALSE(column_exists(connection, "payments", "x"));
+        EXPECT_FALSE(connection.table_exists("notes"));
+        const int payments = connection.scalar("SELECT COUNT(*) FROM payments").toInt();
+        ASSERT_EQ(payments, 1);
+        connection.run("INSERT INTO payments (contract_id, payment_date, payment_month, amount, "
+                       "payment_method) VALUES (?, '05/02/2026', '02/2026', 500.5, 'cash')",
+                       {m_contract});
+        EXPECT_GT(connection.last_insert_id(), gone);
+        // The expenses page's deletion: every payment stays.
+        connection.run("DELETE FROM expenses WHERE id = ?", {expense});
+        EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM payments").toInt(), 2);
+        EXPECT_EQ(connection.scalar("SELECT SUM(amount) FROM payments").toDouble(), 1001.0);
+        connection.run("DELETE FROM payments WHERE payment_month = '02/2026'");
+        connection.run("INSERT INTO expenses (id, property_id, expense_date, category, amount) "
+                       "VALUES (1, ?, '02/02/2026', 'repairs', 80)",
+                       {m_property});
+    }
+}
+
+TEST_F(ArchiveTest, RowThatTheProgramsDefinitionRefusesRefusesTheRestore) {
+    const QString loose = m_data->file("loose.db");
+    ASSERT_TRUE(QFile::copy(database_file(), loose));
+    {
+        Connection file(loose);
+        file.exec("PRAGMA foreign_keys = OFF");
+        file.exec("DROP TABLE payments");
+        file.exec("CREATE TABLE payments (id INTEGER PRIMARY KEY, contract_id INTEGER, "
+                  "payment_date TEXT, amount REAL, payment_month TEXT, payment_method TEXT, "
+                  "reference_number TEXT, notes TEXT, created_at TEXT)");
+        file.exec("INSERT INTO payments (id, contract_id, payment_date, amount) "
+                  "VALUES (7, 1, '05/01/2026', NULL)");
+    }
+    const QString archive = m_data->file("loose.zip");
+    write_zip(archive, {{"MyData.db", read_file(loose)}, {"Receipts/new.pdf", "new"}});
+    for (const QString& source : {archive, loose}) {
+        SCOPED_TRACE(source.toStdString());
+        const LiveState before = LiveState::now();
+        QString text;
+        try {
+            if (source == archive)
+                restore_full_backup(source);
+            else
+                restore_backup(source);
+            ADD_FAILURE() << "the restore was not refused";
+        } catch (const BackupError& error) {
+            text = error.message();
+        }
+        EXPECT_TRUE(text.contains("Η εγγραφή 7 του πίνακα payments δεν ταιριάζει στη μορφή του "
+                                  "προγράμματος:"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("payments.amount")) << text.toStdString();
+        expect_same(before, LiveState::now(), true);
+        EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part*"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+TEST_F(ArchiveTest, NamesOutsideTheRuleGoInUnderSafeNamesAndComeBackWithTheirRecords) {
+    // Names put into the folders by hand or by an older version: each one that a file
+    // system elsewhere would not keep, or that only its case tells from another.
+    QString deep = "Receipts";
+    for (int level = 0; level < 40; ++level)
+        deep += "/d";
+    deep += "/deep.pdf";
+    static const char* const by_hand[] = {
+        "contracts_files/lease_1.2024:final", "contracts_files/two\nlines.pdf",
+        "contracts_files/Scan.pdf",           "contracts_files/scan.pdf",
+        "contracts_files/a\\b.pdf",           "properties_files/nul.jpg",
+        "properties_files/trailing. ",        "contracts_files/q?.pdf",
+    };
+    QMap<QString, QByteArray> content;
+    int seed = 20;
+    for (const char* name : by_hand) {
+        content.insert(QString::fromUtf8(name), binary(seed++));
+        write_file(QString::fromUtf8(name), content.value(QString::fromUtf8(name)));
+        if (QString(name).startsWith("contracts_files/"))
+            execute("INSERT INTO contract_files (contract_id, file_path) VALUES (?, ?)",
+                    {m_contract, QString::fromUtf8(name)});
+        else
+            execute("INSERT INTO property_photos (property_id, file_path) VALUES (?, ?)",
+                    {m_property, QString::fromUtf8(name)});
+    }
+    write_file(deep, binary(40));
+    ASSERT_TRUE(QFile::link("lease.pdf", data_path("contracts_files/link.pdf")));
+
+    QStringList notes;
+    const QString archive = create_full_backup(QString(), nullptr, &notes);
+    const QString said = notes.join('\n');
+    // Each is named, but the first of the two that differ only in case, which keeps its name.
+    for (const char* name : by_hand)
+        EXPECT_EQ(said.contains(QString::fromUtf8(name) + " → "),
+                  QString(name) != "contracts_files/Scan.pdf")
+            << name;
+    EXPECT_TRUE(said.contains("contracts_files/scan.pdf → contracts_files/scan-2.pdf"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(deep + " → Receipts/deep.pdf")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Συντομεύσεις (σύνδεσμοι) και ειδικά αρχεία δεν μπήκαν στο "
+                              "αντίγραφο:\ncontracts_files/link.pdf"))
+        << said.toStdString();
+    // The live records and files are as they were.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM contract_files WHERE file_path = ?",
+                     {"contracts_files/scan.pdf"})
+                  .toInt(),
+              1);
+
+    // Into an empty folder: every record finds its file, with the bytes it had.
+    for (const QString& folder : archived_folders())
+        ASSERT_TRUE(QDir(data_path(folder)).removeRecursively());
+    restore_full_backup(archive);
+    Connection connection = get_connection();
+    Statement rows(connection, "SELECT file_path FROM contract_files UNION ALL "
+                               "SELECT file_path FROM property_photos");
+    QMap<QString, QByteArray> found;
+    while (rows.step()) {
+        const QString stored = rows.text(0);
+        EXPECT_FALSE(stored.contains('\\')) << stored.toStdString();
+        const QString path = resolve_data_path(stored);
+        EXPECT_TRUE(QFileInfo(path).isFile()) << stored.toStdString();
+        found.insert(stored, read_file(path));
+    }
+    for (const char* name : by_hand) {
+        const QByteArray bytes = content.value(QString::fromUtf8(name));
+        EXPECT_EQ(std::count(found.cbegin(), found.cend(), bytes), 1) << name;
+    }
+    EXPECT_EQ(read_file(data_path("Receipts/deep.pdf")), binary(40));
+    EXPECT_EQ(read_file(data_path("contracts_files/scans/page 1.png")), binary(4, 120000));
+}
+
+TEST_F(ArchiveTest, EntryNamesBeyondTheBoundsAreRefusedInLittleMemory) {
+    // One name of 64 KB of nested folders, four times, and names just beyond each bound.
+    QString nested = "contracts_files";
+    while (nested.size() < 65000)
+        nested += "/a";
+    QList<Item> huge;
+    for (int copy = 0; copy < 4; ++copy)
+        huge.append({nested + QString::number(copy), "x"});
+    const QString deep_name = "Receipts" + QString("/d").repeated(MAX_PATH_DEPTH) + "/x.pdf";
+    const QString long_part = "Receipts/" + QString(MAX_NAME_BYTES + 1, 'n') + ".pdf";
+    static const struct {
+        const char* case_name;
+        int list;
+        const char* limit;
+    } cases[] = {
+        {"64 KB of folders", 0, "Το όνομα είναι μεγαλύτερο από 4096 bytes."},
+        {"too deep", 1, "Το όνομα έχει περισσότερους από 32 φακέλους."},
+        {"one part too long", 2, "Ένα μέρος του ονόματος είναι μεγαλύτερο από 255 bytes."},
+    };
+    const QList<QList<Item>> lists = {huge, {{deep_name, "x"}}, {{long_part, "x"}}};
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.case_name);
+        const QString archive = archive_with_database(lists.at(refused.list), "long.zip");
+        const LiveState before = LiveState::now();
+        const QString text = restore_error(archive);
+        EXPECT_TRUE(text.startsWith("Το αντίγραφο απορρίφθηκε· δεν άλλαξε τίποτα.\n"))
+            << text.left(300).toStdString();
+        EXPECT_TRUE(text.contains(refused.limit)) << text.left(300).toStdString();
+        EXPECT_LT(text.size(), 1000);
+        expect_same(before, LiveState::now(), true);
+    }
+    // The same limits in English.
+    set_language("en");
+    const QString text = restore_error(archive_with_database(huge, "long_en.zip"));
+    set_language("el");
+    EXPECT_TRUE(text.contains("The name is longer than 4096 bytes.")) << text.toStdString();
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "kilobytes at the peak";
+#endif
+}
+
+#ifdef Q_OS_UNIX
+// Every file and folder of the data folder after a session, a backup and a restore: what
+// others can reach of it ("Backups/x.db 644"), empty when nothing.
+QStringList reachable_by_others(const QString& root) {
+    QStringList reachable;
+    QDirIterator entries(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                   QDir::System,
+                         QDirIterator::Subdirectories);
+    const auto check = [&](const QString& path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+            !S_ISLNK(info.st_mode) && (info.st_mode & 077) != 0)
+            reachable << QStringLiteral("%1 %2").arg(QDir(root).relativeFilePath(path)).arg(
+                             info.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    };
+    check(root);
+    while (entries.hasNext())
+        check(entries.next());
+    return reachable;
+}
+
+TEST(OwnerOnly, EveryFileTheProgramWritesIsTheUsersAlone) {
+    const mode_t previous = ::umask(022);
+    create_files_for_owner_only();
+    {
+        TempData data;
+        ensure_user_folders();
+        create_database();
+        // An attachment chosen from a file everyone can read.
+        QTemporaryDir outside;
+        const QString source = QDir(outside.path()).filePath("lease.pdf");
+        {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("lease");
+        }
+        ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup |
+                                                      QFileDevice::ReadOther));
+        const QString copy =
+            QDir(data_subfolder("contracts_files")).filePath(stored_copy_name(source, "", "c", "u"));
+        ASSERT_EQ(copy_keeping_times(source, copy), QString());
+        {
+            ReplacementFile exported(QDir(get_reports_folder()).filePath("report.pdf"));
+            ASSERT_TRUE(exported.open());
+            exported.file().write("%PDF");
+            ASSERT_TRUE(exported.commit());
+        }
+        const QString backup = create_backup();
+        const QString archive = create_full_backup();
+        ASSERT_TRUE(QFile::remove(copy));
+        restore_full_backup(archive);
+        restore_backup(backup);
+        EXPECT_EQ(reachable_by_others(data.path()), QStringList());
+
+        // A folder others could read (an older version, a copy by hand) is tightened once.
+        ASSERT_EQ(::chmod(QFile::encodeName(data.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(database_file()).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(get_backups_folder()).constData(), 0755), 0);
+        EXPECT_EQ(restrict_data_folder_to_owner(data.path()), 3);
+        EXPECT_EQ(reachable_by_others(data.path()), QStringList());
+        EXPECT_EQ(restrict_data_folder_to_owner(data.path()), 0);
+    }
+    ::umask(previous);
+}
+
+// Files this process writes cannot grow past `bytes` while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(ArchiveTest, FullDiskWhileUnpackingSaysWhyAndChangesNothing) {
+    write_file("Receipts/large.pdf", binary(8, 3 * 1024 * 1024));
+    const QString archive = create_full_backup();
+    QFile::remove(data_path("Receipts/large.pdf"));
+    const LiveState before = LiveState::now();
+    QString text;
+    {
+        const FileSizeLimit full_disk(1024 * 1024);
+        text = restore_error(archive);
+    }
+    EXPECT_TRUE(text.startsWith("Η επαναφορά δεν έγινε· η βάση και οι φάκελοι δεν άλλαξαν.\n"
+                                "Δεν ήταν δυνατή η αποθήκευση:\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Receipts/large.pdf")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Unknown error")) << text.toStdString();
+    EXPECT_GE(text.split('\n').size(), 4) << text.toStdString();
+    expect_same(before, LiveState::now(), true);
+}
+
+// Copies the folder `from` with everything in it into the existing folder `to`.
+void copy_tree(const QString& from, const QString& to) {
+    QDirIterator entries(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    const QDir base(from);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString target = QDir(to).filePath(base.relativeFilePath(path));
+        if (entries.fileInfo().isDir())
+            QDir().mkpath(target);
+        else {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::copy(path, target);
+        }
+    }
+}
+
+struct DataState {
+    QStringList rows;
+    QMap<QString, QByteArray> folders;
+    bool operator==(const DataState& other) const {
+        return rows == other.rows && folders == other.folders;
+    }
+    static DataState now() { return {database_rows(), folder_state()}; }
+};
+
+TEST_F(ArchiveTest, RestoreKilledAtAnyWriteIsFinishedOrUndoneAtTheNextStart) {
+    const QString archive = m_data->file("kept.zip");
+    ASSERT_TRUE(QFile::rename(create_full_backup(), archive));
+    // A live state that differs from the archive in every way a restore handles.
+    write_file("contracts_files/lease.pdf", "a different lease");
+    QDir(data_path("contracts_files/scans")).removeRecursively();
+    QDir(data_path("Receipts")).removeRecursively();
+    execute("INSERT INTO tenants (full_name) VALUES ('Νέος')");
+    const QString original = get_app_root();
+    const DataState before = DataState::now();
+
+    DataState restored;
+    {
+        TempData complete;
+        copy_tree(original, complete.path());
+        restore_full_backup(archive);
+        restored = DataState::now();
+    }
+    ASSERT_FALSE(restored == before);
+
+    int finished = 0;
+    int undone = 0;
+    for (int kill_at = 1;; ++kill_at) {
+        SCOPED_TRACE(kill_at);
+        TempData attempt;
+        copy_tree(original, attempt.path());
+        QFile::remove(attempt.file("kept.zip"));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kill_at_archive_write(kill_at);
+            try {
+                restore_full_backup(archive);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFSIGNALED(status)) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break;
+        }
+        // The next start.
+        remove_unfinished_copies();
+        remove_unfinished_archive_work();
+        remove_left_files();
+        const DataState after = DataState::now();
+        if (after == before) {
+            ++undone;
+            EXPECT_EQ(QDir(get_backups_folder())
+                          .entryList({"CasovelOne_before_restore_*"}, QDir::Files | QDir::Hidden),
+                      QStringList());
+        } else {
+            EXPECT_TRUE(after == restored) << "neither as before nor fully restored";
+            ++finished;
+        }
+        EXPECT_EQ(leftovers_in_data_folder(), QStringList());
+        EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part*"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        ASSERT_LT(kill_at, 60);
+    }
+    // Killed while unpacking or writing the safety archive: as before; once the live folders
+    // began to change (3 folders, 4 files, the database): finished.
+    EXPECT_EQ(finished, 8);
+    EXPECT_GT(undone, 0);
+}
+#endif
+
+// SQLite's and libzip's English texts reach the landlord after a sentence in the interface
+// language; texts that say it well enough (a refused record) stay alone.
+TEST_F(ArchiveTest, LibraryTextsComeAfterASentenceInTheInterfaceLanguage) {
+    static const struct {
+        int code;
+        const char* text;
+        const char* greek;
+        const char* english;
+    } sqlite_cases[] = {
+        {SQLITE_FULL, "database or disk is full",
+         "Ο δίσκος είναι γεμάτος· ελευθέρωσε χώρο και δοκίμασε ξανά.",
+         "The disk is full; free some space and try again."},
+        {SQLITE_BUSY, "database is locked",
+         "Η βάση δεδομένων χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα· δοκίμασε ξανά σε "
+         "λίγο.",
+         "The database is in use by another program right now; try again in a moment."},
+        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database",
+         "Το αρχείο ή ο φάκελός του δεν επιτρέπει εγγραφή.",
+         "The file or its folder cannot be written to."},
+        {SQLITE_IOERR_WRITE, "disk I/O error",
+         "Σφάλμα ανάγνωσης ή εγγραφής στον δίσκο (ίσως είναι γεμάτος ή αποσυνδέθηκε).",
+         "A read or write error on the disk (it may be full or disconnected)."},
+        {SQLITE_NOTADB, "file is not a database",
+         "Το αρχείο είναι κατεστραμμένο ή δεν είναι βάση δεδομένων.",
+         "The file is damaged or is not a database."},
+    };
+    for (const char* language : {"el", "en"}) {
+        set_language(language);
+        const bool greek = QString(language) == "el";
+        for (const auto& c : sqlite_cases) {
+            const QString expected =
+                QString::fromUtf8(greek ? c.greek : c.english) + "\n" + c.text;
+            EXPECT_EQ(explained_sqlite_error(c.code, c.text), expected) << c.text;
+            // The page error boxes show a database failure this way.
+            EXPECT_EQ(DbError(c.text, c.code).message(), expected) << c.text;
+        }
+        EXPECT_EQ(explained_zip_error(ZIP_ER_NOZIP, "Not a zip archive"),
+                  QString(greek ? "Το αρχείο δεν είναι αρχείο ZIP." : "The file is not a ZIP "
+                                                                       "archive.") +
+                      "\nNot a zip archive");
+    }
+    set_language("el");
+    EXPECT_EQ(DbError("UNIQUE constraint failed: properties.code", SQLITE_CONSTRAINT_UNIQUE)
+                  .message(),
+              "UNIQUE constraint failed: properties.code");
+
+    // An archive that only begins like one.
+    const QString fake = m_data->file("fake.zip");
+    write_raw(fake, QByteArray("PK\x03\x04", 4) + QByteArray(5000, 'x'));
+    const QString text = restore_error(fake);
+    EXPECT_TRUE(text.contains("Το αρχείο είναι κατεστραμμένο ή ελλιπές.\nΤο αρχείο δεν είναι "
+                              "αρχείο ZIP.\nNot a zip archive") ||
+                text.contains("Το αρχείο είναι κατεστραμμένο ή ελλιπές.\nΤο αρχείο ZIP είναι "
+                              "κατεστραμμένο ή ελλιπές.\n"))
+        << text.toStdString();
 }
 
 TEST_F(ArchiveTest, UnfinishedWorkIsRemovedAtStart) {

@@ -231,6 +231,8 @@ TEST_F(BackupTest, RestoreWhoseFinalReplaceFailsKeepsTheDatabaseByteForByte) {
     EXPECT_FALSE(QFile::exists(database_file() + "-journal"));
     EXPECT_EQ(get_setting("owner_name", ""), "current");
     EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
+    // No copy says that a restore happened.
+    EXPECT_EQ(files_in_backups(), QStringList{QFileInfo(backup).fileName()});
 }
 
 TEST_F(BackupTest, LookAlikeFileIsRefusedInTheCurrentLanguageAndChangesNothing) {
@@ -501,6 +503,34 @@ TEST_F(BackupTest, CopyThatCannotBeWrittenIsReportedAsACopyFailureNotABadFile) {
 }
 #endif
 
+TEST_F(BackupTest, BackupOntoAFullDiskNamesTheBackupNotTheDatabase) {
+    set_setting("owner_address", QString(400 * 1024, QLatin1Char('x')));
+    set_now(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7)));
+    QString message;
+    {
+        const FileSizeLimit full_disk(64 * 1024);
+        try {
+            create_backup();
+            ADD_FAILURE() << "backed up onto a full disk";
+        } catch (const BackupError& error) {
+            message = error.message();
+        }
+    }
+    const QStringList lines = message.split('\n');
+    ASSERT_GE(lines.size(), 4) << message.toStdString();
+    EXPECT_EQ(lines[0], "Δεν ήταν δυνατή η αποθήκευση:");
+    EXPECT_EQ(lines[1], QDir::toNativeSeparators(QDir(get_backups_folder())
+                                                     .filePath("CasovelOne_backup_20261215_"
+                                                               "090507.db")));
+    // A sentence for the landlord, then SQLite's own words.
+    EXPECT_TRUE(lines[2] == "Ο δίσκος είναι γεμάτος· ελευθέρωσε χώρο και δοκίμασε ξανά." ||
+                lines[2] == "Σφάλμα ανάγνωσης ή εγγραφής στον δίσκο (ίσως είναι γεμάτος ή "
+                            "αποσυνδέθηκε).")
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QDir::toNativeSeparators(database_file())));
+    EXPECT_EQ(files_in_backups(), QStringList());
+}
+
 TEST_F(BackupTest, RestoreStoppedByALockSaysThatItWasNotMade) {
     set_setting("owner_name", "backed up");
     const QString backup = create_backup();
@@ -524,6 +554,7 @@ TEST_F(BackupTest, RestoreStoppedByALockSaysThatItWasNotMade) {
     EXPECT_EQ(bytes_of(database_file()), before);
     EXPECT_EQ(get_setting("owner_name", ""), "current");
     EXPECT_EQ(QDir(get_backups_folder()).entryList({"*.part"}, QDir::Files), QStringList());
+    EXPECT_EQ(files_in_backups(), QStringList{QFileInfo(backup).fileName()});
 }
 
 TEST(BackupWithoutDatabase, RestoreCopiesInWithoutSafetyCopy) {
@@ -555,6 +586,101 @@ TEST(FileHelpers, SafeStemKeepsLettersDigitsDashAndUnderscore) {
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{10}$").match(suffix).hasMatch());
 }
 
+// What the program stores follows the one rule for a stored name, whatever it was given.
+TEST(FileHelpers, StoredCopyNamesFollowTheRuleForAStoredName) {
+    static const struct {
+        const char* given;
+        const char* prefix;
+        const char* stored;
+    } cases[] = {
+        {"lease.2024:final", "", "lease_2024_final_u"},
+        {"two\nlines.pdf", "", "two_lines_u.pdf"},
+        {"Scan.PDF", "photo", "photo_Scan_u.pdf"},
+        {"C:\\Docs\\a\\b.pdf", "", "b_u.pdf"},
+        {"/tmp/x/Μίσθωση (τελικό).PDF", "", "Μίσθωση__τελικό__u.pdf"},
+        {"archive.tar.gz", "energy", "energy_archive_tar_u.gz"},
+        {"nul", "", "nul_u"},
+        {".pdf", "photo", "photo__pdf_u"},
+        {"", "energy", "energy_fallback_u"},
+    };
+    for (const auto& c : cases) {
+        const QString stored = stored_copy_name(QString::fromUtf8(c.given),
+                                                QString::fromUtf8(c.prefix), "fallback", "u");
+        EXPECT_EQ(stored, QString::fromUtf8(c.stored)) << c.given;
+        EXPECT_TRUE(is_safe_stored_name(stored)) << c.given;
+    }
+    // A name of any length stays within the bound, with room for "-2", "-3", ...
+    const QString longest = stored_copy_name(QString(400, QChar(0x03b1)) + ".pdf", "photo",
+                                             "photo", unique_file_suffix());
+    EXPECT_LE(longest.toUtf8().size(), 200);
+    EXPECT_TRUE(longest.endsWith(".pdf"));
+
+    static const struct {
+        const char* name;
+        bool safe;
+    } names[] = {
+        {"lease.pdf", true},    {"page 1.png", true}, {"Σαλόνι.jpg", true},
+        {"a:b", false},         {"a\nb", false},      {"a\\b", false},
+        {"q?.pdf", false},      {"x.", false},        {"x ", false},
+        {"CON", false},         {"nul.txt", false},   {"console.txt", true},
+        {"..", false},          {"", false},          {"a\"b", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(is_safe_stored_name(QString::fromUtf8(n.name)), n.safe) << n.name;
+        EXPECT_TRUE(is_safe_stored_name(safe_stored_name(QString::fromUtf8(n.name)))) << n.name;
+    }
+    EXPECT_FALSE(is_safe_stored_name(QString(256, 'a')));
+    EXPECT_EQ(safe_stored_name("lease.pdf"), "lease.pdf");
+    EXPECT_EQ(safe_stored_name("a\\b.pdf"), "a_b.pdf");
+}
+
+// A reserved name that an export cut off left empty, and the hidden unfinished copies, go at
+// the next start; a document written over its reservation stays.
+TEST(FileHelpers, FilesAnExportCutOffLeftGoAtTheNextStart) {
+    testing_support::TempData data;
+    const QString reports = get_reports_folder();
+    QFile reserved;
+    ASSERT_EQ(open_reserved_numbered_file(reserved, QDir(reports).filePath("statement.pdf")), 1);
+    reserved.close();
+    QFile written;
+    ASSERT_EQ(open_reserved_numbered_file(written, QDir(reports).filePath("statement.pdf")), 2);
+    written.close();
+    {
+        ReplacementFile output(written.fileName());
+        ASSERT_TRUE(output.open());
+        output.file().write("%PDF-1.4 the whole statement");
+        ASSERT_TRUE(output.commit());
+    }
+    // An export cut off while it wrote: its hidden copy stays where it was written.
+    const QString elsewhere = data.file("chosen/tax_year.xlsx");
+    QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+    auto* cut_off = new ReplacementFile(elsewhere);
+    ASSERT_TRUE(cut_off->open());
+    cut_off->file().write("half");
+    cut_off->file().flush();
+    const QString part = cut_off->temporary_path();
+    // Left by a run before these were noted.
+    QFile older(QDir(reports).filePath(".report.pdf.0123456789.part"));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    QFile own(QDir(reports).filePath(".notes.part"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+
+    EXPECT_EQ(remove_left_files(), 3);
+    EXPECT_FALSE(QFileInfo::exists(reserved.fileName()));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_FALSE(QFileInfo::exists(older.fileName()));
+    EXPECT_TRUE(QFileInfo::exists(own.fileName())) << "not a name of the program's";
+    QFile kept(written.fileName());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "%PDF-1.4 the whole statement");
+    EXPECT_FALSE(QFileInfo::exists(data.file(".CasovelOne_pending")));
+    // The next start finds nothing more to do.
+    EXPECT_EQ(remove_left_files(), 0);
+    delete cut_off;
+}
+
 TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
     testing_support::TempData data;
     const QString folder = data_subfolder("properties_files");
@@ -582,6 +708,43 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(delete_file_inside("properties_files/copy.txt", folder));
     EXPECT_FALSE(QFile::exists(copy));
+}
+
+// A HOME or XDG_DATA_HOME that is not absolute would put the data under whatever folder the
+// program was started from: it is refused, naming the variable.
+TEST(DataFolder, RelativeHomeOrDataHomeIsRefused) {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    const bool had_data_home = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    static const struct {
+        const char* home;
+        const char* data_home; // nullptr: not set
+        const char* refused;   // the variable named, or nullptr
+    } cases[] = {
+        {"/home/maria", nullptr, nullptr},     {"/home/maria", "", nullptr},
+        {"/home/maria", "/data", nullptr},     {"home/maria", nullptr, "HOME"},
+        {"/home/maria", "data", "XDG_DATA_HOME"}, {".", "/data", "HOME"},
+    };
+    for (const auto& c : cases) {
+        qputenv("HOME", c.home);
+        if (c.data_home)
+            qputenv("XDG_DATA_HOME", c.data_home);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        const QString text = relative_home_refusal();
+        if (!c.refused) {
+            EXPECT_EQ(text, QString()) << c.home;
+            continue;
+        }
+        EXPECT_TRUE(text.startsWith(QString("Η μεταβλητή %1 δεν είναι απόλυτη διαδρομή")
+                                        .arg(c.refused)))
+            << text.toStdString();
+    }
+    qputenv("HOME", home);
+    if (had_data_home)
+        qputenv("XDG_DATA_HOME", data_home);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 // Where an executable's data lives: beside a portable copy, in the user's application data

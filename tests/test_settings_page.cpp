@@ -547,6 +547,29 @@ private slots:
         QCOMPARE(m_harness->dialogs.last()->title, QString("Backup"));
     }
 
+    void fullBackupSaysWhatWentInUnderASafeNameAndWhatWasLeftOut() {
+        open_page();
+        const QString folder = QDir(core::get_app_root()).filePath("contracts_files");
+        QDir().mkpath(folder);
+        QFile odd(QDir(folder).filePath("lease.2024:final"));
+        QVERIFY(odd.open(QIODevice::WriteOnly));
+        odd.write("lease");
+        odd.close();
+        QVERIFY(QFile::link("lease.2024:final", QDir(folder).filePath("link.pdf")));
+        click("full_backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        const QString text = m_harness->dialogs.last_text();
+        QVERIFY2(text.startsWith("Δημιουργήθηκε:\n"), qPrintable(text));
+        QVERIFY2(text.contains("\n\nΑρχεία με όνομα που δεν επαναφέρεται σε κάθε σύστημα μπήκαν "
+                               "στο αντίγραφο με ασφαλές όνομα (οι εγγραφές δείχνουν το νέο):\n"
+                               "contracts_files/lease.2024:final → "
+                               "contracts_files/lease.2024_final\n\n"),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith("Συντομεύσεις (σύνδεσμοι) και ειδικά αρχεία δεν μπήκαν στο "
+                               "αντίγραφο:\ncontracts_files/link.pdf"),
+                 qPrintable(text));
+    }
+
     void restoreTakesAFullBackupToo() {
         open_page();
         const QString folder = QDir(core::get_app_root()).filePath("contracts_files");

@@ -181,18 +181,30 @@ private slots:
                  auto_backup == "1" ? QString("15/12/2026 18:30") : QString());
     }
 
-    void failedBackupStillCloses() {
+    void failedBackupIsShownAndTheLandlordChoosesToStayOrClose() {
         core::set_setting("auto_backup", "1");
         ui::MainWindow window(m_dialogs);
         window.show();
-        QFile::remove(core::get_backups_folder() + "/..");
         QDir(core::get_backups_folder()).removeRecursively();
         QFile blocker(m_data->file("Backups"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        // "No": the program stays open, so the landlord can make a backup by hand.
+        m_dialogs.answers.enqueue(false);
+        window.close();
+        QVERIFY(window.isVisible());
+        QCOMPARE(m_dialogs.last_kind(), QString("question"));
+        const QString text = m_dialogs.last_text();
+        QVERIFY2(text.startsWith("Το αυτόματο backup κατά την έξοδο δεν έγινε:\n"),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(m_data->file("Backups"))),
+                 qPrintable(text));
+        QVERIFY(text.endsWith("Να κλείσει η εφαρμογή χωρίς backup;"));
+        // "Yes": it closes without one.
+        m_dialogs.answers.enqueue(true);
         window.close();
         QVERIFY(!window.isVisible());
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QCOMPARE(m_dialogs.shown.size(), 2);
     }
 
     void logoIsShrunkByAWholeFactor() {

@@ -10,6 +10,7 @@
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "database/settings.h"
+#include "database/sqlite.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -467,25 +468,45 @@ void MainWindow::on_close() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!m_closed) {
-        m_closed = true;
-        try {
-            const auto settings = core::get_all_settings();
-            if (settings.value("auto_backup") == "1") {
-                if (settings.value("auto_backup_files") == "1") {
-                    const QString folder = core::get_backups_folder();
-                    run_with_progress(m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
-                                      tr("Δημιουργία πλήρους αντιγράφου…"),
-                                      [folder](core::TaskProgress& progress) {
-                                          core::create_full_backup(folder, &progress);
-                                      });
-                } else
-                    core::create_backup(core::get_backups_folder());
-            }
-        } catch (...) {
-            // A failed automatic backup never keeps the landlord from leaving.
-        }
+    if (m_closed) {
+        event->accept();
+        return;
     }
+    QString failure;
+    try {
+        const auto settings = core::get_all_settings();
+        if (settings.value("auto_backup") == "1") {
+            if (settings.value("auto_backup_files") == "1") {
+                const QString folder = core::get_backups_folder();
+                run_with_progress(m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
+                                  tr("Δημιουργία πλήρους αντιγράφου…"),
+                                  [folder](core::TaskProgress& progress) {
+                                      core::create_full_backup(folder, &progress);
+                                  });
+            } else
+                core::create_backup(core::get_backups_folder());
+        }
+    } catch (const core::BackupError& error) {
+        failure = error.message();
+    } catch (const core::FolderError& error) {
+        failure = error.message();
+    } catch (const core::DbError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = tr("Άγνωστο σφάλμα.");
+    }
+    // A failed backup is said; the landlord decides whether to leave without one.
+    if (!failure.isEmpty() &&
+        !m_dialogs.ask_yes_no(this, QStringLiteral("Backup"),
+                              tr("Το αυτόματο backup κατά την έξοδο δεν έγινε:") + "\n" +
+                                  failure + "\n\n" +
+                                  tr("Να κλείσει η εφαρμογή χωρίς backup;"))) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
     event->accept();
 }
 

@@ -10,6 +10,7 @@
 #include "core/files/backup.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/files/files.h"
 #include "database/db.h"
 #include "database/settings.h"
 
@@ -110,12 +111,26 @@ void take_language_if_readable() {
 
 } // namespace
 
+namespace {
+
+// Said once after the start that took others' rights on the data folder away.
+QString& data_folder_notice() {
+    static QString notice;
+    return notice;
+}
+
+} // namespace
+
 QString prepare_data_store() {
     try {
+        core::create_files_for_owner_only();
         core::database_file();
         core::ensure_user_folders();
+        if (core::restrict_data_folder_to_owner(core::get_casovelone_folder()) > 0)
+            data_folder_notice() = QDir::toNativeSeparators(core::get_casovelone_folder());
         core::remove_unfinished_copies();
         core::remove_unfinished_archive_work();
+        core::remove_left_files();
         core::create_database();
         return QString();
     } catch (const std::exception& error) {
@@ -141,6 +156,11 @@ int run_application(int argc, char** argv) {
     app.set_dialogs(&dialogs);
 
     install_table_behaviours(app);
+    const QString refusal = core::data_folder_refusal();
+    if (!refusal.isEmpty()) {
+        dialogs.error(nullptr, "CasovelOne", refusal);
+        return 1;
+    }
     const QString failure = prepare_data_store();
     if (!failure.isEmpty()) {
         dialogs.error(nullptr, "CasovelOne", failure);
@@ -152,6 +172,12 @@ int run_application(int argc, char** argv) {
         // Locked again a moment after start-up: Greek, as without the setting.
     }
     core::install_widget_hooks();
+    if (!data_folder_notice().isEmpty())
+        dialogs.information(nullptr, "CasovelOne",
+                            core::tr_text("Ο φάκελος δεδομένων ήταν προσβάσιμος από άλλους "
+                                          "χρήστες του υπολογιστή· τώρα έχεις πρόσβαση μόνο "
+                                          "εσύ:") +
+                                "\n" + data_folder_notice());
 
     apply_theme(app);
     MainWindow window(dialogs);

@@ -92,6 +92,37 @@ QString choose_data_folder(const QString& executable_folder) {
     return user_data_folder();
 }
 
+QString data_folder_refusal() {
+    if (!root_override().isEmpty())
+        return QString();
+    const QString executable_folder =
+        QCoreApplication::instance()
+            ? QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath()
+            : QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+    if (choose_data_folder(executable_folder) != user_data_folder())
+        return QString();
+    return relative_home_refusal();
+}
+
+QString relative_home_refusal() {
+#ifdef Q_OS_UNIX
+    for (const char* variable : {"XDG_DATA_HOME", "HOME"}) {
+        if (!qEnvironmentVariableIsSet(variable))
+            continue;
+        const QString value = qEnvironmentVariable(variable);
+        // An empty XDG_DATA_HOME means the default under HOME.
+        if (value.isEmpty() && QLatin1String(variable) == QLatin1String("XDG_DATA_HOME"))
+            continue;
+        if (!QDir::isAbsolutePath(value))
+            return tr_text("Η μεταβλητή %1 δεν είναι απόλυτη διαδρομή (\"%2\"). Τα δεδομένα θα "
+                           "γράφονταν κάτω από τον φάκελο από τον οποίο ξεκίνησε το πρόγραμμα· "
+                           "όρισέ τη με πλήρη διαδρομή και ξεκίνα ξανά.")
+                .arg(QString::fromLatin1(variable), value);
+    }
+#endif
+    return QString();
+}
+
 QString get_app_root() {
     if (!root_override().isEmpty())
         return root_override();

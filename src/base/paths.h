@@ -39,6 +39,13 @@ void set_app_root(const QString& folder);
 QString choose_data_folder(const QString& executable_folder);
 QString user_data_folder();
 
+// Empty when the data folder can be used; otherwise why not, for the user: it is the user's
+// application data folder and HOME, or XDG_DATA_HOME when set, is not an absolute path (the
+// data would land under whatever folder the program was started from).
+QString data_folder_refusal();
+// The second half of the above: why HOME or XDG_DATA_HOME cannot name the user's folder.
+QString relative_home_refusal();
+
 // Each returns the folder's absolute path after creating it (and its parents) if missing;
 // throws FolderError when the folder cannot be created.
 QString get_casovelone_folder();

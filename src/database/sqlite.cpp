@@ -1,5 +1,7 @@
 #include "database/sqlite.h"
 
+#include "core/locale/library_errors.h"
+
 #include <sqlite3.h>
 
 namespace core {
@@ -9,6 +11,10 @@ DbError::DbError(const std::string& message, int code) : std::runtime_error(mess
 
 bool DbError::is_constraint() const {
     return (m_code & 0xff) == SQLITE_CONSTRAINT;
+}
+
+QString DbError::message() const {
+    return explained_sqlite_error(m_code, QString::fromStdString(what()));
 }
 
 bool DbError::is_busy() const {

@@ -25,7 +25,9 @@ public:
     bool is_constraint() const;
     // The file is locked by another connection or program beyond the busy timeout.
     bool is_busy() const;
-    QString message() const { return QString::fromStdString(what()); }
+    // The database's own message after a sentence in the interface language where its code
+    // has one ("The disk is full…" before "database or disk is full"; core/library_errors.h).
+    QString message() const;
 
 private:
     int m_code;

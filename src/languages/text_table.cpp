@@ -935,6 +935,58 @@ const TextRow EXACT_ROWS[] = {
     {"Το ποσό πρέπει να είναι θετικός αριθμός.", "The amount must be a positive number."},
     // Texts of documents and export.
     // Texts of backups and restore.
+    {"Ο φάκελος δεδομένων ήταν προσβάσιμος από άλλους χρήστες του υπολογιστή· τώρα έχεις "
+     "πρόσβαση μόνο εσύ:",
+     "The data folder could be reached by other users of this computer; now only you can reach "
+     "it:"},
+    {"Η μεταβλητή %1 δεν είναι απόλυτη διαδρομή (\"%2\"). Τα δεδομένα θα γράφονταν κάτω από "
+     "τον φάκελο από τον οποίο ξεκίνησε το πρόγραμμα· όρισέ τη με πλήρη διαδρομή και ξεκίνα "
+     "ξανά.",
+     "The variable %1 is not an absolute path (\"%2\"). The data would be written under the "
+     "folder the program was started from; set it to a full path and start again."},
+    {"Το αυτόματο backup κατά την έξοδο δεν έγινε:", "The automatic backup at exit was not made:"},
+    {"Να κλείσει η εφαρμογή χωρίς backup;", "Close the application without a backup?"},
+    {"Πίνακας (table)", "Database table"},
+    {"Στήλη (column)", "Database column"},
+    {"Η εγγραφή %1 του πίνακα %2 δεν ταιριάζει στη μορφή του προγράμματος:",
+     "Record %1 of the table %2 does not fit the program's layout:"},
+    {"Το όνομα είναι μεγαλύτερο από %1 bytes.", "The name is longer than %1 bytes."},
+    {"Ένα μέρος του ονόματος είναι μεγαλύτερο από %1 bytes.",
+     "A part of the name is longer than %1 bytes."},
+    {"Το όνομα έχει περισσότερους από %1 φακέλους.", "The name has more than %1 folders."},
+    {"Το στοιχείο %1 δεν μπορεί να επανέλθει:", "The item %1 cannot be restored:"},
+    {"Αρχεία με όνομα που δεν επαναφέρεται σε κάθε σύστημα μπήκαν στο αντίγραφο με ασφαλές "
+     "όνομα (οι εγγραφές δείχνουν το νέο):",
+     "Files whose names do not restore on every system went into the backup under safe names "
+     "(the records point at the new ones):"},
+    {"Συντομεύσεις (σύνδεσμοι) και ειδικά αρχεία δεν μπήκαν στο αντίγραφο:",
+     "Shortcuts (links) and special files were left out of the backup:"},
+    {"Ο δίσκος είναι γεμάτος· ελευθέρωσε χώρο και δοκίμασε ξανά.",
+     "The disk is full; free some space and try again."},
+    {"Η βάση δεδομένων χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα· δοκίμασε ξανά σε "
+     "λίγο.",
+     "The database is in use by another program right now; try again in a moment."},
+    {"Το αρχείο ή ο φάκελός του δεν επιτρέπει εγγραφή.",
+     "The file or its folder cannot be written to."},
+    {"Δεν υπάρχει άδεια πρόσβασης στο αρχείο.", "There is no permission to access the file."},
+    {"Το αρχείο δεν ανοίγει: λείπει, ή ο φάκελός του δεν επιτρέπει πρόσβαση.",
+     "The file does not open: it is missing, or its folder does not allow access."},
+    {"Σφάλμα ανάγνωσης ή εγγραφής στον δίσκο (ίσως είναι γεμάτος ή αποσυνδέθηκε).",
+     "A read or write error on the disk (it may be full or disconnected)."},
+    {"Το αρχείο είναι κατεστραμμένο ή δεν είναι βάση δεδομένων.",
+     "The file is damaged or is not a database."},
+    {"Δεν υπάρχει αρκετή μνήμη.", "There is not enough memory."},
+    {"Μια τιμή είναι πολύ μεγάλη για τη βάση δεδομένων.", "A value is too large for the database."},
+    {"Το σύστημα αρχείων δεν δέχεται τόσο μεγάλα αρχεία.",
+     "The file system does not take files this large."},
+    {"Το αρχείο δεν είναι αρχείο ZIP.", "The file is not a ZIP archive."},
+    {"Το αρχείο ZIP είναι κατεστραμμένο ή ελλιπές.", "The ZIP archive is damaged or incomplete."},
+    {"Το αρχείο δεν υπάρχει.", "The file does not exist."},
+    {"Σφάλμα ανάγνωσης από τον δίσκο.", "A read error on the disk."},
+    {"Σφάλμα εγγραφής στον δίσκο (ίσως είναι γεμάτος).", "A write error on the disk (it may be full)."},
+    {"Ο φάκελος δεν επιτρέπει εγγραφή.", "The folder cannot be written to."},
+    {"Το αρχείο ZIP είναι συμπιεσμένο ή κρυπτογραφημένο με τρόπο που δεν διαβάζεται.",
+     "The ZIP archive is compressed or encrypted in a way that cannot be read."},
     // Texts of import.
     {"Δεν υπάρχει αρκετή μνήμη για να διαβαστεί αυτό το αρχείο.",
      "There is not enough memory to read this file."},

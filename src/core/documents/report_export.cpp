@@ -440,7 +440,7 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
                          QStringLiteral(".pdf");
     const QString wanted = QDir(folder).filePath(name);
     QFile file;
-    if (open_new_numbered_file(file, wanted) == 0)
+    if (open_reserved_numbered_file(file, wanted) == 0)
         throw ReportExportError(QDir::toNativeSeparators(wanted) + QStringLiteral("\n") +
                                 file.errorString());
     file.close();
@@ -803,7 +803,7 @@ QString reserve_report_file(const QString& folder, const QString& title, const Q
     const QString wanted = QDir(folder).filePath(name);
     make_folder_of(wanted);
     QFile file;
-    if (open_new_numbered_file(file, wanted) == 0)
+    if (open_reserved_numbered_file(file, wanted) == 0)
         throw ReportExportError(QDir::toNativeSeparators(wanted) + QStringLiteral("\n") +
                                 file.errorString());
     file.close();

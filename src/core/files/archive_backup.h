@@ -31,8 +31,12 @@ const QStringList& archived_folders();
 
 // Writes a full backup into `folder` ("Backups" when empty) as
 // CasovelOne_backup_YYYYMMDD_HHMMSS.zip ("-2", "-3", ... when taken), then records
-// `last_backup`. Returns the archive's path.
-QString create_full_backup(const QString& folder = QString(), TaskProgress* progress = nullptr);
+// `last_backup`. Returns the archive's path. Every name in it is one its restore takes: a
+// file whose name is outside the rule of core/files.h goes in under a safe name with the
+// records in the archive pointing at it; links and special files are left out. `notes`,
+// when given, receives a paragraph for the user about each, in the current language.
+QString create_full_backup(const QString& folder = QString(), TaskProgress* progress = nullptr,
+                           QStringList* notes = nullptr);
 
 struct ArchiveRestoreResult {
     // The archive of the database and folders as they were just before the restore.
@@ -61,12 +65,18 @@ ArchiveRestoreResult restore_full_backup(const QString& archive,
 bool is_full_backup_file(const QString& path);
 
 // Removes what an archive operation that was cut off left behind (staging folders, unfinished
-// archives); called at start-up. Returns how many went.
+// archives); called at start-up. A restore that was cut off in its last step, after the live
+// folders began to change, is first finished from its journal, or undone when it cannot be
+// finished: the data folder is then either as before the restore or fully restored. Returns
+// how many staging folders and unfinished archives went.
 int remove_unfinished_archive_work();
 
 // For tests: the `n`-th write of the archive operations that follow fails (1 = the first,
 // 0 = none), and the free disk space is taken as `bytes` instead of the real one.
 void fail_archive_write_at(int n);
 void set_archive_free_space(std::optional<qint64> bytes);
+// For tests run in a child process: the process kills itself (SIGKILL) before the `n`-th
+// write of the archive operations that follow (0 = never).
+void kill_at_archive_write(int n);
 
 } // namespace core

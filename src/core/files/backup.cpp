@@ -4,6 +4,7 @@
 #include "core/files/files.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/locale/library_errors.h"
 #include "database/db.h"
 #include "database/settings.h"
 
@@ -44,6 +45,8 @@ public:
     SqliteFailure(const QString& reason, int code)
         : BackupError(reason.toStdString()), m_code(code) {}
     int code() const { return m_code; }
+    // SQLite's text after a sentence in the interface language.
+    QString explained() const { return explained_sqlite_error(m_code, message()); }
     // The storage refused: nothing is known against the file being read.
     bool is_storage() const { return is_storage_code(m_code); }
     static bool is_storage_code(int code) {
@@ -82,6 +85,15 @@ QString expand_home(const QString& folder) {
         return QDir::homePath() + folder.mid(1);
     return folder;
 }
+
+// Removes the file at `path` when it goes, unless `path` was cleared.
+struct RemoveOnExitPath {
+    QString path;
+    ~RemoveOnExitPath() {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
 
 // One raw SQLite handle, closed in every case. The backup functions work on handles, not on
 // the program's connections, so that a file can be opened read-only.
@@ -187,21 +199,35 @@ void copy_database(Handle& from, Handle& to) {
 void copy_to_new_file(const QString& source, const QString& target) {
     const QString part = target + PART_SUFFIX;
     QFile::remove(part);
+    RemoveOnExitPath cleanup{part};
+    std::optional<Handle> from;
     try {
         // The source is the program's own database.
-        Handle from(source, Handle::Existing);
+        from.emplace(source, Handle::Existing);
+    } catch (const SqliteFailure& error) {
+        fail(native(source) + "\n" + error.explained());
+    }
+    try {
         Handle to(part, Handle::New);
         // A new file needs no journal: if the copy fails, the part file is thrown away.
         to.first_text("PRAGMA journal_mode = OFF");
-        copy_database(from, to);
-    } catch (const BackupError& error) {
-        QFile::remove(part);
-        fail(QStringLiteral("%1\n%2").arg(native(source), error.message()));
+        copy_database(*from, to);
+    } catch (const SqliteFailure& error) {
+        // A lock is the source's; anything else is the copy's place (full, read-only).
+        const int code = error.code() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            fail(native(source) + "\n" + error.explained());
+        fail(tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(target) + "\n" +
+             error.explained());
     }
-    if (!QFile::rename(part, target)) {
-        QFile::remove(part);
+    from.reset();
+    // The whole copy is on the disk before it takes its name.
+    if (!sync_file(part))
         fail(tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(target));
-    }
+    if (!QFile::rename(part, target))
+        fail(tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" + native(target));
+    cleanup.path.clear();
+    sync_folder(QFileInfo(target).absolutePath());
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
@@ -311,12 +337,193 @@ QStringList remove_foreign_objects(Handle& handle) {
     return removed;
 }
 
+// Columns of `table` in a database file, in their order, generated ones included (their
+// values are read like any other).
+QStringList columns_of(Handle& handle, const QString& table) {
+    QStringList columns;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle.get(),
+                                "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 1", -1,
+                                &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            columns << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    const QString reason = handle.error();
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        throw SqliteFailure(reason, rc);
+    return columns;
+}
+
+// The tables of a database file other than SQLite's own, in name order.
+QStringList tables_of(Handle& handle) {
+    QStringList tables;
+    handle.for_each_row("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                        "'sqlite_%' ORDER BY name",
+                        1, [&](const QStringList& row) { tables << row[0]; });
+    return tables;
+}
+
+// A prepared statement of a raw handle, finalized in every case.
+class RawStatement {
+public:
+    RawStatement(Handle& handle, const QString& sql) {
+        const QByteArray text = sql.toUtf8();
+        const int rc =
+            sqlite3_prepare_v2(handle.get(), text.constData(), int(text.size()), &m_stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString reason = handle.error();
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw SqliteFailure(reason, rc);
+        }
+    }
+    ~RawStatement() { sqlite3_finalize(m_stmt); }
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    // SQLITE_ROW, SQLITE_DONE or the failure's code (the statement is reset then).
+    int step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            sqlite3_reset(m_stmt);
+        return rc;
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A row that cannot be written into the program's own layout: the restore is refused.
+class RowRefused : public BackupError {
+public:
+    using BackupError::BackupError;
+};
+
+// Rebuilds the upgraded working copy `path` from the program's own definitions: a database
+// made afresh by create_database receives, table by table, the rows of the copy in the
+// columns both have, with every value bound as it is stored, in one transaction; then it
+// takes the copy's place. Whatever the copy's tables carried beyond the program's making
+// (foreign keys, defaults, CHECK constraints, generated columns, tables and columns of
+// another program) is gone, so nothing of the chosen file's own definitions ever goes live.
+// Dropped tables and columns are added to `removed`. A row that the program's definition
+// does not take (a missing required value, a repeated key) throws RowRefused.
+void rebuild_from_program_schema(const QString& path, QStringList& removed) {
+    const QString fresh = QFileInfo(path).dir().filePath(
+        QStringLiteral("CasovelOne_rebuild_%1.db%2").arg(unique_file_suffix(), PART_SUFFIX));
+    RemoveOnExitPath cleanup{fresh};
+    {
+        const DatabaseFileSwitch use(fresh);
+        create_database();
+    }
+    {
+        Handle from(path, Handle::Read);
+        Handle to(fresh, Handle::Existing);
+        to.first_text("PRAGMA journal_mode = OFF");
+        // Rows come in the order they are stored; their references are the copy's own.
+        to.run("PRAGMA foreign_keys = OFF");
+        const QStringList own_tables = tables_of(to);
+        const QStringList their_tables = tables_of(from);
+        to.run("BEGIN");
+        for (const QString& table : own_tables)
+            to.run(QStringLiteral("DELETE FROM %1").arg(quoted_name(table)));
+        if (to.first_text("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) {
+            to.run("DELETE FROM sqlite_sequence");
+            // Keys once given are not given again: the counters of the copy come first, in
+            // their order, and the rows copied after them only raise them.
+            if (from.first_text("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) {
+                RawStatement counters(from, "SELECT name, seq FROM sqlite_sequence");
+                RawStatement keep(to, "INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)");
+                int rc = SQLITE_ROW;
+                while ((rc = counters.step()) == SQLITE_ROW) {
+                    const QString table = QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(counters.get(), 0)));
+                    if (!own_tables.contains(table))
+                        continue;
+                    sqlite3_bind_value(keep.get(), 1, sqlite3_column_value(counters.get(), 0));
+                    sqlite3_bind_value(keep.get(), 2, sqlite3_column_value(counters.get(), 1));
+                    if (keep.step() != SQLITE_DONE)
+                        throw SqliteFailure(to.error(), sqlite3_errcode(to.get()));
+                    sqlite3_reset(keep.get());
+                }
+                if (rc != SQLITE_DONE)
+                    throw SqliteFailure(from.error(), rc);
+            }
+        }
+        for (const QString& table : their_tables) {
+            if (!own_tables.contains(table)) {
+                removed << tr_text("Πίνακας (table)") + " " + table;
+                continue;
+            }
+            const QStringList own_columns = columns_of(to, table);
+            QStringList shared;
+            for (const QString& column : columns_of(from, table)) {
+                if (own_columns.contains(column))
+                    shared << column;
+                else
+                    removed << tr_text("Στήλη (column)") + " " + table + "." + column;
+            }
+            if (shared.isEmpty())
+                continue;
+            QStringList names;
+            QStringList marks;
+            for (const QString& column : shared) {
+                names << quoted_name(column);
+                marks << QStringLiteral("?");
+            }
+            const QString list = names.join(QStringLiteral(", "));
+            RawStatement read(from, QStringLiteral("SELECT %1 FROM %2").arg(list, quoted_name(table)));
+            RawStatement write(to, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoted_name(table), list, marks.join(", ")));
+            const int id_column = shared.indexOf(QStringLiteral("id"));
+            qint64 ordinal = 0;
+            int rc = SQLITE_ROW;
+            while ((rc = read.step()) == SQLITE_ROW) {
+                ++ordinal;
+                for (int column = 0; column < shared.size(); ++column)
+                    sqlite3_bind_value(write.get(), column + 1,
+                                       sqlite3_column_value(read.get(), column));
+                const int written = write.step();
+                if (written != SQLITE_DONE) {
+                    const QString reason = to.error();
+                    const QString row =
+                        id_column >= 0
+                            ? QString::fromUtf8(reinterpret_cast<const char*>(
+                                  sqlite3_column_text(read.get(), id_column)))
+                            : QString::number(ordinal);
+                    if (SqliteFailure::is_storage_code(written))
+                        throw SqliteFailure(reason, written);
+                    throw RowRefused(tr_text("Η εγγραφή %1 του πίνακα %2 δεν ταιριάζει στη "
+                                             "μορφή του προγράμματος:")
+                                         .arg(row, table)
+                                         .toStdString() +
+                                     "\n" + reason.toStdString());
+                }
+                sqlite3_reset(write.get());
+                sqlite3_clear_bindings(write.get());
+            }
+            if (rc != SQLITE_DONE)
+                throw SqliteFailure(from.error(), rc);
+        }
+        to.run("COMMIT");
+        to.first_text("PRAGMA journal_mode = DELETE");
+    }
+    if (!QFile::remove(path) || !QFile::rename(fresh, path))
+        throw SqliteFailure(tr_text("Δεν ήταν δυνατή η αποθήκευση:") + " " + native(path),
+                            SQLITE_CANTOPEN);
+    cleanup.path.clear();
+}
+
 // The working copy could not be made or brought up to date in the backups folder: a fault
 // of where it is written, not of the chosen file.
-[[noreturn]] void fail_copy(const QString& reason) {
+[[noreturn]] void fail_copy(int code, const QString& reason) {
     fail(not_restored_text() + "\n" +
          tr_text("Δεν ήταν δυνατό να γίνει αντίγραφο του αρχείου για έλεγχο στον φάκελο:") + "\n" +
-         native(get_backups_folder()) + "\n" + first_line(reason));
+         native(get_backups_folder()) + "\n" + explained_sqlite_error(code, first_line(reason)));
 }
 
 // Why the copy `path`, cleared of foreign objects and brought up to date as the program does
@@ -344,26 +551,30 @@ std::optional<QString> check_copy(const QString& path, QStringList& removed) {
             const DatabaseFileSwitch use(path);
             create_database();
         }
-        Handle handle(path, Handle::Existing);
-        // What is restored uses the rollback journal the program works with.
-        handle.first_text("PRAGMA journal_mode = DELETE");
-        const auto layout = layout_of(handle);
-        const auto& expected = program_schema().layout;
-        for (auto table = expected.begin(); table != expected.end(); ++table) {
-            const QSet<QString> have = layout.value(table.key());
-            for (const QString& column : table.value())
-                if (!have.contains(column))
-                    return QStringLiteral("%1.%2").arg(table.key(), column);
+        {
+            Handle handle(path, Handle::Existing);
+            handle.first_text("PRAGMA journal_mode = DELETE");
+            const auto layout = layout_of(handle);
+            const auto& expected = program_schema().layout;
+            for (auto table = expected.begin(); table != expected.end(); ++table) {
+                const QSet<QString> have = layout.value(table.key());
+                for (const QString& column : table.value())
+                    if (!have.contains(column))
+                        return QStringLiteral("%1.%2").arg(table.key(), column);
+            }
         }
+        rebuild_from_program_schema(path, removed);
         return std::nullopt;
+    } catch (const RowRefused& error) {
+        return error.message();
     } catch (const SqliteFailure& error) {
         if (error.is_storage())
-            fail_copy(error.message());
+            fail_copy(error.code(), error.message());
         return first_line(error.message());
     } catch (const DbError& error) {
         if (SqliteFailure::is_storage_code(error.code()))
-            fail_copy(error.message());
-        return first_line(error.message());
+            fail_copy(error.code(), QString::fromUtf8(error.what()));
+        return first_line(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
         return first_line(QString::fromUtf8(error.what()));
     }
@@ -389,7 +600,7 @@ std::optional<QString> copy_and_check(const QString& source, const QString& copy
         const int code = error.code() & 0xff;
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
             return first_line(error.message());
-        fail_copy(error.message());
+        fail_copy(error.code(), error.message());
     }
     from.reset();
     return check_copy(copy, removed);
@@ -482,10 +693,13 @@ QString restore_backup(const QString& source, QStringList* removed_objects) {
         Handle from(copy.path, Handle::Read);
         Handle to(database, Handle::New);
         copy_database(from, to);
-    } catch (const BackupError& error) {
+    } catch (const SqliteFailure& error) {
         if (!had_database)
             QFile::remove(database);
-        fail(not_restored_text() + "\n" + error.message());
+        // The restore did not happen: no copy says it did.
+        if (!safety.isEmpty())
+            QFile::remove(safety);
+        fail(not_restored_text() + "\n" + error.explained());
     }
     if (removed_objects)
         *removed_objects = removed;

@@ -12,18 +12,6 @@
 namespace ui {
 namespace {
 
-// The name split as Python's os.path.splitext does: leading dots belong to the stem, the
-// extension runs from the last dot.
-std::pair<QString, QString> split_extension(const QString& name) {
-    int first = 0;
-    while (first < name.size() && name.at(first) == '.')
-        ++first;
-    const int dot = name.lastIndexOf('.');
-    if (dot < 0 || first >= dot)
-        return {name, QString()};
-    return {name.left(dot), name.mid(dot)};
-}
-
 [[noreturn]] void copy_failed(const QString& message, const QString& path) {
     throw std::runtime_error(
         QStringLiteral("%1: '%2'").arg(message, QDir::toNativeSeparators(path)).toStdString());
@@ -42,9 +30,7 @@ QString attachment_file_name(const QString& path) {
 }
 
 QString attachment_safe_stem(const QString& source_path) {
-    const QString safe =
-        core::safe_file_stem(split_extension(attachment_file_name(source_path)).first);
-    return safe.isEmpty() ? QStringLiteral("contract") : safe;
+    return core::stored_copy_stem(source_path, QStringLiteral("contract"));
 }
 
 QString create_attachment_copy(const QString& source_path) {
@@ -57,13 +43,13 @@ QString create_attachment_copy(const QString& source_path) {
         copy_failed(QStringLiteral("Not a regular file"), source_path);
 
     const QString folder = core::data_subfolder(CONTRACT_FILES_FOLDER);
-    const QString extension = split_extension(attachment_file_name(source_path)).second.toLower();
-    const QString name =
-        attachment_safe_stem(source_path) + "_" + core::unique_file_suffix() + extension;
+    const QString name = core::stored_copy_name(source_path, QString(), QStringLiteral("contract"),
+                                                core::unique_file_suffix());
     const QString failure = core::copy_keeping_times(source_path, QDir(folder).filePath(name));
     if (!failure.isEmpty())
         copy_failed(failure, source_path);
-    return QDir::toNativeSeparators(QString(CONTRACT_FILES_FOLDER) + "/" + name);
+    // Stored with "/" on every platform, so that a backup restores it anywhere.
+    return core::stored_path(CONTRACT_FILES_FOLDER, name);
 }
 
 QString get_absolute_attachment_path(const QString& saved_path) {

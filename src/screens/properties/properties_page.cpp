@@ -76,17 +76,7 @@ QString properties_files_folder() {
 }
 
 QString property_copy_name(const QString& file_name, const QString& prefix, const QString& unique) {
-    QString name = file_name;
-    QString extension;
-    const qsizetype dot = file_name.lastIndexOf('.');
-    if (dot > 0) {
-        name = file_name.left(dot);
-        extension = file_name.mid(dot).toLower();
-    }
-    QString safe = core::safe_file_stem(name);
-    if (safe.isEmpty())
-        safe = prefix;
-    return prefix + "_" + safe + "_" + unique + extension;
+    return core::stored_copy_name(file_name, prefix, prefix, unique);
 }
 
 QString create_property_file_copy(const QString& source, const QString& prefix) {
@@ -106,7 +96,7 @@ QString create_property_file_copy(const QString& source, const QString& prefix) 
     } while (QFileInfo::exists(target));
     if (!core::copy_keeping_times(source, target).isEmpty())
         throw FileCopyError(source);
-    return QString(FILES_FOLDER) + "/" + QFileInfo(target).fileName();
+    return core::stored_path(FILES_FOLDER, QFileInfo(target).fileName());
 }
 
 void delete_property_file(const QString& stored_path) {
