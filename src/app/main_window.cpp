@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include "core/backup_keeping.h"
+
+#include <memory>
+
 #include "app/application.h"
 #include "app/desktop.h"
 #include "app/dialogs.h"
@@ -474,13 +478,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             if (settings.value("auto_backup") == "1") {
                 if (settings.value("auto_backup_files") == "1") {
                     const QString folder = core::get_backups_folder();
+                    const auto target = std::make_shared<QString>();
                     run_with_progress(m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
                                       tr("Δημιουργία πλήρους αντιγράφου…"),
-                                      [folder](core::TaskProgress& progress) {
-                                          core::create_full_backup(folder, &progress);
+                                      [folder, target](core::TaskProgress& progress) {
+                                          *target = core::create_full_backup(folder, &progress);
                                       });
+                    if (!target->isEmpty())
+                        core::finish_backup(*target);
                 } else
-                    core::create_backup(core::get_backups_folder());
+                    core::finish_backup(core::create_backup(core::get_backups_folder()));
             }
         } catch (...) {
             // A failed automatic backup never keeps the landlord from leaving.
