@@ -210,7 +210,13 @@ TEST_F(PersonalDataTest, AnonymisationKeepsEveryFigureAndLeavesNoPersonalText) {
     run("INSERT INTO payments (contract_id, payment_date, amount, payment_month) "
         "VALUES (?, '05/01/2018', 100, '01/2018')",
         {spare});
+    const qint64 spare_payment = run("INSERT INTO payments (contract_id, payment_date, amount, "
+                                     "payment_month, notes) VALUES (?, '06/01/2018', 1, "
+                                     "'01/2018', 'ΣΗΜΕΙΩΣΗ-ΠΛΗΡΩΜΗΣ')",
+                                     {spare});
+    ASSERT_TRUE(move_to_bin(BinKind::Payment, spare_payment));
     ASSERT_TRUE(move_to_bin(BinKind::Contract, spare));
+    ASSERT_EQ(bin_items().size(), 2);
     const QList<qint64> contracts = {old_lease, current_lease};
     const QStringList before = amounts(contracts);
 

@@ -470,6 +470,12 @@ void MainWindow::on_close() {
     close();
 }
 
+void MainWindow::warn_of_missing_copy(const core::BackupCopies& copies) {
+    // The backup itself is there; the landlord learns that its second copy is not.
+    if (!copies.missing.isEmpty())
+        m_dialogs.warning(this, QStringLiteral("Backup"), copies.missing);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
         m_closed = true;
@@ -485,9 +491,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                                           *target = core::create_full_backup(folder, &progress);
                                       });
                     if (!target->isEmpty())
-                        core::finish_backup(*target);
-                } else
-                    core::finish_backup(core::create_backup(core::get_backups_folder()));
+                        warn_of_missing_copy(core::finish_backup(*target));
+                } else {
+                    warn_of_missing_copy(
+                        core::finish_backup(core::create_backup(core::get_backups_folder())));
+                }
             }
         } catch (...) {
             // A failed automatic backup never keeps the landlord from leaving.

@@ -812,23 +812,46 @@ int empty_bin_items_of_tenant(qint64 tenant_id) {
     Connection connection = get_connection();
     erase_freed_content(connection);
     settle(connection);
-    QSet<qint64> items;
+    struct Held {
+        qint64 item;
+        Row row;
+    };
+    QVector<Held> held;
     {
         Statement rows(connection, "SELECT r.item_id, r.table_name, r.row_id, r.row_data "
                                    "FROM bin_records r JOIN bin_items i ON i.id = r.item_id "
-                                   "WHERE i.state = ? AND r.table_name IN ('tenants', "
-                                   "'contracts')");
+                                   "WHERE i.state = ?");
         rows.bind(1, HELD);
         while (rows.step()) {
             Row row;
             row.table = rows.text(1);
             row.rowid = rows.integer(2);
             row.values = decode(rows.text(3));
-            if ((row.table == QStringLiteral("tenants") && row.rowid == tenant_id) ||
-                (row.table == QStringLiteral("contracts") &&
-                 row.value(QStringLiteral("tenant_id")).toLongLong() == tenant_id))
-                items.insert(rows.integer(0));
+            held.append({rows.integer(0), row});
         }
+    }
+    // The tenant's leases, live or in the bin: every row naming one of them is theirs too.
+    QSet<qint64> leases;
+    {
+        Statement rows(connection, "SELECT id FROM contracts WHERE tenant_id = ?");
+        rows.bind(1, tenant_id);
+        while (rows.step())
+            leases.insert(rows.integer(0));
+    }
+    for (const Held& entry : held)
+        if (entry.row.table == QStringLiteral("contracts") &&
+            entry.row.value(QStringLiteral("tenant_id")).toLongLong() == tenant_id)
+            leases.insert(entry.row.rowid);
+    QSet<qint64> items;
+    for (const Held& entry : held) {
+        const Row& row = entry.row;
+        const QVariant tenant = row.value(QStringLiteral("tenant_id"));
+        const QVariant lease = row.value(QStringLiteral("contract_id"));
+        if ((row.table == QStringLiteral("tenants") && row.rowid == tenant_id) ||
+            (row.table == QStringLiteral("contracts") && leases.contains(row.rowid)) ||
+            (tenant.isValid() && tenant.toLongLong() == tenant_id) ||
+            (lease.isValid() && leases.contains(lease.toLongLong())))
+            items.insert(entry.item);
     }
     return purge(connection, QVector<qint64>(items.begin(), items.end()));
 }
