@@ -9,6 +9,7 @@
 #include "core/dashboard_data.h"
 #include "core/paths.h"
 #include "core/reports.h"
+#include "core/tax_year.h"
 #include "database/db.h"
 
 #include <QDir>
@@ -79,6 +80,21 @@ QStringList state() {
     return lines;
 }
 
+// The tax year's totals, as the tax year page shows them.
+QString tax_year_line(int year) {
+    const TaxYearTotals t = build_tax_year(year).totals;
+    return QStringLiteral("tax %1 %2 %3 %4 %5 %6 %7 %8 %9")
+        .arg(year)
+        .arg(t.rent_due_cents)
+        .arg(t.duty_cents)
+        .arg(t.received_cents)
+        .arg(t.uncollected_cents)
+        .arg(t.expenses_cents)
+        .arg(t.prefilled_cents)
+        .arg(t.differing)
+        .arg(t.vacant_spans);
+}
+
 // The dashboard's and every report's figures over the whole history.
 QStringList figures() {
     QStringList lines;
@@ -112,6 +128,8 @@ QStringList figures() {
             lines << cells.join("|");
         }
     }
+    lines << tax_year_line(2025);
+    lines << tax_year_line(2026);
     return lines;
 }
 

@@ -13,6 +13,7 @@
 #include "core/personal_data.h"
 #include "core/reports.h"
 #include "core/statement.h"
+#include "core/tax_year.h"
 #include "core/zip_entries.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -68,6 +69,21 @@ QMap<QString, QByteArray> unzip(const QString& path) {
     return entries;
 }
 
+// The tax year's totals, as the tax year page shows them.
+QString tax_year_line(int year) {
+    const TaxYearTotals t = build_tax_year(year).totals;
+    return QStringLiteral("tax %1 %2 %3 %4 %5 %6 %7 %8 %9")
+        .arg(year)
+        .arg(t.rent_due_cents)
+        .arg(t.duty_cents)
+        .arg(t.received_cents)
+        .arg(t.uncollected_cents)
+        .arg(t.expenses_cents)
+        .arg(t.prefilled_cents)
+        .arg(t.differing)
+        .arg(t.vacant_spans);
+}
+
 // Every amount the dashboard, the reports and the statements show, without names.
 QStringList amounts(const QList<qint64>& contracts) {
     QStringList lines;
@@ -105,6 +121,8 @@ QStringList amounts(const QList<qint64>& contracts) {
                      .arg(statement.balance_cents)
                      .arg(statement.months.size());
     }
+    lines << tax_year_line(2019);
+    lines << tax_year_line(2026);
     return lines;
 }
 
