@@ -4,6 +4,7 @@
 
 #include "support/temp_data.h"
 
+#include "core/archive_backup.h"
 #include "core/bin.h"
 #include "core/clock.h"
 #include "core/dashboard_data.h"
@@ -16,6 +17,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace core;
 using testing_support::DatabaseTest;
@@ -381,6 +383,32 @@ TEST_F(BinTest, ItemsOlderThanTheKeepingPeriodAreEmptied) {
         "VALUES ('bin_keep_days', '30')");
     EXPECT_EQ(bin_keep_days(), 30);
     EXPECT_EQ(empty_bin_older_than(bin_keep_days()), 1);
+}
+
+// The bin's files are part of a full backup: restored into an empty folder, the item still
+// comes back whole with its files.
+TEST_F(BinTest, AFullBackupCarriesTheBinWithItsFiles) {
+    const QStringList whole = state();
+    const qint64 item = *move_to_bin(BinKind::Tenant, p.tenant);
+    QTemporaryDir keep;
+    const QString archive = QDir(keep.path()).filePath("full.zip");
+    ASSERT_TRUE(QFile::copy(create_full_backup(), archive));
+
+    DatabaseTest::SetUp(); // an empty data folder
+    restore_full_backup(archive);
+    ASSERT_EQ(bin_items().size(), 1);
+    EXPECT_EQ(bin_items().first().id, item);
+    restore_from_bin(item);
+    // The backup recorded its time among the settings and the restore left its safety copy
+    // among the backups; everything else is as it was.
+    const auto records = [](QStringList lines) {
+        lines.removeIf([](const QString& line) {
+            return line.startsWith("app_settings|") || line.startsWith("file|Backups/");
+        });
+        return lines.join('\n').toStdString();
+    };
+    EXPECT_EQ(records(state()), records(whole));
+    EXPECT_TRUE(QFileInfo::exists(resolve_data_path(p.lease_file)));
 }
 
 // ---- A process killed in the middle --------------------------------------------------
