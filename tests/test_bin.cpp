@@ -425,7 +425,8 @@ bool run_killed(const QStringList& arguments) {
     child.start(child_program(), arguments);
     if (!child.waitForFinished(60000))
         return false;
-    return child.exitStatus() == QProcess::CrashExit;
+    // A signal on Unix; the child's own exit code 9 where it terminates itself (Windows).
+    return child.exitStatus() == QProcess::CrashExit || child.exitCode() == 9;
 }
 
 } // namespace
