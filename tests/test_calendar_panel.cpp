@@ -257,7 +257,9 @@ private slots:
         QCOMPARE(remove->property("payment_id").toLongLong(), first);
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(m_harness->dialogs.last()->title, QString("Διαγραφή πληρωμής"));
-        QCOMPARE(m_harness->dialogs.last_text(), QString("Θέλεις να διαγράψεις αυτή την πληρωμή;"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Θέλεις να διαγράψεις αυτή την πληρωμή;\n\n"
+                         "Θα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος)."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM payments WHERE id = ?", {first}).toInt(), 0);
         QCOMPARE(payment_count(), 1);
         QVERIFY(!window || !window->isVisible());

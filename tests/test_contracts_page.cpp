@@ -2,6 +2,8 @@
 // against the stored charge, the choice lists, deleting, and the check made at opening.
 #include "contracts_fixture.h"
 
+#include "core/records/bin.h"
+
 #include "app/table_behaviour.h"
 #include "app/theme.h"
 #include "database/rent.h"
@@ -509,7 +511,10 @@ private slots:
         f->click("delete_button");
         QCOMPARE(f->dialogs.shown.size(), 1); // the question only
         QCOMPARE(f->dialogs.shown.first().title, QString("Διαγραφή"));
-        QCOMPARE(f->dialogs.shown.first().text, QString("Θέλεις να διαγράψεις το συμφωνητικό;"));
+        QCOMPARE(f->dialogs.shown.first().text,
+                 QString("Θέλεις να διαγράψεις το συμφωνητικό;\n\n"
+                         "Μαζί φεύγουν: 1 περίοδος μισθώματος, 2 συνημμένα.\n\n"
+                         "Θα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος)."));
         QCOMPARE(f->count("SELECT COUNT(*) FROM contracts"), 0);
         QCOMPARE(f->count("SELECT COUNT(*) FROM contract_rent_periods"), 0);
         QCOMPARE(f->count("SELECT COUNT(*) FROM contract_files"), 0);
@@ -518,7 +523,8 @@ private slots:
         QCOMPARE(f->table()->row_count(), 0);
     }
 
-    void deleting_a_contract_with_payments_is_refused_and_removes_nothing() {
+    // A lease entered wrongly goes with its payments after one question that names them.
+    void deleting_a_contract_with_payments_asks_once_and_takes_them_into_the_bin() {
         f->fill_valid();
         f->kind()->set_current_value("scheduled");
         f->add_years({"850"});
@@ -529,17 +535,30 @@ private slots:
                                  "payment_month) VALUES (?, '05/03/2024', 850, '03/2024')",
                                  {id});
         f->load(id);
+        f->dialogs.shown.clear();
         f->dialogs.answers.enqueue(true);
         f->click("delete_button");
-        QCOMPARE(f->dialogs.last_kind(), QString("error"));
-        QCOMPARE(f->dialogs.last()->title, QString("Δεν διαγράφηκε"));
+        QCOMPARE(f->dialogs.shown.size(), 1);
+        QCOMPARE(f->dialogs.last_kind(), QString("question"));
         QCOMPARE(f->dialogs.last_text(),
-                 QString("Υπάρχουν πληρωμές συνδεδεμένες με αυτό το συμφωνητικό."));
+                 QString("Θέλεις να διαγράψεις το συμφωνητικό;\n\n"
+                         "Μαζί φεύγουν: 1 πληρωμή, 1 περίοδος μισθώματος, 1 συνημμένο.\n\n"
+                         "Θα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος)."));
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contracts"), 0);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM payments"), 0);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contract_rent_periods"), 0);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM contract_files"), 0);
+        QVERIFY(f->attachment_folder_files().isEmpty());
+        QVERIFY(!f->form()->selected_id());
+
+        const QVector<core::BinItem> items = core::bin_items();
+        QCOMPARE(items.size(), 1);
+        core::restore_from_bin(items.first().id);
         QCOMPARE(f->count("SELECT COUNT(*) FROM contracts"), 1);
+        QCOMPARE(f->count("SELECT COUNT(*) FROM payments"), 1);
         QCOMPARE(f->count("SELECT COUNT(*) FROM contract_rent_periods"), 1);
         QCOMPARE(f->count("SELECT COUNT(*) FROM contract_files"), 1);
         QCOMPARE(f->attachment_folder_files().size(), 1);
-        QCOMPARE(f->form()->selected_id(), std::optional<qint64>(id));
     }
 
     void english_shows_program_texts_translated_and_user_data_as_stored() {

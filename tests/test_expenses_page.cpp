@@ -306,7 +306,9 @@ private slots:
         m_harness->click("delete_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("question"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Επιβεβαίωση διαγραφής"));
-        QCOMPARE(m_harness->dialogs.last_text(), QString("Θέλεις να διαγράψεις αυτό το έξοδο;"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Θέλεις να διαγράψεις αυτό το έξοδο;\n\n"
+                         "Θα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος)."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM expenses").toInt(), 2);
 
         m_harness->dialogs.answers.enqueue(true);

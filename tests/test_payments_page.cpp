@@ -512,9 +512,10 @@ private slots:
         m_harness->dialogs.answers.enqueue(false);
         m_harness->click("delete_button");
         QCOMPARE(m_harness->dialogs.last()->title, QString("Επιβεβαίωση διαγραφής"));
-        QCOMPARE(m_harness->dialogs.last_text(), QString("Θέλεις να διαγράψεις την πληρωμή #%1;\n\n"
-                                                         "Η ενέργεια δεν μπορεί να αναιρεθεί.")
-                                                     .arg(id));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Θέλεις να διαγράψεις την πληρωμή #%1;\n\n"
+                         "Θα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος).")
+                     .arg(id));
         QCOMPARE(scalar("SELECT COUNT(*) FROM payments").toInt(), 1);
         m_harness->dialogs.answers.enqueue(true);
         m_harness->click("delete_button");

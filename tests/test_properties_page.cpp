@@ -2,6 +2,7 @@
 
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/records/bin.h"
 #include "database/db.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
@@ -471,13 +472,9 @@ private slots:
         m_page->load_properties();
         double_click_id(id);
         m_harness->edit("code_edit")->setText("P1 typed");
-        m_harness->dialogs.answers.enqueue(true);
         m_harness->click("delete_button");
-        QCOMPARE(m_harness->dialogs.shown.at(0).kind, QString("question"));
-        QCOMPARE(m_harness->dialogs.shown.at(0).title, QString("Επιβεβαίωση διαγραφής"));
-        QCOMPARE(m_harness->dialogs.shown.at(0).text,
-                 QString("Θέλεις σίγουρα να διαγράψεις το ακίνητο «P1 typed»;\n\n"
-                         "Η ενέργεια αυτή δεν μπορεί να αναιρεθεί."));
+        // Refused before any question: a deletion that cannot happen is not asked about.
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
         QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
         QCOMPARE(m_harness->dialogs.last_text(),
@@ -498,7 +495,7 @@ private slots:
         QVERIFY(editing());
     }
 
-    void deletingAPropertyWithExpensesFailsAndKeepsItsFiles() {
+    void deletingAPropertyTakesItsExpensesAndFilesIntoTheBin() {
         const QString certificate = stored_copy("energy_e_0123456789.pdf");
         const QString photo = stored_copy("photo_e_0123456789.jpg");
         const qint64 id = insert_property("P1", certificate);
@@ -510,17 +507,27 @@ private slots:
         double_click_id(id);
         m_harness->dialogs.answers.enqueue(true);
         m_harness->click("delete_button");
-        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
-        QCOMPARE(m_harness->dialogs.last()->title, QString("Σφάλμα βάσης δεδομένων"));
-        QCOMPARE(m_harness->dialogs.last_text(),
-                 QString("Δεν ήταν δυνατή η διαγραφή:\nFOREIGN KEY constraint failed"));
+        QCOMPARE(m_harness->dialogs.shown.at(0).kind, QString("question"));
+        QCOMPARE(m_harness->dialogs.shown.at(0).title, QString("Επιβεβαίωση διαγραφής"));
+        QCOMPARE(m_harness->dialogs.shown.at(0).text,
+                 QString("Θέλεις σίγουρα να διαγράψεις το ακίνητο «P1»;\n\n"
+                         "Μαζί φεύγουν: 1 έξοδο, 2 συνημμένα.\n\n"
+                         "Θα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος)."));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το ακίνητο διαγράφηκε επιτυχώς."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM expenses").toInt(), 0);
+        QVERIFY(!stored_file_exists(certificate));
+        QVERIFY(!stored_file_exists(photo));
+        QVERIFY(!editing());
+
+        const QVector<core::BinItem> items = core::bin_items();
+        QCOMPARE(items.size(), 1);
+        core::restore_from_bin(items.first().id);
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM property_photos").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM expenses").toInt(), 1);
         QVERIFY(stored_file_exists(certificate));
         QVERIFY(stored_file_exists(photo));
-        QVERIFY(editing());
-        // The failed action left no transaction open.
-        execute("DELETE FROM expenses");
     }
 
     void deletingRemovesOnlyFilesInsideTheFolder() {

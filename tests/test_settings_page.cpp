@@ -1,5 +1,9 @@
 #include "support/page_harness.h"
 
+#include "core/files/backup_keeping.h"
+#include "core/records/bin.h"
+#include "screens/settings/bin_tab.h"
+
 #include "app/main_window.h"
 #include "core/files/archive_backup.h"
 #include "core/files/backup.h"
@@ -21,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -105,12 +110,12 @@ private slots:
                  QDir::toNativeSeparators(core::get_backups_folder()));
         QCOMPARE(m_harness->child<QLabel>("database_label")->text(),
                  "Βάση: " + QDir::toNativeSeparators(core::database_file()));
-        QCOMPARE(m_page->tabs()->count(), 6);
+        QCOMPARE(m_page->tabs()->count(), 7);
         QStringList tabs;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 7; ++i)
             tabs << m_page->tabs()->tabText(i);
         QCOMPARE(tabs, QStringList({"Γλώσσα", "Στοιχεία Ιδιοκτήτη", "Ειδοποιήσεις", "Backup",
-                                    "Τραπεζικοί Σύνδεσμοι", "Σχετικά"}));
+                                    "Τραπεζικοί Σύνδεσμοι", "Κάδος", "Σχετικά"}));
         QVERIFY(m_harness->child<QLabel>("accounts_empty")->text().startsWith("Δεν έχεις"));
         QVERIFY(m_harness->child<QLabel>("links_empty")->text().startsWith("Δεν έχεις"));
     }
@@ -453,6 +458,88 @@ private slots:
                  QFileInfo(core::get_backups_folder()).absoluteFilePath());
     }
 
+    // The second folder is chosen through the dialog service; a backup made while it is
+    // missing (the stick not plugged in) says so in a warning and is still in Backups.
+    void backupGoesToTheSecondFolderOrSaysItIsMissing() {
+        open_page();
+        const QString stick = m_harness->user_file("usb/.keep", "");
+        const QString folder = QFileInfo(stick).absolutePath();
+        m_harness->dialogs.files.enqueue({folder});
+        click("second_backup_folder_button");
+        QCOMPARE(setting("second_backup_folder"), folder);
+        QCOMPARE(edit("second_backup_folder_edit")->text(), QDir::toNativeSeparators(folder));
+
+        click("backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QVERIFY(m_harness->dialogs.last_text().contains("Αντίγραφο και στον δεύτερο φάκελο:\n" +
+                                                        QDir::toNativeSeparators(folder)));
+        QCOMPARE(QDir(folder).entryList({"CasovelOne_backup_*.db"}, QDir::Files).size(), 1);
+
+        QVERIFY(QDir(folder).removeRecursively());
+        click("backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QVERIFY(m_harness->dialogs.last_text().startsWith("Δημιουργήθηκε:\n"));
+        QVERIFY(m_harness->dialogs.last_text().contains(
+            "Ο δεύτερος φάκελος αντιγράφων δεν βρέθηκε: " + QDir::toNativeSeparators(folder)));
+        QVERIFY(!QFileInfo::exists(folder));
+
+        click("second_backup_folder_clear_button");
+        QCOMPARE(setting("second_backup_folder"), QString());
+        click("backup_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+    }
+
+    // The bin tab lists what was deleted with what went with it, restores it whole, and
+    // removes it for good only after a question.
+    void binTabRestoresAndEmptiesAfterAQuestion() {
+        execute("INSERT INTO properties (code, property_type, address) "
+                "VALUES ('Α1', 'apartment', 'Σόλωνος 1')");
+        execute("INSERT INTO tenants (full_name) VALUES ('Ζωή')");
+        execute("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                "monthly_rent) VALUES (1, 1, '01/01/2026', '31/12/2026', 500)");
+        execute("INSERT INTO payments (contract_id, payment_date, amount, payment_month) "
+                "VALUES (1, '05/01/2026', 500, '01/2026')");
+        QVERIFY(core::move_to_bin(core::BinKind::Contract, 1));
+        open_page();
+        auto* table = m_harness->child<QTableWidget>("bin_table");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QString("Συμφωνητικό"));
+        QVERIFY(table->item(0, 1)->text().contains("Α1 – Ζωή"));
+        QCOMPARE(table->item(0, 3)->text(), QString("1 πληρωμή"));
+
+        click("bin_restore_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        table->setCurrentCell(0, 1);
+        click("bin_restore_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Το στοιχείο επανήλθε ολόκληρο."));
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM payments").toInt(), 1);
+
+        QVERIFY(core::move_to_bin(core::BinKind::Payment, 1));
+        m_page->findChild<ui::BinTab*>()->load_items();
+        table->setCurrentCell(0, 1);
+        m_harness->dialogs.answers.enqueue(false);
+        click("bin_remove_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("question"));
+        QCOMPARE(table->rowCount(), 1);
+        m_harness->dialogs.answers.enqueue(true);
+        click("bin_empty_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("question"));
+        QVERIFY(m_harness->dialogs.last_text().startsWith(
+            "Να διαγραφούν οριστικά όλα τα στοιχεία του Κάδου (1);"));
+        QCOMPARE(table->rowCount(), 0);
+        QVERIFY(core::bin_items().isEmpty());
+        click("bin_empty_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Ο Κάδος είναι άδειος."));
+
+        edit("bin_keep_days_edit")->setText("0");
+        click("bin_keep_days_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        edit("bin_keep_days_edit")->setText("30");
+        click("bin_keep_days_button");
+        QCOMPARE(setting("bin_keep_days"), QString("30"));
+    }
+
     void backupFailureIsShown() {
         open_page();
         QDir(core::get_backups_folder()).removeRecursively();
@@ -480,9 +567,16 @@ private slots:
         click("restore_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("question"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Επαναφορά"));
+        // The question names the backup's time, its newest entry and what would be lost.
+        const QString made =
+            core::backup_time_from_name(QFileInfo(backup).fileName()).toString("dd/MM/yyyy HH:mm");
         QCOMPARE(m_harness->dialogs.last_text(),
-                 QString("Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;"));
+                 QString("Αντίγραφο της %1.\n\nΔεν περιέχει καμία καταχώρηση.\n\n"
+                         "1 ακίνητο καταχωρήθηκε μετά από αυτό και θα χαθεί.\n\n"
+                         "Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;")
+                     .arg(made));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 1);
+        QCOMPARE(m_saved_calls, 0);
 
         m_harness->dialogs.files.enqueue({backup});
         m_harness->dialogs.answers.enqueue(true);
@@ -490,9 +584,11 @@ private slots:
         QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
         const QString text = m_harness->dialogs.last_text();
         QVERIFY(text.startsWith("Ολοκληρώθηκε.\nBackup ασφαλείας:\n"));
-        QVERIFY(text.endsWith("\n\nΚλείσε και άνοιξε ξανά την εφαρμογή."));
+        QVERIFY(text.endsWith("\n\nΤο πρόγραμμα φορτώνει τώρα τα δεδομένα του αντιγράφου."));
         QVERIFY(text.contains("CasovelOne_before_restore_"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM properties").toInt(), 0);
+        // The shell builds its pages again from the restored file, without a restart.
+        QCOMPARE(m_saved_calls, 1);
     }
 
     void includeFilesGoesWithTheAutomaticBackup() {
@@ -589,8 +685,9 @@ private slots:
         const auto& shown = m_harness->dialogs.shown;
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown.at(0).kind, QString("question"));
-        QVERIFY(shown.at(0).text.startsWith("Θα αντικατασταθεί η τρέχουσα βάση και θα "
-                                            "επανέλθουν τα αρχεία του αντιγράφου"));
+        QVERIFY(shown.at(0).text.startsWith("Αντίγραφο της "));
+        QVERIFY(shown.at(0).text.contains("\n\nΘα αντικατασταθεί η τρέχουσα βάση και θα "
+                                          "επανέλθουν τα αρχεία του αντιγράφου"));
         QCOMPARE(shown.at(1).kind, QString("progress"));
         QCOMPARE(shown.at(2).kind, QString("information"));
         QVERIFY(shown.at(2).text.startsWith("Ολοκληρώθηκε.\nBackup ασφαλείας:\n"));
@@ -765,7 +862,7 @@ private slots:
         for (int i = 0; i < m_page->tabs()->count(); ++i)
             tabs << m_page->tabs()->tabText(i);
         QCOMPARE(tabs, QStringList({"Language", "Owner Details", "Notifications", "Backup",
-                                    "Bank Links", "About"}));
+                                    "Bank Links", "Bin", "About"}));
         QCOMPARE(m_harness->child<QPushButton>("save_button")->text(), QString("Save and apply"));
         QCOMPARE(m_harness->child<QLabel>("links_empty")->text(),
                  QString("You haven't added any links yet."));

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -179,6 +180,35 @@ private slots:
         QCOMPARE(QDir(core::get_backups_folder()).entryList(QDir::Files), expected);
         QCOMPARE(core::get_setting("last_backup", ""),
                  auto_backup == "1" ? QString("15/12/2026 18:30") : QString());
+    }
+
+    // The backup at exit is also written to the second folder; when that folder is missing
+    // the landlord is told, and the program still closes.
+    void exitSaysWhenTheSecondFolderIsMissing() {
+        core::set_setting("auto_backup", "1");
+        const QString stick = m_data->file("usb_stick");
+        QVERIFY(QDir().mkpath(stick));
+        core::set_setting("second_backup_folder", stick);
+        {
+            ui::MainWindow window(m_dialogs);
+            window.show();
+            window.close();
+        }
+        QVERIFY(m_dialogs.shown.isEmpty());
+        QCOMPARE(QDir(stick).entryList(QDir::Files).size(), 1);
+
+        QVERIFY(QDir(stick).removeRecursively());
+        {
+            ui::MainWindow window(m_dialogs);
+            window.show();
+            window.close();
+            QVERIFY(!window.isVisible());
+        }
+        QCOMPARE(m_dialogs.last_kind(), QString("warning"));
+        // The window speaks the stored language, English in this fresh file.
+        QVERIFY(m_dialogs.last_text().startsWith("The second backup folder was not found: " +
+                                                 QDir::toNativeSeparators(stick)));
+        QVERIFY(!QFileInfo::exists(stick));
     }
 
     void failedBackupIsShownAndTheLandlordChoosesToStayOrClose() {

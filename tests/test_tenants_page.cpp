@@ -3,6 +3,8 @@
 #include "app/table_behaviour.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/records/bin.h"
+#include "base/clock.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/contract_history/contract_history.h"
@@ -10,6 +12,7 @@
 #include "screens/tenants/tenants_page.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,20 +177,25 @@ private slots:
         QCOMPARE(m_harness->dialogs.last()->title, QString("Επιβεβαίωση διαγραφής"));
         QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή:\n\nΕλένη Τυπωμένη - Νέα ΑΕ"
-                         "\n\nΗ ενέργεια αυτή δεν μπορεί να αναιρεθεί."));
+                         "\n\nΘα μπει στον Κάδο, από όπου μπορεί να επανέλθει "
+                         "(Ρυθμίσεις → Κάδος)."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
 
         m_harness->edit("company_name_edit")->clear();
         m_harness->dialogs.answers.enqueue(true);
         m_harness->click("delete_button");
-        QVERIFY(m_harness->dialogs.shown.at(1).text.contains("\n\nΕλένη Τυπωμένη\n\n"));
+        QVERIFY(m_harness->dialogs.shown.at(1).text.endsWith(
+            "\n\nΕλένη Τυπωμένη" +
+            QString("\n\nΘα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος).")));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Ο ενοικιαστής διαγράφηκε επιτυχώς."));
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 0);
         QCOMPARE(table()->row_count(), 0);
         QVERIFY(!editing());
     }
 
-    void tenantWithAnyContractIsNotDeleted() {
+    // A tenant entered wrongly goes with everything that names it, after one question that
+    // says what goes, and the bin gives it all back.
+    void tenantWithAContractIsDeletedAfterOneQuestionNamingWhatGoes() {
         const qint64 id = insert_tenant("Κώστας", "");
         {
             core::Connection connection = core::get_connection();
@@ -196,18 +204,87 @@ private slots:
             connection.run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
                            "monthly_rent) VALUES (1, ?, '01/01/2019', '31/12/2019', 400)",
                            {id});
+            for (const char* month : {"01/2019", "02/2019", "03/2019"})
+                connection.run("INSERT INTO payments (contract_id, payment_date, amount, "
+                               "payment_month) VALUES (1, '05/01/2019', 400, ?)",
+                               {QString(month)});
         }
         m_page->load_tenants();
         double_click_id(id);
+        m_harness->dialogs.answers.enqueue(false);
+        m_harness->click("delete_button");
+        QCOMPARE(m_harness->dialogs.shown.size(), 1);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("question"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή:\n\nΚώστας\n\n"
+                         "Μαζί φεύγουν: 1 συμφωνητικό, 3 πληρωμές.\n\n"
+                         "Θα μπει στον Κάδο, από όπου μπορεί να επανέλθει (Ρυθμίσεις → Κάδος)."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
+
         m_harness->dialogs.answers.enqueue(true);
         m_harness->click("delete_button");
-        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
-        QCOMPARE(m_harness->dialogs.last()->title, QString("Δεν μπορεί να διαγραφεί"));
-        QCOMPARE(m_harness->dialogs.last_text(),
-                 QString("Ο ενοικιαστής χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
-                         "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
-        QVERIFY(editing());
+        QCOMPARE(m_harness->dialogs.shown.size(), 3); // the question and the success only
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Ο ενοικιαστής διαγράφηκε επιτυχώς."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM contracts").toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM payments").toInt(), 0);
+        const QVector<core::BinItem> items = core::bin_items();
+        QCOMPARE(items.size(), 1);
+        core::restore_from_bin(items.first().id);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM payments").toInt(), 3);
         QCOMPARE(scalar("SELECT COUNT(*) FROM tenants").toInt(), 1);
+    }
+
+    // The export goes through the dialog service, offered in Reports; anonymisation is
+    // offered only for a former tenant and asks first.
+    void exportAndAnonymiseAFormerTenant() {
+        core::set_now(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+        const qint64 former = insert_tenant("Παλαιός Ένοικος", "");
+        const qint64 present = insert_tenant("Τωρινός Ένοικος", "");
+        {
+            core::Connection connection = core::get_connection();
+            connection.run("INSERT INTO properties (code, property_type, address) "
+                           "VALUES ('A1', 'apartment', 'Ερμού 5')");
+            connection.run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                           "monthly_rent) VALUES (1, ?, '01/01/2019', '31/01/2019', 400)",
+                           {former});
+            connection.run("INSERT INTO payments (contract_id, payment_date, amount, "
+                           "payment_month) VALUES (1, '05/01/2019', 400, '01/2019')");
+            connection.run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                           "monthly_rent) VALUES (1, ?, '01/01/2026', '31/12/2027', 500)",
+                           {present});
+        }
+        m_page->load_tenants();
+        QVERIFY(m_harness->child<QPushButton>("export_data_button")->isHidden());
+        double_click_id(present);
+        QVERIFY(!m_harness->child<QPushButton>("export_data_button")->isHidden());
+        QVERIFY(m_harness->child<QPushButton>("anonymise_button")->isHidden());
+
+        double_click_id(former);
+        QVERIFY(!m_harness->child<QPushButton>("anonymise_button")->isHidden());
+        const QString target = m_harness->user_file("export.zip", "");
+        QFile::remove(target);
+        m_harness->dialogs.files.enqueue({target});
+        m_harness->click("export_data_button");
+        QCOMPARE(QFileInfo(m_harness->dialogs.suggested.last()).absolutePath(),
+                 QFileInfo(core::get_reports_folder()).absoluteFilePath());
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
+        QVERIFY(QFileInfo(target).size() > 0);
+
+        m_harness->dialogs.answers.enqueue(false);
+        m_harness->click("anonymise_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("question"));
+        QVERIFY(m_harness->dialogs.last_text().contains("Παλαιός Ένοικος"));
+        QCOMPARE(scalar("SELECT full_name FROM tenants WHERE id = ?", {former}).toString(),
+                 QString("Παλαιός Ένοικος"));
+        m_harness->dialogs.answers.enqueue(true);
+        m_harness->click("anonymise_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Ο ενοικιαστής ανωνυμοποιήθηκε."));
+        QCOMPARE(scalar("SELECT full_name FROM tenants WHERE id = ?", {former}).toString(),
+                 QString("Ανώνυμος μισθωτής #%1").arg(former));
+        QCOMPARE(scalar("SELECT SUM(amount) FROM payments").toDouble(), 400.0);
+        QVERIFY(!editing());
+        core::clear_now();
     }
 
     // Short columns keep what their values need at any width; long ones take the rest and
@@ -404,7 +481,7 @@ private slots:
         QCOMPARE(m_harness->dialogs.last()->title, QString("Confirm deletion"));
         QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Are you sure you want to delete the tenant:\n\nΣυμφωνητικά Μαρία\n\n"
-                         "This action cannot be undone."));
+                         "It goes into the Bin, from where it can be restored (Settings → Bin)."));
         m_harness->click("save_button");
         QCOMPARE(m_harness->dialogs.last_text(), QString("The tenant was updated successfully."));
         QCOMPARE(scalar("SELECT full_name FROM tenants").toString(), QString("Συμφωνητικά Μαρία"));

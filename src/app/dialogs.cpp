@@ -52,6 +52,10 @@ QString Dialogs::open_file_in(QWidget* parent, const QString& title, const QStri
     return open_file(parent, title, filter);
 }
 
+QString Dialogs::choose_folder(QWidget* parent, const QString& title, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }

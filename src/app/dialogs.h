@@ -28,6 +28,8 @@ public:
                                  const QString& folder);
     virtual QStringList open_files(QWidget* parent, const QString& title,
                                    const QString& filter) = 0;
+    // A folder chooser opening in `folder`; by default the desktop's own.
+    virtual QString choose_folder(QWidget* parent, const QString& title, const QString& folder);
     virtual QString save_file(QWidget* parent, const QString& title, const QString& suggested,
                               const QString& filter) = 0;
     // Opens a web address, or a file or folder with its associated application.

@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include "core/files/backup_keeping.h"
+
+#include <memory>
+
 #include "app/application.h"
 #include "app/desktop.h"
 #include "app/dialogs.h"
@@ -467,6 +471,12 @@ void MainWindow::on_close() {
     close();
 }
 
+void MainWindow::warn_of_missing_copy(const core::BackupCopies& copies) {
+    // The backup itself is there; the landlord learns that its second copy is not.
+    if (!copies.missing.isEmpty())
+        m_dialogs.warning(this, QStringLiteral("Backup"), copies.missing);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_closed) {
         event->accept();
@@ -478,13 +488,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (settings.value("auto_backup") == "1") {
             if (settings.value("auto_backup_files") == "1") {
                 const QString folder = core::get_backups_folder();
+                const auto target = std::make_shared<QString>();
                 run_with_progress(m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
                                   tr("Δημιουργία πλήρους αντιγράφου…"),
-                                  [folder](core::TaskProgress& progress) {
-                                      core::create_full_backup(folder, &progress);
+                                  [folder, target](core::TaskProgress& progress) {
+                                      *target = core::create_full_backup(folder, &progress);
                                   });
-            } else
-                core::create_backup(core::get_backups_folder());
+                if (!target->isEmpty())
+                    warn_of_missing_copy(core::finish_backup(*target));
+            } else {
+                warn_of_missing_copy(
+                    core::finish_backup(core::create_backup(core::get_backups_folder())));
+            }
         }
     } catch (const core::BackupError& error) {
         failure = error.message();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/backup_keeping.h"
 #include "screens/page.h"
 
 #include <QMainWindow>
@@ -70,6 +71,7 @@ private:
     void style_row(const MenuRow& row, bool active, bool hover);
     MenuRow* row_of(QObject* widget);
     void show_page(const QString& key);
+    void warn_of_missing_copy(const core::BackupCopies& copies);
     void read_settings();
     // Gives the logo what height the rows leave over.
     void fit_sidebar();

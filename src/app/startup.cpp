@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "core/records/bin.h"
+
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/expiry_notice.h"
@@ -132,6 +134,8 @@ QString prepare_data_store() {
         core::remove_unfinished_archive_work();
         core::remove_left_files();
         core::create_database();
+        core::settle_bin();
+        core::empty_bin_older_than(core::bin_keep_days());
         return QString();
     } catch (const std::exception& error) {
         take_language_if_readable();

@@ -358,6 +358,29 @@ void create_database() {
                     "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
                     "PRIMARY KEY (tax_year, contract_id))");
 
+    // The bin: what the pages deleted, row by row, with the files it took (core/bin.h).
+    connection.exec("CREATE TABLE IF NOT EXISTS bin_items ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "kind TEXT NOT NULL, "
+                    "record_id INTEGER NOT NULL, "
+                    "title TEXT NOT NULL DEFAULT '', "
+                    "deleted_at TEXT NOT NULL, "
+                    "state TEXT NOT NULL DEFAULT 'held')");
+    connection.exec("CREATE TABLE IF NOT EXISTS bin_records ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "item_id INTEGER NOT NULL REFERENCES bin_items(id) ON DELETE CASCADE, "
+                    "position INTEGER NOT NULL, "
+                    "table_name TEXT NOT NULL, "
+                    "row_id INTEGER NOT NULL, "
+                    "row_data TEXT NOT NULL)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_bin_records_item ON bin_records(item_id)");
+    connection.exec("CREATE TABLE IF NOT EXISTS bin_files ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "item_id INTEGER NOT NULL REFERENCES bin_items(id) ON DELETE CASCADE, "
+                    "stored_path TEXT NOT NULL, "
+                    "relative_path TEXT NOT NULL)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_bin_files_item ON bin_files(item_id)");
+
     static const std::pair<const char*, const char*> defaults[] = {
         {"language", "en"},
         {"backup_folder", ""},

@@ -48,6 +48,11 @@ QString FakeDialogs::open_file_in(QWidget* parent, const QString& title, const Q
     return open_file(parent, title, filter);
 }
 
+QString FakeDialogs::choose_folder(QWidget*, const QString&, const QString& folder) {
+    folders.append(folder);
+    return files.isEmpty() ? QString() : files.dequeue().value(0);
+}
+
 QStringList FakeDialogs::open_files(QWidget*, const QString&, const QString&) {
     return files.isEmpty() ? QStringList() : files.dequeue();
 }

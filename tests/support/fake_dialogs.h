@@ -33,6 +33,8 @@ public:
     QString open_file_in(QWidget*, const QString& title, const QString& filter,
                          const QString& folder) override;
     QStringList open_files(QWidget*, const QString& title, const QString& filter) override;
+    // Records the folder in `folders`, then answers from `files` as open_file.
+    QString choose_folder(QWidget*, const QString& title, const QString& folder) override;
     QString save_file(QWidget*, const QString& title, const QString& suggested,
                       const QString& filter) override;
     bool open_url(const QUrl& url) override;

@@ -1119,7 +1119,8 @@ ArchiveRestoreResult restore_from(const ArchiveReader& reader, const QString& ro
 } // namespace
 
 const QStringList& archived_folders() {
-    static const QStringList folders = {"contracts_files", "properties_files", "Receipts"};
+    static const QStringList folders = {"contracts_files", "properties_files", "Receipts",
+                                        "bin_files"};
     return folders;
 }
 

@@ -1,6 +1,7 @@
 #include "core/oversight/payment_calendar.h"
 
 #include "base/formats.h"
+#include "core/records/bin.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
@@ -259,11 +260,7 @@ qint64 record_calendar_payment(qint64 contract_id, const QString& month_text, do
 }
 
 bool delete_payment_by_id(qint64 payment_id) {
-    Connection connection = get_connection();
-    Transaction transaction(connection);
-    const int changed = connection.run("DELETE FROM payments WHERE id = ?", {payment_id});
-    transaction.commit();
-    return changed > 0;
+    return move_to_bin(BinKind::Payment, payment_id).has_value();
 }
 
 QString contract_start_month(qint64 contract_id) {

@@ -151,7 +151,7 @@ int commit_bulk_payments(qint64 contract_id, const QStringList& months, const QS
 qint64 record_calendar_payment(qint64 contract_id, const QString& month_text, double amount,
                                const QString& method);
 
-// Deletes one payment; true when a row was deleted.
+// Moves one payment into the bin (core/bin.h); true when it was there to move.
 bool delete_payment_by_id(qint64 payment_id);
 
 // The contract's start date as "MM/YYYY"; empty when it has none. Throws ContractDateError

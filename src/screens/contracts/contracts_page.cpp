@@ -1,5 +1,7 @@
 #include "screens/contracts/contracts_page.h"
 
+#include "screens/common/bin_delete.h"
+
 #include "app/dialogs.h"
 #include "base/formats.h"
 #include "base/paths.h"
@@ -995,38 +997,22 @@ void ContractsPage::clear_form() {
 void ContractsPage::delete_contract() {
     if (!m_selected_id)
         return;
-    if (!m_dialogs.ask_yes_no(this, tr("Διαγραφή"), tr("Θέλεις να διαγράψεις το συμφωνητικό;")))
+    const BinDeletion deletion =
+        delete_into_bin(this, m_dialogs, core::BinKind::Contract, *m_selected_id, tr("Διαγραφή"),
+                        tr("Θέλεις να διαγράψεις το συμφωνητικό;"));
+    switch (deletion.outcome) {
+    case BinDeletion::Outcome::Cancelled:
+    case BinDeletion::Outcome::Blocked:
         return;
-    const qint64 id = *m_selected_id;
-    QStringList files;
-    try {
-        core::Connection connection = core::get_connection();
-        core::Transaction transaction(connection);
-        {
-            core::Statement older(connection, "SELECT attachment_path FROM contracts WHERE id = ?");
-            older.bind(1, id);
-            if (older.step() && !older.text(0).isEmpty())
-                files << older.text(0);
-            core::Statement rows(connection,
-                                 "SELECT file_path FROM contract_files WHERE contract_id = ?");
-            rows.bind(1, id);
-            while (rows.step())
-                files << rows.text(0);
-        }
-        connection.run("DELETE FROM contract_files WHERE contract_id = ?", {id});
-        connection.run("DELETE FROM contract_rent_periods WHERE contract_id = ?", {id});
-        connection.run("DELETE FROM contracts WHERE id = ?", {id});
-        transaction.commit();
-    } catch (const core::DbError& error) {
-        if (error.is_constraint())
-            m_dialogs.error(this, tr("Δεν διαγράφηκε"),
-                            tr("Υπάρχουν πληρωμές συνδεδεμένες με αυτό το συμφωνητικό."));
-        else
-            m_dialogs.error(this, tr("Σφάλμα"), error.message());
+    case BinDeletion::Outcome::Failed:
+        m_dialogs.error(this, tr("Σφάλμα"), deletion.error);
         return;
+    case BinDeletion::Outcome::Vanished:
+        m_dialogs.warning(this, tr("Δεν βρέθηκε"), tr("Το συμφωνητικό δεν υπάρχει πλέον."));
+        break;
+    case BinDeletion::Outcome::Moved:
+        break;
     }
-    for (const QString& path : files)
-        delete_attachment_file(path);
     clear_form();
     load_contracts();
 }

@@ -1,5 +1,7 @@
 #include "screens/expenses/expenses_page.h"
 
+#include "screens/common/bin_delete.h"
+
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
 #include "app/theme.h"
@@ -479,17 +481,14 @@ void ExpensesPage::delete_selected() {
         return;
     }
     const qint64 id = m_model->row_at(selected.first().row()).id;
-    if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"),
-                              tr("Θέλεις να διαγράψεις αυτό το έξοδο;")))
+    const BinDeletion deletion =
+        delete_into_bin(this, m_dialogs, core::BinKind::Expense, id, tr("Επιβεβαίωση διαγραφής"),
+                        tr("Θέλεις να διαγράψεις αυτό το έξοδο;"));
+    if (deletion.outcome == BinDeletion::Outcome::Cancelled)
         return;
-    try {
-        core::Connection connection = core::get_connection();
-        core::Transaction transaction(connection);
-        connection.run("DELETE FROM expenses WHERE id = ?", {id});
-        transaction.commit();
-    } catch (const core::DbError& error) {
+    if (deletion.outcome == BinDeletion::Outcome::Failed) {
         m_dialogs.error(this, tr("Σφάλμα βάσης"),
-                        tr("Δεν έγινε η διαγραφή του εξόδου.") + "\n\n" + error.message());
+                        tr("Δεν έγινε η διαγραφή του εξόδου.") + "\n\n" + deletion.error);
         return;
     }
     if (m_selected_expense_id == id)

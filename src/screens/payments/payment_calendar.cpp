@@ -1,5 +1,7 @@
 #include "screens/payments/payment_calendar.h"
 
+#include "screens/common/bin_delete.h"
+
 #include "app/dialogs.h"
 #include "base/clock.h"
 #include "base/formats.h"
@@ -523,16 +525,16 @@ void PaymentCalendar::open_month_detail_dialog(int index, int year, qint64 contr
 
 void PaymentCalendar::delete_payment_row(qint64 payment_id) {
     QWidget* parent = m_month_window ? static_cast<QWidget*>(m_month_window) : window();
-    if (!m_dialogs.ask_yes_no(parent, text("Διαγραφή πληρωμής"),
-                              text("Θέλεις να διαγράψεις αυτή την πληρωμή;")))
+    const BinDeletion deletion =
+        delete_into_bin(parent, m_dialogs, core::BinKind::Payment, payment_id,
+                        text("Διαγραφή πληρωμής"), text("Θέλεις να διαγράψεις αυτή την πληρωμή;"));
+    if (deletion.outcome == BinDeletion::Outcome::Cancelled)
         return;
-    bool deleted = false;
-    try {
-        deleted = core::delete_payment_by_id(payment_id);
-    } catch (const core::DbError& error) {
-        m_dialogs.error(parent, text("Σφάλμα βάσης"), error.message());
+    if (deletion.outcome == BinDeletion::Outcome::Failed) {
+        m_dialogs.error(parent, text("Σφάλμα βάσης"), deletion.error);
         return;
     }
+    const bool deleted = deletion.outcome == BinDeletion::Outcome::Moved;
     // Another window deleted it first: the month is redrawn as it now stands.
     if (!deleted)
         m_dialogs.warning(parent, text("Δεν βρέθηκε"), text("Η πληρωμή δεν υπάρχει πλέον."));

@@ -1,5 +1,7 @@
 #include "screens/payments/payments_page.h"
 
+#include "screens/common/bin_delete.h"
+
 #include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
@@ -1081,25 +1083,23 @@ void PaymentsPage::delete_payment() {
     }
     const qint64 payment_id = *m_selected_payment_id;
     const QString question =
-        core::tr_text(QStringLiteral("Θέλεις να διαγράψεις την πληρωμή #%1;\n\n"
-                                     "Η ενέργεια δεν μπορεί να αναιρεθεί.")
-                          .arg(payment_id));
-    if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"), question))
+        core::tr_text(QStringLiteral("Θέλεις να διαγράψεις την πληρωμή #%1;").arg(payment_id));
+    const BinDeletion deletion = delete_into_bin(this, m_dialogs, core::BinKind::Payment,
+                                                 payment_id, tr("Επιβεβαίωση διαγραφής"), question);
+    switch (deletion.outcome) {
+    case BinDeletion::Outcome::Cancelled:
+    case BinDeletion::Outcome::Blocked:
         return;
-    bool vanished = false;
-    try {
-        core::Connection connection = core::get_connection();
-        core::Transaction transaction(connection);
-        vanished = connection.run("DELETE FROM payments WHERE id = ?", {payment_id}) == 0;
-        transaction.commit();
-    } catch (const core::DbError& error) {
-        show_database_error(tr("Δεν διαγράφηκε η πληρωμή."), error.message());
+    case BinDeletion::Outcome::Failed:
+        show_database_error(tr("Δεν διαγράφηκε η πληρωμή."), deletion.error);
         return;
-    }
-    if (vanished)
+    case BinDeletion::Outcome::Vanished:
         warn(tr("Δεν βρέθηκε"), tr("Η πληρωμή δεν υπάρχει πλέον."));
-    else
+        break;
+    case BinDeletion::Outcome::Moved:
         m_dialogs.information(this, tr("Επιτυχία"), tr("Η πληρωμή διαγράφηκε."));
+        break;
+    }
     clear_form();
     load_payments();
     if (payments_changed_by_form)

@@ -1,5 +1,7 @@
 #include "screens/properties/properties_page.h"
 
+#include "screens/common/bin_delete.h"
+
 #include "app/dialogs.h"
 #include "core/files/files.h"
 #include "base/formats.h"
@@ -504,58 +506,32 @@ void PropertiesPage::delete_property() {
         warn(tr("Δεν έχει επιλεγεί ακίνητο"), tr("Επίλεξε πρώτα ένα ακίνητο από τον πίνακα."));
         return;
     }
-    const QString question = tr("Θέλεις σίγουρα να διαγράψεις το ακίνητο") + " «" + m_code->text() +
-                             "»;\n\n" + tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
-    if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"), question))
+    const QString question =
+        tr("Θέλεις σίγουρα να διαγράψεις το ακίνητο") + " «" + m_code->text() + "»;";
+    // A property that leases name is kept until they are deleted: the question is not asked.
+    const BinDeletion deletion =
+        delete_into_bin(this, m_dialogs, core::BinKind::Property, *m_selected_property_id,
+                        tr("Επιβεβαίωση διαγραφής"), question,
+                        [](const core::BinContents& contents) { return contents.contracts > 0; });
+    switch (deletion.outcome) {
+    case BinDeletion::Outcome::Cancelled:
         return;
-    enum class Outcome { Deleted, InUse, Vanished } outcome = Outcome::Deleted;
-    QStringList files;
-    try {
-        core::Connection connection = core::get_connection();
-        const qint64 contracts = connection
-                                     .scalar("SELECT COUNT(*) FROM contracts WHERE property_id = ?",
-                                             {*m_selected_property_id})
-                                     .toLongLong();
-        if (contracts > 0) {
-            outcome = Outcome::InUse;
-        } else {
-            core::Transaction transaction(connection);
-            core::Statement photos(connection,
-                                   "SELECT file_path FROM property_photos WHERE property_id = ? "
-                                   "ORDER BY id");
-            photos.bind(1, *m_selected_property_id);
-            while (photos.step())
-                files << photos.text(0);
-            files << connection
-                         .scalar("SELECT energy_certificate_path FROM properties WHERE id = ?",
-                                 {*m_selected_property_id})
-                         .toString();
-            connection.run("DELETE FROM property_photos WHERE property_id = ?",
-                           {*m_selected_property_id});
-            if (connection.run("DELETE FROM properties WHERE id = ?", {*m_selected_property_id}) ==
-                0)
-                outcome = Outcome::Vanished;
-            else
-                transaction.commit();
-        }
-    } catch (const core::DbError& error) {
-        show_database_error(tr("Δεν ήταν δυνατή η διαγραφή:"), error.message());
-        return;
-    }
-    if (outcome == Outcome::InUse) {
+    case BinDeletion::Outcome::Blocked:
         warn(tr("Δεν μπορεί να διαγραφεί"),
              tr("Το ακίνητο χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
                 "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
         return;
-    }
-    if (outcome == Outcome::Vanished) {
+    case BinDeletion::Outcome::Failed:
+        show_database_error(tr("Δεν ήταν δυνατή η διαγραφή:"), deletion.error);
+        return;
+    case BinDeletion::Outcome::Vanished:
         warn(tr("Δεν βρέθηκε"), tr("Το ακίνητο δεν βρέθηκε στη βάση."));
         clear_form();
         load_properties();
         return;
+    case BinDeletion::Outcome::Moved:
+        break;
     }
-    for (const QString& path : files)
-        delete_property_file(path);
     m_dialogs.information(this, tr("Επιτυχία"), tr("Το ακίνητο διαγράφηκε επιτυχώς."));
     clear_form();
     load_properties();

@@ -1,5 +1,9 @@
 #include "screens/settings/settings_page.h"
 
+#include "core/files/backup_keeping.h"
+#include "core/records/bin.h"
+#include "screens/settings/bin_tab.h"
+
 #include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
@@ -19,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -194,6 +199,7 @@ void SettingsPage::build() {
     m_tabs->addTab(build_notifications_tab(), tr("Ειδοποιήσεις"));
     m_tabs->addTab(build_backup_tab(), QStringLiteral("Backup"));
     m_tabs->addTab(build_links_tab(), tr("Τραπεζικοί Σύνδεσμοι"));
+    m_tabs->addTab(new BinTab(m_dialogs), tr("Κάδος"));
     m_tabs->addTab(build_about_tab(), tr("Σχετικά"));
     auto* tabs_holder = new QHBoxLayout;
     tabs_holder->setContentsMargins(30, 0, 30, 0);
@@ -369,6 +375,32 @@ QWidget* SettingsPage::build_backup_tab() {
     layout->addWidget(muted_note(tr("Το πλήρες αντίγραφο περιέχει και τα συνημμένα των "
                                     "συμφωνητικών, τις φωτογραφίες και τα έγγραφα των ακινήτων "
                                     "και τις αποδείξεις.")));
+
+    // A second copy of every backup, on another disk.
+    layout->addSpacing(10);
+    layout->addWidget(
+        styled_label(tr("Δεύτερος φάκελος αντιγράφων"), 12, true, page_colors::title));
+    auto* second_row = new QHBoxLayout;
+    second_row->setSpacing(10);
+    m_second_folder = new QLineEdit;
+    m_second_folder->setObjectName("second_backup_folder_edit");
+    m_second_folder->setReadOnly(true);
+    m_second_folder->setText(QDir::toNativeSeparators(setting("second_backup_folder", "")));
+    second_row->addWidget(m_second_folder, 1);
+    QPushButton* choose =
+        coloured_button(tr("Επιλογή φακέλου"), page_colors::blue, page_colors::blue_dark, 9, true,
+                        "second_backup_folder_button");
+    QPushButton* none = coloured_button(tr("Κανένας"), page_colors::red, page_colors::red_dark, 9,
+                                        true, "second_backup_folder_clear_button");
+    connect(choose, &QPushButton::clicked, this, &SettingsPage::choose_second_folder);
+    connect(none, &QPushButton::clicked, this, &SettingsPage::clear_second_folder);
+    second_row->addWidget(choose);
+    second_row->addWidget(none);
+    layout->addLayout(second_row);
+    layout->addWidget(muted_note(tr("Κάθε αντίγραφο γράφεται και εδώ (ένα USB ή ένας "
+                                    "συγχρονισμένος φάκελος). Κρατούνται τα 10 νεότερα "
+                                    "αντίγραφα και ένα ανά μήνα για ένα έτος· τα παλαιότερα "
+                                    "αφαιρούνται.")));
 
     // Records kept elsewhere (a spreadsheet) come in through the import window.
     layout->addSpacing(10);
@@ -636,11 +668,60 @@ void SettingsPage::open_folder() {
     open_data_folder(this, m_dialogs);
 }
 
+void SettingsPage::report_backup(const QString& target, const QStringList& notes) {
+    const core::BackupCopies copies = core::finish_backup(target);
+    QString text = tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(target));
+    if (!notes.isEmpty())
+        text += "\n\n" + notes.join("\n\n");
+    const QString more = core::backup_copies_text(copies);
+    if (!more.isEmpty())
+        text += "\n\n" + more;
+    if (copies.missing.isEmpty())
+        m_dialogs.information(this, QStringLiteral("Backup"), text);
+    else
+        m_dialogs.warning(this, QStringLiteral("Backup"), text);
+}
+
+void SettingsPage::choose_second_folder() {
+    const QString chosen =
+        m_dialogs.choose_folder(this, tr("Δεύτερος φάκελος αντιγράφων"), m_second_folder->text());
+    if (chosen.isEmpty())
+        return;
+    const QString folder = QFileInfo(chosen).absoluteFilePath();
+    QString backups;
+    try {
+        backups = QFileInfo(core::get_backups_folder()).absoluteFilePath();
+    } catch (const std::exception&) {
+    }
+    if (QDir(folder) == QDir(backups)) {
+        m_dialogs.warning(this, QStringLiteral("Backup"),
+                          tr("Ο δεύτερος φάκελος πρέπει να είναι άλλος από τον φάκελο Backups, "
+                             "καλύτερα σε άλλο δίσκο."));
+        return;
+    }
+    try {
+        core::set_setting("second_backup_folder", folder);
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν έγινε η αποθήκευση."), error_text(error));
+        return;
+    }
+    m_second_folder->setText(QDir::toNativeSeparators(folder));
+}
+
+void SettingsPage::clear_second_folder() {
+    try {
+        core::set_setting("second_backup_folder", QString());
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν έγινε η αποθήκευση."), error_text(error));
+        return;
+    }
+    m_second_folder->clear();
+}
+
 void SettingsPage::do_backup() {
     try {
         const QString target = core::create_backup(core::get_backups_folder());
-        m_dialogs.information(this, QStringLiteral("Backup"),
-                              tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(target)));
+        report_backup(target);
     } catch (const std::exception& error) {
         m_dialogs.error(this, QStringLiteral("Backup"), error_text(error));
     }
@@ -660,9 +741,7 @@ void SettingsPage::do_full_backup() {
         if (outcome == TaskOutcome::Cancelled)
             m_dialogs.information(this, QStringLiteral("Backup"), cancelled_text());
         else
-            m_dialogs.information(this, QStringLiteral("Backup"),
-                                  tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(*target)) +
-                                      (notes->isEmpty() ? QString() : "\n\n" + notes->join("\n\n")));
+            report_backup(*target, *notes);
     } catch (const std::exception& error) {
         m_dialogs.error(this, QStringLiteral("Backup"), error_text(error));
     }
@@ -675,10 +754,7 @@ void SettingsPage::do_restore() {
     if (source.isEmpty())
         return;
     const bool archive = core::is_full_backup_file(source);
-    const QString question =
-        archive ? tr("Θα αντικατασταθεί η τρέχουσα βάση και θα επανέλθουν τα αρχεία του "
-                     "αντιγράφου· κανένα υπάρχον αρχείο δεν θα αντικατασταθεί. Να συνεχίσω;")
-                : tr("Θα αντικατασταθεί η τρέχουσα βάση. Να συνεχίσω;");
+    const QString question = core::restore_question_text(core::preview_restore(source), archive);
     if (!m_dialogs.ask_yes_no(this, tr("Επαναφορά"), question))
         return;
     try {
@@ -704,9 +780,9 @@ void SettingsPage::do_restore() {
         } else {
             safety = core::restore_backup(source, &removed);
         }
-        QString text =
-            tr("Ολοκληρώθηκε.\nBackup ασφαλείας:\n%1\n\nΚλείσε και άνοιξε ξανά την εφαρμογή.")
-                .arg(QDir::toNativeSeparators(safety));
+        QString text = tr("Ολοκληρώθηκε.\nBackup ασφαλείας:\n%1\n\nΤο πρόγραμμα φορτώνει τώρα τα "
+                          "δεδομένα του αντιγράφου.")
+                           .arg(QDir::toNativeSeparators(safety));
         if (!removed.isEmpty())
             text += "\n\n" +
                     tr("Αφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το CasovelOne:") +
@@ -718,7 +794,16 @@ void SettingsPage::do_restore() {
         m_dialogs.information(this, tr("Επαναφορά"), text);
     } catch (const std::exception& error) {
         m_dialogs.error(this, tr("Επαναφορά"), error_text(error));
+        return;
     }
+    // The restored file's own state: its bin's files settled, its settings (the language)
+    // read, every page built again from it. This page goes with the others.
+    try {
+        core::settle_bin();
+    } catch (const std::exception&) {
+    }
+    if (m_settings_saved)
+        m_settings_saved();
 }
 
 QWidget* show_settings(QWidget* content_area, const PageContext& context) {

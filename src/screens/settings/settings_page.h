@@ -44,6 +44,9 @@ public:
     void do_full_backup();
     // Restores a database backup or a full backup archive, whichever the chosen file is.
     void do_restore();
+    // The second backup folder, written at once; "none" forgets it.
+    void choose_second_folder();
+    void clear_second_folder();
 
     QTabWidget* tabs() const { return m_tabs; }
 
@@ -59,6 +62,11 @@ private:
     void delete_link(qint64 link_id);
     void open_link(const QString& url);
     void show_database_error(const QString& sentence, const QString& error);
+    // Copies a finished backup into the second folder, applies the keeping rule and says
+    // what happened (a warning when the second folder is missing).
+    // Says where the backup went, the notes of its writing (files left out or renamed) and
+    // where its second copy went or why it did not.
+    void report_backup(const QString& target, const QStringList& notes = {});
     QString setting(const QString& key, const QString& fallback) const;
 
     Dialogs& m_dialogs;
@@ -80,6 +88,7 @@ private:
     QLineEdit* m_backup_folder = nullptr;
     QCheckBox* m_auto_backup = nullptr;
     QCheckBox* m_auto_backup_files = nullptr;
+    QLineEdit* m_second_folder = nullptr;
     QVBoxLayout* m_links_list = nullptr;
     QLineEdit* m_link_name = nullptr;
     QLineEdit* m_link_url = nullptr;

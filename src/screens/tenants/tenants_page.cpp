@@ -1,5 +1,9 @@
 #include "screens/tenants/tenants_page.h"
 
+#include "base/paths.h"
+#include "core/records/personal_data.h"
+#include "screens/common/bin_delete.h"
+
 #include "app/dialogs.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
@@ -9,6 +13,7 @@
 #include "screens/statement/statement_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +52,14 @@ void TenantsPage::build() {
     auto* statement = flat_button(tr("Καρτέλα μισθωτή"), looks::history, "statement_button");
     connect(statement, &QPushButton::clicked, this, &TenantsPage::open_tenant_statement);
     parts.form_top->addWidget(statement);
+    // A tenant's own data: all of it for them, or their personal fields taken out of the
+    // books once their last lease is long over.
+    m_export_button = flat_button(tr("Εξαγωγή δεδομένων"), looks::history, "export_data_button");
+    connect(m_export_button, &QPushButton::clicked, this, &TenantsPage::export_tenant_data);
+    parts.form_top->addWidget(m_export_button);
+    m_anonymise_button = flat_button(tr("Ανωνυμοποίηση"), looks::history, "anonymise_button");
+    connect(m_anonymise_button, &QPushButton::clicked, this, &TenantsPage::anonymise_tenant);
+    parts.form_top->addWidget(m_anonymise_button);
 
     const auto entry = [&parts](const QString& caption, const char* name) {
         auto* edit = new QLineEdit;
@@ -235,40 +248,25 @@ void TenantsPage::delete_tenant() {
     QString description = m_full_name->text();
     if (!m_company_name->text().isEmpty())
         description += " - " + m_company_name->text();
-    const QString question = tr("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή") + ":\n\n" +
-                             description + "\n\n" + tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
-    if (!m_dialogs.ask_yes_no(this, tr("Επιβεβαίωση διαγραφής"), question))
+    const QString question =
+        tr("Θέλεις σίγουρα να διαγράψεις τον ενοικιαστή") + ":\n\n" + description;
+    const BinDeletion deletion =
+        delete_into_bin(this, m_dialogs, core::BinKind::Tenant, *m_selected_tenant_id,
+                        tr("Επιβεβαίωση διαγραφής"), question);
+    switch (deletion.outcome) {
+    case BinDeletion::Outcome::Cancelled:
+    case BinDeletion::Outcome::Blocked:
         return;
-    enum class Outcome { Deleted, InUse, Vanished } outcome = Outcome::Deleted;
-    try {
-        core::Connection connection = core::get_connection();
-        const qint64 contracts = connection
-                                     .scalar("SELECT COUNT(*) FROM contracts WHERE tenant_id = ?",
-                                             {*m_selected_tenant_id})
-                                     .toLongLong();
-        if (contracts > 0) {
-            outcome = Outcome::InUse;
-        } else {
-            core::Transaction transaction(connection);
-            if (connection.run("DELETE FROM tenants WHERE id = ?", {*m_selected_tenant_id}) == 0)
-                outcome = Outcome::Vanished;
-            else
-                transaction.commit();
-        }
-    } catch (const core::DbError& error) {
-        show_database_error(tr("Δεν έγινε η διαγραφή."), error.message());
+    case BinDeletion::Outcome::Failed:
+        show_database_error(tr("Δεν έγινε η διαγραφή."), deletion.error);
         return;
-    }
-    if (outcome == Outcome::InUse) {
-        warn(tr("Δεν μπορεί να διαγραφεί"),
-             tr("Ο ενοικιαστής χρησιμοποιείται σε ένα ή περισσότερα συμφωνητικά.\n\n"
-                "Πρέπει πρώτα να διαγραφούν τα σχετικά συμφωνητικά."));
-        return;
-    }
-    if (outcome == Outcome::Vanished)
+    case BinDeletion::Outcome::Vanished:
         warn(tr("Δεν βρέθηκε"), tr("Ο ενοικιαστής δεν βρέθηκε στη βάση."));
-    else
+        break;
+    case BinDeletion::Outcome::Moved:
         m_dialogs.information(this, tr("Επιτυχία"), tr("Ο ενοικιαστής διαγράφηκε επιτυχώς."));
+        break;
+    }
     clear_form();
     load_tenants();
 }
@@ -290,6 +288,68 @@ void TenantsPage::set_edit_mode(bool editing) {
                                     : tr("Νέος ενοικιαστής"));
     show_form_mode(m_buttons, editing,
                    editing ? tr("Ενημέρωση ενοικιαστή") : tr("Αποθήκευση ενοικιαστή"));
+    m_export_button->setVisible(editing);
+    bool former = false;
+    if (editing) {
+        try {
+            former = core::check_anonymisation(*m_selected_tenant_id, core::anonymise_after_years())
+                         .allowed;
+        } catch (const std::exception&) {
+            former = false;
+        }
+    }
+    m_anonymise_button->setVisible(former);
+}
+
+void TenantsPage::export_tenant_data() {
+    if (!m_selected_tenant_id)
+        return;
+    QString suggested;
+    try {
+        suggested = QDir(core::get_reports_folder())
+                        .filePath(core::tenant_export_file_name(*m_selected_tenant_id));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Εξαγωγή δεδομένων"), QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString target =
+        m_dialogs.save_file(this, tr("Εξαγωγή δεδομένων"), suggested, "ZIP (*.zip)");
+    if (target.isEmpty())
+        return;
+    try {
+        const QString written = core::export_tenant_data(*m_selected_tenant_id, target);
+        m_dialogs.information(this, tr("Εξαγωγή δεδομένων"),
+                              tr("Όλα τα δεδομένα του ενοικιαστή γράφτηκαν στο:\n%1")
+                                  .arg(QDir::toNativeSeparators(written)));
+    } catch (const core::PersonalDataError& error) {
+        m_dialogs.error(this, tr("Εξαγωγή δεδομένων"), error.message());
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν έγινε η εξαγωγή."), error.message());
+    }
+}
+
+void TenantsPage::anonymise_tenant() {
+    if (!m_selected_tenant_id)
+        return;
+    const QString question =
+        tr("Να ανωνυμοποιηθεί ο ενοικιαστής:") + "\n\n" + m_full_name->text() + "\n\n" +
+        tr("Το όνομα, ο ΑΦΜ, τα στοιχεία επικοινωνίας και οι σημειώσεις σβήνονται και τα "
+           "έγγραφα των συμφωνητικών του διαγράφονται· τα ποσά μένουν όπως είναι.") +
+        "\n\n" + tr("Η ενέργεια αυτή δεν μπορεί να αναιρεθεί.");
+    if (!m_dialogs.ask_yes_no(this, tr("Ανωνυμοποίηση"), question))
+        return;
+    try {
+        core::anonymise_tenant(*m_selected_tenant_id);
+    } catch (const core::PersonalDataError& error) {
+        warn(tr("Δεν έγινε η ανωνυμοποίηση"), error.message());
+        return;
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν έγινε η ανωνυμοποίηση."), error.message());
+        return;
+    }
+    m_dialogs.information(this, tr("Επιτυχία"), tr("Ο ενοικιαστής ανωνυμοποιήθηκε."));
+    clear_form();
+    load_tenants();
 }
 
 void TenantsPage::open_tenant_history() {

@@ -34,6 +34,10 @@ public:
     void open_tenant_history();
     // The statements of every contract of the tenant being edited, newest first.
     void open_tenant_statement();
+    // Everything held about the tenant into one archive, in "Reports" by default.
+    void export_tenant_data();
+    // Offered only for a former tenant (core/personal_data.h); asks first.
+    void anonymise_tenant();
     void load_tenants();
 
 private:
@@ -67,6 +71,8 @@ private:
     QLineEdit* m_address = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     FormButtons m_buttons;
+    QPushButton* m_export_button = nullptr;
+    QPushButton* m_anonymise_button = nullptr;
     DataTable* m_table = nullptr;
 
     std::optional<qint64> m_selected_tenant_id;
