@@ -3,6 +3,8 @@
 // is written; what each field's reading rule read before is still accepted.
 #include "support/page_harness.h"
 
+#include "core/formats.h"
+
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "screens/common/code_combo.h"
@@ -198,8 +200,8 @@ QVector<Field> money_fields() {
              if (table->row_count() == 0)
                  return std::nullopt;
              QString shown = table->cell(0, 3);
-             shown.remove(QStringLiteral(" €"));
-             return shown.toDouble();
+             // The shown amount in the interface language's form, read back by its rule.
+             return core::parse_localized_number(shown);
          },
          "Το συμφωνημένο ενοίκιο του έτους μπορεί να έχει έως δύο δεκαδικά ψηφία.",
          "Γράψε το συμφωνημένο μηνιαίο ενοίκιο του έτους."},

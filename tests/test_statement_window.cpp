@@ -186,6 +186,13 @@ private slots:
                           Qt::LeftButton);
         QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
         QCOMPARE(shown->statement()->months.size(), size_t(6));
+        // A day of the right form that does not exist is named as such, not as a bad form.
+        shown->settle_entry()->setText("31/02/2026");
+        QTest::mouseClick(shown->findChild<QPushButton*>("statement_settle_button"),
+                          Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Η ημερομηνία 31/02/2026 δεν υπάρχει."));
+        QCOMPARE(shown->statement()->months.size(), size_t(6));
 
         // The other contract of the tenant.
         shown->contract_combo()->setCurrentIndex(1);

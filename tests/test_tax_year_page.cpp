@@ -209,6 +209,19 @@ private slots:
                         {m_portfolio.lease_a})
                      .toDouble(),
                  4999.5);
+        // Read by the money fields' rule: a third decimal is refused, never read as cents
+        // ("12.000" is not 12,00 €) nor rounded away.
+        for (const QString& typed : {QString("12.000"), QString("12000,555")}) {
+            m_harness->dialogs.shown.clear();
+            type_prefilled(a, typed);
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     QString("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."));
+            QCOMPARE(scalar("SELECT amount FROM tax_prefilled_amounts WHERE contract_id = ?",
+                            {m_portfolio.lease_a})
+                         .toDouble(),
+                     4999.5);
+        }
 
         // Still there when the page is opened again; emptied, the row is unchecked again.
         open_page();

@@ -1,5 +1,6 @@
 #include "database/db.h"
 
+#include "core/i18n.h"
 #include "core/paths.h"
 
 #include <QDir>
@@ -350,8 +351,10 @@ void create_database() {
                     "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
                     "PRIMARY KEY (tax_year, contract_id))");
 
-    static const std::pair<const char*, const char*> defaults[] = {
-        {"language", "en"},
+    // A new database speaks the desktop's language; an existing one keeps its setting.
+    const QByteArray language = desktop_language().toUtf8();
+    const std::pair<const char*, const char*> defaults[] = {
+        {"language", language.constData()},
         {"backup_folder", ""},
         {"auto_backup", "0"},
         {"last_backup", ""},

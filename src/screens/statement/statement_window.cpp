@@ -228,9 +228,12 @@ bool StatementWindow::load() {
     if (!typed.isEmpty()) {
         settle_at = core::parse_date(typed);
         if (!settle_at) {
+            // A day of the right shape that no calendar has ("31/02/2026") is named as such.
             m_dialogs.warning(this, statement_text(core::STATEMENT_TITLE),
-                              statement_text("Η ημερομηνία εκκαθάρισης πρέπει να είναι στη "
-                                             "μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
+                              core::date_shaped(typed)
+                                  ? statement_text("Η ημερομηνία %1 δεν υπάρχει.").arg(typed)
+                                  : statement_text("Η ημερομηνία εκκαθάρισης πρέπει να είναι στη "
+                                                   "μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
             m_settle->line_edit()->setFocus();
             return false;
         }

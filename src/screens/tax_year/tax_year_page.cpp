@@ -17,11 +17,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -49,6 +51,75 @@ QString export_failure(const std::exception& error) {
         return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
     return QString::fromUtf8(error.what());
 }
+
+// The property's code and the tenant stay at the left of the table while its money columns
+// are scrolled into view: a second view over the same rows shows only those two columns and
+// follows the table's rows, selection and column widths.
+class IdentityColumns : public QObject {
+public:
+    IdentityColumns(QTreeView* table, int row_height) : QObject(table), m_table(table) {
+        m_frozen = new QTreeView(table);
+        m_frozen->setObjectName("tax_year_identity");
+        m_frozen->setModel(table->model());
+        m_frozen->setSelectionModel(table->selectionModel());
+        set_up_record_view(m_frozen, row_height);
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setStyleSheet("QTreeView#tax_year_identity { border: none; "
+                                "border-right: 2px solid #cbd5e1; }");
+        m_frozen->header()->setStretchLastSection(false);
+        m_frozen->header()->setSectionsMovable(false);
+        // The tenant next to the code, in both views; the exports keep the model's order.
+        table->header()->moveSection(table->header()->visualIndex(core::TaxTenant), 1);
+        m_frozen->header()->moveSection(m_frozen->header()->visualIndex(core::TaxTenant), 1);
+        for (int column = 0; column < core::TaxColumnCount; ++column)
+            m_frozen->setColumnHidden(column, !frozen(column));
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged,
+                m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+        connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged,
+                table->verticalScrollBar(), &QScrollBar::setValue);
+        connect(table->header(), &QHeaderView::sectionResized, this,
+                [this](int column, int, int size) {
+                    if (frozen(column))
+                        m_frozen->setColumnWidth(column, size);
+                    place();
+                });
+        connect(table->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { place(); });
+        connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+        connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { place(); });
+        table->installEventFilter(this);
+        place();
+    }
+
+    static bool frozen(int column) { return column == core::TaxCode || column == core::TaxTenant; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_table && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Over the table's own code and tenant; shown only once the table scrolls sideways.
+    void place() {
+        int width = 0;
+        for (const int column : {int(core::TaxCode), int(core::TaxTenant)}) {
+            m_frozen->setColumnWidth(column, m_table->columnWidth(column));
+            width += m_table->columnWidth(column);
+        }
+        const int frame = m_table->frameWidth();
+        m_frozen->setGeometry(frame, frame, width + 2,
+                              m_table->viewport()->height() + m_table->header()->height());
+        m_frozen->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value());
+        m_frozen->setVisible(m_table->horizontalScrollBar()->value() > 0);
+    }
+
+    QTreeView* m_table;
+    QTreeView* m_frozen;
+};
 
 } // namespace
 
@@ -209,8 +280,10 @@ void TaxYearPage::build() {
     m_warning->hide();
     column->addWidget(m_warning);
 
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(6);
+    // Six to a row where they fit; on a narrower page they wrap rather than cut a figure.
+    auto* cards = new CardFlow(6);
+    cards->setObjectName("tax_year_cards");
+    cards->grid()->setSpacing(6);
     const struct {
         const char* name;
         const char* title;
@@ -223,11 +296,13 @@ void TaxYearPage::build() {
         {"expenses_card", "Έξοδα", "#d97706"},
         {"check_card", "Έλεγχος προσυμπληρωμένου", "#475569"},
     };
-    for (const auto& card : card_list)
-        cards->addWidget(figure_card(card.name, core::tr_text(QString::fromUtf8(card.title)),
-                                     QString(), QString(), QColor(card.accent), CARD_LOOK),
-                         1);
-    column->addLayout(cards);
+    for (const auto& card : card_list) {
+        QFrame* frame = figure_card(card.name, core::tr_text(QString::fromUtf8(card.title)),
+                                    QString(), QString(), QColor(card.accent), CARD_LOOK);
+        frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        cards->add_card(frame);
+    }
+    column->addWidget(cards);
 
     m_table = new QTreeView;
     m_table->setObjectName("tax_year_table");
@@ -248,6 +323,7 @@ void TaxYearPage::build() {
     m_table->header()->ensurePolished();
     m_table->setFixedHeight(std::max(m_table->header()->sizeHint().height(), 32) +
                             VISIBLE_ROWS * ROW_HEIGHT + 2 * m_table->frameWidth() + 2);
+    new IdentityColumns(m_table, ROW_HEIGHT);
     column->addWidget(m_table);
     connect(m_model, &TaxYearModel::prefilled_changed, this, &TaxYearPage::show_totals);
 
@@ -357,7 +433,14 @@ bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typ
     // An emptied amount means the row is not checked yet.
     amount.reset();
     if (!typed.isEmpty()) {
-        amount = core::parse_money(typed);
+        // The money fields' checked rule: "12.000" has three decimals and "12000,555" a third
+        // cent, and both are refused rather than stored as 12,00 € or rounded.
+        const core::AmountReading reading = core::read_amount(typed, core::NumberRule::Localized);
+        if (!reading.amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+            m_dialogs.warning(this, title, tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."));
+            return false;
+        }
+        amount = reading.amount;
         if (!amount || *amount < 0.0 || !core::amount_within_limit(*amount)) {
             m_dialogs.warning(this, title, tr("Το ποσό πρέπει να είναι θετικός αριθμός."));
             return false;
