@@ -99,7 +99,7 @@ private slots:
         QTest::mouseClick(window.sidebar_toggle(), Qt::LeftButton);
         QVERIFY(window.sidebar_folded());
         // A wide window opens it by itself, a narrow one folds it again.
-        window.resize(1366, 768);
+        window.resize(1600, 900);
         QCoreApplication::processEvents();
         QVERIFY(!window.sidebar_folded());
         window.resize(1024, 700);

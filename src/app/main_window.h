@@ -115,7 +115,7 @@ private:
 int logo_shrink_factor(int image_width);
 
 // Below this window width the sidebar folds to its icons and leaves the page the room.
-inline constexpr int SIDEBAR_FOLDS_BELOW = 1280;
+inline constexpr int SIDEBAR_FOLDS_BELOW = 1400;
 inline constexpr int SIDEBAR_WIDTH = 285;
 inline constexpr int FOLDED_SIDEBAR_WIDTH = 68;
 

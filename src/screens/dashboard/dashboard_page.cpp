@@ -294,9 +294,12 @@ QWidget* DashboardPage::build_header() {
     texts->setSpacing(0);
     texts->addWidget(text_label(tr("Πίνακας Ελέγχου"), "page_title",
                                 "font-size: 25pt; font-weight: bold; color: #0f172a;"));
-    texts->addWidget(
+    auto* subtitle =
         text_label(tr("Ζωντανή οικονομική εικόνα, οφειλές, εισπράξεις και κατάσταση μισθώσεων."),
-                   "page_subtitle", "font-size: 11pt; color: #64748b;"));
+                   "page_subtitle", "font-size: 11pt; color: #64748b;");
+    // On a narrow page the line wraps beside the buttons instead of pushing them out.
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* record = solid_button(tr("+  Καταχώρηση Πληρωμής"), "record_payment_button",
                                 colors::green, colors::green_dark, 12, 20, 10);

@@ -24,9 +24,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ui {
 namespace {
@@ -52,6 +56,45 @@ QString export_failure(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+// A heading of two words over two lines ("Μίσθωμα" over "έτους"), so that a money column is
+// no wider than its figures and the row's figures fit beside its code and tenant.
+class TwoWordHeader : public QHeaderView {
+public:
+    explicit TwoWordHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    static QString wrapped(const QString& heading) {
+        const QStringList words = heading.split(QLatin1Char(' '));
+        return words.size() == 2 ? words.join(QLatin1Char('\n')) : heading;
+    }
+
+protected:
+    QSize sectionSizeFromContents(int section) const override {
+        QSize size = QHeaderView::sectionSizeFromContents(section);
+        if (!model())
+            return size;
+        const QString text = model()->headerData(section, orientation()).toString();
+        const QString lines = wrapped(text);
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        if (lines == text) {
+            size.setHeight(size.height() + metrics.lineSpacing());
+            return size;
+        }
+        int widest = 0;
+        for (const QString& line : lines.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        size.setWidth(size.width() - metrics.horizontalAdvance(text) + widest);
+        size.setHeight(size.height() + metrics.lineSpacing());
+        return size;
+    }
+
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override {
+        QHeaderView::initStyleOptionForIndex(option, section);
+        option->text = wrapped(option->text);
+    }
+};
+
 // The property's code and the tenant stay at the left of the table while its money columns
 // are scrolled into view: a second view over the same rows shows only those two columns and
 // follows the table's rows, selection and column widths.
@@ -60,6 +103,8 @@ public:
     IdentityColumns(QTreeView* table, int row_height) : QObject(table), m_table(table) {
         m_frozen = new QTreeView(table);
         m_frozen->setObjectName("tax_year_identity");
+        // The same heading as the table's, so that both views' rows line up.
+        m_frozen->setHeader(new TwoWordHeader(m_frozen));
         m_frozen->setModel(table->model());
         m_frozen->setSelectionModel(table->selectionModel());
         set_up_record_view(m_frozen, row_height);
@@ -71,9 +116,17 @@ public:
                                 "border-right: 2px solid #cbd5e1; }");
         m_frozen->header()->setStretchLastSection(false);
         m_frozen->header()->setSectionsMovable(false);
-        // The tenant next to the code, in both views; the exports keep the model's order.
-        table->header()->moveSection(table->header()->visualIndex(core::TaxTenant), 1);
-        m_frozen->header()->moveSection(m_frozen->header()->visualIndex(core::TaxTenant), 1);
+        // Whose row and what it owes read together: the code, the tenant and the money
+        // columns first, the property's and lease's details after them. Only the page
+        // shows them so; the exports keep the declaration's order.
+        static const int shown_order[] = {core::TaxCode,     core::TaxTenant,  core::TaxRentDue,
+                                          core::TaxDuty,     core::TaxReceived,
+                                          core::TaxUncollected, core::TaxPrefilled,
+                                          core::TaxDifference};
+        for (QTreeView* view : {table, m_frozen})
+            for (int place = 0; place < int(std::size(shown_order)); ++place)
+                view->header()->moveSection(view->header()->visualIndex(shown_order[place]),
+                                            place);
         for (int column = 0; column < core::TaxColumnCount; ++column)
             m_frozen->setColumnHidden(column, !frozen(column));
         connect(table->verticalScrollBar(), &QScrollBar::valueChanged,
@@ -306,6 +359,7 @@ void TaxYearPage::build() {
 
     m_table = new QTreeView;
     m_table->setObjectName("tax_year_table");
+    m_table->setHeader(new TwoWordHeader(m_table));
     m_table->setModel(m_model);
     set_up_record_view(m_table, ROW_HEIGHT);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
