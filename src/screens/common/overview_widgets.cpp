@@ -203,6 +203,8 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     title_label->setTextFormat(Qt::PlainText);
     title_label->setObjectName(name + "_title");
     title_label->setStyleSheet("font-size: 9pt; color: #64748b;");
+    // A long title takes two lines rather than widen every card of its row.
+    title_label->setWordWrap(true);
     body->addWidget(title_label);
     body->addSpacing(look.value_above);
     auto* value_label = figure_value_label(value);
