@@ -5,6 +5,7 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_data.h"
 
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/table_behaviour.h"
@@ -16,8 +17,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -141,6 +147,57 @@ private slots:
         core::set_language("el");
         if (!faults.isEmpty())
             QFAIL(qPrintable("\n" + faults.join('\n')));
+    }
+
+    // The program's file chooser, where Qt draws it itself, lists a file's size and date and
+    // a folder's kind in the interface language, whatever the system's.
+    void file_chooser_lists_in_the_interface_language() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir("Αποδείξεις"));
+        QFile file(folder.filePath("σημείωμα.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(46, 'x'));
+        file.close();
+        const struct {
+            const char* language;
+            const char* size;
+            const char* folder_kind;
+            const char* size_heading;
+        } cases[] = {{"el", "46 byte", "Φάκελος", "Μέγεθος"}, {"en", "46 bytes", "Folder", "Size"}};
+        for (const auto& c : cases) {
+            core::set_language(c.language);
+            QStringList seen;
+            QTimer::singleShot(200, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                for (int wait = 0; wait < 50 && seen.size() < 3; wait += 1) {
+                    QTest::qWait(40);
+                    auto* view = dialog->findChild<QTreeView*>("treeView");
+                    if (!view || !view->model() || view->model()->rowCount(view->rootIndex()) < 2)
+                        continue;
+                    seen.clear();
+                    const QAbstractItemModel* model = view->model();
+                    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                        const QModelIndex name = model->index(row, 0, view->rootIndex());
+                        if (name.data().toString() == "σημείωμα.txt")
+                            seen << name.siblingAtColumn(1).data().toString();
+                        if (name.data().toString() == "Αποδείξεις")
+                            seen << name.siblingAtColumn(2).data().toString();
+                    }
+                    seen << model->headerData(1, Qt::Horizontal).toString();
+                }
+                dialog->reject();
+            });
+            ui::QtDialogs dialogs;
+            QCOMPARE(dialogs.open_file_in(nullptr, "Άνοιγμα", "*", folder.path()), QString());
+            QVERIFY2(seen.size() == 3, qPrintable(seen.join(" | ")));
+            QVERIFY2(seen.contains(QString::fromUtf8(c.size)), qPrintable(seen.join(" | ")));
+            QVERIFY2(seen.contains(QString::fromUtf8(c.folder_kind)), qPrintable(seen.join(" | ")));
+            QVERIFY2(seen.contains(QString::fromUtf8(c.size_heading)), qPrintable(seen.join(" | ")));
+        }
+        core::set_language("el");
     }
 };
 
