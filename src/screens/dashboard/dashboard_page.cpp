@@ -333,13 +333,13 @@ QWidget* DashboardPage::build_cards() {
          colors::green},
         {"outstanding_card", tr("Ανοιχτό υπόλοιπο"), money(m_data.outstanding_total),
          tr("Συνολικό ανεξόφλητο υπόλοιπο έως σήμερα"), colors::red},
-        {"active_card", tr("Ενεργά συμφωνητικά"), QString::number(m_data.active_contracts),
+        {"active_card", tr("Ενεργά συμφωνητικά"), core::shown_number(m_data.active_contracts, 0),
          tr("Συμφωνητικά σε ισχύ σήμερα"), colors::cyan},
-        {"partial_card", tr("Μερικές πληρωμές"), QString::number(m_data.partial_count),
+        {"partial_card", tr("Μερικές πληρωμές"), core::shown_number(m_data.partial_count, 0),
          tr("Μήνες με πληρωμή αλλά υπόλοιπο"), colors::orange},
-        {"unpaid_card", tr("Ανεξόφλητοι μήνες"), QString::number(m_data.unpaid_count),
+        {"unpaid_card", tr("Ανεξόφλητοι μήνες"), core::shown_number(m_data.unpaid_count, 0),
          tr("Μήνες χωρίς καταχωρημένη πληρωμή"), colors::red},
-        {"expiring_card", tr("Λήξεις 30 ημερών"), QString::number(m_data.expiring_contracts.size()),
+        {"expiring_card", tr("Λήξεις 30 ημερών"), core::shown_number(double(m_data.expiring_contracts.size()), 0),
          tr("Συμφωνητικά που λήγουν σύντομα"), colors::blue},
     };
     for (const auto& card : cards) {

@@ -831,7 +831,8 @@ void PaymentsPage::load_payments() {
 void PaymentsPage::show_summary() {
     // Every stored payment counts, whatever its contract, as the history read them.
     const core::PaymentTotals& totals = m_model->history().totals;
-    m_count_value->setText(QString::number(totals.count));
+    // A count in the interface language's form ("1.180" in Greek).
+    m_count_value->setText(core::shown_number(double(totals.count), 0));
     m_total_value->setText(core::format_money(totals.total));
     m_month_value->setText(core::format_money(totals.month_total));
 }

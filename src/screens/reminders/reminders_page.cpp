@@ -263,10 +263,10 @@ QWidget* RemindersPage::build_stats() {
                               .arg(m_data.ended_items.size())),
             colors::red),
         create_stat_card("expiry_stat", tr("Λήξεις 60 ημερών"),
-                         QString::number(m_data.expiry_items.size()),
+                         core::shown_number(double(m_data.expiry_items.size()), 0),
                          tr("Συμφωνητικά που λήγουν σύντομα"), colors::blue),
         create_stat_card("increase_stat", tr("Αυξήσεις 90 ημερών"),
-                         QString::number(m_data.increase_items.size()),
+                         core::shown_number(double(m_data.increase_items.size()), 0),
                          tr("Προγραμματισμένες αναπροσαρμογές"), colors::green),
     };
     for (QFrame* card : cards) {
