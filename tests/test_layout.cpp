@@ -341,6 +341,27 @@ private slots:
         QWidget* statement = ui::show_contract_statement(&window, dialogs, 1);
         QVERIFY(statement);
         settle();
+        // Its running balance, the last column, in view without scrolling sideways on a screen
+        // of this size.
+        statement->resize(size);
+        settle();
+        if (auto* lines = statement->findChild<QTreeView*>("statement_table")) {
+            const QHeaderView* header = lines->header();
+            const int last = header->count() - 1;
+            const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+            if (right > lines->viewport()->width())
+            {
+                QStringList widths;
+                for (int column = 0; column <= last; ++column)
+                    widths << QString::number(header->sectionSize(column));
+                faults << QString("tenant statement: the running balance ends at %1 px of %2 (%3)")
+                              .arg(right)
+                              .arg(lines->viewport()->width())
+                              .arg(widths.join(' '));
+            }
+        } else {
+            faults << "tenant statement: no table";
+        }
         check_window("tenant statement", statement);
         QWidget* import = ui::open_import_window(dialogs, &window, {});
         QVERIFY(import);

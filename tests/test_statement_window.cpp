@@ -259,8 +259,9 @@ private slots:
         auto* shown = ui::show_contract_statement(&m_harness->area, m_harness->dialogs, m_running);
         QVERIFY(shown);
         QCOMPARE(shown->windowTitle(), QString("Tenant statement — Μαρία Παπά"));
+        // Its headings over two lines, in the interface language.
         QCOMPARE(shown->table()->model()->headerData(9, Qt::Horizontal).toString(),
-                 QString("Running balance"));
+                 QString("Running\nbalance"));
         const int last = shown->table()->row_count() - 1;
         QCOMPARE(shown->table()->cell(last - 1, 0), QString("Unmatched"));
         QCOMPARE(shown->table()->cell(1, 6), QString("Bank transfer"));

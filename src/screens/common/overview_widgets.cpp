@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace ui {
 namespace {
@@ -279,8 +280,22 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const {
 QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};
-    if (role == Qt::DisplayRole)
-        return core::tr_text(m_columns.at(section).heading);
+    if (role == Qt::DisplayRole) {
+        const QString heading = m_columns.at(section).heading;
+        if (!heading.contains(QLatin1Char('\n')))
+            return core::tr_text(heading);
+        // A heading declared over two lines: translated whole, then broken at the space
+        // nearest its middle, in either language.
+        QString text = core::tr_text(QString(heading).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        const qsizetype middle = text.size() / 2;
+        qsizetype best = -1;
+        for (qsizetype at = text.indexOf(' '); at >= 0; at = text.indexOf(' ', at + 1))
+            if (best < 0 || std::abs(at - middle) < std::abs(best - middle))
+                best = at;
+        if (best >= 0)
+            text[best] = QLatin1Char('\n');
+        return text;
+    }
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};
