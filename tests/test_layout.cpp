@@ -171,6 +171,19 @@ QStringList faults_in(const QWidget* top, bool no_sideways) {
         const auto* area = qobject_cast<const QScrollArea*>(widget);
         if (no_sideways && area && area->horizontalScrollBar()->isVisible())
             faults << describe(area) + " scrolls sideways";
+        // One scroll per page: no box inside a scrolling page scrolls (or hides) its own part.
+        if (area && area->widget()) {
+            bool inside_a_scroll = false;
+            for (const QWidget* up = area->parentWidget(); up && up != top; up = up->parentWidget())
+                if (const auto* outer = qobject_cast<const QScrollArea*>(up);
+                    outer && outer->widget() &&
+                    outer->widget()->height() > outer->viewport()->height() + 1)
+                    inside_a_scroll = true;
+            if (inside_a_scroll && area->widget()->height() > area->viewport()->height() + 1)
+                faults << describe(area) + QString(" scrolls %1 px of its own inside the page")
+                                               .arg(area->widget()->height() -
+                                                    area->viewport()->height());
+        }
     }
     return faults;
 }
