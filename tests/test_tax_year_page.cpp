@@ -198,6 +198,14 @@ private slots:
 
         // Within 1,00 €: no highlight.
         type_prefilled(a, "4999,50");
+        // Edited again, the amount reads as the interface writes it, and reads back the same.
+        QCOMPARE(model()->index(a, core::TaxPrefilled).data(Qt::EditRole).toString(),
+                 QString("4.999,50"));
+        type_prefilled(a, model()->index(a, core::TaxPrefilled).data(Qt::EditRole).toString());
+        QCOMPARE(scalar("SELECT amount FROM tax_prefilled_amounts WHERE contract_id = ?",
+                        {m_portfolio.lease_a})
+                     .toDouble(),
+                 4999.5);
         QCOMPARE(check(), QString("0 διαφέρουν / 1 χωρίς έλεγχο · 4 κενά"));
         QVERIFY(model()->index(a, core::TaxDifference).data(Qt::BackgroundRole).value<QColor>() !=
                 QColor("#fee2e2"));

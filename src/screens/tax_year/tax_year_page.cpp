@@ -224,8 +224,10 @@ QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return core::tax_year_cell_text(row, column);
     case Qt::EditRole:
+        // The stored amount to edit, as the interface writes it ("4.999,50" in Greek); the
+        // money fields' rule reads either form back.
         if (column == core::TaxPrefilled && row.prefilled_cents)
-            return core::format_amount(double(*row.prefilled_cents) / 100.0);
+            return core::shown_number(double(*row.prefilled_cents) / 100.0, 2);
         return QString();
     case Qt::ToolTipRole:
         if (column == core::TaxUncollected && !row.owing_months.isEmpty())
