@@ -61,7 +61,7 @@ public:
     // A valid contract without increases: property 1, tenant 1, 01/03/2024-28/02/2027,
     // rent 850, two months of deposit, 1700 paid, no duty.
     void fill_valid() const {
-        choose("property_combo", "1 - A1 - Οδός 1 - apartment");
+        choose("property_combo", "1 - A1 - Οδός 1 - Διαμέρισμα");
         choose("tenant_combo", "1 - Μαρία Παπά");
         date("start_date")->setText("01/03/2024");
         date("end_date")->setText("28/02/2027");

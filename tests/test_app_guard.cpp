@@ -119,6 +119,15 @@ private slots:
 
     void lockedDatabaseSkipsTheExpiryCheckUntilTheNextStart() {
         core::set_now(QDateTime(QDate(2026, 7, 25), QTime(10, 0)));
+        {
+            // A lease that expires within the window, so that the check has something to say.
+            core::Connection connection = core::get_connection();
+            connection.run("INSERT INTO properties (code, property_type, address) "
+                           "VALUES ('A1', 'apartment', 'Ερμού 5')");
+            connection.run("INSERT INTO tenants (full_name) VALUES ('Μαρία Κ.')");
+            connection.run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                           "monthly_rent) VALUES (1, 1, '01/01/2020', '30/07/2026', 400)");
+        }
         QWidget window;
         {
             const LockHolder lock("BEGIN EXCLUSIVE");

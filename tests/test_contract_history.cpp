@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(table->cell(0, 3), QString("?"));
         QCOMPARE(table->cell(1, 0), QString("01/03/2022 — 28/02/2023"));
         QCOMPARE(table->cell(1, 1), QString("Μαρία Παπά"));
-        QCOMPARE(table->cell(1, 2), QString("500.00 €"));
+        QCOMPARE(table->cell(1, 2), QString("500,00 €"));
         QCOMPARE(table->cell(2, 3), QString("Ενεργό")); // open end
         QCOMPARE(window->findChild<QLabel*>("history_footer")->text(),
                  QString("Σύνολο συμφωνητικών: 4  •  📎 = έχει συνημμένα αρχεία — διπλό κλικ "
@@ -186,10 +186,10 @@ private slots:
         QCOMPARE(table->headerItem()->text(1), QString("Ακίνητο"));
         QCOMPARE(table->row_count(), 2);
         QCOMPARE(table->cell(0, 1), QString("Ερμού 5"));
-        QCOMPARE(table->cell(0, 2), QString("650.50 €"));
+        QCOMPARE(table->cell(0, 2), QString("650,50 €"));
         QCOMPARE(table->cell(0, 4), QString("📎"));
         QCOMPARE(table->cell(1, 1), QString("—"));
-        QCOMPARE(table->cell(1, 2), QString("720.00 €"));
+        QCOMPARE(table->cell(1, 2), QString("720,00 €"));
         QCOMPARE(table->cell(1, 4), QString("📎"));
         QCOMPARE(window->windowTitle(), QString("Ιστορικό Συμφωνητικών — Μαρία Παπά"));
 

@@ -37,7 +37,7 @@ class ContractPeriodsFilesTest : public QObject {
             QCOMPARE(f->periods()->cell(i, 0), QString::number(expected[i].number));
             QCOMPARE(f->periods()->cell(i, 1), QString(expected[i].from));
             QCOMPARE(f->periods()->cell(i, 2), QString(expected[i].to));
-            QCOMPARE(f->periods()->cell(i, 3), core::format_money_plain(expected[i].rent));
+            QCOMPARE(f->periods()->cell(i, 3), core::format_money(expected[i].rent));
         }
     }
 
@@ -76,7 +76,7 @@ private slots:
         expect_years({{1, "01/03/2024", "28/02/2025", 850},
                       {2, "01/03/2025", "28/02/2026", 900.5},
                       {3, "01/03/2026", "28/02/2027", 950}});
-        QCOMPARE(f->periods()->cell(0, 3), QString("850.00 €"));
+        QCOMPARE(f->periods()->cell(0, 3), QString("850,00 €"));
         QCOMPARE(f->edit("period_rent_entry")->text(), QString());
         f->dialogs.shown.clear();
         f->add_years({"1000"});

@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(properties->count(), 2);
         // Newest first; a property with nothing to show is named by its id, untranslated.
         QCOMPARE(properties->itemText(0), QString("2 - Ακίνητο #2"));
-        QCOMPARE(properties->itemText(1), QString("1 - A1 - Οδός 1 - apartment"));
+        QCOMPARE(properties->itemText(1), QString("1 - A1 - Οδός 1 - Διαμέρισμα"));
         auto* tenants = f->child<QComboBox>("tenant_combo");
         // By name in character-code order: "Ά" (U+0386) comes before "Μ".
         QCOMPARE(tenants->itemText(0), QString("2 - Άννα Κ. - Κ. ΑΕ"));
@@ -301,9 +301,9 @@ private slots:
         };
         const QVector<Case> cases = {
             {"none", "none", core::tr_text("none"), 0.0, 12, ""},
-            {"percentage", "percentage", core::tr_text("Ποσοστό") + " 3.00%", 3.0, 12,
+            {"percentage", "percentage", core::tr_text("Ποσοστό") + " 3,00 %", 3.0, 12,
              "01/03/2025"},
-            {"fixed_amount", "fixed", core::tr_text("Σταθερό ποσό") + " 20.00 €", 20.0, 6,
+            {"fixed_amount", "fixed", core::tr_text("Σταθερό ποσό") + " 20,00 €", 20.0, 6,
              "01/09/2024"},
             {"scheduled", "fixed_schedule", core::tr_text("Προσυμφωνημένα ποσά"), 0.0, 12, ""},
         };
@@ -329,7 +329,7 @@ private slots:
             QCOMPARE(row.value("digital_duty_enabled").toInt(), 1);
             QCOMPARE(row.value("deposit_adjusts_with_rent").toInt(), 1);
             QCOMPARE(f->table()->cell(0, 6), c.description);
-            QCOMPARE(f->table()->cell(0, 5), QString("850.00 €"));
+            QCOMPARE(f->table()->cell(0, 5), QString("850,00 €"));
 
             f->load(id);
             QCOMPARE(f->kind()->current_value(), QString(c.kind));
@@ -341,7 +341,7 @@ private slots:
             QCOMPARE(f->edit("deposit_months_entry")->text(), QString("2"));
             QCOMPARE(f->edit("deposit_paid_entry")->text(), QString("1700.0"));
             QCOMPARE(f->child<QComboBox>("property_combo")->currentText(),
-                     QString("1 - A1 - Οδός 1 - apartment"));
+                     QString("1 - A1 - Οδός 1 - Διαμέρισμα"));
             QCOMPARE(f->child<QComboBox>("tenant_combo")->currentText(), QString("1 - Μαρία Παπά"));
             QVERIFY(f->child<QCheckBox>("duty_check")->isChecked());
             QCOMPARE(f->label("duty_total_label"), QString("880,60 €"));
@@ -380,9 +380,9 @@ private slots:
                 "INSERT INTO contract_files (contract_id, file_path) VALUES (10, 'x.pdf')");
         }
         f->form()->load_contracts();
-        QCOMPARE(f->table()->cell(2, 6), core::tr_text("Σταθερό ποσό") + " 25.00 €");
+        QCOMPARE(f->table()->cell(2, 6), core::tr_text("Σταθερό ποσό") + " 25,00 €");
         QCOMPARE(f->table()->cell(1, 6), core::tr_text("Προσυμφωνημένα ποσά"));
-        QCOMPARE(f->table()->cell(0, 6), core::tr_text("Ποσοστό") + " 2.00%");
+        QCOMPARE(f->table()->cell(0, 6), core::tr_text("Ποσοστό") + " 2,00 %");
         // Only the older single attachment column counts for the file column.
         QCOMPARE(f->table()->cell(2, 7), core::tr_text("Όχι"));
         QCOMPARE(f->table()->cell(1, 7), core::tr_text("Ναι"));
@@ -573,6 +573,9 @@ private slots:
 
         // Choice lists are shown exactly as built; the list translates the fallback name.
         QCOMPARE(f->child<QComboBox>("property_combo")->itemText(0), QString("2 - Ακίνητο #2"));
+        // The kind of property in the interface language, never its stored code.
+        QCOMPARE(f->child<QComboBox>("property_combo")->itemText(1),
+                 QString("1 - A1 - Οδός 1 - Apartment"));
         QCOMPARE(f->table()->cell(0, 1), QString("Property #2"));
         QCOMPARE(f->table()->cell(0, 6), QString("Percentage 3.00%"));
         QCOMPARE(f->table()->cell(0, 7), QString("No"));

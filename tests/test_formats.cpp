@@ -2,6 +2,7 @@
 
 #include "core/locale/currency.h"
 #include "base/formats.h"
+#include "base/i18n.h"
 #include "database/settings.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -339,4 +341,73 @@ TEST_F(CurrencySetting, SymbolFollowsTheSetting) {
     }
     core::set_setting("currency", QString("USD"));
     EXPECT_EQ(core::format_money_symbol(1234.5), "1.234,50 $");
+}
+
+// Shown figures follow the interface language; the reading rules above do not.
+TEST(ShownFigures, NumbersPercentagesAndMonthsInEachLanguage) {
+    const struct {
+        double value;
+        int decimals;
+        const char* number_el;
+        const char* number_en;
+        const char* percent_el;
+        const char* percent_en;
+    } cases[] = {
+        {66.666, 1, "66,7", "66.7", "66,7 %", "66.7%"},
+        {3.0, 2, "3,00", "3.00", "3,00 %", "3.00%"},
+        {1180.0, 0, "1.180", "1,180", "1.180 %", "1,180%"},
+        {1234567.891, 2, "1.234.567,89", "1,234,567.89", "1.234.567,89 %", "1,234,567.89%"},
+        {-0.04, 1, "0,0", "0.0", "0,0 %", "0.0%"},
+        {-12.5, 1, "-12,5", "-12.5", "-12,5 %", "-12.5%"},
+        {std::numeric_limits<double>::infinity(), 1, "0,0", "0.0", "0,0 %", "0.0%"},
+    };
+    for (const auto& c : cases) {
+        core::set_language("el");
+        EXPECT_EQ(core::shown_number(c.value, c.decimals), c.number_el) << c.value;
+        EXPECT_EQ(core::shown_percent(c.value, c.decimals), c.percent_el) << c.value;
+        core::set_language("en");
+        EXPECT_EQ(core::shown_number(c.value, c.decimals), c.number_en) << c.value;
+        EXPECT_EQ(core::shown_percent(c.value, c.decimals), c.percent_en) << c.value;
+    }
+    core::set_language("en");
+    EXPECT_EQ(core::shown_month_name(8), "Aug");
+    EXPECT_EQ(core::shown_month_name(1), "Jan");
+    core::set_language("el");
+    // Greek short month names, never the English ones.
+    for (int month = 1; month <= 12; ++month) {
+        const QString name = core::shown_month_name(month);
+        EXPECT_FALSE(name.isEmpty()) << month;
+        EXPECT_TRUE(name.at(0).script() == QChar::Script_Greek) << name.toStdString();
+    }
+    EXPECT_TRUE(core::shown_month_name(0).isEmpty());
+    // The reading rules are the same in both languages.
+    for (const char* language : {"el", "en"}) {
+        core::set_language(language);
+        EXPECT_EQ(core::parse_localized_number("1.234,56"), 1234.56);
+        EXPECT_EQ(core::parse_money("12,5"), 12.5);
+    }
+}
+
+TEST(ShownFigures, AxisMarksCountInRoundStepsWithoutRepeats) {
+    const struct {
+        double top;
+        std::vector<double> marks;
+    } cases[] = {
+        {1.0, {0, 1}},
+        {3.0, {0, 1, 2, 3}},
+        {6.0, {0, 2, 4, 6}},
+        {100.0, {0, 50, 100}},
+        {1180.0, {0, 500, 1000, 1500}},
+        {2750.0, {0, 1000, 2000, 3000}},
+        {0.0, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        const QVector<double> marks = core::axis_marks(c.top, 4, true);
+        EXPECT_EQ(std::vector<double>(marks.begin(), marks.end()), c.marks) << c.top;
+        EXPECT_GE(marks.last(), c.top);
+        for (int i = 1; i < marks.size(); ++i) {
+            EXPECT_GT(marks[i], marks[i - 1]);
+            EXPECT_EQ(marks[i], std::trunc(marks[i]));
+        }
+    }
 }

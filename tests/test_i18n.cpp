@@ -257,6 +257,7 @@ TEST(QtTexts, StandardButtonsAndChoosersFollowTheLanguage) {
                  {"QFileDialog", "Look in:", "Αναζήτηση σε:"},
                  {"QFileDialog", "File &name:", "Ό&νομα αρχείου:"},
                  {"QFileSystemModel", "Name", "Όνομα"},
+                 {"QAbstractFileIconProvider", "Folder", "Φάκελος"},
                  {"QLineEdit", "&Paste", "&Επικόλληση"}};
     for (const auto& c : cases)
         EXPECT_EQ(qt(c.context, c.source), QString::fromUtf8(c.greek)) << c.source;
@@ -282,7 +283,10 @@ TEST(QtTexts, StandardButtonsAndChoosersFollowTheLanguage) {
         EXPECT_EQ(german.translate("QPlatformTheme", "Cancel"), "Abbrechen");
         for (int i = 0; i < core::languages::QT_TEXT_ROW_COUNT; ++i) {
             const core::languages::QtTextRow& row = core::languages::QT_TEXT_ROWS[i];
-            EXPECT_FALSE(german.translate(row.context, row.source).isEmpty())
+            // The kinds of entry carry Qt's note for the platform.
+            EXPECT_FALSE(german.translate(row.context, row.source).isEmpty() &&
+                         german.translate(row.context, row.source, "All other platforms")
+                             .isEmpty())
                 << row.context << " " << row.source;
         }
     }

@@ -1,7 +1,7 @@
 // Every page, and the bulk, month, contract history, statement and import windows, at the
 // window sizes the program supports, in Greek and English: each button, input and table can
-// be seen or scrolled to, no page scrolls sideways from 1366 px on, and the sidebar shows all
-// its rows.
+// be seen or scrolled to, no page scrolls sideways at either size, no card figure is cut, and
+// the sidebar shows all its rows (folded to its icons on the narrow window).
 #include "support/fake_dialogs.h"
 #include "support/page_harness.h"
 #include "support/temp_data.h"
@@ -12,6 +12,7 @@
 #include "app/theme.h"
 #include "base/clock.h"
 #include "base/i18n.h"
+#include "core/documents/tax_year_export.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/contract_history/contract_history.h"
@@ -155,17 +156,34 @@ QStringList faults_in(const QWidget* top, bool no_sideways) {
                 button->width() + 2 < button->minimumSizeHint().width())
                 faults << describe(widget) + " is narrower than its text";
         }
-        // The figure of a card is never cut: it is read whole, at a smaller size if need be.
+        // The figure of a card is never cut: it is read whole, at a smaller size if need be
+        // (a fitting figure needs at least the room of its smallest size).
         if (const auto* label = qobject_cast<const QLabel*>(widget);
-            label && label->objectName().endsWith("_value") && !label->wordWrap() &&
-            !label->property("fits_figure").toBool() &&
-            label->width() + 1 < label->sizeHint().width())
-            faults << describe(widget) + QString(" shows %1 px of its %2 px figure")
-                                             .arg(label->width())
-                                             .arg(label->sizeHint().width());
+            label && label->objectName().endsWith("_value") && !label->wordWrap()) {
+            const int needed = label->property("fits_figure").toBool()
+                                   ? label->minimumSizeHint().width()
+                                   : label->sizeHint().width();
+            if (label->width() + 1 < needed)
+                faults << describe(widget) + QString(" shows %1 px of its %2 px figure")
+                                                 .arg(label->width())
+                                                 .arg(needed);
+        }
         const auto* area = qobject_cast<const QScrollArea*>(widget);
         if (no_sideways && area && area->horizontalScrollBar()->isVisible())
             faults << describe(area) + " scrolls sideways";
+        // One scroll per page: no box inside a scrolling page scrolls (or hides) its own part.
+        if (area && area->widget()) {
+            bool inside_a_scroll = false;
+            for (const QWidget* up = area->parentWidget(); up && up != top; up = up->parentWidget())
+                if (const auto* outer = qobject_cast<const QScrollArea*>(up);
+                    outer && outer->widget() &&
+                    outer->widget()->height() > outer->viewport()->height() + 1)
+                    inside_a_scroll = true;
+            if (inside_a_scroll && area->widget()->height() > area->viewport()->height() + 1)
+                faults << describe(area) + QString(" scrolls %1 px of its own inside the page")
+                                               .arg(area->widget()->height() -
+                                                    area->viewport()->height());
+        }
     }
     return faults;
 }
@@ -222,8 +240,8 @@ private slots:
     }
 
     // Each page, each settings tab and each window: every control seen or reachable by a
-    // scroll bar; from 1366 px wide nothing scrolls sideways; every sidebar row, and room
-    // for one more, without scrolling the menu.
+    // scroll bar; no page scrolls sideways; every sidebar row, and room for one more, without
+    // scrolling the menu; the sidebar folded to its icons on the narrow window.
     void every_page_fits() {
         QFETCH(QString, language);
         QFETCH(QSize, size);
@@ -234,8 +252,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), size);
-        const bool wide = size.width() >= 1366;
         QStringList faults;
+        // Folded below its width, each row named by its tooltip.
+        if (window.sidebar_folded() != (size.width() < ui::SIDEBAR_FOLDS_BELOW))
+            faults << QString("sidebar: folded %1 at %2 px").arg(window.sidebar_folded()).arg(size.width());
+        for (const auto& row : window.menu_rows())
+            if (window.sidebar_folded() && row.panel->toolTip() != row.label)
+                faults << "sidebar: folded row " + row.key + " has no tooltip";
         const auto check = [&](const QString& where, const QWidget* top, bool no_sideways) {
             for (const QString& fault : faults_in(top, no_sideways))
                 faults << where + ": " + fault;
@@ -244,14 +267,14 @@ private slots:
         for (const char* key : PAGES) {
             window.open_page_by_key(key);
             settle();
-            check(key, &window, wide);
+            check(key, &window, true);
             if (qstrcmp(key, "settings") == 0) {
                 auto* tabs = window.findChild<QTabWidget*>("settings_tabs");
                 QVERIFY(tabs);
                 for (int tab = 1; tab < tabs->count(); ++tab) {
                     tabs->setCurrentIndex(tab);
                     settle();
-                    check(QString("settings tab %1").arg(tab + 1), &window, wide);
+                    check(QString("settings tab %1").arg(tab + 1), &window, true);
                 }
             }
         }
@@ -331,6 +354,27 @@ private slots:
         QWidget* statement = ui::show_contract_statement(&window, dialogs, 1);
         QVERIFY(statement);
         settle();
+        // Its running balance, the last column, in view without scrolling sideways on a screen
+        // of this size.
+        statement->resize(size);
+        settle();
+        if (auto* lines = statement->findChild<QTreeView*>("statement_table")) {
+            const QHeaderView* header = lines->header();
+            const int last = header->count() - 1;
+            const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+            if (right > lines->viewport()->width())
+            {
+                QStringList widths;
+                for (int column = 0; column <= last; ++column)
+                    widths << QString::number(header->sectionSize(column));
+                faults << QString("tenant statement: the running balance ends at %1 px of %2 (%3)")
+                              .arg(right)
+                              .arg(lines->viewport()->width())
+                              .arg(widths.join(' '));
+            }
+        } else {
+            faults << "tenant statement: no table";
+        }
         check_window("tenant statement", statement);
         QWidget* import = ui::open_import_window(dialogs, &window, {});
         QVERIFY(import);
@@ -378,6 +422,76 @@ private slots:
                 for (int row = 0; row < std::min(table->model()->rowCount(), 20); ++row)
                     QVERIFY(ui::elided_cell_text(table, table->model()->index(row, column))
                                 .isEmpty());
+            }
+            // The property and the tenant: at least twelve characters in view, and a text cut
+            // off is whole a hover away.
+            for (const int column :
+                 {ui::PaymentHistoryModel::Property, ui::PaymentHistoryModel::Tenant}) {
+                const int twelve = table->fontMetrics().horizontalAdvance(QString(12, QChar(0x03B1)));
+                QVERIFY2(header->sectionSize(column) >= twelve,
+                         qPrintable(QString("%1: column %2 is %3 px, twelve letters need %4")
+                                        .arg(language)
+                                        .arg(column)
+                                        .arg(header->sectionSize(column))
+                                        .arg(twelve)));
+                for (int row = 0; row < std::min(table->model()->rowCount(), 20); ++row) {
+                    const QModelIndex index = table->model()->index(row, column);
+                    const QString cut = ui::elided_cell_text(table, index);
+                    QVERIFY(cut.isEmpty() || cut == index.data().toString());
+                }
+            }
+        }
+    }
+
+    // The tax year's table shows whose each row is beside what it owes: the property's code,
+    // the tenant and the money columns in view together, and scrolled to the details the
+    // code and the tenant stay at its left.
+    void tax_year_keeps_each_row_named() {
+        for (const WindowSize& size : SIZES) {
+            core::set_setting("language", QString::fromLatin1(size.language));
+            testing_support::FakeDialogs dialogs;
+            ui::MainWindow window(dialogs);
+            window.resize(size.width, size.height);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.open_page_by_key("tax_year");
+            settle();
+            auto* table = window.findChild<QTreeView*>("tax_year_table");
+            QVERIFY(table);
+            QVERIFY(table->model()->rowCount() > 0);
+            QScrollBar* bar = table->horizontalScrollBar();
+            const QString where = QString("%1 %2x%3").arg(size.language).arg(size.width).arg(size.height);
+            const QHeaderView* header = table->header();
+            QCOMPARE(bar->value(), 0);
+            for (const int column : {int(core::TaxCode), int(core::TaxTenant),
+                                     int(core::TaxRentDue), int(core::TaxReceived),
+                                     int(core::TaxPrefilled), int(core::TaxDifference)}) {
+                const int left = header->sectionViewportPosition(column);
+                const int right = left + header->sectionSize(column);
+                QStringList widths;
+                for (int shown = 0; shown < header->count(); ++shown)
+                    widths << QString::number(header->sectionSize(header->logicalIndex(shown)));
+                QVERIFY2(left >= 0 && right <= table->viewport()->width(),
+                         qPrintable(QString("%1: column %2 at %3..%4 in %5 px (%6)")
+                                        .arg(where)
+                                        .arg(column)
+                                        .arg(left)
+                                        .arg(right)
+                                        .arg(table->viewport()->width())
+                                        .arg(widths.join(' '))));
+            }
+            bar->setValue(bar->maximum());
+            settle();
+            if (bar->maximum() > 0) {
+                auto* identity = table->findChild<QTreeView*>("tax_year_identity");
+                QVERIFY2(identity && identity->isVisible(), qPrintable(where));
+                for (int column = 0; column < core::TaxColumnCount; ++column)
+                    QCOMPARE(identity->isColumnHidden(column),
+                             column != core::TaxCode && column != core::TaxTenant);
+                QVERIFY(identity->columnWidth(core::TaxTenant) > 40);
+                QCOMPARE(identity->model()->index(0, core::TaxCode).data(),
+                         table->model()->index(0, core::TaxCode).data());
+                QVERIFY(identity->geometry().right() < table->width() / 2);
             }
         }
     }

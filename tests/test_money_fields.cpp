@@ -5,6 +5,7 @@
 
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "base/formats.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
 #include "screens/common/date_entry.h"
@@ -198,8 +199,8 @@ QVector<Field> money_fields() {
              if (table->row_count() == 0)
                  return std::nullopt;
              QString shown = table->cell(0, 3);
-             shown.remove(QStringLiteral(" €"));
-             return shown.toDouble();
+             // The shown amount in the interface language's form, read back by its rule.
+             return core::parse_localized_number(shown);
          },
          "Το συμφωνημένο ενοίκιο του έτους μπορεί να έχει έως δύο δεκαδικά ψηφία.",
          "Γράψε το συμφωνημένο μηνιαίο ενοίκιο του έτους."},

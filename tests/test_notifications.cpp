@@ -70,8 +70,8 @@ TEST_F(ExpiryTest, RunsOncePerDayAndOnlyWhenEnabled) {
     const auto notice = run_daily_expiry_check();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->title, "Contract expirations");
-    EXPECT_EQ(notice->body, "• A1 · Ερμού 5 — Μαρία Κ. — 26/07/2026 (1 days)");
-    EXPECT_EQ(notice->toast_body, "1 contracts expire within 30 days.");
+    EXPECT_EQ(notice->body, "• A1 · Ερμού 5 — Μαρία Κ. — 26/07/2026 (1 day)");
+    EXPECT_EQ(notice->toast_body, "1 contract expires within 30 days.");
     EXPECT_EQ(get_setting("last_expiry_notification_date", ""), "2026-07-25");
     EXPECT_FALSE(run_daily_expiry_check());
 
@@ -81,12 +81,23 @@ TEST_F(ExpiryTest, RunsOncePerDayAndOnlyWhenEnabled) {
     ASSERT_TRUE(next_day);
     EXPECT_EQ(next_day->title, "Λήξεις συμφωνητικών");
     EXPECT_TRUE(next_day->body.endsWith("(0 ημέρες)"));
-    EXPECT_EQ(next_day->toast_body, "1 συμφωνητικά λήγουν μέσα σε 30 ημέρες.");
+    EXPECT_EQ(next_day->toast_body, "1 συμφωνητικό λήγει μέσα σε 30 ημέρες.");
 }
 
-TEST_F(ExpiryTest, QuietDayStillRecordsTheDateAndLongListsAreCut) {
+TEST_F(ExpiryTest, QuietCheckLeavesTheDayOpenAndLongListsAreCut) {
+    // A first start with no contracts: nothing to say, and the day is not marked done.
     EXPECT_FALSE(run_daily_expiry_check());
+    EXPECT_EQ(get_setting("last_expiry_notification_date", ""), "");
+    // The first lease entered that day that expires soon is still announced, once.
+    add_contract("30/07/2026");
+    set_language("el");
+    const auto first = run_daily_expiry_check();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->body.endsWith("(5 ημέρες)"));
     EXPECT_EQ(get_setting("last_expiry_notification_date", ""), "2026-07-25");
+    EXPECT_FALSE(run_daily_expiry_check());
+    Connection connection = get_connection();
+    connection.run("DELETE FROM contracts");
 
     set_now(QDateTime(QDate(2026, 7, 26), QTime(9, 0)));
     for (int day = 1; day <= 14; ++day)

@@ -97,7 +97,8 @@ TEST_F(DashboardTest, EmptyDatabaseGivesZerosAndSixEmptyChartMonths) {
     EXPECT_TRUE(data.overdue_items.empty());
     EXPECT_TRUE(data.expiring_contracts.empty());
     EXPECT_TRUE(data.top_properties.empty());
-    EXPECT_EQ(data.monthly_chart_labels, QStringList({"Jan", "Feb", "Mar", "Apr", "May", "Jun"}));
+    // The months in the interface language.
+    EXPECT_EQ(data.monthly_chart_labels, QStringList({"Ιαν", "Φεβ", "Μάρ", "Απρ", "Μάι", "Ιούν"}));
     EXPECT_EQ(data.monthly_chart_values, std::vector<double>(6, 0.0));
 }
 
@@ -228,7 +229,7 @@ TEST_F(DashboardTest, ChartAndTopPropertiesCountEveryPayment) {
     pay(now, "06/2026", 200.25);
     pay(now, "12/2025", 999.0); // before the chart's six months
     const DashboardData data = load_dashboard_data();
-    EXPECT_EQ(data.monthly_chart_labels, QStringList({"Jan", "Feb", "Mar", "Apr", "May", "Jun"}));
+    EXPECT_EQ(data.monthly_chart_labels, QStringList({"Ιαν", "Φεβ", "Μάρ", "Απρ", "Μάι", "Ιούν"}));
     EXPECT_EQ(data.monthly_chart_values, std::vector<double>({50.0, 0.0, 0.0, 0.0, 0.0, 500.25}));
     ASSERT_EQ(data.top_properties.size(), 5u);
     EXPECT_EQ(data.top_properties[0].property, "B - Οδός B");
@@ -409,9 +410,31 @@ TEST_F(RemindersTest, NextIncreaseWithinNinetyDays) {
             << c.today.toString().toStdString();
         if (c.listed) {
             EXPECT_EQ(data.increase_items[0].date, QDate(2026, 3, 1));
-            EXPECT_EQ(data.increase_items[0].value, "5.00%");
+            EXPECT_EQ(data.increase_items[0].value, "5,00 %");
         }
     }
+}
+
+TEST_F(RemindersTest, NoIncreaseAfterTheLeaseEnds) {
+    set_today(1, 1, 2027);
+    // Due 01/02/2027, a day after the lease ends: never applies, never listed.
+    add_contract({.start = "01/02/2025",
+                  .end = "31/01/2027",
+                  .increase_type = "percentage",
+                  .increase_value = 3,
+                  .first_increase = "01/02/2026",
+                  .property = "A"});
+    // Due on the lease's last day: still listed.
+    add_contract({.start = "01/02/2025",
+                  .end = "01/02/2027",
+                  .increase_type = "percentage",
+                  .increase_value = 3,
+                  .first_increase = "01/02/2026",
+                  .property = "B"});
+    const RemindersData data = load_data();
+    ASSERT_EQ(data.increase_items.size(), 1u);
+    EXPECT_EQ(data.increase_items[0].property.left(1), "B");
+    EXPECT_EQ(data.increase_items[0].date, QDate(2027, 2, 1));
 }
 
 TEST_F(RemindersTest, IncreaseKindsAndTheirValues) {
@@ -440,7 +463,7 @@ TEST_F(RemindersTest, IncreaseKindsAndTheirValues) {
         listed << item.property.left(1) + " " + item.date.toString("dd/MM/yyyy") + " " + item.value;
     // Same date: the newer contract first.
     EXPECT_EQ(listed,
-              QStringList({"B 10/03/2026 20,00 €", "A 10/03/2026 20,00 €", "E 01/04/2026 3.00%"}));
+              QStringList({"B 10/03/2026 20,00 €", "A 10/03/2026 20,00 €", "E 01/04/2026 3,00 %"}));
 }
 
 TEST(NextIncreaseDate, StepsWholeFrequenciesFromTheFirstIncrease) {

@@ -184,14 +184,26 @@ private slots:
     }
 
     void chart_amounts_round_to_even_and_group_thousands() {
+        // In the interface language: Greek groups thousands with ".", English with ",".
         const struct {
             double value;
-            const char* text;
-        } cases[] = {{0, "0"},          {2.5, "2"},          {3.5, "4"},
-                     {0.25, "0"},       {999.5, "1,000"},    {1234567.5, "1,234,568"},
-                     {-1500, "-1,500"}, {12345.49, "12,345"}};
-        for (const auto& c : cases)
-            QCOMPARE(ui::chart_amount_text(c.value), QString(c.text));
+            const char* greek;
+            const char* english;
+        } cases[] = {{0, "0", "0"},
+                     {2.5, "2", "2"},
+                     {3.5, "4", "4"},
+                     {0.25, "0", "0"},
+                     {-0.25, "0", "0"},
+                     {999.5, "1.000", "1,000"},
+                     {1234567.5, "1.234.568", "1,234,568"},
+                     {-1500, "-1.500", "-1,500"},
+                     {12345.49, "12.345", "12,345"}};
+        for (const auto& c : cases) {
+            core::set_language("el");
+            QCOMPARE(ui::chart_amount_text(c.value), QString(c.greek));
+            core::set_language("en");
+            QCOMPARE(ui::chart_amount_text(c.value), QString(c.english));
+        }
     }
 
     void bar_chart_follows_its_geometry() {
@@ -233,7 +245,7 @@ private slots:
             const char* top;
             const char* title;
         } cases[] = {
-            {"el", "Ποσοστό είσπραξης 0.0%", "Δεν υπάρχουν λήξεις στις επόμενες 30 ημέρες.",
+            {"el", "Ποσοστό είσπραξης 0,0 %", "Δεν υπάρχουν λήξεις στις επόμενες 30 ημέρες.",
              "Δεν υπάρχουν ακόμη δεδομένα.", "Οφειλές που χρειάζονται προσοχή"},
             {"en", "Collection rate 0.0%", "There are no expirations within the next 30 days.",
              "There is no data yet.", "Balances requiring attention"},
@@ -302,7 +314,7 @@ private slots:
         QVERIFY(second != first);
         QCOMPARE(label_text(second, "received_card_value"), QString("250,00 €"));
         QCOMPARE(label_text(second, "received_card_description"),
-                 QString("Ποσοστό είσπραξης 50.0%"));
+                 QString("Ποσοστό είσπραξης 50,0 %"));
         m_harness->page = second;
         auto* table = m_harness->child<ui::ModelTable>("overdue_table");
         QCOMPARE(table->row_count(), 1);
@@ -359,7 +371,8 @@ private slots:
         QCOMPARE(label_text(page(), "rent_stat_description"),
                  QString("%1 ανοικτές μηνιαίες χρεώσεις").arg(data.rent_items.size()));
         QCOMPARE(label_text(page(), "deposit_stat_description"),
-                 QString("%1 συμφωνητικά").arg(data.deposit_items.size()));
+                 QString(data.deposit_items.size() == 1 ? "%1 συμφωνητικό" : "%1 συμφωνητικά")
+                     .arg(data.deposit_items.size()));
         auto* deposits = m_harness->child<ui::ModelTable>("deposit_card_table");
         QCOMPARE(deposits->row_count(), 1);
         QCOMPARE(deposits->cell(0, 1), QString("Μαρία Κωνσταντίνου - Κ. Ιατρική ΙΚΕ"));
@@ -388,6 +401,33 @@ private slots:
         QVERIFY(statuses.contains("Unpaid"));
         QCOMPARE(rent->model()->headerData(3, Qt::Horizontal).toString(), QString("Charge"));
         QVERIFY(label_text(page(), "rent_stat_description").endsWith("open monthly charges"));
+    }
+
+    void reminders_cards_count_in_singular_and_plural() {
+        // One ended lease that still owes its three months, then a second one.
+        const qint64 tenant = add_tenant("Ένοικος");
+        add_contract(add_property("Π1", "Οδός 1", "available"), tenant, "01/01/2026",
+                     "31/03/2026", 500);
+        const struct {
+            const char* language;
+            const char* one_ended;
+            const char* two_ended;
+        } cases[] = {
+            {"el", "1 ληγμένο συμφωνητικό", "2 ληγμένα συμφωνητικά"},
+            {"en", "1 ended contract", "2 ended contracts"},
+        };
+        for (const auto& c : cases) {
+            core::set_language(c.language);
+            open_reminders();
+            QCOMPARE(label_text(page(), "ended_stat_description"), QString(c.one_ended));
+        }
+        add_contract(add_property("Π2", "Οδός 2", "available"), tenant, "01/01/2026",
+                     "31/01/2026", 500);
+        for (const auto& c : cases) {
+            core::set_language(c.language);
+            open_reminders();
+            QCOMPARE(label_text(page(), "ended_stat_description"), QString(c.two_ended));
+        }
     }
 
     void reminders_database_error_keeps_the_page() {

@@ -252,7 +252,7 @@ private slots:
         add_payment(3, "07/2026", 199.90);
         add_payment(3, "06/2026", 300);
         add_payment(3, "06/2026", 233.54);
-        const QString rates = "Μίσθωμα για %1: 515,00 €\nΨηφιακό τέλος 3.60%: 18,54 €\n"
+        const QString rates = "Μίσθωμα για %1: 515,00 €\nΨηφιακό τέλος 3,60 %: 18,54 €\n"
                               "Συνολικό πληρωτέο: 533,54 €\n";
         open_page();
         choose_contract(contract);
@@ -361,7 +361,7 @@ private slots:
         open_page();
         choose_contract(CONTRACT_1);
         QCOMPARE(m_harness->edit("amount_edit")->text(), QString("518.00"));
-        QCOMPARE(info(), QString("Μίσθωμα για 07/2026: 500,00 €\nΨηφιακό τέλος 3.60%: 18,00 €\n"
+        QCOMPARE(info(), QString("Μίσθωμα για 07/2026: 500,00 €\nΨηφιακό τέλος 3,60 %: 18,00 €\n"
                                  "Συνολικό πληρωτέο: 518,00 €"));
 
         double_click_payment(id);
@@ -539,36 +539,55 @@ private slots:
         QCOMPARE(m_harness->edit("amount_edit")->text(), QString("518"));
     }
 
-    void receiptNeedsALoadedPayment() {
+    void receiptNeedsAChosenPayment() {
         add_payment(1, "07/2026", 300);
         open_page();
-        select_row(0);
-        QCOMPARE(table()->selectionModel()->selectedRows().size(), 1);
         m_harness->click("receipt_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
-        QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
-        QCOMPARE(m_harness->dialogs.last_text(), QString("Select a payment first."));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Εκτύπωση απόδειξης"));
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Επίλεξε πρώτα μια πληρωμή από τον πίνακα."));
         QVERIFY(m_harness->dialogs.printed.isEmpty());
+        // In the interface language.
+        core::set_language("en");
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Print receipt"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Select a payment from the table first."));
+        core::set_language("el");
     }
 
-    void receiptOfTheLoadedPayment() {
+    void receiptOfTheHighlightedRow() {
         const qint64 loaded = add_payment(1, "07/2026", 300);
         const qint64 other = add_payment(2, "07/2026", 400);
         open_page();
-        double_click_payment(loaded);
-        select_row(model()->row_of(other)); // a mere selection does not change the receipt
+        // A highlighted row alone is the chosen payment.
+        select_row(model()->row_of(other));
         m_harness->click("receipt_button");
         QCOMPARE(m_harness->dialogs.printed.size(), 1);
-        const QString path = m_harness->dialogs.printed.first();
+        QVERIFY(m_harness->dialogs.printed.last().endsWith(
+            QString("receipt_PM-%1.html").arg(other, 6, 10, QChar('0'))));
+        // Loaded and then another row highlighted: the highlighted one.
+        double_click_payment(loaded);
+        select_row(model()->row_of(other));
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.printed.size(), 2);
+        QVERIFY(m_harness->dialogs.printed.last().endsWith(
+            QString("receipt_PM-%1.html").arg(other, 6, 10, QChar('0'))));
+        // The loaded payment once no row is highlighted.
+        double_click_payment(loaded);
+        table()->clearSelection();
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.printed.size(), 3);
+        const QString path = m_harness->dialogs.printed.last();
         QVERIFY(path.endsWith(QString("receipt_PM-%1.html").arg(loaded, 6, 10, QChar('0'))));
         QVERIFY(QFile::exists(path));
 
         execute("DELETE FROM payments WHERE id = ?", {loaded});
         m_harness->click("receipt_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
-        QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Εκτύπωση απόδειξης"));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Η πληρωμή δεν βρέθηκε."));
-        QCOMPARE(m_harness->dialogs.printed.size(), 1);
+        QCOMPARE(m_harness->dialogs.printed.size(), 3);
     }
 
     void receiptTheDesktopCannotOpenIsSaidWithItsPath() {
@@ -581,7 +600,7 @@ private slots:
         const QString path = m_harness->dialogs.printed.first();
         QVERIFY(QFile::exists(path));
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
-        QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
+        QCOMPARE(m_harness->dialogs.last()->title, QString("Εκτύπωση απόδειξης"));
         QCOMPARE(m_harness->dialogs.last_text(),
                  "Δεν ήταν δυνατό να ανοίξει το αρχείο:\n" + QDir::toNativeSeparators(path));
     }

@@ -146,11 +146,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("stored"); // invalid: refused
         QTest::addColumn<QString>("shown");
-        QTest::newRow("comma") << "72,5" << QVariant(72.5) << "72.5";
-        QTest::newRow("whole") << "85" << QVariant(85.0) << "85.0";
-        QTest::newRow("zero") << "0" << QVariant() << "";
-        QTest::newRow("negative") << "-3" << QVariant() << "";
-        QTest::newRow("text") << "abc" << QVariant() << "";
+        // The list shows the area in the interface language's form; the field keeps it as
+        // its reading rule reads it back.
+        QTest::addColumn<QString>("edited");
+        QTest::newRow("comma") << "72,5" << QVariant(72.5) << "72,5" << "72.5";
+        QTest::newRow("whole") << "85" << QVariant(85.0) << "85,0" << "85.0";
+        QTest::newRow("zero") << "0" << QVariant() << "" << "";
+        QTest::newRow("negative") << "-3" << QVariant() << "" << "";
+        QTest::newRow("text") << "abc" << QVariant() << "" << "";
     }
 
     void areaReading() {
@@ -171,7 +174,8 @@ private slots:
         QCOMPARE(scalar("SELECT square_meters FROM properties").toDouble(), stored.toDouble());
         QCOMPARE(table()->cell(0, 5), shown);
         double_click_id(table()->row_id(0).toLongLong());
-        QCOMPARE(m_harness->edit("area_edit")->text(), shown);
+        QFETCH(QString, edited);
+        QCOMPARE(m_harness->edit("area_edit")->text(), edited);
     }
 
     void validationStopsAtTheFirstFailure_data() {
@@ -659,11 +663,20 @@ private slots:
         execute("UPDATE properties SET square_meters = 72.5 WHERE code = 'P1'");
         m_page->load_properties();
         QCOMPARE(table()->cell(0, 1), QString("P2"));
-        QCOMPARE(table()->cell(0, 5), QString("85.0"));
+        // Areas in the interface language's form.
+        QCOMPARE(table()->cell(0, 5), QString("85,0"));
         QCOMPARE(table()->cell(1, 1), QString("P1"));
-        QCOMPARE(table()->cell(1, 5), QString("72.5"));
+        QCOMPARE(table()->cell(1, 5), QString("72,5"));
         QCOMPARE(table()->cell(1, 2), QString("Κατοικία"));
         QCOMPARE(table()->cell(1, 6), QString("Ενοικιασμένο"));
+        execute("UPDATE properties SET square_meters = 1180.25 WHERE code = 'P1'");
+        m_page->load_properties();
+        QCOMPARE(table()->cell(1, 5), QString("1.180,25"));
+        core::set_language("en");
+        m_page->load_properties();
+        QCOMPARE(table()->cell(0, 5), QString("85.0"));
+        QCOMPARE(table()->cell(1, 5), QString("1,180.25"));
+        core::set_language("el");
     }
 
     void historyNeedsARecord() {
@@ -680,6 +693,18 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QString("Ιστορικό Συμφωνητικών — A12"));
         window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // A highlighted row is the chosen property, whatever the form holds.
+        const qint64 other = insert_property("B7");
+        m_page->load_properties();
+        QVERIFY(table()->select_row_by_id(other));
+        m_harness->click("history_button");
+        window = m_page->window()->findChild<ui::ContractHistoryWindow*>();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QString("Ιστορικό Συμφωνητικών — B7"));
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void englishShowsLabelsAndMessages() {

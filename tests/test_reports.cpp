@@ -265,7 +265,7 @@ TEST_F(ReportsTest, DigitalDutyListsMonthsWithDutyAndTheRateOfTheRoundedAmounts)
     EXPECT_DOUBLE_EQ(state.rows[0][4].toDouble(), 19.10 / 530.45 * 100.0);
     EXPECT_EQ(state.summary.digital_duty, 38.20);
     EXPECT_EQ(state.summary.expected, 0.0);
-    EXPECT_EQ(report_cell_text("Συντελεστής", state.rows[0][4]), "3.60%");
+    EXPECT_EQ(report_cell_text("Συντελεστής", state.rows[0][4]), "3,60 %");
 }
 
 // Kinds that show no payments never read them: with the payments table gone they still
@@ -296,7 +296,7 @@ TEST_F(ReportsTest, UpcomingIncreasesByKindAndFirstDate) {
         const char* value_text;
         const char* frequency_text;
     } cases[] = {
-        {"percentage", 3, "15/03/2023", "15/03/2024", 12, "01/03/2025", "Ποσοστό", "3.00%",
+        {"percentage", 3, "15/03/2023", "15/03/2024", 12, "01/03/2025", "Ποσοστό", "3,00 %",
          "12 μήνες"},
         {"fixed", 20, "01/01/2025", "10/06/2025", 6, "10/06/2025", "Ποσό", "20,00 €", "6 μήνες"},
         {"fixed_amount", 15, "20/02/2024", QVariant(), QVariant(), "20/02/2025", "Ποσό", "15,00 €",
@@ -390,7 +390,7 @@ TEST_F(ReportsTest, FiltersSelectOnePropertyAndOneTenantEvenWithEqualLabels) {
 TEST(ReportCells, MoneyRateAndPlainTexts) {
     EXPECT_EQ(report_cell_text("Χρέωση", 1234.5), "1.234,50 €");
     EXPECT_EQ(report_cell_text("Διαφορά", -1234.5), "-1.234,50 €");
-    EXPECT_EQ(report_cell_text("Συντελεστής", 3.0), "3.00%");
+    EXPECT_EQ(report_cell_text("Συντελεστής", 3.0), "3,00 %");
     EXPECT_EQ(report_cell_text("ID", qint64(42)), "42");
     EXPECT_EQ(report_cell_text("Τιμή", "3.00%"), "3.00%");
     EXPECT_EQ(report_cell_text("Μήνας", "03/2025"), "03/2025");

@@ -154,7 +154,7 @@ private slots:
         choose_kind(core::REPORT_DIGITAL_DUTY);
         generate();
         QCOMPARE(heading(4), QString("Συντελεστής"));
-        QCOMPARE(cell(0, 4), QString("3.60%"));
+        QCOMPARE(cell(0, 4), QString("3,60 %"));
         QCOMPARE(cell(0, 1), QString("A1 - Ερμού 5, Αθήνα"));
 
         choose_kind(core::REPORT_OUTSTANDING);

@@ -105,6 +105,14 @@ private slots:
         QVERIFY(m_harness->child<QCheckBox>("auto_backup_check")->isChecked());
         QVERIFY(m_harness->child<QCheckBox>("notifications_check")->isChecked());
         QCOMPARE(edit("days_edit")->text(), QString("30"));
+        // The note promises what this platform shows: a system notification only on Windows.
+        const QString note = m_harness->child<QLabel>("expiry_check_note")->text();
+#ifdef Q_OS_WIN
+        QVERIFY(note.contains("ειδοποίηση Windows"));
+#else
+        QVERIFY(!note.contains("Windows"));
+        QVERIFY(note.contains("αναδυόμενο μήνυμα"));
+#endif
         QCOMPARE(edit("owner_name_edit")->text(), QString("Νίκος Παππάς"));
         QCOMPARE(edit("backup_folder_edit")->text(),
                  QDir::toNativeSeparators(core::get_backups_folder()));
@@ -441,6 +449,36 @@ private slots:
         QCOMPARE(window.menu_rows().last().label, QString("Settings"));
         QCOMPARE(window.active_menu(), QString("Dashboard"));
         QVERIFY(!window.content_area()->findChild<ui::SettingsPage*>());
+        core::set_language("el");
+    }
+
+    void savingWithoutANewLanguageStaysOnTheSettings() {
+        ui::MainWindow window(m_harness->dialogs);
+        window.show();
+        window.open_page_by_key("settings");
+        QCoreApplication::processEvents();
+        auto* page = window.content_area()->findChild<ui::SettingsPage*>();
+        QVERIFY(page);
+        const QString language = core::get_language();
+        const QString active = window.active_menu();
+        page->findChild<QLineEdit*>("owner_name_edit")->setText("Νίκος Παππάς");
+        QTest::mouseClick(page->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(core::get_setting("owner_name", ""), QString("Νίκος Παππάς"));
+        QCOMPARE(core::get_language(), language);
+        QCOMPARE(window.active_menu(), active);
+        QCOMPARE(window.content_area()->findChild<ui::SettingsPage*>(), page);
+        QVERIFY(page->isVisible());
+    }
+
+    void eachLanguageIsNamedInItself() {
+        for (const char* language : {"el", "en"}) {
+            core::set_language(language);
+            open_page();
+            auto* combo = m_harness->child<QComboBox>("language_combo");
+            QCOMPARE(combo->itemText(0), QString("Ελληνικά"));
+            QCOMPARE(combo->itemText(1), QString("English"));
+        }
         core::set_language("el");
     }
 

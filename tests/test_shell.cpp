@@ -73,6 +73,41 @@ private slots:
         QVERIFY(window.active_menu().isEmpty());
     }
 
+    void sidebarFoldsOnANarrowWindowAndByItsToggle() {
+        ui::MainWindow window(m_dialogs);
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.sidebar_folded());
+        QWidget* sidebar = window.findChild<QWidget*>("sidebar");
+        QCOMPARE(sidebar->width(), ui::FOLDED_SIDEBAR_WIDTH);
+        // Folded: icons only, each row named by its tooltip, every row still there.
+        for (const auto& row : window.menu_rows()) {
+            QVERIFY(!row.text->isVisible());
+            QVERIFY(row.icon->isVisible());
+            QCOMPARE(row.panel->toolTip(), row.label);
+        }
+        QCOMPARE(window.folder_row().panel->toolTip(), window.folder_row().label);
+        // The toggle opens it at this width, and folds it again.
+        QTest::mouseClick(window.sidebar_toggle(), Qt::LeftButton);
+        QVERIFY(!window.sidebar_folded());
+        QCOMPARE(sidebar->width(), ui::SIDEBAR_WIDTH);
+        QVERIFY(window.menu_rows().first().text->isVisible());
+        QVERIFY(window.menu_rows().first().panel->toolTip().isEmpty());
+        window.resize(1100, 700);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.sidebar_folded()); // the choice holds while the window stays narrow
+        QTest::mouseClick(window.sidebar_toggle(), Qt::LeftButton);
+        QVERIFY(window.sidebar_folded());
+        // A wide window opens it by itself, a narrow one folds it again.
+        window.resize(1600, 900);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.sidebar_folded());
+        window.resize(1024, 700);
+        QCoreApplication::processEvents();
+        QVERIFY(window.sidebar_folded());
+    }
+
     void missingLanguageRowStartsInGreek() {
         {
             core::Connection connection = core::get_connection();
@@ -92,11 +127,11 @@ private slots:
         core::set_setting("language", "el");
         window.apply_runtime_settings();
         QCOMPARE(labels_of(window),
-                 QStringList({"Dashboard", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά", "Πληρωμές",
+                 QStringList({"Πίνακας Ελέγχου", "Ακίνητα", "Ενοικιαστές", "Συμφωνητικά", "Πληρωμές",
                               "Υπενθυμίσεις", "Αναφορές", "Φορολογικό έτος", "Έξοδα", "Αποδείξεις",
                               "Ρυθμίσεις"}));
         QCOMPARE(window.exit_button()->text(), QString("  ×    Έξοδος"));
-        QCOMPARE(window.active_menu(), QString("Dashboard"));
+        QCOMPARE(window.active_menu(), QString("Πίνακας Ελέγχου"));
 
         core::set_setting("language", "en");
         window.apply_runtime_settings();

@@ -186,6 +186,13 @@ private slots:
                           Qt::LeftButton);
         QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
         QCOMPARE(shown->statement()->months.size(), size_t(6));
+        // A day of the right form that does not exist is named as such, not as a bad form.
+        shown->settle_entry()->setText("31/02/2026");
+        QTest::mouseClick(shown->findChild<QPushButton*>("statement_settle_button"),
+                          Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Η ημερομηνία 31/02/2026 δεν υπάρχει."));
+        QCOMPARE(shown->statement()->months.size(), size_t(6));
 
         // The other contract of the tenant.
         shown->contract_combo()->setCurrentIndex(1);
@@ -252,8 +259,9 @@ private slots:
         auto* shown = ui::show_contract_statement(&m_harness->area, m_harness->dialogs, m_running);
         QVERIFY(shown);
         QCOMPARE(shown->windowTitle(), QString("Tenant statement — Μαρία Παπά"));
+        // Its headings over two lines, in the interface language.
         QCOMPARE(shown->table()->model()->headerData(9, Qt::Horizontal).toString(),
-                 QString("Running balance"));
+                 QString("Running\nbalance"));
         const int last = shown->table()->row_count() - 1;
         QCOMPARE(shown->table()->cell(last - 1, 0), QString("Unmatched"));
         QCOMPARE(shown->table()->cell(1, 6), QString("Bank transfer"));

@@ -198,6 +198,14 @@ private slots:
 
         // Within 1,00 €: no highlight.
         type_prefilled(a, "4999,50");
+        // Edited again, the amount reads as the interface writes it, and reads back the same.
+        QCOMPARE(model()->index(a, core::TaxPrefilled).data(Qt::EditRole).toString(),
+                 QString("4.999,50"));
+        type_prefilled(a, model()->index(a, core::TaxPrefilled).data(Qt::EditRole).toString());
+        QCOMPARE(scalar("SELECT amount FROM tax_prefilled_amounts WHERE contract_id = ?",
+                        {m_portfolio.lease_a})
+                     .toDouble(),
+                 4999.5);
         QCOMPARE(check(), QString("0 διαφέρουν / 1 χωρίς έλεγχο · 4 κενά"));
         QVERIFY(model()->index(a, core::TaxDifference).data(Qt::BackgroundRole).value<QColor>() !=
                 QColor("#fee2e2"));
@@ -209,6 +217,19 @@ private slots:
                         {m_portfolio.lease_a})
                      .toDouble(),
                  4999.5);
+        // Read by the money fields' rule: a third decimal is refused, never read as cents
+        // ("12.000" is not 12,00 €) nor rounded away.
+        for (const QString& typed : {QString("12.000"), QString("12000,555")}) {
+            m_harness->dialogs.shown.clear();
+            type_prefilled(a, typed);
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     QString("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."));
+            QCOMPARE(scalar("SELECT amount FROM tax_prefilled_amounts WHERE contract_id = ?",
+                            {m_portfolio.lease_a})
+                         .toDouble(),
+                     4999.5);
+        }
 
         // Still there when the page is opened again; emptied, the row is unchecked again.
         open_page();

@@ -5,11 +5,16 @@
 #include <shellapi.h>
 #endif
 
+#include "base/i18n.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace ui {
@@ -22,6 +27,45 @@ void show_box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+// The file chooser's sizes and dates in the interface language: Qt writes them in the
+// system's, which need not be the one the landlord chose.
+class InterfaceLanguageFiles : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            const QLocale locale = core::get_language() == QLatin1String("en")
+                                       ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                       : QLocale(QLocale::Greek, QLocale::Greece);
+            if (index.column() == 1)
+                return files->isDir(source) ? QString()
+                                            : locale.formattedDataSize(files->size(source));
+            return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// A chooser as Qt's own functions open it (the desktop's native one where there is one),
+// with the program's sizes and dates where Qt draws it itself.
+QStringList choose_files(QWidget* parent, const QString& title, const QString& start,
+                         const QString& filter, QFileDialog::FileMode mode,
+                         QFileDialog::AcceptMode accept) {
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    dialog.setProxyModel(new InterfaceLanguageFiles(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString first_of(const QStringList& files) {
+    return files.isEmpty() ? QString() : files.first();
 }
 
 } // namespace
@@ -57,21 +101,25 @@ QString Dialogs::choose_folder(QWidget* parent, const QString& title, const QStr
 }
 
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return first_of(choose_files(parent, title, QString(), filter, QFileDialog::ExistingFile,
+                                 QFileDialog::AcceptOpen));
 }
 
 QString QtDialogs::open_file_in(QWidget* parent, const QString& title, const QString& filter,
                                 const QString& folder) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return first_of(choose_files(parent, title, folder, filter, QFileDialog::ExistingFile,
+                                 QFileDialog::AcceptOpen));
 }
 
 QStringList QtDialogs::open_files(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+    return choose_files(parent, title, QString(), filter, QFileDialog::ExistingFiles,
+                        QFileDialog::AcceptOpen);
 }
 
 QString QtDialogs::save_file(QWidget* parent, const QString& title, const QString& suggested,
                              const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+    return first_of(choose_files(parent, title, suggested, filter, QFileDialog::AnyFile,
+                                 QFileDialog::AcceptSave));
 }
 
 bool QtDialogs::open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }

@@ -129,11 +129,35 @@ void MainWindow::read_settings() {
 QWidget* MainWindow::build_sidebar() {
     auto* sidebar = new QFrame;
     sidebar->setObjectName("sidebar");
-    sidebar->setFixedWidth(285);
+    sidebar->setFixedWidth(SIDEBAR_WIDTH);
     sidebar->setStyleSheet("#sidebar { background: #111827; }");
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(0);
+
+    // The toggle that folds the sidebar to its icons and opens it again.
+    auto* toggle_holder = new QWidget;
+    auto* toggle_layout = new QHBoxLayout(toggle_holder);
+    toggle_layout->setContentsMargins(10, 4, 10, 0);
+    m_fold_button = new QPushButton(QStringLiteral("«"));
+    m_fold_button->setObjectName("sidebar_toggle");
+    m_fold_button->setFlat(true);
+    m_fold_button->setCursor(Qt::PointingHandCursor);
+    m_fold_button->setFixedSize(FOLDED_SIDEBAR_WIDTH - 20, 26);
+    m_fold_button->setStyleSheet(
+        QString("QPushButton { border: none; background: #111827; color: #9ca3af; "
+                "font-family: '%1'; font-size: 13pt; font-weight: bold; }"
+                "QPushButton:hover { background: #1f2937; color: white; }")
+            .arg(font_family()));
+    connect(m_fold_button, &QPushButton::clicked, this, [this] {
+        m_fold_chosen = true;
+        set_folded(!m_folded);
+        fit_sidebar();
+    });
+    toggle_layout->addWidget(m_fold_button);
+    toggle_layout->addStretch(1);
+    layout->addWidget(toggle_holder);
+    m_sidebar_fixed << toggle_holder;
 
     m_logo_area = new QFrame;
     m_logo_area->setObjectName("logo_area");
@@ -413,7 +437,41 @@ void MainWindow::set_compact_rows(bool compact) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    fit_fold();
     fit_sidebar();
+}
+
+void MainWindow::fit_fold() {
+    if (!m_sidebar)
+        return;
+    const bool narrow = width() < SIDEBAR_FOLDS_BELOW;
+    if (narrow != m_narrow)
+        m_fold_chosen = false;
+    m_narrow = narrow;
+    if (!m_fold_chosen)
+        set_folded(narrow);
+}
+
+void MainWindow::set_folded(bool folded) {
+    m_folded = folded;
+    m_sidebar->setFixedWidth(folded ? FOLDED_SIDEBAR_WIDTH : SIDEBAR_WIDTH);
+    m_logo_area->setVisible(!folded);
+    m_fold_button->setText(folded ? QStringLiteral("»") : QStringLiteral("«"));
+    m_fold_button->setToolTip(folded ? tr("Άνοιγμα μενού") : tr("Σύμπτυξη μενού"));
+    QVector<MenuRow*> rows;
+    for (MenuRow& row : m_rows)
+        rows << &row;
+    rows << &m_folder_row;
+    for (MenuRow* row : std::as_const(rows)) {
+        if (row->text)
+            row->text->setVisible(!folded);
+        // Folded, a row says its name when the pointer rests on it.
+        row->panel->setToolTip(folded ? row->label : QString());
+        if (row->icon)
+            row->icon->setToolTip(folded ? row->label : QString());
+    }
+    m_exit_button->setText(folded ? QStringLiteral("×") : exit_text());
+    m_exit_button->setToolTip(folded ? core::tr("exit") : QString());
 }
 
 void MainWindow::open_page(const QString& page_name, const std::function<void()>& command) {
@@ -453,7 +511,12 @@ void MainWindow::clear_main_area() {
 }
 
 void MainWindow::apply_runtime_settings() {
+    const QString language_before = m_language;
     read_settings();
+    // Only a new language relabels the shell and starts again at the dashboard; other saved
+    // settings keep the landlord on the page where they were saved.
+    if (m_language == language_before)
+        return;
     setWindowTitle(tr("CasovelOne"));
     for (int i = 0; i < m_rows.size(); ++i) {
         MenuRow& row = m_rows[i];
@@ -464,6 +527,7 @@ void MainWindow::apply_runtime_settings() {
     m_exit_button->setText(exit_text());
     m_folder_row.label = tr("Άνοιγμα Φακέλου CasovelOne");
     m_folder_row.text->setText(m_folder_row.label);
+    set_folded(m_folded);
     open_page_by_key("dashboard");
 }
 

@@ -55,6 +55,10 @@ public:
     const MenuRow& folder_row() const { return m_folder_row; }
     QPushButton* exit_button() const { return m_exit_button; }
     QWidget* logo_area() const { return m_logo_area; }
+    // The sidebar folded to its icons: by itself below SIDEBAR_FOLDS_BELOW px of window width,
+    // or as the landlord chose with its toggle.
+    bool sidebar_folded() const { return m_folded; }
+    QPushButton* sidebar_toggle() const { return m_fold_button; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,6 +83,10 @@ private:
     void set_compact_rows(bool compact);
     // Scrolls the menu, when it scrolls at all, to the active row.
     void show_active_row();
+    // Folds the sidebar to its icons or opens it again; the rows keep their names as tooltips.
+    void set_folded(bool folded);
+    // The fold the window's width asks for, unless the landlord chose one at this width.
+    void fit_fold();
 
     Dialogs& m_dialogs;
     QWidget* m_content_area = nullptr;
@@ -93,6 +101,11 @@ private:
     QVector<MenuRow> m_rows;
     MenuRow m_folder_row;
     bool m_compact_rows = false;
+    QPushButton* m_fold_button = nullptr;
+    bool m_folded = false;
+    // The landlord's own choice with the toggle, kept until the window crosses the width.
+    bool m_fold_chosen = false;
+    bool m_narrow = false;
     QString m_active_menu;
     QMap<QString, QString> m_settings;
     QString m_language = "el";
@@ -102,6 +115,11 @@ private:
 // The whole factor by which the sidebar logo is shrunk: images narrower than 410 pixels
 // are shown at full size.
 int logo_shrink_factor(int image_width);
+
+// Below this window width the sidebar folds to its icons and leaves the page the room.
+inline constexpr int SIDEBAR_FOLDS_BELOW = 1400;
+inline constexpr int SIDEBAR_WIDTH = 285;
+inline constexpr int FOLDED_SIDEBAR_WIDTH = 68;
 
 // Product web page opened from the sidebar logo.
 inline constexpr const char* PRODUCT_WEB_PAGE = "https://www.casovelone.com";

@@ -147,8 +147,10 @@ bool route_wheel(QWheelEvent* event) {
 
 // Columns at most this wide (as declared) are taken for short values by the automatic fit.
 constexpr int short_column_width = 120;
-// The narrowest a column that gives way to figures gets: a few characters.
-constexpr int give_way_width = 48;
+// The narrowest a column that gives way to figures gets: twelve letters of the table's font
+// and the cell's padding (the whole text is a tooltip away).
+constexpr int give_way_letters = 12;
+constexpr int give_way_padding = 14;
 // Rows measured for the widest cell when a table is first filled, spread evenly over it:
 // short values are alike, so a sample tells their width; rows shown later are measured as
 // they come into view.
@@ -421,9 +423,12 @@ private:
             int weight = 0;
             for (const int column : stretching) {
                 // Down to its heading: the texts are cut off, and shown whole as tooltips.
-                const int floor = fit_of(column) == ColumnFit::GiveWay
-                                      ? give_way_width
-                                      : std::max(heading(column), 60);
+                const int floor =
+                    fit_of(column) == ColumnFit::GiveWay
+                        ? m_view->fontMetrics().horizontalAdvance(
+                                  QString(give_way_letters, QChar(0x03B1))) +
+                              give_way_padding
+                        : std::max(heading(column), 60);
                 const int lowest = std::min(natural(column), floor);
                 widths[column] = lowest;
                 least += lowest;

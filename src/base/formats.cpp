@@ -1,6 +1,9 @@
 #include "base/formats.h"
 
+#include "core/locale/currency.h"
+#include "base/i18n.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -218,6 +221,65 @@ QString format_amount(double value) {
 
 QString format_percent(double value) {
     return two_decimals(value) + "%";
+}
+
+namespace {
+
+QLocale interface_locale() {
+    return get_language() == QLatin1String("en") ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                  : QLocale(QLocale::Greek, QLocale::Greece);
+}
+
+} // namespace
+
+QString shown_number(double value, int decimals) {
+    if (!std::isfinite(value))
+        value = 0.0;
+    const double scale = std::pow(10.0, decimals);
+    // No "-0,0": a value that rounds to zero is zero.
+    if (std::fabs(value) * scale < 0.5)
+        value = 0.0;
+    QLocale locale = interface_locale();
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(value, 'f', decimals);
+}
+
+QString shown_percent(double value, int decimals) {
+    const QString number = shown_number(value, decimals);
+    return get_language() == QLatin1String("en") ? number + QLatin1Char('%')
+                                                 : number + QStringLiteral(" %");
+}
+
+QString shown_month_name(int month) {
+    if (month < 1 || month > 12)
+        return QString();
+    QString name = interface_locale().standaloneMonthName(month, QLocale::ShortFormat);
+    name.remove(QLatin1Char('.'));
+    return name;
+}
+
+QVector<double> axis_marks(double top, int most, bool whole) {
+    most = std::max(most, 1);
+    if (!std::isfinite(top) || top <= 0.0)
+        top = whole ? double(most) : 1.0;
+    const double rough = top / most;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power * 10.0;
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (power * factor * most >= top - 1e-9 * top) {
+            step = power * factor;
+            break;
+        }
+    }
+    if (whole)
+        step = std::max(1.0, std::ceil(step - 1e-9));
+    QVector<double> marks;
+    for (int i = 0; i <= most; ++i) {
+        marks.push_back(step * i);
+        if (step * i >= top - 1e-9 * top)
+            break;
+    }
+    return marks;
 }
 
 bool amount_within_limit(double amount) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <optional>
 
@@ -32,6 +33,19 @@ QString format_money_english(const QVariant& value);
 QString format_amount(double value);
 // Two decimals, a point and "%": "3.00%".
 QString format_percent(double value);
+
+// Figures as the interface shows them, in its language: Greek "1.234,5", "66,7 %" and
+// "Αυγ", English "1,234.5", "66.7%" and "Aug". A value that rounds to zero shows no minus
+// sign; an infinite or missing one shows as zero. Only the shown text follows the language:
+// stored values and the reading rules below do not.
+QString shown_number(double value, int decimals);
+QString shown_percent(double value, int decimals);
+// The month's short name (1 to 12) in the interface language.
+QString shown_month_name(int month);
+// The marks of a value axis from zero up to at least `top`: at most `most` + 1 marks a
+// round step apart (1, 2 or 5 times a power of ten); whole steps, never repeated, when
+// `whole` (counts, amounts in whole euros).
+QVector<double> axis_marks(double top, int most = 4, bool whole = true);
 
 // Number reading rules. Each returns no value for a text that is not a number.
 //

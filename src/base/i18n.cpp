@@ -198,6 +198,14 @@ void set_language(const QString& language) {
 
 QString get_language() { return languages::get_language(); }
 
+QString desktop_language() {
+    // The first interface language of the system (LANGUAGE, LC_ALL, LC_MESSAGES, LANG on
+    // Linux; the user's display language on Windows).
+    const QStringList languages = QLocale::system().uiLanguages();
+    const QLocale first = languages.isEmpty() ? QLocale::system() : QLocale(languages.first());
+    return first.language() == QLocale::Greek ? QStringLiteral("el") : QStringLiteral("en");
+}
+
 QString tr(const QString& key) {
     return languages::translate(short_keys().value(key, key));
 }

@@ -11,6 +11,9 @@ namespace core {
 // "el" or "en"; anything else counts as "el".
 void set_language(const QString& language);
 QString get_language();
+// The language of the desktop the program runs on: "el" when the system's first interface
+// language is Greek, "en" for any other. A new database starts in it.
+QString desktop_language();
 
 // A sidebar caption or other keyed text in the current language: a short key ("contracts")
 // or a full key ("menu.contracts"); an unknown key is returned unchanged.

@@ -1,6 +1,7 @@
 #include "database/db.h"
 
 #include "base/paths.h"
+#include "base/i18n.h"
 
 #include <QDir>
 #include <QFile>
@@ -381,8 +382,10 @@ void create_database() {
                     "relative_path TEXT NOT NULL)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_bin_files_item ON bin_files(item_id)");
 
-    static const std::pair<const char*, const char*> defaults[] = {
-        {"language", "en"},
+    // A new database speaks the desktop's language; an existing one keeps its setting.
+    const QByteArray language = desktop_language().toUtf8();
+    const std::pair<const char*, const char*> defaults[] = {
+        {"language", language.constData()},
         {"backup_folder", ""},
         {"auto_backup", "0"},
         {"last_backup", ""},

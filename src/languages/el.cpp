@@ -3,7 +3,7 @@
 namespace core::languages::el {
 
 const QHash<QString, QString> LANG = {
-    {"menu.dashboard", "Dashboard"},
+    {"menu.dashboard", "Πίνακας Ελέγχου"},
     {"menu.properties", "Ακίνητα"},
     {"menu.tenants", "Ενοικιαστές"},
     {"menu.contracts", "Συμφωνητικά"},

@@ -995,6 +995,17 @@ const TextRow EXACT_ROWS[] = {
     {"Το αρχείο CSV ξεπερνά τα %1 MB που μπορεί να εισαχθούν.",
      "The CSV file exceeds the %1 MB that can be imported."},
     // Texts of fixes and the Greek desktop.
+    {"Άνοιγμα μενού", "Open the menu"},
+    {"Σύμπτυξη μενού", "Fold the menu"},
+    {"Πίνακας Ελέγχου", "Dashboard"},
+    {"ανοικτή μηνιαία χρέωση", "open monthly charge"},
+    {"ληγμένο συμφωνητικό", "ended contract"},
+    {"συμφωνητικό", "contract"},
+    {"Ο έλεγχος γίνεται αυτόματα κατά την εκκίνηση και εμφανίζει αναδυόμενο μήνυμα με τα "
+     "συμφωνητικά που λήγουν.",
+     "The check runs automatically at startup and shows a popup message with the contracts "
+     "that expire."},
+    {"Επίλεξε πρώτα μια πληρωμή από τον πίνακα.", "Select a payment from the table first."},
     // Texts of windows.
     // Texts of bank statement.
     // Texts of bin and personal data.
@@ -1264,6 +1275,10 @@ const QtTextRow QT_TEXT_ROWS[] = {
     {"QWidgetTextControl", "Delete", "Διαγραφή"},
     {"QWidgetTextControl", "Select All", "Επιλογή όλων"},
     {"QWidgetTextControl", "Copy &Link Location", "Αντιγραφή &θέσης συνδέσμου"},
+    // The kinds of entry the file chooser lists (a file's kind is its type's own name).
+    {"QAbstractFileIconProvider", "Folder", "Φάκελος"},
+    {"QAbstractFileIconProvider", "Drive", "Μονάδα δίσκου"},
+    {"QAbstractFileIconProvider", "Shortcut", "Συντόμευση"},
 };
 const int QT_TEXT_ROW_COUNT = int(std::size(QT_TEXT_ROWS));
 

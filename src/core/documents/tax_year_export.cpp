@@ -169,8 +169,9 @@ QString tax_year_cell_text(const TaxYearRow& row, int column) {
         return QString();
     if (is_money(column) && is_number(value))
         return format_money(value);
+    // The area as the interface writes numbers ("78,00" in Greek).
     if (column == TaxArea)
-        return format_amount(value.toDouble());
+        return shown_number(value.toDouble(), 2);
     return value.toString();
 }
 

@@ -245,11 +245,7 @@ double occupancy_rate(int rented, int total) {
 }
 
 QString month_abbreviation(int month) {
-    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (month < 1 || month > 12)
-        return QString();
-    return QString::fromLatin1(names[month - 1]);
+    return shown_month_name(month);
 }
 
 } // namespace core

@@ -80,9 +80,11 @@ std::optional<ExpiryNotice> run_daily_expiry_check() {
         return std::nullopt;
     const int days = expiry_look_ahead(settings.value("expiry_notification_days", "30"));
     const QVector<ExpiringContract> contracts = get_expiring_contracts(days);
-    set_setting("last_expiry_notification_date", today_key);
+    // A quiet check leaves the day open: a lease entered later that day that expires within
+    // the window is still announced.
     if (contracts.isEmpty())
         return std::nullopt;
+    set_setting("last_expiry_notification_date", today_key);
 
     const bool english = get_language() == "en";
     ExpiryNotice notice;
@@ -92,21 +94,25 @@ std::optional<ExpiryNotice> run_daily_expiry_check() {
         const ExpiringContract& c = contracts[i];
         const QString end = parse_date(c.end_date) ? date_text(*parse_date(c.end_date))
                                                    : date_text(*read_end_date(c.end_date));
+        const bool one_day = c.days_left == 1;
         lines << QStringLiteral("• %1 — %2 — %3 (%4 %5)")
                      .arg(c.property, c.tenant, end)
                      .arg(c.days_left)
-                     .arg(english ? "days" : "ημέρες");
+                     .arg(english ? (one_day ? "day" : "days") : (one_day ? "ημέρα" : "ημέρες"));
     }
     if (contracts.size() > 12)
         lines << QStringLiteral("+%1").arg(contracts.size() - 12);
     notice.body = lines.join('\n');
-    notice.toast_body = english
-                            ? QStringLiteral("%1 contracts expire within %2 days.")
-                                  .arg(contracts.size())
-                                  .arg(days)
-                            : QStringLiteral("%1 συμφωνητικά λήγουν μέσα σε %2 ημέρες.")
-                                  .arg(contracts.size())
-                                  .arg(days);
+    const bool one = contracts.size() == 1;
+    const QString toast = english ? (one ? QStringLiteral("%1 contract expires within %2")
+                                         : QStringLiteral("%1 contracts expire within %2"))
+                                  : (one ? QStringLiteral("%1 συμφωνητικό λήγει μέσα σε %2")
+                                         : QStringLiteral("%1 συμφωνητικά λήγουν μέσα σε %2"));
+    const QString window = english ? (days == 1 ? QStringLiteral("%1 day.")
+                                                : QStringLiteral("%1 days."))
+                                   : (days == 1 ? QStringLiteral("%1 ημέρα.")
+                                                : QStringLiteral("%1 ημέρες."));
+    notice.toast_body = toast.arg(contracts.size()).arg(window.arg(days));
     return notice;
 }
 

@@ -167,8 +167,11 @@ void add_increase(const ContractRow& contract, const QDate& today, RemindersData
     const QDate next = next_increase_date(first, contract.frequency, today);
     if (next > today.addDays(INCREASE_DAYS))
         return;
+    // An increase due after the lease has ended never applies.
+    if (contract.end && next > *contract.end)
+        return;
     const QString value = contract.increase == Increase::Percentage
-                              ? format_percent(contract.increase_value)
+                              ? shown_percent(contract.increase_value, 2)
                               : format_money(contract.increase_value);
     data.increase_items.push_back({contract.property, contract.tenant, next, value});
 }

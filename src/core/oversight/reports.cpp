@@ -306,7 +306,7 @@ void upcoming_increases(ReportState& state, const std::vector<ReportContract>& c
             date = add_months(*date, frequency);
         if (*date > period.to)
             continue;
-        const QString value = percentage ? format_percent(contract.increase_value)
+        const QString value = percentage ? shown_percent(contract.increase_value, 2)
                                          : format_money(contract.increase_value);
         state.rows.append({contract.property_label(), contract.tenant_label(), date_text(*date),
                            QString::fromUtf8(percentage ? "Ποσοστό" : "Ποσό"), value,
@@ -485,7 +485,7 @@ QString report_cell_text(const QString& column, const QVariant& value) {
     if (number && is_money_column(column))
         return format_money(value);
     if (number && column == QString::fromUtf8(RATE_COLUMN))
-        return format_percent(value.toDouble());
+        return shown_percent(value.toDouble(), 2);
     return value.toString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/formats.h"
+#include "core/locale/currency.h"
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "database/db.h"

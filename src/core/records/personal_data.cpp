@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "core/files/files.h"
 #include "base/formats.h"
+#include "core/locale/currency.h"
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "core/oversight/statement.h"

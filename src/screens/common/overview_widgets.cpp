@@ -5,6 +5,7 @@
 #include "screens/common/record_form.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace ui {
 namespace {
@@ -24,18 +27,25 @@ namespace {
 class FigureLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    // The figure whole at the smallest size it is painted in.
     QSize minimumSizeHint() const override {
         QSize hint = QLabel::minimumSizeHint();
-        hint.setWidth(std::min(hint.width(), 60));
+        QFont smallest = font();
+        smallest.setPointSizeF(std::min(smallest.pointSizeF(), SMALLEST_POINTS));
+        const QMargins margins = contentsMargins();
+        hint.setWidth(std::min(hint.width(),
+                               int(std::ceil(QFontMetricsF(smallest).horizontalAdvance(text()))) +
+                                   margins.left() + margins.right() + 2));
         return hint;
     }
+    static constexpr double SMALLEST_POINTS = 8.0;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QRect area = contentsRect();
         QFont fitted = font();
-        while (fitted.pointSizeF() > 8.0 &&
+        while (fitted.pointSizeF() > SMALLEST_POINTS &&
                QFontMetricsF(fitted).horizontalAdvance(text()) > area.width())
             fitted.setPointSizeF(fitted.pointSizeF() - 1.0);
         painter.setFont(fitted);
@@ -51,6 +61,63 @@ QLabel* figure_value_label(const QString& text) {
     auto* label = new FigureLabel(text);
     label->setProperty("fits_figure", true);
     return label;
+}
+
+CardFlow::CardFlow(int most, QWidget* parent)
+    : QWidget(parent), m_grid(new QGridLayout(this)), m_most(std::max(most, 1)) {
+    m_grid->setContentsMargins(0, 0, 0, 0);
+}
+
+void CardFlow::add_card(QWidget* card) {
+    m_cards.push_back(card);
+    card->setParent(this);
+    arrange(columns_for(width() > 0 ? width() : 100000));
+}
+
+int CardFlow::columns_for(int width) const {
+    if (m_cards.isEmpty())
+        return 1;
+    int card = 1;
+    for (const QWidget* shown : m_cards)
+        card = std::max(card, shown->minimumSizeHint().width());
+    const QMargins margins = m_grid->contentsMargins();
+    const int room = width - margins.left() - margins.right();
+    const int spacing = std::max(m_grid->horizontalSpacing(), 0);
+    const int fit = (room + spacing) / (card + spacing);
+    return std::clamp(fit, 1, std::min(m_most, int(m_cards.size())));
+}
+
+void CardFlow::arrange(int columns) {
+    if (columns == m_columns && m_grid->count() == m_cards.size())
+        return;
+    for (QWidget* card : std::as_const(m_cards))
+        m_grid->removeWidget(card);
+    for (int column = 0; column < std::max(m_columns, m_most); ++column)
+        m_grid->setColumnStretch(column, column < columns ? 1 : 0);
+    m_columns = columns;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        m_grid->addWidget(m_cards[i], i / columns, i % columns);
+        m_cards[i]->show();
+    }
+}
+
+QSize CardFlow::minimumSizeHint() const {
+    int card = 0;
+    for (const QWidget* shown : m_cards)
+        card = std::max(card, shown->minimumSizeHint().width());
+    const QMargins margins = m_grid->contentsMargins();
+    return QSize(card + margins.left() + margins.right(), QWidget::minimumSizeHint().height());
+}
+
+void CardFlow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(columns_for(width()));
+}
+
+bool CardFlow::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && width() > 0)
+        arrange(columns_for(width()));
+    return QWidget::event(event);
 }
 
 void share_width(QTreeView* table, const QVector<int>& sharing) {
@@ -137,6 +204,8 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
     title_label->setTextFormat(Qt::PlainText);
     title_label->setObjectName(name + "_title");
     title_label->setStyleSheet("font-size: 9pt; color: #64748b;");
+    // A long title takes two lines rather than widen every card of its row.
+    title_label->setWordWrap(true);
     body->addWidget(title_label);
     body->addSpacing(look.value_above);
     auto* value_label = figure_value_label(value);
@@ -211,8 +280,22 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const {
 QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};
-    if (role == Qt::DisplayRole)
-        return core::tr_text(m_columns.at(section).heading);
+    if (role == Qt::DisplayRole) {
+        const QString heading = m_columns.at(section).heading;
+        if (!heading.contains(QLatin1Char('\n')))
+            return core::tr_text(heading);
+        // A heading declared over two lines: translated whole, then broken at the space
+        // nearest its middle, in either language.
+        QString text = core::tr_text(QString(heading).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        const qsizetype middle = text.size() / 2;
+        qsizetype best = -1;
+        for (qsizetype at = text.indexOf(' '); at >= 0; at = text.indexOf(' ', at + 1))
+            if (best < 0 || std::abs(at - middle) < std::abs(best - middle))
+                best = at;
+        if (best >= 0)
+            text[best] = QLatin1Char('\n');
+        return text;
+    }
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};

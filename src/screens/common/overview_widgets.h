@@ -8,11 +8,14 @@
 #include <QStringList>
 #include <QTreeView>
 #include <QVector>
+#include <QWidget>
 
 #include <functional>
 #include <vector>
 
 class QFrame;
+class QGridLayout;
+class QResizeEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -53,9 +56,36 @@ QFrame* figure_card(const QString& name, const QString& title, const QString& va
                     const QString& description, const QColor& accent, const FigureCardLook& look);
 
 // The value of a figure card: a label that, when its card is narrower than the figure at its
-// own size, paints it in a smaller font down to 8 pt instead of cutting it off. It is marked
-// with the property "fits_figure".
+// own size, paints it in a smaller font down to 8 pt instead of cutting it off; it never
+// takes less room than the figure at 8 pt (its minimum size), so a row of cards wraps
+// (CardFlow) before a figure is cut. It is marked with the property "fits_figure".
 QLabel* figure_value_label(const QString& text = QString());
+
+// Cards in rows of equal columns: as many to a row as leave each card the room its title
+// and figure need, at most `most`; the others wrap onto the next rows.
+class CardFlow : public QWidget {
+public:
+    explicit CardFlow(int most, QWidget* parent = nullptr);
+    void add_card(QWidget* card);
+    QGridLayout* grid() const { return m_grid; }
+    // Cards to a row at the present width.
+    int columns() const { return m_columns; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // A figure set later (a longer amount) arranges the cards again.
+    bool event(QEvent* event) override;
+
+private:
+    int columns_for(int width) const;
+    void arrange(int columns);
+
+    QGridLayout* m_grid;
+    QVector<QWidget*> m_cards;
+    int m_most;
+    int m_columns = 0;
+};
 
 // Keeps `table` filling its width (ui::fit_columns): the `sharing` columns stretch and take
 // the room the others leave, cutting off their texts (shown whole as tooltips); the other

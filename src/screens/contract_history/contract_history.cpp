@@ -157,7 +157,7 @@ ContractHistoryWindow::ContractHistoryWindow(QWidget* parent, Dialogs& dialogs,
     for (const HistoryRow& row : m_rows) {
         const QString status = contract_status(row, today);
         const QString rent = row.monthly_rent.isNull() ? QStringLiteral("—")
-                                                       : core::format_money_plain(row.monthly_rent);
+                                                       : core::format_money(row.monthly_rent);
         const int index =
             m_table->add_row({row.start_date + " — " + row.end_date, row.other_party, rent, status,
                               row.has_files ? QStringLiteral("📎") : QStringLiteral("—")},

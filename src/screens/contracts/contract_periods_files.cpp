@@ -97,7 +97,7 @@ void ContractsPage::refresh_period_tree() {
     m_period_table->clear_rows();
     for (const RentPeriod& period : m_periods)
         m_period_table->add_row({QString::number(period.number), period.start_date, period.end_date,
-                                 core::format_money_plain(period.monthly_rent)},
+                                 core::format_money(period.monthly_rent)},
                                 period.number);
 }
 

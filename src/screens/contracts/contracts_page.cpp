@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "base/formats.h"
 #include "base/paths.h"
+#include "base/i18n.h"
 #include "database/db.h"
 #include "database/rent.h"
 #include "screens/common/code_combo.h"
@@ -150,9 +151,9 @@ QString stored_increase_code(const QString& kind) {
 QString increase_description(const QString& stored_code, double value) {
     const QString kind = increase_kind(stored_code);
     if (kind == INCREASE_PERCENTAGE)
-        return ContractsPage::tr("Ποσοστό") + " " + core::format_amount(value) + "%";
+        return ContractsPage::tr("Ποσοστό") + " " + core::shown_percent(value, 2);
     if (kind == INCREASE_FIXED)
-        return ContractsPage::tr("Σταθερό ποσό") + " " + core::format_amount(value) + " €";
+        return ContractsPage::tr("Σταθερό ποσό") + " " + core::format_money(value);
     if (kind == INCREASE_SCHEDULED)
         return ContractsPage::tr("Προσυμφωνημένα ποσά");
     return ContractsPage::tr("Χωρίς αύξηση");
@@ -520,8 +521,10 @@ void ContractsPage::load_properties() {
             for (int i = 0; i < columns.size(); ++i) {
                 const QString value =
                     statement.is_null(i + 1) ? QString() : statement.value(i + 1).toString();
+                // The kind of property as the interface names it, never its stored code.
                 if (!value.isEmpty())
-                    parts << value;
+                    parts << (columns[i] == QLatin1String("property_type") ? core::tr_text(value)
+                                                                            : value);
             }
             QString description = parts.join(" - ");
             if (description.isEmpty()) {
@@ -584,7 +587,7 @@ void ContractsPage::load_contracts() {
         const double increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
         const bool has_attachment = !statement.text(8).isEmpty();
         m_table->add_row({QString::number(id), property, tenant, statement.text(3),
-                          statement.text(4), core::format_money_plain(statement.value(5)),
+                          statement.text(4), core::format_money(statement.value(5)),
                           increase_description(increase_type, increase_value),
                           has_attachment ? "Ναι" : "Όχι"},
                          id);

@@ -36,7 +36,7 @@ QString money(double value) {
 }
 
 QString percent_one_decimal(double value) {
-    return QString::number(value, 'f', 1) + "%";
+    return core::shown_percent(value, 1);
 }
 
 QLabel* text_label(const QString& text, const QString& name, const QString& style) {
@@ -75,10 +75,7 @@ QString chart_amount_text(double value) {
     if (!std::isfinite(value))
         value = 0.0;
     const double whole = std::nearbyint(value); // ties to even
-    QString digits = QString::number(std::fabs(whole), 'f', 0);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, ',');
-    return whole < 0 ? "-" + digits : digits;
+    return core::shown_number(whole, 0);
 }
 
 void draw_bar_chart(QPainter& painter, const QSize& size, const QStringList& labels,
@@ -98,18 +95,19 @@ void draw_bar_chart(QPainter& painter, const QSize& size, const QStringList& lab
         painter.restore();
         return;
     }
-    double top = *std::max_element(values.begin(), values.end());
-    if (!(top > 0))
-        top = 1.0;
+    // The axis counts in round whole steps up to the highest bar: never a mark twice.
+    const QVector<double> marks =
+        core::axis_marks(*std::max_element(values.begin(), values.end()), 4, true);
+    const double top = marks.last();
 
     painter.setFont(chart_font(8));
-    for (int i = 0; i <= 4; ++i) {
-        const double y = 20 + plot_height - plot_height * i / 4.0;
+    for (const double mark : marks) {
+        const double y = 20 + plot_height - plot_height * mark / top;
         painter.setPen(QPen(colors::border, 1));
         painter.drawLine(QPointF(52, y), QPointF(w - 20, y));
         painter.setPen(colors::muted);
         const QRectF box(0, y - 10, 52 - 8, 20);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, chart_amount_text(top * i / 4.0));
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, chart_amount_text(mark));
     }
 
     const double slot = plot_width / double(std::max<size_t>(values.size(), 1));
@@ -294,11 +292,14 @@ QWidget* DashboardPage::build_header() {
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(text_label(tr("Dashboard"), "page_title",
+    texts->addWidget(text_label(tr("Πίνακας Ελέγχου"), "page_title",
                                 "font-size: 25pt; font-weight: bold; color: #0f172a;"));
-    texts->addWidget(
+    auto* subtitle =
         text_label(tr("Ζωντανή οικονομική εικόνα, οφειλές, εισπράξεις και κατάσταση μισθώσεων."),
-                   "page_subtitle", "font-size: 11pt; color: #64748b;"));
+                   "page_subtitle", "font-size: 11pt; color: #64748b;");
+    // On a narrow page the line wraps beside the buttons instead of pushing them out.
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* record = solid_button(tr("+  Καταχώρηση Πληρωμής"), "record_payment_button",
                                 colors::green, colors::green_dark, 12, 20, 10);
@@ -312,9 +313,10 @@ QWidget* DashboardPage::build_header() {
 }
 
 QWidget* DashboardPage::build_cards() {
-    auto* box = new QWidget;
+    // Four to a row where they fit; on a narrower page they wrap rather than cut a figure.
+    auto* box = new CardFlow(4);
     box->setObjectName("dashboard_cards");
-    auto* grid = new QGridLayout(box);
+    QGridLayout* grid = box->grid();
     grid->setContentsMargins(24, 6, 24, 4);
     grid->setSpacing(8);
     const struct {
@@ -331,25 +333,21 @@ QWidget* DashboardPage::build_cards() {
          colors::green},
         {"outstanding_card", tr("Ανοιχτό υπόλοιπο"), money(m_data.outstanding_total),
          tr("Συνολικό ανεξόφλητο υπόλοιπο έως σήμερα"), colors::red},
-        {"active_card", tr("Ενεργά συμφωνητικά"), QString::number(m_data.active_contracts),
+        {"active_card", tr("Ενεργά συμφωνητικά"), core::shown_number(m_data.active_contracts, 0),
          tr("Συμφωνητικά σε ισχύ σήμερα"), colors::cyan},
-        {"partial_card", tr("Μερικές πληρωμές"), QString::number(m_data.partial_count),
+        {"partial_card", tr("Μερικές πληρωμές"), core::shown_number(m_data.partial_count, 0),
          tr("Μήνες με πληρωμή αλλά υπόλοιπο"), colors::orange},
-        {"unpaid_card", tr("Ανεξόφλητοι μήνες"), QString::number(m_data.unpaid_count),
+        {"unpaid_card", tr("Ανεξόφλητοι μήνες"), core::shown_number(m_data.unpaid_count, 0),
          tr("Μήνες χωρίς καταχωρημένη πληρωμή"), colors::red},
-        {"expiring_card", tr("Λήξεις 30 ημερών"), QString::number(m_data.expiring_contracts.size()),
+        {"expiring_card", tr("Λήξεις 30 ημερών"), core::shown_number(double(m_data.expiring_contracts.size()), 0),
          tr("Συμφωνητικά που λήγουν σύντομα"), colors::blue},
     };
-    int position = 0;
     for (const auto& card : cards) {
         QFrame* frame =
             create_dashboard_card(card.name, card.title, card.value, card.description, card.accent);
         frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        grid->addWidget(frame, position / 4, position % 4);
-        ++position;
+        box->add_card(frame);
     }
-    for (int column = 0; column < 4; ++column)
-        grid->setColumnStretch(column, 1);
     return box;
 }
 

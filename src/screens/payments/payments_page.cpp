@@ -426,15 +426,26 @@ void PaymentsPage::arrange_body() {
     constexpr int side_by_side_width = 1560;
     constexpr int part_height = 520;
     const Qt::Orientation wanted = width() >= side_by_side_width ? Qt::Horizontal : Qt::Vertical;
-    if (m_splitter->orientation() == wanted && m_splitter->height() > 0)
+    // The form's whole height: its fields never scroll inside the page.
+    QWidget* form = m_form_scroll->widget();
+    QWidget* card = m_form_scroll->parentWidget();
+    form->adjustSize();
+    const int fields_height = form->sizeHint().height();
+    m_form_scroll->setMinimumHeight(fields_height);
+    const int form_height = std::max(card->layout()->minimumSize().height(), fields_height);
+    card->setMinimumHeight(form_height);
+    if (m_splitter->orientation() == wanted && m_splitter->height() > 0 &&
+        m_splitter->property("form_height").toInt() == form_height)
         return;
+    m_splitter->setProperty("form_height", form_height);
     m_splitter->setOrientation(wanted);
     if (wanted == Qt::Horizontal) {
-        m_splitter->setFixedHeight(part_height);
+        const int height = std::max(part_height, form_height);
+        m_splitter->setFixedHeight(height);
         m_splitter->setSizes({370, 700});
     } else {
-        m_splitter->setFixedHeight(2 * part_height + m_splitter->handleWidth());
-        m_splitter->setSizes({part_height, part_height});
+        m_splitter->setFixedHeight(form_height + part_height + m_splitter->handleWidth());
+        m_splitter->setSizes({form_height, part_height});
     }
 }
 
@@ -576,7 +587,9 @@ QWidget* PaymentsPage::build_form_card(QWidget* parent) {
     m_form_scroll->setFrameShape(QFrame::NoFrame);
     m_form_scroll->setWidgetResizable(true);
     m_form_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_form_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // One scroll per page: the form is given its whole height (arrange_body) and the page
+    // scrolls, never a box inside it.
+    m_form_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_form_scroll, 1);
 
     auto* form = new QWidget;
@@ -820,7 +833,8 @@ void PaymentsPage::load_payments() {
 void PaymentsPage::show_summary() {
     // Every stored payment counts, whatever its contract, as the history read them.
     const core::PaymentTotals& totals = m_model->history().totals;
-    m_count_value->setText(QString::number(totals.count));
+    // A count in the interface language's form ("1.180" in Greek).
+    m_count_value->setText(core::shown_number(double(totals.count), 0));
     m_total_value->setText(core::format_money(totals.total));
     m_month_value->setText(core::format_money(totals.month_total));
 }
@@ -857,9 +871,9 @@ void PaymentsPage::update_contract_info(bool update_amount) {
     const core::MonthlyCharge& charge = balance.charge;
     QString info;
     if (charge.digital_duty > 0) {
-        info = QStringLiteral("Μίσθωμα για %1: %2\nΨηφιακό τέλος %3%: %4\nΣυνολικό πληρωτέο: %5")
+        info = QStringLiteral("Μίσθωμα για %1: %2\nΨηφιακό τέλος %3: %4\nΣυνολικό πληρωτέο: %5")
                    .arg(month, core::format_money(charge.rent),
-                        QString::number(charge.digital_duty_rate, 'f', 2),
+                        core::shown_percent(charge.digital_duty_rate, 2),
                         core::format_money(charge.digital_duty), core::format_money(charge.total));
     } else {
         info = QStringLiteral("Ενοίκιο για %1: %2").arg(month, core::format_money(charge.total));
@@ -1123,14 +1137,18 @@ void PaymentsPage::open_selected_bank() {
 }
 
 void PaymentsPage::print_selected_receipt() {
-    const QString title = QStringLiteral("Receipt");
-    if (!m_selected_payment_id) {
-        m_dialogs.warning(this, title, QStringLiteral("Select a payment first."));
+    const QString title = tr("Εκτύπωση απόδειξης");
+    // The highlighted row is the chosen payment; without one, the payment loaded in the form.
+    std::optional<qint64> payment_id = m_selected_payment_id;
+    if (const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+        !selected.isEmpty())
+        payment_id = m_model->payment_id(selected.first().row());
+    if (!payment_id) {
+        m_dialogs.warning(this, title, tr("Επίλεξε πρώτα μια πληρωμή από τον πίνακα."));
         return;
     }
-    // The receipt is that of the payment loaded in the form, whatever row is selected.
     try {
-        const QString path = core::build_receipt_html(*m_selected_payment_id);
+        const QString path = core::build_receipt_html(*payment_id);
         if (!print_document(m_dialogs, path))
             m_dialogs.error(this, title,
                             tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" +

@@ -33,6 +33,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -116,6 +117,24 @@ QString area_text(const QVariant& value) {
         text += ".0";
     return text;
 }
+
+namespace {
+
+// The area as the list shows it, in the interface language: "85,0" and "72,5" in Greek,
+// "85.0" in English; the decimals typed, at least one.
+QString shown_area(const QVariant& value) {
+    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::QString)
+        return area_text(value);
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        return area_text(value);
+    const QString shortest = QString::number(number, 'g', QLocale::FloatingPointShortest);
+    const qsizetype point = shortest.indexOf('.');
+    const int decimals = point < 0 || shortest.contains('e') ? 1 : int(shortest.size() - point - 1);
+    return core::shown_number(number, std::clamp(decimals, 1, 6));
+}
+
+} // namespace
 
 PropertiesPage::PropertiesPage(const PageContext& context, QWidget* parent)
     : QWidget(parent), m_dialogs(context.dialogs) {
@@ -666,9 +685,17 @@ void PropertiesPage::load_property_photos(qint64 property_id) {
 }
 
 void PropertiesPage::open_property_history() {
-    const QString code = m_code->text();
+    // The highlighted row is the chosen property; without one, the property in the form.
+    std::optional<qint64> property_id = m_selected_property_id;
+    QString code = m_code->text();
+    if (const QVariant highlighted = m_table->selected_id(); highlighted.isValid()) {
+        property_id = highlighted.toLongLong();
+        for (int row = 0; row < m_table->row_count(); ++row)
+            if (m_table->row_id(row) == highlighted)
+                code = m_table->cell(row, 1);
+    }
     show_contract_history(window(), m_dialogs,
-                          {.property_id = m_selected_property_id,
+                          {.property_id = property_id,
                            .tenant_id = std::nullopt,
                            .subject_label = code.isEmpty() ? tr("Ακίνητο") : code});
 }
@@ -683,7 +710,7 @@ void PropertiesPage::load_properties() {
         while (statement.step()) {
             const QString id = QString::number(statement.integer(0));
             m_table->add_row({id, statement.text(1), statement.text(2), statement.text(3),
-                              statement.text(4), area_text(statement.value(5)), statement.text(6)},
+                              statement.text(4), shown_area(statement.value(5)), statement.text(6)},
                              statement.integer(0));
         }
     } catch (const core::DbError& error) {

@@ -8,6 +8,7 @@
 #include "screens/common/overview_widgets.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -235,33 +236,42 @@ QWidget* RemindersPage::build_header() {
 }
 
 QWidget* RemindersPage::build_stats() {
-    auto* box = new QWidget;
+    // Five to a row where they fit; on a narrower page they wrap rather than cut a figure.
+    auto* box = new CardFlow(5);
     box->setObjectName("reminder_stats");
-    auto* row = new QHBoxLayout(box);
+    QGridLayout* row = box->grid();
     row->setContentsMargins(30, 0, 30, 14);
     row->setSpacing(14);
     QFrame* cards[] = {
         create_stat_card(
             "rent_stat", tr("Υπόλοιπο μισθωμάτων"), money(m_data.rent_total),
-            core::tr_text(QString("%1 ανοικτές μηνιαίες χρεώσεις").arg(m_data.rent_items.size())),
+            core::tr_text((m_data.rent_items.size() == 1
+                               ? QString("%1 ανοικτή μηνιαία χρέωση")
+                               : QString("%1 ανοικτές μηνιαίες χρεώσεις"))
+                              .arg(m_data.rent_items.size())),
             colors::red),
         create_stat_card("deposit_stat", tr("Συμπλήρωση εγγυήσεων"), money(m_data.deposit_total),
-                         core::tr_text(QString("%1 συμφωνητικά").arg(m_data.deposit_items.size())),
+                         core::tr_text((m_data.deposit_items.size() == 1
+                                            ? QString("%1 συμφωνητικό")
+                                            : QString("%1 συμφωνητικά"))
+                                           .arg(m_data.deposit_items.size())),
                          colors::orange),
         create_stat_card(
             "ended_stat", tr("Οφειλές ληγμένων"), money(m_data.ended_total),
-            core::tr_text(QString("%1 ληγμένα συμφωνητικά").arg(m_data.ended_items.size())),
+            core::tr_text((m_data.ended_items.size() == 1 ? QString("%1 ληγμένο συμφωνητικό")
+                                                          : QString("%1 ληγμένα συμφωνητικά"))
+                              .arg(m_data.ended_items.size())),
             colors::red),
         create_stat_card("expiry_stat", tr("Λήξεις 60 ημερών"),
-                         QString::number(m_data.expiry_items.size()),
+                         core::shown_number(double(m_data.expiry_items.size()), 0),
                          tr("Συμφωνητικά που λήγουν σύντομα"), colors::blue),
         create_stat_card("increase_stat", tr("Αυξήσεις 90 ημερών"),
-                         QString::number(m_data.increase_items.size()),
+                         core::shown_number(double(m_data.increase_items.size()), 0),
                          tr("Προγραμματισμένες αναπροσαρμογές"), colors::green),
     };
     for (QFrame* card : cards) {
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row->addWidget(card, 1);
+        box->add_card(card);
     }
     return box;
 }

@@ -224,7 +224,8 @@ QWidget* SettingsPage::build_language_tab() {
     m_language = new QComboBox;
     m_language->setObjectName("language_combo");
     m_language->setEditable(false);
-    m_language->addItem(tr("Ελληνικά"), "el");
+    // Each language named in itself, whatever the interface language.
+    m_language->addItem(QStringLiteral("Ελληνικά"), "el");
     m_language->addItem(QStringLiteral("English"), "en");
     m_language->setCurrentIndex(setting("language", "el") == "el" ? 0 : 1);
     set_width_chars(m_language, 24);
@@ -302,8 +303,16 @@ QWidget* SettingsPage::build_notifications_tab() {
     layout->addSpacing(6);
     layout->addLayout(days_row);
     layout->addSpacing(6);
+    // What the check shows where it runs: Windows also gets a system notification.
+#ifdef Q_OS_WIN
     layout->addWidget(muted_note(tr("Ο έλεγχος γίνεται αυτόματα κατά την εκκίνηση και εμφανίζει "
-                                    "αναδυόμενο μήνυμα και ειδοποίηση Windows.")));
+                                    "αναδυόμενο μήνυμα και ειδοποίηση Windows."),
+                                 "expiry_check_note"));
+#else
+    layout->addWidget(muted_note(tr("Ο έλεγχος γίνεται αυτόματα κατά την εκκίνηση και εμφανίζει "
+                                    "αναδυόμενο μήνυμα με τα συμφωνητικά που λήγουν."),
+                                 "expiry_check_note"));
+#endif
     layout->addStretch(1);
     return panel;
 }

@@ -1,6 +1,7 @@
 #include "screens/statement/statement_window.h"
 
 #include "app/desktop.h"
+#include "app/table_behaviour.h"
 #include "app/dialogs.h"
 #include "app/progress.h"
 #include "app/theme.h"
@@ -164,17 +165,24 @@ StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
     m_table = new ModelTable({{"Μήνας", 80, ColumnKind::UserData},
                               {"Ημερομηνία", 95, ColumnKind::UserData},
                               {"Μίσθωμα", 95, ColumnKind::UserData},
-                              {"Ψηφιακό τέλος", 95, ColumnKind::UserData},
-                              {"Οφειλή μήνα", 95, ColumnKind::UserData},
+                              {"Ψηφιακό\nτέλος", 95, ColumnKind::UserData},
+                              {"Οφειλή\nμήνα", 95, ColumnKind::UserData},
                               {"Πληρωμή", 95, ColumnKind::UserData},
                               {"Τρόπος", 110, ColumnKind::UserData},
-                              {"Αριθμός αναφοράς", 140, ColumnKind::UserData},
-                              {"Υπόλοιπο μήνα", 100, ColumnKind::UserData},
-                              {"Τρέχον υπόλοιπο", 110, ColumnKind::UserData}},
+                              {"Αριθμός\nαναφοράς", 140, ColumnKind::UserData},
+                              {"Υπόλοιπο\nμήνα", 100, ColumnKind::UserData},
+                              {"Τρέχον\nυπόλοιπο", 110, ColumnKind::UserData}},
                              0);
     m_table->setObjectName("statement_table");
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    share_width(m_table, {7});
+    // The method and the reference give way to the figures (whole a hover away), so that the
+    // running balance stays in view on a 1024 px screen.
+    {
+        QVector<ColumnFit> fits(10, ColumnFit::Content);
+        fits[6] = ColumnFit::GiveWay;
+        fits[7] = ColumnFit::GiveWay;
+        fit_columns(m_table, fits);
+    }
     layout->addWidget(m_table, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -228,9 +236,12 @@ bool StatementWindow::load() {
     if (!typed.isEmpty()) {
         settle_at = core::parse_date(typed);
         if (!settle_at) {
+            // A day of the right shape that no calendar has ("31/02/2026") is named as such.
             m_dialogs.warning(this, statement_text(core::STATEMENT_TITLE),
-                              statement_text("Η ημερομηνία εκκαθάρισης πρέπει να είναι στη "
-                                             "μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
+                              core::date_shaped(typed)
+                                  ? statement_text("Η ημερομηνία %1 δεν υπάρχει.").arg(typed)
+                                  : statement_text("Η ημερομηνία εκκαθάρισης πρέπει να είναι στη "
+                                                   "μορφή ΗΗ/ΜΜ/ΕΕΕΕ."));
             m_settle->line_edit()->setFocus();
             return false;
         }

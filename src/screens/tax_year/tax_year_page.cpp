@@ -17,14 +17,20 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ui {
 namespace {
@@ -49,6 +55,124 @@ QString export_failure(const std::exception& error) {
         return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
     return QString::fromUtf8(error.what());
 }
+
+// A heading of two words over two lines ("Μίσθωμα" over "έτους"), so that a money column is
+// no wider than its figures and the row's figures fit beside its code and tenant.
+class TwoWordHeader : public QHeaderView {
+public:
+    explicit TwoWordHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    static QString wrapped(const QString& heading) {
+        const QStringList words = heading.split(QLatin1Char(' '));
+        return words.size() == 2 ? words.join(QLatin1Char('\n')) : heading;
+    }
+
+protected:
+    QSize sectionSizeFromContents(int section) const override {
+        QSize size = QHeaderView::sectionSizeFromContents(section);
+        if (!model())
+            return size;
+        const QString text = model()->headerData(section, orientation()).toString();
+        const QString lines = wrapped(text);
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        if (lines == text) {
+            size.setHeight(size.height() + metrics.lineSpacing());
+            return size;
+        }
+        int widest = 0;
+        for (const QString& line : lines.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        size.setWidth(size.width() - metrics.horizontalAdvance(text) + widest);
+        size.setHeight(size.height() + metrics.lineSpacing());
+        return size;
+    }
+
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override {
+        QHeaderView::initStyleOptionForIndex(option, section);
+        option->text = wrapped(option->text);
+    }
+};
+
+// The property's code and the tenant stay at the left of the table while its money columns
+// are scrolled into view: a second view over the same rows shows only those two columns and
+// follows the table's rows, selection and column widths.
+class IdentityColumns : public QObject {
+public:
+    IdentityColumns(QTreeView* table, int row_height) : QObject(table), m_table(table) {
+        m_frozen = new QTreeView(table);
+        m_frozen->setObjectName("tax_year_identity");
+        // The same heading as the table's, so that both views' rows line up.
+        m_frozen->setHeader(new TwoWordHeader(m_frozen));
+        m_frozen->setModel(table->model());
+        m_frozen->setSelectionModel(table->selectionModel());
+        set_up_record_view(m_frozen, row_height);
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setStyleSheet("QTreeView#tax_year_identity { border: none; "
+                                "border-right: 2px solid #cbd5e1; }");
+        m_frozen->header()->setStretchLastSection(false);
+        m_frozen->header()->setSectionsMovable(false);
+        // Whose row and what it owes read together: the code, the tenant and the money
+        // columns first, the property's and lease's details after them. Only the page
+        // shows them so; the exports keep the declaration's order.
+        static const int shown_order[] = {core::TaxCode,     core::TaxTenant,  core::TaxRentDue,
+                                          core::TaxDuty,     core::TaxReceived,
+                                          core::TaxUncollected, core::TaxPrefilled,
+                                          core::TaxDifference};
+        for (QTreeView* view : {table, m_frozen})
+            for (int place = 0; place < int(std::size(shown_order)); ++place)
+                view->header()->moveSection(view->header()->visualIndex(shown_order[place]),
+                                            place);
+        for (int column = 0; column < core::TaxColumnCount; ++column)
+            m_frozen->setColumnHidden(column, !frozen(column));
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged,
+                m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+        connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged,
+                table->verticalScrollBar(), &QScrollBar::setValue);
+        connect(table->header(), &QHeaderView::sectionResized, this,
+                [this](int column, int, int size) {
+                    if (frozen(column))
+                        m_frozen->setColumnWidth(column, size);
+                    place();
+                });
+        connect(table->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { place(); });
+        connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+        connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { place(); });
+        table->installEventFilter(this);
+        place();
+    }
+
+    static bool frozen(int column) { return column == core::TaxCode || column == core::TaxTenant; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_table && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Over the table's own code and tenant; shown only once the table scrolls sideways.
+    void place() {
+        int width = 0;
+        for (const int column : {int(core::TaxCode), int(core::TaxTenant)}) {
+            m_frozen->setColumnWidth(column, m_table->columnWidth(column));
+            width += m_table->columnWidth(column);
+        }
+        const int frame = m_table->frameWidth();
+        m_frozen->setGeometry(frame, frame, width + 2,
+                              m_table->viewport()->height() + m_table->header()->height());
+        m_frozen->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value());
+        m_frozen->setVisible(m_table->horizontalScrollBar()->value() > 0);
+    }
+
+    QTreeView* m_table;
+    QTreeView* m_frozen;
+};
 
 } // namespace
 
@@ -100,8 +224,10 @@ QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return core::tax_year_cell_text(row, column);
     case Qt::EditRole:
+        // The stored amount to edit, as the interface writes it ("4.999,50" in Greek); the
+        // money fields' rule reads either form back.
         if (column == core::TaxPrefilled && row.prefilled_cents)
-            return core::format_amount(double(*row.prefilled_cents) / 100.0);
+            return core::shown_number(double(*row.prefilled_cents) / 100.0, 2);
         return QString();
     case Qt::ToolTipRole:
         if (column == core::TaxUncollected && !row.owing_months.isEmpty())
@@ -209,8 +335,10 @@ void TaxYearPage::build() {
     m_warning->hide();
     column->addWidget(m_warning);
 
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(6);
+    // Six to a row where they fit; on a narrower page they wrap rather than cut a figure.
+    auto* cards = new CardFlow(6);
+    cards->setObjectName("tax_year_cards");
+    cards->grid()->setSpacing(6);
     const struct {
         const char* name;
         const char* title;
@@ -223,14 +351,17 @@ void TaxYearPage::build() {
         {"expenses_card", "Έξοδα", "#d97706"},
         {"check_card", "Έλεγχος προσυμπληρωμένου", "#475569"},
     };
-    for (const auto& card : card_list)
-        cards->addWidget(figure_card(card.name, core::tr_text(QString::fromUtf8(card.title)),
-                                     QString(), QString(), QColor(card.accent), CARD_LOOK),
-                         1);
-    column->addLayout(cards);
+    for (const auto& card : card_list) {
+        QFrame* frame = figure_card(card.name, core::tr_text(QString::fromUtf8(card.title)),
+                                    QString(), QString(), QColor(card.accent), CARD_LOOK);
+        frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        cards->add_card(frame);
+    }
+    column->addWidget(cards);
 
     m_table = new QTreeView;
     m_table->setObjectName("tax_year_table");
+    m_table->setHeader(new TwoWordHeader(m_table));
     m_table->setModel(m_model);
     set_up_record_view(m_table, ROW_HEIGHT);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -248,6 +379,7 @@ void TaxYearPage::build() {
     m_table->header()->ensurePolished();
     m_table->setFixedHeight(std::max(m_table->header()->sizeHint().height(), 32) +
                             VISIBLE_ROWS * ROW_HEIGHT + 2 * m_table->frameWidth() + 2);
+    new IdentityColumns(m_table, ROW_HEIGHT);
     column->addWidget(m_table);
     connect(m_model, &TaxYearModel::prefilled_changed, this, &TaxYearPage::show_totals);
 
@@ -357,7 +489,14 @@ bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typ
     // An emptied amount means the row is not checked yet.
     amount.reset();
     if (!typed.isEmpty()) {
-        amount = core::parse_money(typed);
+        // The money fields' checked rule: "12.000" has three decimals and "12000,555" a third
+        // cent, and both are refused rather than stored as 12,00 € or rounded.
+        const core::AmountReading reading = core::read_amount(typed, core::NumberRule::Localized);
+        if (!reading.amount && reading.problem == core::AmountProblem::TooManyDecimals) {
+            m_dialogs.warning(this, title, tr("Το ποσό μπορεί να έχει έως δύο δεκαδικά ψηφία."));
+            return false;
+        }
+        amount = reading.amount;
         if (!amount || *amount < 0.0 || !core::amount_within_limit(*amount)) {
             m_dialogs.warning(this, title, tr("Το ποσό πρέπει να είναι θετικός αριθμός."));
             return false;
