@@ -10,6 +10,7 @@
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
+#include "screens/bank/bank_window.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/overview_widgets.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyleOption>
@@ -487,6 +489,23 @@ QWidget* PaymentsPage::build_header(QWidget* parent) {
             guarded(m_open_bulk);
     });
     row->addWidget(m_bulk_button, 0, Qt::AlignTop);
+    // The bank statement's review, and from it the month's close.
+    auto* statement_button = make_button(tr("Κίνηση λογαριασμού"), "bank_statement_button");
+    style_button(statement_button, m_colors.teal, m_colors.teal_dark, Qt::white, 10, true, 14, 8);
+    connect(statement_button, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            const QPointer<PaymentsPage> page(this);
+            open_bank_review_window(m_dialogs, window(), [page] {
+                if (!page)
+                    return;
+                page->load_payments();
+                if (page->payments_changed_by_form)
+                    page->payments_changed_by_form();
+            });
+        });
+    });
+    row->addSpacing(8);
+    row->addWidget(statement_button, 0, Qt::AlignTop);
     layout->addLayout(row);
 
     layout->addWidget(
