@@ -151,6 +151,7 @@ void Matcher::read_contracts() {
         option.label = QStringLiteral("#%1 | %2 - %3 | %4")
                            .arg(option.id)
                            .arg(select.text(4), select.text(5), tenant_label(name, company));
+        m_review.contract_places.insert(option.id, int(m_review.contracts.size()));
         m_review.contracts.append(option);
 
         ContractState state;
@@ -516,10 +517,8 @@ int StatementReview::count(ProposalKind kind) const {
 }
 
 const ContractOption* StatementReview::contract(qint64 id) const {
-    for (const ContractOption& option : contracts)
-        if (option.id == id)
-            return &option;
-    return nullptr;
+    const auto found = contract_places.constFind(id);
+    return found == contract_places.constEnd() ? nullptr : &contracts.at(*found);
 }
 
 QVector<QString> statement_line_keys(const BankStatement& statement) {

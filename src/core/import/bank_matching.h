@@ -62,8 +62,9 @@ struct ContractOption {
 struct StatementReview {
     // One per credit, in the statement's order.
     QVector<Proposal> proposals;
-    // Every contract, highest identifier first.
+    // Every contract, highest identifier first, and the place of each by identifier.
     QVector<ContractOption> contracts;
+    QHash<qint64, int> contract_places;
     int count(ProposalKind kind) const;
     const ContractOption* contract(qint64 id) const;
 };
