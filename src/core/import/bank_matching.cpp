@@ -120,9 +120,11 @@ private:
     QHash<qint64, size_t> m_contract_index;           // id -> m_contracts
     QHash<qint64, QVector<size_t>> m_tenant_contracts; // tenant -> m_contracts
     QHash<QString, qint64> m_learned_iban, m_learned_name;
-    // Name search: every tenant's words, and the tenants under each of their words.
+    // Name search: every tenant's words, and each tenant under the rarest of its words (the
+    // one fewest other tenants share), so a word every name holds costs nothing per line.
     QHash<qint64, QStringList> m_tenant_words;
     QHash<QString, QVector<qint64>> m_word_tenants;
+    void anchor_names();
     // Contracts by the remainder of their oldest open month, for a line no payer identifies.
     std::unordered_map<qint64, QSet<size_t>> m_by_remainder;
 };
@@ -178,9 +180,22 @@ void Matcher::read_contracts() {
                 continue;
             const qint64 key = option.tenant_id * 2 + part;
             m_tenant_words.insert(key, words);
-            for (const QString& word : words)
-                m_word_tenants[word].append(key);
         }
+    }
+    anchor_names();
+}
+
+void Matcher::anchor_names() {
+    QHash<QString, int> sharing;
+    for (auto it = m_tenant_words.cbegin(); it != m_tenant_words.cend(); ++it)
+        for (const QString& word : *it)
+            ++sharing[word];
+    for (auto it = m_tenant_words.cbegin(); it != m_tenant_words.cend(); ++it) {
+        const QString* rarest = &it->first();
+        for (const QString& word : *it)
+            if (sharing.value(word) < sharing.value(*rarest))
+                rarest = &word;
+        m_word_tenants[*rarest].append(it.key());
     }
 }
 
@@ -401,6 +416,15 @@ void Matcher::propose(Proposal& proposal, const BankLine& line) {
             if (contract.runs_in(line_month) || contract.oldest(window_end))
                 candidates.append(index);
         }
+
+    // A tenant's contract that runs in the line's month is the one the rent is for; an older
+    // one of the same tenant that still owes is considered only when none runs.
+    QVector<size_t> running;
+    for (const size_t index : candidates)
+        if (m_contracts[index].runs_in(line_month))
+            running.append(index);
+    if (!running.isEmpty())
+        candidates = running;
 
     const QString by = identification_text(how);
     if (candidates.size() == 1) {

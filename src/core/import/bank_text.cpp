@@ -103,8 +103,10 @@ QStringList name_words(const QString& text) {
     QStringList words;
     QString word;
     const auto end_word = [&] {
-        if (word.size() > 1)
-            words << common_form(word);
+        // Numbers (a company's, a flat's) are kept as they are written.
+        const bool number = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        if (word.size() > 1 || (number && !word.isEmpty()))
+            words << (number ? word : common_form(word));
         word.clear();
     };
     for (const QChar c : latin) {

@@ -16,7 +16,8 @@ namespace core::import {
 QString fold_accents(const QString& text);
 // ELOT 743 transliteration of lower-case text without accents; Latin letters stay.
 QString transliterate_elot743(const QString& folded);
-// The words of a text in the common form above; one-letter words are dropped.
+// The words of a text in the common form above; one-letter words (initials) are dropped,
+// numbers kept as written.
 QStringList name_words(const QString& text);
 // The words that name a tenant: those of the name without the company's legal form
 // ("Α.Ε.", "ΕΠΕ", "ΙΚΕ", "Ltd"), sorted.
