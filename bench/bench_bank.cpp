@@ -51,10 +51,9 @@ std::vector<Line> statement_lines() {
     core::Connection connection = core::get_connection();
     core::MonthLedger ledger(connection, core::MonthLedger::PaymentReading::WhenNeeded);
     std::vector<Line> lines;
-    core::Statement contracts(connection,
-                              "SELECT c.id, c.start_date, c.end_date, t.full_name "
-                              "FROM contracts c JOIN tenants t ON t.id = c.tenant_id "
-                              "ORDER BY c.id");
+    core::Statement contracts(connection, "SELECT c.id, c.start_date, c.end_date, t.full_name "
+                                          "FROM contracts c JOIN tenants t ON t.id = c.tenant_id "
+                                          "ORDER BY c.id");
     const QDate last_month = core::add_months(FIRST_MONTH, MONTHS - 1);
     int n = 0;
     while (contracts.step() && int(lines.size()) < LINES * 3 / 4) {
@@ -171,9 +170,9 @@ int main(int argc, char** argv) {
     // Warms the file cache and shows what the proposals are.
     core::import::BankStatement statement = core::import::read_bank_statement(path);
     core::import::StatementReview review = core::import::propose_statement(statement);
-    std::printf("%d contracts, %d payments; %zu lines: %lld credits, %d debits\n",
-                counts.contracts, counts.payments, lines.size(),
-                static_cast<long long>(statement.credits.size()), statement.debits);
+    std::printf("%d contracts, %d payments; %zu lines: %lld credits, %d debits\n", counts.contracts,
+                counts.payments, lines.size(), static_cast<long long>(statement.credits.size()),
+                statement.debits);
     std::printf("proposals: exact %d, partial %d, over %d, ambiguous %d, unmatched %d, "
                 "duplicate %d\n",
                 review.count(core::import::ProposalKind::Exact),

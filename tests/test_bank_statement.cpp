@@ -49,8 +49,8 @@ std::vector<StoredPayment> bank_payments() {
                          "WHERE payment_method = 'bank_transfer' ORDER BY id");
     std::vector<StoredPayment> rows;
     while (s.step())
-        rows.push_back({s.integer(0), s.text(1), s.text(2), core::to_cents(s.real(3)), s.text(4),
-                        s.text(5)});
+        rows.push_back(
+            {s.integer(0), s.text(1), s.text(2), core::to_cents(s.real(3)), s.text(4), s.text(5)});
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -125,15 +125,15 @@ TEST_P(BankLayouts, ProposesEachKindAndConfirmsToTheCent) {
         qint64 contract;
     };
     const Expected expected[] = {
-        {ProposalKind::Exact, p.papadopoulos},   // Latin letters, oldest open month
-        {ProposalKind::Exact, p.alfa},           // company, duty-bearing lease
-        {ProposalKind::Ambiguous, 0},            // 400.00 fits two contracts
-        {ProposalKind::Exact, p.konstantinou},   // two months in one credit
-        {ProposalKind::Partial, p.nikolaou},     // half a month
-        {ProposalKind::Unmatched, 0},            // nobody
-        {ProposalKind::Exact, p.papadopoulos},   // a relative, the tenant named in the text
-        {ProposalKind::Over, p.alfa},            // more than all that is open
-        {ProposalKind::Exact, p.konstantinou},   // the month after the increase
+        {ProposalKind::Exact, p.papadopoulos}, // Latin letters, oldest open month
+        {ProposalKind::Exact, p.alfa},         // company, duty-bearing lease
+        {ProposalKind::Ambiguous, 0},          // 400.00 fits two contracts
+        {ProposalKind::Exact, p.konstantinou}, // two months in one credit
+        {ProposalKind::Partial, p.nikolaou},   // half a month
+        {ProposalKind::Unmatched, 0},          // nobody
+        {ProposalKind::Exact, p.papadopoulos}, // a relative, the tenant named in the text
+        {ProposalKind::Over, p.alfa},          // more than all that is open
+        {ProposalKind::Exact, p.konstantinou}, // the month after the increase
     };
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(review.proposals[i].kind, expected[i].kind)
@@ -141,15 +141,13 @@ TEST_P(BankLayouts, ProposesEachKindAndConfirmsToTheCent) {
         EXPECT_EQ(review.proposals[i].contract_id, expected[i].contract) << "line " << i;
         EXPECT_FALSE(review.proposals[i].reason.isEmpty());
     }
-    EXPECT_EQ(review.proposals[2].candidates,
-              (QVector<qint64>{p.dimitriou, p.ioannou}));
+    EXPECT_EQ(review.proposals[2].candidates, (QVector<qint64>{p.dimitriou, p.ioannou}));
     EXPECT_TRUE(review.proposals[2].allocations.isEmpty());
     EXPECT_EQ(review.proposals[7].surplus_cents, 2800);
     // Nothing is written before the user confirms.
     EXPECT_EQ(count("payments"), 1);
 
-    const ConfirmSummary summary =
-        confirm_statement(statement, review, as_proposed(review));
+    const ConfirmSummary summary = confirm_statement(statement, review, as_proposed(review));
     EXPECT_EQ(summary.lines, 7);
     EXPECT_EQ(summary.payments, 9);
     const QString first_date = bank_fixture::has_value_date(c.layout) ? "04/03/2026" : "03/03/2026";
@@ -231,16 +229,16 @@ TEST_F(BankStatementTest, AnAmbiguousLineIsWrittenOnlyWithTheUsersChoiceAndTeach
     EXPECT_EQ(confirm_statement(statement, review, decisions).lines, 8);
 
     // April's credit from the same relative's account is now known.
-    QVector<bank_fixture::Line> april = {{"03/04/2026", "", "400,00", "ΠΑΠΑΣ Ι.",
-                                          "GR9801402060206002101012345", "ΚΑΤΑΘΕΣΗ",
-                                          "REF-0101"},
-                                         {"03/04/2026", "", "800,00", "ΠΑΠΑΣ ΙΩΑΝΝΗΣ", "",
-                                          "ΚΑΤΑΘΕΣΗ", "REF-0102"}};
+    QVector<bank_fixture::Line> april = {
+        {"03/04/2026", "", "400,00", "ΠΑΠΑΣ Ι.", "GR9801402060206002101012345", "ΚΑΤΑΘΕΣΗ",
+         "REF-0101"},
+        {"03/04/2026", "", "800,00", "ΠΑΠΑΣ ΙΩΑΝΝΗΣ", "", "ΚΑΤΑΘΕΣΗ", "REF-0102"}};
     const QString later = path("statementexport01-05-2026.xlsx");
     ASSERT_TRUE(bank_fixture::write_statement(Layout::Nbg, later, april));
     const StatementReview next = propose_statement(read_bank_statement(later));
     ASSERT_EQ(next.proposals.size(), 2);
-    EXPECT_EQ(next.proposals[0].kind, ProposalKind::Exact) << next.proposals[0].reason.toStdString();
+    EXPECT_EQ(next.proposals[0].kind, ProposalKind::Exact)
+        << next.proposals[0].reason.toStdString();
     EXPECT_EQ(next.proposals[0].contract_id, m_portfolio.dimitriou);
     EXPECT_EQ(next.proposals[0].allocations.value(0).month, "04/2026");
     // By the learned name alone; April is counted as paid by the line before: May is open
@@ -287,6 +285,43 @@ TEST_F(BankStatementTest, IdenticalLinesOfOneFileAreTwoLines) {
     EXPECT_EQ(propose_statement(statement).count(ProposalKind::Duplicate), 2);
 }
 
+TEST_F(BankStatementTest, TheRunningContractOfATenantIsPaidBeforeAnOlderOneThatOwes) {
+    // Φώτης Κυριακίδης: a lease that ended in 2025 still owes its December; its renewal runs.
+    qint64 old_lease = 0, renewal = 0;
+    {
+        core::Connection c = core::get_connection();
+        core::Transaction transaction(c);
+        c.run("INSERT INTO properties (code, property_type, address) "
+              "VALUES ('Β1', 'apartment', 'Οδός')");
+        const qint64 property = c.last_insert_id();
+        c.run("INSERT INTO tenants (full_name) VALUES ('Φώτης Κυριακίδης')");
+        const qint64 tenant = c.last_insert_id();
+        const QString insert = "INSERT INTO contracts (property_id, tenant_id, start_date, "
+                               "end_date, monthly_rent) VALUES (?, ?, ?, ?, ?)";
+        c.run(insert, {property, tenant, "01/12/2025", "31/12/2025", 450});
+        old_lease = c.last_insert_id();
+        c.run(insert, {property, tenant, "01/01/2026", "31/12/2028", 480});
+        renewal = c.last_insert_id();
+        // A tenant whose name differs only by a number from another's.
+        c.run("INSERT INTO tenants (full_name) VALUES ('Ένοικος 1')");
+        transaction.commit();
+    }
+    const QVector<bank_fixture::Line> lines = {
+        {"03/03/2026", "", "480,00", "KYRIAKIDIS FOTIS", "", "ENOIKIO", "R1"},
+        {"04/03/2026", "", "450,00", "", "", "ENOIKIO KYRIAKIDIS FOTIS DEKEMVRIOS", "R2"}};
+    const QString file = path("renewal.xlsx");
+    ASSERT_TRUE(bank_fixture::write_statement(Layout::Nbg, file, lines));
+    const StatementReview review = propose_statement(read_bank_statement(file));
+    // The running lease's rent goes to it, oldest open month first; the old lease's exact
+    // December to the old lease.
+    EXPECT_EQ(review.proposals[0].contract_id, renewal);
+    EXPECT_EQ(review.proposals[0].kind, ProposalKind::Exact);
+    EXPECT_EQ(review.proposals[0].allocations.value(0).month, "01/2026");
+    EXPECT_EQ(review.proposals[1].contract_id, old_lease);
+    EXPECT_EQ(review.proposals[1].kind, ProposalKind::Exact);
+    EXPECT_EQ(review.proposals[1].allocations.value(0).month, "12/2025");
+}
+
 TEST(BankText, GreekNamesAsBanksWriteThem) {
     static const struct {
         const char* tenant;
@@ -302,14 +337,16 @@ TEST(BankText, GreekNamesAsBanksWriteThem) {
         {"Φώτης Κυριακίδης", "FOTIS KYRIAKIDIS", true},
         {"Γεώργιος Παπαδόπουλος", "PAPADOPOULOU GEORGIA", false},
         {"Νίκος Αλεξίου", "NIKOLAOU SOFIA", false},
+        {"Ένοικος 1", "ENOIKOS 11", false},
+        {"Ένοικος 160", "ENOIKOS 1160", false},
     };
     for (const auto& c : cases) {
         const QStringList tenant = tenant_name_words(QString::fromUtf8(c.tenant));
         QStringList bank = name_words(QString::fromUtf8(c.bank));
         std::sort(bank.begin(), bank.end());
-        EXPECT_EQ(tenant == bank, c.same) << c.tenant << " / " << c.bank << ": "
-                                          << tenant.join(' ').toStdString() << " vs "
-                                          << bank.join(' ').toStdString();
+        EXPECT_EQ(tenant == bank, c.same)
+            << c.tenant << " / " << c.bank << ": " << tenant.join(' ').toStdString() << " vs "
+            << bank.join(' ').toStdString();
     }
     EXPECT_EQ(tenant_name_words("Άλφα Εμπορική Α.Ε."), tenant_name_words("ALFA EMPORIKI AE"));
     EXPECT_EQ(payer_name_key("Papas Ioannis"), payer_name_key("ΙΩΑΝΝΗΣ ΠΑΠΑΣ"));
@@ -320,10 +357,18 @@ TEST(BankAmounts, AsBanksWriteThem) {
         const char* text;
         std::optional<qint64> cents;
     } cases[] = {
-        {"1.234,56", 123456},   {"-500,00", -50000},  {"1,234.56", 123456},
-        {"=\"850,00\"", std::nullopt}, {"850 €", 85000}, {"850,5", 85050},
-        {"12", 1200},           {"0,01", 1},          {"abc", std::nullopt},
-        {"", std::nullopt},     {"1.000.000,00", 100000000}, {"500,00-", -50000},
+        {"1.234,56", 123456},
+        {"-500,00", -50000},
+        {"1,234.56", 123456},
+        {"=\"850,00\"", std::nullopt},
+        {"850 €", 85000},
+        {"850,5", 85050},
+        {"12", 1200},
+        {"0,01", 1},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"1.000.000,00", 100000000},
+        {"500,00-", -50000},
         {"99999999999999", std::nullopt},
     };
     for (const auto& c : cases)
@@ -339,8 +384,8 @@ TEST_F(BankStatementTest, AFileOfNoLayoutAsksForTheMappingAndHostileFilesAreRefu
     EXPECT_THROW(read_bank_statement(path("notes.csv")), MappingNeeded);
 
     // A cell beyond the readers' limit, in a CSV file and in a workbook.
-    ASSERT_TRUE(import_fixture::write_bytes(
-        path("big.csv"), "Ημερομηνία;Ποσό\n01/03/2026;" + QByteArray(1 << 20, '1')));
+    ASSERT_TRUE(import_fixture::write_bytes(path("big.csv"), "Ημερομηνία;Ποσό\n01/03/2026;" +
+                                                                 QByteArray(1 << 20, '1')));
     try {
         read_bank_statement(path("big.csv"));
         ADD_FAILURE();
@@ -387,9 +432,9 @@ TEST_F(BankStatementTest, TheMonthsCloseShowsEveryRunningContractAndRecordsTheRe
     // January: only the contract that ran then.
     EXPECT_EQ(core::load_month_close(QDate(2026, 1, 1)).size(), 1);
 
-    EXPECT_THROW(core::record_month_close(march, {{m_portfolio.nikolaou, 19990, "31/02/2026",
-                                                   "cash", ""}}),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        core::record_month_close(march, {{m_portfolio.nikolaou, 19990, "31/02/2026", "cash", ""}}),
+        std::invalid_argument);
     EXPECT_EQ(core::record_month_close(
                   march, {{m_portfolio.nikolaou, 19990, "28/03/2026", "cash", ""},
                           {m_portfolio.alfa, 103600, "27/03/2026", "bank_deposit", "X1"}}),

@@ -31,8 +31,9 @@ qint64 number_of(const QDate& date) {
 QString text_of(qint64 number) {
     const int year = int(number / 12);
     const int month = int(number % 12) + 1;
-    return QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year, 4, 10,
-                                                                             QLatin1Char('0'));
+    return QStringLiteral("%1/%2")
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(year, 4, 10, QLatin1Char('0'));
 }
 
 QString money(qint64 cents) {
@@ -54,16 +55,15 @@ struct OpenMonth {
 struct ContractState {
     qint64 id = 0;
     qint64 tenant_id = 0;
-    qint64 first = NO_MONTH; // start month
-    qint64 last = NO_MONTH;  // end month
+    qint64 first = NO_MONTH;       // start month
+    qint64 last = NO_MONTH;        // end month
     std::vector<OpenMonth> months; // months still owing, oldest first
     size_t next = 0;               // the first of them still owing
     std::optional<qint64> indexed; // the remainder it is found under by amount
 
     bool runs_in(qint64 month) const { return first <= month + 1 && last >= month; }
     const OpenMonth* oldest(qint64 window_end) const {
-        return next < months.size() && months[next].number <= window_end ? &months[next]
-                                                                          : nullptr;
+        return next < months.size() && months[next].number <= window_end ? &months[next] : nullptr;
     }
 };
 
@@ -117,7 +117,7 @@ private:
     const BankStatement& m_statement;
     StatementReview m_review;
     std::vector<ContractState> m_contracts;
-    QHash<qint64, size_t> m_contract_index;           // id -> m_contracts
+    QHash<qint64, size_t> m_contract_index;            // id -> m_contracts
     QHash<qint64, QVector<size_t>> m_tenant_contracts; // tenant -> m_contracts
     QHash<QString, qint64> m_learned_iban, m_learned_name;
     // Name search: every tenant's words, and each tenant under the rarest of its words (the
@@ -246,9 +246,8 @@ QSet<QString> Matcher::read_imported(const QVector<QString>& keys) {
         if (!last.isValid() || line.date > last)
             last = line.date;
     }
-    Statement select(m_connection,
-                     QStringLiteral("SELECT line_key FROM bank_imported_lines "
-                                    "WHERE line_date BETWEEN ? AND ?"));
+    Statement select(m_connection, QStringLiteral("SELECT line_key FROM bank_imported_lines "
+                                                  "WHERE line_date BETWEEN ? AND ?"));
     select.bind(1, first.toString(Qt::ISODate)).bind(2, last.toString(Qt::ISODate));
     while (select.step()) {
         const QString key = select.text(0);
@@ -352,7 +351,8 @@ void Matcher::classify(Proposal& proposal, ContractState& contract, qint64 windo
     if (const int run = exact_run(contract, window_end, cents); run > 0) {
         proposal.kind = ProposalKind::Exact;
         for (int i = 0; i < run; ++i)
-            proposal.allocations.append({contract.id, open[size_t(i)]->text, open[size_t(i)]->remaining});
+            proposal.allocations.append(
+                {contract.id, open[size_t(i)]->text, open[size_t(i)]->remaining});
         proposal.reason = tr_text("Εξοφλεί %1").arg(months_text(proposal.allocations));
         return;
     }
@@ -362,8 +362,9 @@ void Matcher::classify(Proposal& proposal, ContractState& contract, qint64 windo
             proposal.allocations.append({contract.id, month->text, month->remaining});
         proposal.surplus_cents = cents - open_total;
         proposal.allocations.last().cents += proposal.surplus_cents;
-        proposal.reason = tr_text("Εξοφλεί %1 και περισσεύουν %2 (στον τελευταίο μήνα)")
-                              .arg(months_text(proposal.allocations), money(proposal.surplus_cents));
+        proposal.reason =
+            tr_text("Εξοφλεί %1 και περισσεύουν %2 (στον τελευταίο μήνα)")
+                .arg(months_text(proposal.allocations), money(proposal.surplus_cents));
         return;
     }
     proposal.kind = ProposalKind::Partial;
@@ -377,14 +378,13 @@ void Matcher::classify(Proposal& proposal, ContractState& contract, qint64 windo
     }
     const Allocation& last = proposal.allocations.last();
     const OpenMonth* last_month = open[size_t(proposal.allocations.size() - 1)];
-    proposal.reason = proposal.allocations.size() == 1
-                          ? tr_text("Μερική πληρωμή του %1: %2 από %3")
-                                .arg(last.month, money(last.cents), money(last_month->remaining))
-                          : tr_text("Εξοφλεί %1 και μέρος του %2: %3 από %4")
-                                .arg(months_text(proposal.allocations.mid(
-                                         0, proposal.allocations.size() - 1)),
-                                     last.month, money(last.cents),
-                                     money(last_month->remaining));
+    proposal.reason =
+        proposal.allocations.size() == 1
+            ? tr_text("Μερική πληρωμή του %1: %2 από %3")
+                  .arg(last.month, money(last.cents), money(last_month->remaining))
+            : tr_text("Εξοφλεί %1 και μέρος του %2: %3 από %4")
+                  .arg(months_text(proposal.allocations.mid(0, proposal.allocations.size() - 1)),
+                       last.month, money(last.cents), money(last_month->remaining));
 }
 
 void Matcher::propose(Proposal& proposal, const BankLine& line) {
@@ -418,13 +418,19 @@ void Matcher::propose(Proposal& proposal, const BankLine& line) {
         }
 
     // A tenant's contract that runs in the line's month is the one the rent is for; an older
-    // one of the same tenant that still owes is considered only when none runs.
+    // one of the same tenant that still owes takes the line only when the amount settles it
+    // exactly and settles nothing of the running one.
     QVector<size_t> running;
     for (const size_t index : candidates)
         if (m_contracts[index].runs_in(line_month))
             running.append(index);
-    if (!running.isEmpty())
-        candidates = running;
+    if (!running.isEmpty() && running.size() < candidates.size()) {
+        QVector<size_t> fits;
+        for (const size_t index : candidates)
+            if (exact_run(m_contracts[index], window_end, line.cents) > 0)
+                fits.append(index);
+        candidates = fits.size() == 1 ? fits : running;
+    }
 
     const QString by = identification_text(how);
     if (candidates.size() == 1) {
@@ -469,10 +475,9 @@ void Matcher::propose(Proposal& proposal, const BankLine& line) {
         return;
     }
     proposal.kind = ProposalKind::Unmatched;
-    proposal.reason = tenants.isEmpty()
-                          ? tr_text("Κανένα συμφωνητικό δεν ταιριάζει")
-                          : by + QStringLiteral(" · ") +
-                                tr_text("Ο μισθωτής δεν έχει συμφωνητικό σε ισχύ");
+    proposal.reason = tenants.isEmpty() ? tr_text("Κανένα συμφωνητικό δεν ταιριάζει")
+                                        : by + QStringLiteral(" · ") +
+                                              tr_text("Ο μισθωτής δεν έχει συμφωνητικό σε ισχύ");
 }
 
 StatementReview Matcher::run(TaskProgress* progress) {
@@ -666,12 +671,12 @@ ConfirmSummary confirm_statement(const BankStatement& statement, const Statement
             tenant_of.reset();
             tenant_of.bind(1, allocation.contract_id);
             if (!tenant_of.step())
-                throw ImportError(tr_text("Το συμφωνητικό #%1 δεν υπάρχει πλέον.")
-                                      .arg(allocation.contract_id));
+                throw ImportError(
+                    tr_text("Το συμφωνητικό #%1 δεν υπάρχει πλέον.").arg(allocation.contract_id));
             insert_payment.reset();
-            insert_payment.bind_all({allocation.contract_id, date,
-                                     double(allocation.cents) / 100.0, allocation.month,
-                                     QStringLiteral("bank_transfer"), reference, note});
+            insert_payment.bind_all({allocation.contract_id, date, double(allocation.cents) / 100.0,
+                                     allocation.month, QStringLiteral("bank_transfer"), reference,
+                                     note});
             insert_payment.run();
             ++summary.payments;
             summary.cents += allocation.cents;
@@ -679,8 +684,8 @@ ConfirmSummary confirm_statement(const BankStatement& statement, const Statement
         const qint64 contract_id = decision.allocations.first().contract_id;
         insert_line.reset();
         insert_line.bind_all({key, line.date.toString(Qt::ISODate), double(line.cents) / 100.0,
-                              line.reference, line.description, line.payer_name,
-                              line.payer_iban, contract_id});
+                              line.reference, line.description, line.payer_name, line.payer_iban,
+                              contract_id});
         insert_line.run();
         ++summary.lines;
 

@@ -70,8 +70,7 @@ struct StatementReview {
 };
 
 // The proposals for every credit of `statement`.
-StatementReview propose_statement(const BankStatement& statement,
-                                  TaskProgress* progress = nullptr);
+StatementReview propose_statement(const BankStatement& statement, TaskProgress* progress = nullptr);
 
 // The identities of the lines: date, amount, reference, description and, for lines alike in
 // all of these, their order among them; the same line of an overlapping later file gets the

@@ -65,8 +65,8 @@ constexpr CsvLayout PIRAEUS_CSV = {"Ημ/νία", "Αιτιολογία", 0, 1, 
 // Words that mark a balance line, folded.
 const char* const BALANCE_WORDS[] = {"υπολοιπο", "balance"};
 // Labels that begin a reference on a continuation line, folded.
-const char* const REFERENCE_LABELS[] = {"αρ. αναφορας", "αριθμος αναφορας", "αναφορα",
-                                        "reference", "ref"};
+const char* const REFERENCE_LABELS[] = {"αρ. αναφορας", "αριθμος αναφορας", "αναφορα", "reference",
+                                        "ref"};
 
 QString folded_heading(const QString& text) {
     QString folded = fold_accents(text).simplified();
@@ -185,18 +185,21 @@ void keep_line(BankStatement& statement, BankLine&& line) {
 // row has no readable amount.
 std::optional<qint64> mapped_amount(const SheetRow& row, const ColumnMapping& mapping) {
     if (mapping[BankField::Amount] >= 0) {
-        std::optional<qint64> amount = parse_bank_amount(cell_text(row, mapping[BankField::Amount]));
+        std::optional<qint64> amount =
+            parse_bank_amount(cell_text(row, mapping[BankField::Amount]));
         if (amount && mapping[BankField::Direction] >= 0 &&
             says_debit(cell_text(row, mapping[BankField::Direction])))
             amount = -std::llabs(*amount);
         return amount;
     }
     const std::optional<qint64> credit =
-        mapping[BankField::Credit] >= 0 ? parse_bank_amount(cell_text(row, mapping[BankField::Credit]))
-                                         : std::nullopt;
+        mapping[BankField::Credit] >= 0
+            ? parse_bank_amount(cell_text(row, mapping[BankField::Credit]))
+            : std::nullopt;
     const std::optional<qint64> debit =
-        mapping[BankField::Debit] >= 0 ? parse_bank_amount(cell_text(row, mapping[BankField::Debit]))
-                                        : std::nullopt;
+        mapping[BankField::Debit] >= 0
+            ? parse_bank_amount(cell_text(row, mapping[BankField::Debit]))
+            : std::nullopt;
     if (!credit && !debit)
         return std::nullopt;
     return std::llabs(credit.value_or(0)) - std::llabs(debit.value_or(0));
@@ -381,8 +384,7 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
             const QString whole = row_texts(row).join(QLatin1Char(' '));
             if (is_balance_text(whole) && !open) {
                 ++statement.balances;
-            } else if (is_balance_text(cell_text(row, layout.date)) ||
-                       is_balance_text(type)) {
+            } else if (is_balance_text(cell_text(row, layout.date)) || is_balance_text(type)) {
                 close();
                 ++statement.balances;
             } else if (open) {
@@ -425,9 +427,9 @@ QString mapping_needed_text() {
 
 QString bank_field_name(BankField field) {
     static const char* const names[BANK_FIELD_COUNT] = {
-        "Ημερομηνία",       "Ημερομηνία αξίας", "Ποσό (με πρόσημο)", "Πίστωση",
-        "Χρέωση",           "Χρέωση / Πίστωση", "Περιγραφή",         "Όνομα πληρωτή",
-        "IBAN πληρωτή",     "Αριθμός αναφοράς"};
+        "Ημερομηνία",   "Ημερομηνία αξίας", "Ποσό (με πρόσημο)", "Πίστωση",
+        "Χρέωση",       "Χρέωση / Πίστωση", "Περιγραφή",         "Όνομα πληρωτή",
+        "IBAN πληρωτή", "Αριθμός αναφοράς"};
     const int index = int(field);
     return index >= 0 && index < BANK_FIELD_COUNT ? QString::fromUtf8(names[index]) : QString();
 }
@@ -547,8 +549,7 @@ std::optional<qint64> parse_bank_amount(const QString& raw) {
         if (mark >= 0 && i > mark) {
             if (++fraction_digits > 2) {
                 // A third decimal is rounded away half to even, as every amount is.
-                if (fraction_digits == 3 &&
-                    (digit > 5 || (digit == 5 && (fraction % 2 == 1))))
+                if (fraction_digits == 3 && (digit > 5 || (digit == 5 && (fraction % 2 == 1))))
                     ++fraction;
                 continue;
             }

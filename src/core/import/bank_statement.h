@@ -27,10 +27,10 @@ namespace core::import {
 enum class BankField {
     Date,
     ValueDate,
-    Amount,      // signed: a credit positive, a debit negative
-    Credit,      // credit amount alone
-    Debit,       // debit amount alone
-    Direction,   // a word saying credit or debit ("Πίστωση" / "Χρέωση")
+    Amount,    // signed: a credit positive, a debit negative
+    Credit,    // credit amount alone
+    Debit,     // debit amount alone
+    Direction, // a word saying credit or debit ("Πίστωση" / "Χρέωση")
     Description,
     PayerName,
     PayerIban,

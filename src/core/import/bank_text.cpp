@@ -9,8 +9,8 @@ namespace core::import {
 namespace {
 
 // Legal forms and joining words that say nothing about who a company is, in the common form.
-const char* const LEGAL_FORM_WORDS[] = {"ae",  "epe", "ike", "oe",  "ee", "ltd", "sa",
-                                        "inc", "kai", "and", "co",  "ko", "mike", "ieke"};
+const char* const LEGAL_FORM_WORDS[] = {"ae",  "epe", "ike", "oe", "ee", "ltd",  "sa",
+                                        "inc", "kai", "and", "co", "ko", "mike", "ieke"};
 
 bool voiceless_after(QChar next) {
     static const QString voiceless = QStringLiteral("θκξπστφχψ");
@@ -20,10 +20,10 @@ bool voiceless_after(QChar next) {
 // The spellings in which transliterations of one Greek name differ, made one.
 QString common_form(const QString& latin) {
     static const std::pair<const char*, const char*> replacements[] = {
-        {"ay", "av"}, {"ey", "ev"}, {"ph", "f"}, {"th", "8"}, {"ch", "h"}, {"kh", "h"}, {"ks", "x"}, {"ck", "k"},
-        {"ou", "u"}, {"y", "i"},  {"w", "o"},  {"b", "v"},  {"c", "k"},
-        {"q", "k"},  {"j", "i"},  {"af", "av"}, {"ef", "ev"}, {"ng", "g"}, {"gk", "g"},
-        {"ei", "i"}, {"oi", "i"}, {"ai", "e"},
+        {"ay", "av"}, {"ey", "ev"}, {"ph", "f"}, {"th", "8"},  {"ch", "h"},  {"kh", "h"},
+        {"ks", "x"},  {"ck", "k"},  {"ou", "u"}, {"y", "i"},   {"w", "o"},   {"b", "v"},
+        {"c", "k"},   {"q", "k"},   {"j", "i"},  {"af", "av"}, {"ef", "ev"}, {"ng", "g"},
+        {"gk", "g"},  {"ei", "i"},  {"oi", "i"}, {"ai", "e"},
     };
     QString text = latin;
     for (const auto& [from, to] : replacements)
@@ -56,10 +56,10 @@ QString fold_accents(const QString& text) {
 
 QString transliterate_elot743(const QString& folded) {
     static const std::pair<char16_t, const char*> letters[] = {
-        {u'α', "a"}, {u'β', "v"}, {u'γ', "g"},  {u'δ', "d"},  {u'ε', "e"}, {u'ζ', "z"},
-        {u'η', "i"}, {u'θ', "th"}, {u'ι', "i"}, {u'κ', "k"},  {u'λ', "l"}, {u'μ', "m"},
-        {u'ν', "n"}, {u'ξ', "x"}, {u'ο', "o"},  {u'π', "p"},  {u'ρ', "r"}, {u'σ', "s"},
-        {u'τ', "t"}, {u'υ', "y"}, {u'φ', "f"},  {u'χ', "ch"}, {u'ψ', "ps"}, {u'ω', "o"},
+        {u'α', "a"}, {u'β', "v"},  {u'γ', "g"}, {u'δ', "d"},  {u'ε', "e"},  {u'ζ', "z"},
+        {u'η', "i"}, {u'θ', "th"}, {u'ι', "i"}, {u'κ', "k"},  {u'λ', "l"},  {u'μ', "m"},
+        {u'ν', "n"}, {u'ξ', "x"},  {u'ο', "o"}, {u'π', "p"},  {u'ρ', "r"},  {u'σ', "s"},
+        {u'τ', "t"}, {u'υ', "y"},  {u'φ', "f"}, {u'χ', "ch"}, {u'ψ', "ps"}, {u'ω', "o"},
     };
     QString latin;
     latin.reserve(folded.size() + 8);
@@ -75,7 +75,9 @@ QString transliterate_elot743(const QString& folded) {
             continue;
         }
         if ((c == u'α' || c == u'ε' || c == u'η') && next == u'υ') {
-            latin += c == u'α' ? QLatin1String("a") : c == u'ε' ? QLatin1String("e") : QLatin1String("i");
+            latin += c == u'α'   ? QLatin1String("a")
+                     : c == u'ε' ? QLatin1String("e")
+                                 : QLatin1String("i");
             latin += voiceless_after(after) ? QLatin1Char('f') : QLatin1Char('v');
             ++i;
             continue;
@@ -104,7 +106,8 @@ QStringList name_words(const QString& text) {
     QString word;
     const auto end_word = [&] {
         // Numbers (a company's, a flat's) are kept as they are written.
-        const bool number = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        const bool number =
+            std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
         if (word.size() > 1 || (number && !word.isEmpty()))
             words << (number ? word : common_form(word));
         word.clear();

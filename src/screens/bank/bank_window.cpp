@@ -122,9 +122,8 @@ std::optional<ColumnMapping> ask_mapping_window(QWidget* parent, const QStringLi
         auto* combo = new QComboBox;
         combo->addItem(QStringLiteral("—"), -1);
         for (int c = 0; c < headings.size(); ++c)
-            combo->addItem(headings.at(c).isEmpty() ? QStringLiteral("(%1)").arg(c + 1)
-                                                    : headings.at(c),
-                           c);
+            combo->addItem(
+                headings.at(c).isEmpty() ? QStringLiteral("(%1)").arg(c + 1) : headings.at(c), c);
         form->addRow(core::tr_text(core::import::bank_field_name(BankField(f))), combo);
         combos.append(combo);
     }
@@ -169,8 +168,7 @@ int BankReviewModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant BankReviewModel::data(const QModelIndex& index, int role) const {
-    if (!m_review || !m_statement || !index.isValid() ||
-        index.row() >= m_review->proposals.size())
+    if (!m_review || !m_statement || !index.isValid() || index.row() >= m_review->proposals.size())
         return {};
     const Proposal& proposal = m_review->proposals.at(index.row());
     const core::import::BankLine& line = m_statement->credits.at(proposal.line);
@@ -238,9 +236,9 @@ QVariant BankReviewModel::data(const QModelIndex& index, int role) const {
 QVariant BankReviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const headings[ColumnCount] = {
-        "Ημερομηνία", "Ποσό",  "Πληρωτής", "Περιγραφή", "Πρόταση",
-        "Συμφωνητικό", "Μήνες", "Αιτία",    "Απόφαση"};
+    static const char* const headings[ColumnCount] = {"Ημερομηνία", "Ποσό",    "Πληρωτής",
+                                                      "Περιγραφή",  "Πρόταση", "Συμφωνητικό",
+                                                      "Μήνες",      "Αιτία",   "Απόφαση"};
     return section >= 0 && section < ColumnCount ? core::tr_text(headings[section]) : QVariant();
 }
 
@@ -254,7 +252,9 @@ BankReviewWindow::BankReviewWindow(Dialogs& dialogs, QWidget* parent)
     resize_within_screen(this, 1180, 680);
     setStyleSheet(QStringLiteral("QDialog#bank_review_window { background: %1; }")
                       .arg(page_colors::background));
-    ask_mapping = [this](const QStringList& headings) { return ask_mapping_window(this, headings); };
+    ask_mapping = [this](const QStringList& headings) {
+        return ask_mapping_window(this, headings);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -296,11 +296,11 @@ BankReviewWindow::BankReviewWindow(Dialogs& dialogs, QWidget* parent)
 
     auto* line_row = new QHBoxLayout;
     line_row->setSpacing(8);
-    QPushButton* confirm = coloured_button(core::tr_text("Επιβεβαίωση γραμμής"),
-                                           page_colors::green, page_colors::green_dark, 9, true,
-                                           "confirm_line_button", 10, 6);
-    QPushButton* ignore = coloured_button(core::tr_text("Παράβλεψη γραμμής"), "#64748b",
-                                          "#475569", 9, true, "ignore_line_button", 10, 6);
+    QPushButton* confirm =
+        coloured_button(core::tr_text("Επιβεβαίωση γραμμής"), page_colors::green,
+                        page_colors::green_dark, 9, true, "confirm_line_button", 10, 6);
+    QPushButton* ignore = coloured_button(core::tr_text("Παράβλεψη γραμμής"), "#64748b", "#475569",
+                                          9, true, "ignore_line_button", 10, 6);
     line_row->addWidget(confirm);
     line_row->addWidget(ignore);
     line_row->addSpacing(16);
@@ -310,14 +310,14 @@ BankReviewWindow::BankReviewWindow(Dialogs& dialogs, QWidget* parent)
     m_contract->setMinimumContentsLength(28);
     m_contract->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     line_row->addWidget(m_contract, 1);
-    line_row->addWidget(styled_label(core::tr_text("Μήνας (ΜΜ/ΕΕΕΕ):"), 9, false,
-                                     page_colors::text));
+    line_row->addWidget(
+        styled_label(core::tr_text("Μήνας (ΜΜ/ΕΕΕΕ):"), 9, false, page_colors::text));
     m_month = new QLineEdit;
     m_month->setObjectName("choice_month_edit");
     set_width_chars(m_month, 9);
     line_row->addWidget(m_month);
-    QPushButton* apply = coloured_button(core::tr_text("Ορισμός στη γραμμή"), "#475569",
-                                         "#334155", 9, true, "choose_line_button", 10, 6);
+    QPushButton* apply = coloured_button(core::tr_text("Ορισμός στη γραμμή"), "#475569", "#334155",
+                                         9, true, "choose_line_button", 10, 6);
     line_row->addWidget(apply);
     layout->addLayout(line_row);
 
@@ -370,8 +370,7 @@ BankReviewWindow::BankReviewWindow(Dialogs& dialogs, QWidget* parent)
                 if (!choice.allocations.isEmpty())
                     m_month->setText(choice.allocations.first().month);
                 else
-                    m_month->setText(core::month_text(
-                        m_statement->credits.at(proposal.line).date));
+                    m_month->setText(core::month_text(m_statement->credits.at(proposal.line).date));
             });
 }
 
@@ -384,9 +383,10 @@ void BankReviewWindow::choose_file() {
 
 bool BankReviewWindow::load_file(const QString& path) {
     if (!m_path.isEmpty() && m_review) {
-        const int confirmed = int(std::count_if(m_choices.begin(), m_choices.end(), [](const LineChoice& c) {
-            return c.action == LineChoice::Action::Confirm;
-        }));
+        const int confirmed =
+            int(std::count_if(m_choices.begin(), m_choices.end(), [](const LineChoice& c) {
+                return c.action == LineChoice::Action::Confirm;
+            }));
         if (confirmed > 0 &&
             !m_dialogs.ask_yes_no(this, review_title(),
                                   core::tr_text("Οι επιβεβαιώσεις αυτού του αρχείου δεν έχουν "
@@ -397,12 +397,12 @@ bool BankReviewWindow::load_file(const QString& path) {
     auto review = std::make_shared<StatementReview>();
     std::optional<core::import::MappingNeeded> needed;
     try {
-        const TaskOutcome outcome = run_with_progress(
-            m_dialogs, this, review_title(), core::tr_text("Ανάγνωση αρχείου…"),
-            [statement, review, path](core::TaskProgress& progress) {
-                *statement = core::import::read_bank_statement(path, &progress);
-                *review = core::import::propose_statement(*statement, &progress);
-            });
+        const TaskOutcome outcome =
+            run_with_progress(m_dialogs, this, review_title(), core::tr_text("Ανάγνωση αρχείου…"),
+                              [statement, review, path](core::TaskProgress& progress) {
+                                  *statement = core::import::read_bank_statement(path, &progress);
+                                  *review = core::import::propose_statement(*statement, &progress);
+                              });
         if (outcome == TaskOutcome::Cancelled)
             return false;
     } catch (const core::import::MappingNeeded& mapping) {
@@ -595,12 +595,11 @@ void BankReviewWindow::choose_for_selected() {
     }
     const qint64 cents = m_statement->credits.at(m_review->proposals.at(*line).line).cents;
     LineChoice& choice = m_choices[*line];
-    choice.allocations =
-        core::import::allocate_choice(contract, core::month_text(*first), cents,
-                                      planned_except(*line));
+    choice.allocations = core::import::allocate_choice(contract, core::month_text(*first), cents,
+                                                       planned_except(*line));
     choice.chosen = true;
-    choice.action = choice.allocations.isEmpty() ? LineChoice::Action::Pending
-                                                 : LineChoice::Action::Confirm;
+    choice.action =
+        choice.allocations.isEmpty() ? LineChoice::Action::Pending : LineChoice::Action::Confirm;
     m_model->line_changed(*line);
     show_summary();
 }
@@ -683,8 +682,16 @@ void BankReviewWindow::open_month_close() {
 
 class MonthCloseWindow::Model : public QAbstractTableModel {
 public:
-    enum Column { Record, ContractColumn, Due, Paid, Remaining, AmountColumn, DateColumn,
-                  ColumnCount };
+    enum Column {
+        Record,
+        ContractColumn,
+        Due,
+        Paid,
+        Remaining,
+        AmountColumn,
+        DateColumn,
+        ColumnCount
+    };
     struct Row {
         core::CloseRow close;
         bool record = false;
@@ -762,8 +769,8 @@ public:
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         static const char* const headings[ColumnCount] = {
-            "Καταχώρηση", "Συμφωνητικό", "Οφειλόμενο", "Πληρωμένο", "Υπόλοιπο",
-            "Ποσό",       "Ημερομηνία πληρωμής"};
+            "Καταχώρηση", "Συμφωνητικό", "Οφειλόμενο",         "Πληρωμένο",
+            "Υπόλοιπο",   "Ποσό",        "Ημερομηνία πληρωμής"};
         return section >= 0 && section < ColumnCount ? core::tr_text(headings[section])
                                                      : QVariant();
     }
@@ -793,8 +800,8 @@ MonthCloseWindow::MonthCloseWindow(Dialogs& dialogs, QWidget* parent)
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
-    controls->addWidget(styled_label(core::tr_text("Μήνας (ΜΜ/ΕΕΕΕ):"), 9, false,
-                                     page_colors::text));
+    controls->addWidget(
+        styled_label(core::tr_text("Μήνας (ΜΜ/ΕΕΕΕ):"), 9, false, page_colors::text));
     m_month = new QLineEdit(core::month_text(core::today()));
     m_month->setObjectName("close_month_edit");
     set_width_chars(m_month, 9);
@@ -803,18 +810,18 @@ MonthCloseWindow::MonthCloseWindow(Dialogs& dialogs, QWidget* parent)
                                         "close_show_button", 10, 6);
     controls->addWidget(show);
     controls->addSpacing(16);
-    controls->addWidget(styled_label(core::tr_text("Ημερομηνία πληρωμής:"), 9, false,
-                                     page_colors::text));
+    controls->addWidget(
+        styled_label(core::tr_text("Ημερομηνία πληρωμής:"), 9, false, page_colors::text));
     m_date = new DateEntry;
     m_date->setObjectName("close_date_entry");
     m_date->setText(core::date_text(core::today()));
     controls->addWidget(m_date);
-    controls->addWidget(styled_label(core::tr_text("Μέθοδος πληρωμής:"), 9, false,
-                                     page_colors::text));
+    controls->addWidget(
+        styled_label(core::tr_text("Μέθοδος πληρωμής:"), 9, false, page_colors::text));
     m_method = new QComboBox;
     m_method->setObjectName("close_method_combo");
-    for (const char* code : {"bank_transfer", "bank_deposit", "cash", "card", "standing_order",
-                             "other"})
+    for (const char* code :
+         {"bank_transfer", "bank_deposit", "cash", "card", "standing_order", "other"})
         m_method->addItem(core::tr_text(QString::fromLatin1(code)), QString::fromLatin1(code));
     controls->addWidget(m_method);
     controls->addStretch(1);
@@ -832,9 +839,9 @@ MonthCloseWindow::MonthCloseWindow(Dialogs& dialogs, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     m_totals = styled_label(QString(), 10, true, page_colors::title, "close_totals");
     bottom->addWidget(m_totals, 1);
-    QPushButton* record = coloured_button(core::tr_text("Καταχώρηση επιλεγμένων"),
-                                          page_colors::green, page_colors::green_dark, 10, true,
-                                          "close_record_button");
+    QPushButton* record =
+        coloured_button(core::tr_text("Καταχώρηση επιλεγμένων"), page_colors::green,
+                        page_colors::green_dark, 10, true, "close_record_button");
     QPushButton* close =
         coloured_button(core::tr_text("Κλείσιμο"), "#64748b", "#475569", 10, false, "close_button");
     bottom->addWidget(record);
@@ -885,8 +892,8 @@ void MonthCloseWindow::load_month() {
     for (const core::CloseRow& row : rows) {
         Model::Row model_row;
         model_row.close = row;
-        model_row.amount = row.remaining_cents > 0 ? core::format_amount(row.remaining_cents / 100.0)
-                                                   : QString();
+        model_row.amount =
+            row.remaining_cents > 0 ? core::format_amount(row.remaining_cents / 100.0) : QString();
         model_rows.append(model_row);
         due = core::add_cents(due, row.due_cents);
         paid = core::add_cents(paid, row.paid_cents);

@@ -35,8 +35,18 @@ struct LineChoice {
 // interface language, the bank's texts as they are.
 class BankReviewModel : public QAbstractTableModel {
 public:
-    enum Column { Date, Amount, Payer, Description, Kind, Contract, Months, Reason, Decision,
-                  ColumnCount };
+    enum Column {
+        Date,
+        Amount,
+        Payer,
+        Description,
+        Kind,
+        Contract,
+        Months,
+        Reason,
+        Decision,
+        ColumnCount
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
     void set_review(std::shared_ptr<const core::import::BankStatement> statement,
