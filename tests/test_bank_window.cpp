@@ -1,6 +1,8 @@
 #include "bank_fixture.h"
 #include "support/page_harness.h"
 
+#include "app/table_behaviour.h"
+#include "app/theme.h"
 #include "core/clock.h"
 #include "core/i18n.h"
 #include "screens/bank/bank_window.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -240,6 +243,57 @@ private slots:
                 label.startsWith(QString("#%1 ").arg(portfolio.alfa)))
                 QCOMPARE(model->index(r, 4).data().toString(), QString("0,00 €"));
         }
+    }
+
+    // Pictures of the windows and of the payments page's header for a look by eye, in Greek
+    // and English at the sizes of CASOVEL_SHOT_SIZES; nothing when CASOVEL_SHOTS is unset.
+    void shots() {
+        const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("CASOVEL_SHOTS is not set");
+        QDir().mkpath(folder);
+        ui::apply_theme(*qApp);
+        ui::install_table_behaviours(*qApp);
+        PageHarness harness;
+        bank_fixture::make_portfolio();
+        const QString file = harness.user_file("statementexport20-04-2026.xlsx", QByteArray());
+        QVERIFY(bank_fixture::write_statement(bank_fixture::Layout::Nbg, file));
+        for (const QString language : {"el", "en"}) {
+            core::set_language(language);
+            for (const QString size :
+                 qEnvironmentVariable("CASOVEL_SHOT_SIZES", "1024x700,1366x768").split(',')) {
+                const int width = size.section('x', 0, 0).toInt();
+                const int height = size.section('x', 1, 1).toInt();
+                const QString tag = language + "_" + size;
+                harness.area.resize(width - 220, height);
+                harness.open(ui::show_payments);
+                QTest::qWait(100);
+                harness.area.grab().save(QDir(folder).filePath("bank_payments_" + tag + ".png"));
+                if (qEnvironmentVariableIsSet("HIDE_BANK_BUTTON")) {
+                    harness.child<QPushButton>("bank_statement_button")->hide();
+                    QTest::qWait(100);
+                    harness.area.grab().save(QDir(folder).filePath("nobutton_" + tag + ".png"));
+                }
+
+                ui::BankReviewWindow review(harness.dialogs);
+                review.resize(width, height);
+                review.show();
+                QVERIFY(review.load_file(file));
+                review.confirm_all_exact();
+                select_row(review.table(), 2);
+                QTest::qWait(100);
+                review.grab().save(QDir(folder).filePath("bank_review_" + tag + ".png"));
+
+                ui::MonthCloseWindow close(harness.dialogs);
+                close.resize(width, height);
+                close.show();
+                close.month_field()->setText("03/2026");
+                close.load_month();
+                QTest::qWait(100);
+                close.grab().save(QDir(folder).filePath("bank_close_" + tag + ".png"));
+            }
+        }
+        core::set_language("el");
     }
 };
 

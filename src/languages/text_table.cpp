@@ -1026,7 +1026,7 @@ const TextRow EXACT_ROWS[] = {
     {"Απόφαση",
      "Decision"},
     {"Διάβασε την κίνηση του λογαριασμού σου (XLSX ή CSV της τράπεζας): κάθε πίστωση παίρνει μια πρόταση μισθώματος. Επιβεβαίωσε, διάλεξε άλλο συμφωνητικό και μήνα, ή παράβλεψε κάθε γραμμή· τίποτα δεν καταχωρείται πριν πατήσεις «Καταχώρηση επιβεβαιωμένων».",
-     "Read your account's statement (the bank's XLSX or CSV): every credit gets a rent proposal. Confirm, choose another contract and month, or ignore each line; nothing is recorded before you press «Record confirmed»."},
+     "Read your account's statement (the bank's XLSX or CSV): every credit gets a rent proposal. Confirm, choose another contract and month, or ignore each line; nothing is recorded before you press \"Record confirmed\"."},
     {"Κλείσιμο μήνα…",
      "Month's close…"},
     {"Επιβεβαίωση γραμμής",

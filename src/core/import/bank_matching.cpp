@@ -435,7 +435,7 @@ void Matcher::propose(Proposal& proposal, const BankLine& line) {
     const QString by = identification_text(how);
     if (candidates.size() == 1) {
         classify(proposal, m_contracts[candidates.first()], window_end, line_month, line.cents);
-        proposal.reason = by + QStringLiteral(" · ") + proposal.reason;
+        proposal.reason += QStringLiteral(" · ") + by;
         consume(m_contracts[candidates.first()], proposal.allocations);
         return;
     }
@@ -460,7 +460,7 @@ void Matcher::propose(Proposal& proposal, const BankLine& line) {
     if (fitting.size() == 1) {
         ContractState& contract = m_contracts[fitting.first()];
         classify(proposal, contract, window_end, line_month, line.cents);
-        proposal.reason = by + QStringLiteral(" · ") + proposal.reason;
+        proposal.reason += QStringLiteral(" · ") + by;
         consume(contract, proposal.allocations);
         return;
     }
@@ -470,14 +470,14 @@ void Matcher::propose(Proposal& proposal, const BankLine& line) {
         for (const size_t index : shown)
             proposal.candidates.append(m_contracts[index].id);
         std::sort(proposal.candidates.begin(), proposal.candidates.end());
-        proposal.reason = by + QStringLiteral(" · ") +
-                          tr_text("Ταιριάζουν %1 συμφωνητικά· διάλεξε ένα").arg(shown.size());
+        proposal.reason = tr_text("Ταιριάζουν %1 συμφωνητικά· διάλεξε ένα").arg(shown.size()) +
+                          QStringLiteral(" · ") + by;
         return;
     }
     proposal.kind = ProposalKind::Unmatched;
     proposal.reason = tenants.isEmpty() ? tr_text("Κανένα συμφωνητικό δεν ταιριάζει")
-                                        : by + QStringLiteral(" · ") +
-                                              tr_text("Ο μισθωτής δεν έχει συμφωνητικό σε ισχύ");
+                                        : tr_text("Ο μισθωτής δεν έχει συμφωνητικό σε ισχύ") +
+                                              QStringLiteral(" · ") + by;
 }
 
 StatementReview Matcher::run(TaskProgress* progress) {

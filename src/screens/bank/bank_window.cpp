@@ -417,7 +417,7 @@ bool BankReviewWindow::load_file(const QString& path) {
         return false;
     }
     if (needed) {
-        m_path = path;
+        m_pending_path = path;
         m_pending_headings = needed->headings();
         m_pending_heading_row = needed->heading_row();
         if (!m_dialogs.ask_yes_no(this, review_title(),
@@ -436,7 +436,7 @@ bool BankReviewWindow::load_file(const QString& path) {
 }
 
 bool BankReviewWindow::load_mapped(const ColumnMapping& mapping) {
-    if (m_path.isEmpty())
+    if (m_pending_path.isEmpty())
         return false;
     if (!mapping.usable()) {
         m_dialogs.warning(this, review_title(),
@@ -446,7 +446,7 @@ bool BankReviewWindow::load_mapped(const ColumnMapping& mapping) {
     }
     auto statement = std::make_shared<BankStatement>();
     auto review = std::make_shared<StatementReview>();
-    const QString path = m_path;
+    const QString path = m_pending_path;
     const int heading_row = m_pending_heading_row;
     try {
         const TaskOutcome outcome = run_with_progress(
@@ -468,6 +468,8 @@ bool BankReviewWindow::load_mapped(const ColumnMapping& mapping) {
                             error.message());
         return false;
     }
+    m_path = path;
+    m_pending_path.clear();
     m_statement = std::move(statement);
     m_review = std::move(review);
     show_review();
@@ -490,8 +492,11 @@ void BankReviewWindow::show_review() {
     if (m_review)
         for (const core::import::ContractOption& option : m_review->contracts)
             m_contract->addItem(option.label, option.id);
-    m_file_label->setText(QDir::toNativeSeparators(m_path) + QStringLiteral(" · ") +
-                          core::tr_text(core::import::layout_name(m_statement->layout)));
+    if (m_statement)
+        m_file_label->setText(QDir::toNativeSeparators(m_path) + QStringLiteral(" · ") +
+                              core::tr_text(core::import::layout_name(m_statement->layout)));
+    else
+        m_file_label->setText(core::tr_text("Δεν έχει επιλεγεί αρχείο"));
     show_summary();
 }
 
@@ -658,11 +663,26 @@ int BankReviewWindow::record_confirmed() {
     if (summary.duplicates > 0)
         text += "\n" + core::tr_text("Παραλείφθηκαν %1 γραμμές που είχαν ήδη καταχωρηθεί.")
                            .arg(summary.duplicates);
-    m_dialogs.information(this, core::tr_text("Επιτυχία"), text);
     // What is now stored is seen by a fresh review of the same file.
-    auto review = std::make_shared<StatementReview>(core::import::propose_statement(*m_statement));
-    m_review = std::move(review);
+    auto review = std::make_shared<StatementReview>();
+    const std::shared_ptr<const BankStatement> statement = m_statement;
+    try {
+        if (run_with_progress(m_dialogs, this, review_title(), core::tr_text("Ανάγνωση αρχείου…"),
+                              [statement, review](core::TaskProgress& progress) {
+                                  *review = core::import::propose_statement(*statement, &progress);
+                              }) == TaskOutcome::Cancelled)
+            review.reset();
+    } catch (const std::exception&) {
+        // The payments are written; a review that cannot be made again shows nothing stale.
+        review.reset();
+    }
+    m_review = review;
+    if (!m_review) {
+        m_statement.reset();
+        m_path.clear();
+    }
     show_review();
+    m_dialogs.information(this, core::tr_text("Επιτυχία"), text);
     return summary.payments;
 }
 
@@ -706,6 +726,12 @@ public:
         endResetModel();
     }
     const QVector<Row>& rows() const { return m_rows; }
+    // The date a row without its own date is recorded with, shown in that row.
+    void set_common_date(const QString& date) {
+        m_common_date = date;
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0, DateColumn), index(int(m_rows.size()) - 1, DateColumn));
+    }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : int(m_rows.size());
     }
@@ -728,6 +754,8 @@ public:
             return row.record ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::BackgroundRole)
             return row.close.remaining_cents > 0 ? QColor("#fff7ed") : QColor("#ecfdf5");
+        if (role == Qt::ForegroundRole && index.column() == DateColumn && row.date.isEmpty())
+            return QColor(page_colors::muted);
         if (role == Qt::TextAlignmentRole && index.column() >= Due &&
             index.column() <= AmountColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -745,7 +773,7 @@ public:
         case AmountColumn:
             return row.amount;
         case DateColumn:
-            return row.date;
+            return row.date.isEmpty() && role == Qt::DisplayRole ? m_common_date : row.date;
         default:
             return {};
         }
@@ -777,6 +805,7 @@ public:
 
 private:
     QVector<Row> m_rows;
+    QString m_common_date;
 };
 
 MonthCloseWindow::MonthCloseWindow(Dialogs& dialogs, QWidget* parent)
@@ -857,6 +886,8 @@ MonthCloseWindow::MonthCloseWindow(Dialogs& dialogs, QWidget* parent)
             }
         };
     };
+    connect(m_date->line_edit(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model->set_common_date(text.trimmed()); });
     connect(show, &QPushButton::clicked, this, guarded([this] { load_month(); }));
     connect(m_month, &QLineEdit::returnPressed, this, guarded([this] { load_month(); }));
     connect(record, &QPushButton::clicked, this, guarded([this] { record_selected(); }));
@@ -900,6 +931,7 @@ void MonthCloseWindow::load_month() {
         remaining = core::add_cents(remaining, row.remaining_cents);
     }
     m_model->set_rows(std::move(model_rows));
+    m_model->set_common_date(m_date->text().trimmed());
     m_totals->setText(core::tr_text("Οφειλόμενο %1 · Πληρωμένο %2 · Υπόλοιπο %3")
                           .arg(money(due), money(paid), money(remaining)));
 }

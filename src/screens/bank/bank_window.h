@@ -112,6 +112,8 @@ private:
 
     Dialogs& m_dialogs;
     QString m_path;
+    // A file waiting for its column mapping, with its headings.
+    QString m_pending_path;
     QStringList m_pending_headings;
     int m_pending_heading_row = 0;
     std::shared_ptr<const core::import::BankStatement> m_statement;

@@ -489,9 +489,17 @@ QWidget* PaymentsPage::build_header(QWidget* parent) {
             guarded(m_open_bulk);
     });
     row->addWidget(m_bulk_button, 0, Qt::AlignTop);
-    // The bank statement's review, and from it the month's close.
+    layout->addLayout(row);
+
+    // The subtitle shares its row with the bank statement's button (the review, and from it
+    // the month's close), so the header grows no wider.
+    auto* subtitle_row = new QHBoxLayout;
+    subtitle_row->addWidget(
+        styled_label(tr("Καταχώρηση ενοικίων, έλεγχος υπολοίπων και ιστορικό πληρωμών."), 11, false,
+                     m_colors.muted, "page_subtitle"));
+    subtitle_row->addStretch(1);
     auto* statement_button = make_button(tr("Κίνηση λογαριασμού"), "bank_statement_button");
-    style_button(statement_button, m_colors.teal, m_colors.teal_dark, Qt::white, 10, true, 14, 8);
+    style_button(statement_button, m_colors.teal, m_colors.teal_dark, Qt::white, 9, true, 10, 6);
     connect(statement_button, &QPushButton::clicked, this, [this] {
         guarded([this] {
             const QPointer<PaymentsPage> page(this);
@@ -504,13 +512,8 @@ QWidget* PaymentsPage::build_header(QWidget* parent) {
             });
         });
     });
-    row->addSpacing(8);
-    row->addWidget(statement_button, 0, Qt::AlignTop);
-    layout->addLayout(row);
-
-    layout->addWidget(
-        styled_label(tr("Καταχώρηση ενοικίων, έλεγχος υπολοίπων και ιστορικό πληρωμών."), 11, false,
-                     m_colors.muted, "page_subtitle"));
+    subtitle_row->addWidget(statement_button);
+    layout->addLayout(subtitle_row);
     return header;
 }
 
