@@ -370,6 +370,13 @@ TEST(BankAmounts, AsBanksWriteThem) {
         {"1.000.000,00", 100000000},
         {"500,00-", -50000},
         {"99999999999999", std::nullopt},
+        {"1.234", 123400},
+        {"1,234", 123400},
+        {"10,125", 1012500},
+        {"1.000,125", 100012},
+        {"1.000,1251", 100013},
+        {"1,000.135", 100014},
+        {"1.000,999", 100100},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse_bank_amount(QString::fromUtf8(c.text)), c.cents) << c.text;

@@ -343,7 +343,7 @@ void Matcher::classify(Proposal& proposal, ContractState& contract, qint64 windo
         // Nothing owed: the money is kept on the line's month (or the contract's last).
         proposal.kind = ProposalKind::Over;
         proposal.surplus_cents = cents;
-        const qint64 month = std::clamp(line_month, contract.first, contract.last);
+        const qint64 month = std::max(contract.first, std::min(line_month, contract.last));
         proposal.allocations.append({contract.id, text_of(month), cents});
         proposal.reason = tr_text("Δεν οφείλεται κανένας μήνας· περισσεύουν %1").arg(money(cents));
         return;

@@ -181,25 +181,33 @@ void keep_line(BankStatement& statement, BankLine&& line) {
     }
 }
 
+// A cell's amount in cents: a number cell by its value, a text cell as banks write it.
+std::optional<qint64> cell_amount(const SheetRow& row, int column) {
+    if (column >= 0 && column < row.cells.size() &&
+        row.cells.at(column).kind == Cell::Kind::Number) {
+        const double value = row.cells.at(column).number;
+        if (!std::isfinite(value) || std::fabs(value) * 100.0 > double(MAX_LINE_CENTS))
+            return std::nullopt;
+        return to_cents(value);
+    }
+    return parse_bank_amount(cell_text(row, column));
+}
+
 // The signed amount of a mapped row: the signed column, else credit less debit; none when the
 // row has no readable amount.
 std::optional<qint64> mapped_amount(const SheetRow& row, const ColumnMapping& mapping) {
     if (mapping[BankField::Amount] >= 0) {
-        std::optional<qint64> amount =
-            parse_bank_amount(cell_text(row, mapping[BankField::Amount]));
+        std::optional<qint64> amount = cell_amount(row, mapping[BankField::Amount]);
         if (amount && mapping[BankField::Direction] >= 0 &&
             says_debit(cell_text(row, mapping[BankField::Direction])))
             amount = -std::llabs(*amount);
         return amount;
     }
-    const std::optional<qint64> credit =
-        mapping[BankField::Credit] >= 0
-            ? parse_bank_amount(cell_text(row, mapping[BankField::Credit]))
-            : std::nullopt;
+    const std::optional<qint64> credit = mapping[BankField::Credit] >= 0
+                                             ? cell_amount(row, mapping[BankField::Credit])
+                                             : std::nullopt;
     const std::optional<qint64> debit =
-        mapping[BankField::Debit] >= 0
-            ? parse_bank_amount(cell_text(row, mapping[BankField::Debit]))
-            : std::nullopt;
+        mapping[BankField::Debit] >= 0 ? cell_amount(row, mapping[BankField::Debit]) : std::nullopt;
     if (!credit && !debit)
         return std::nullopt;
     return std::llabs(credit.value_or(0)) - std::llabs(debit.value_or(0));
@@ -282,7 +290,7 @@ void read_piraeus_xlsx(const Sheet& sheet, BankStatement& statement, TaskProgres
         const QString category = cell_text(row, layout.category).simplified();
         const QString description = cell_text(row, layout.description).simplified();
         const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
-        const std::optional<qint64> amount = parse_bank_amount(cell_text(row, layout.amount));
+        const std::optional<qint64> amount = cell_amount(row, layout.amount);
         if (!date && !amount) {
             if (is_balance_text(category) || is_balance_text(description)) {
                 ++statement.balances;
@@ -396,11 +404,11 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
             continue;
         }
         close();
-        const std::optional<qint64> credit = parse_bank_amount(cell_text(row, layout.credit));
-        const std::optional<qint64> debit = parse_bank_amount(cell_text(row, layout.debit));
+        const std::optional<qint64> credit = cell_amount(row, layout.credit);
+        const std::optional<qint64> debit = cell_amount(row, layout.debit);
         const qint64 amount = std::llabs(credit.value_or(0)) - std::llabs(debit.value_or(0));
         if (amount == 0) {
-            if (is_balance_text(type) || parse_bank_amount(cell_text(row, layout.balance)))
+            if (is_balance_text(type) || cell_amount(row, layout.balance))
                 ++statement.balances;
             else
                 ++statement.unreadable;
@@ -530,10 +538,16 @@ std::optional<qint64> parse_bank_amount(const QString& raw) {
         mark = text.count(QLatin1Char(',')) == 1 ? comma : -1;
     else if (point >= 0)
         mark = text.count(QLatin1Char('.')) == 1 ? point : -1;
+    // A lone mark with three digits after it groups thousands ("1.234", "1,234"): money is
+    // written with two decimals.
+    if (mark >= 0 && (comma < 0 || point < 0) && text.size() - mark - 1 == 3)
+        mark = -1;
     qint64 whole = 0;
     qint64 fraction = 0;
     int fraction_digits = 0;
     int digits = 0;
+    int third = 0;       // the third decimal, rounded away
+    bool beyond = false; // a non-zero digit after it
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (i == mark)
@@ -547,13 +561,13 @@ std::optional<qint64> parse_bank_amount(const QString& raw) {
             return std::nullopt;
         const int digit = c.unicode() - '0';
         if (mark >= 0 && i > mark) {
-            if (++fraction_digits > 2) {
-                // A third decimal is rounded away half to even, as every amount is.
-                if (fraction_digits == 3 && (digit > 5 || (digit == 5 && (fraction % 2 == 1))))
-                    ++fraction;
-                continue;
-            }
-            fraction = fraction * 10 + digit;
+            ++fraction_digits;
+            if (fraction_digits <= 2)
+                fraction = fraction * 10 + digit;
+            else if (fraction_digits == 3)
+                third = digit;
+            else
+                beyond = beyond || digit != 0;
         } else {
             if (++digits > 12)
                 return std::nullopt;
@@ -564,6 +578,9 @@ std::optional<qint64> parse_bank_amount(const QString& raw) {
         return std::nullopt;
     if (fraction_digits == 1)
         fraction *= 10;
+    // Half to even, as every amount of the program is rounded.
+    if (third > 5 || (third == 5 && (beyond || fraction % 2 == 1)))
+        ++fraction;
     const qint64 cents = whole * 100 + fraction;
     if (cents > MAX_LINE_CENTS)
         return std::nullopt;
