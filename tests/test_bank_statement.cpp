@@ -415,6 +415,18 @@ TEST_F(BankStatementTest, AFileOfNoLayoutAsksForTheMappingAndHostileFilesAreRefu
         ASSERT_TRUE(big.resize(MAX_CSV_BYTES + 1));
     }
     EXPECT_THROW(read_bank_statement(path("huge.csv")), ImportError);
+    // A line whose details go on over 20,000 continuation rows keeps a bounded description.
+    {
+        QByteArray csv = "Ημ/νία;Αιτιολογία;Valeur;Πίστωση;Χρέωση;Υπόλοιπο\n"
+                         "2026-03-02;ΜΕΤΑΦΟΡΑ;2026-03-02;100,00;;1.000,00\n";
+        for (int i = 0; i < 20000; ++i)
+            csv += ";=\"" + QByteArray(100, 'x') + "\";;;;\n";
+        ASSERT_TRUE(import_fixture::write_bytes(path("long.csv"), csv));
+        const BankStatement statement = read_bank_statement(path("long.csv"));
+        ASSERT_EQ(statement.credits.size(), 1);
+        EXPECT_LE(statement.credits[0].description.size(), 2000);
+        EXPECT_EQ(statement.credits[0].cents, 10000);
+    }
     // Not a workbook at all.
     ASSERT_TRUE(import_fixture::write_bytes(path("text.xlsx"), "just text"));
     EXPECT_THROW(read_bank_statement(path("text.xlsx")), ImportError);

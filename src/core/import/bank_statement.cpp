@@ -96,13 +96,17 @@ bool looks_like_iban(const QString& text) {
     return pattern.match(normalised_iban(text)).hasMatch();
 }
 
+// What is kept of a line's description however many rows it goes on over: a bank's own
+// description is a few lines, and a longer one is cut rather than kept whole.
+constexpr int MAX_DESCRIPTION_CHARS = 2000;
+
 void append_text(QString& to, const QString& more) {
     const QString text = more.simplified();
-    if (text.isEmpty())
+    if (text.isEmpty() || to.size() >= MAX_DESCRIPTION_CHARS)
         return;
     if (!to.isEmpty())
         to += QLatin1Char(' ');
-    to += text;
+    to += text.left(MAX_DESCRIPTION_CHARS - to.size());
 }
 
 // The first sheet that holds rows: a CSV file's one sheet, or a workbook's first.
@@ -261,7 +265,7 @@ void read_mapped_rows(const Sheet& sheet, const ColumnMapping& mapping, int head
                 parse_bank_date(cell_text(row, mapping[BankField::ValueDate])).value_or(QDate());
         line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
         line.cents = std::llabs(*amount);
-        line.description = description;
+        line.description = description.left(MAX_DESCRIPTION_CHARS);
         line.payer_name = mapped_text(row, mapping, BankField::PayerName);
         line.payer_iban = normalised_iban(mapped_text(row, mapping, BankField::PayerIban));
         line.reference = mapped_text(row, mapping, BankField::Reference);
@@ -320,7 +324,7 @@ void read_piraeus_xlsx(const Sheet& sheet, BankStatement& statement, TaskProgres
         if (is_balance_text(category))
             line.kind = BankLine::Kind::Balance;
         line.cents = std::llabs(*amount);
-        line.description = description;
+        line.description = description.left(MAX_DESCRIPTION_CHARS);
         const bool credit = line.kind == BankLine::Kind::Credit;
         after_line = line.kind != BankLine::Kind::Balance;
         keep_line(statement, std::move(line));
@@ -419,7 +423,7 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
         current.value_date = parse_bank_date(cell_text(row, layout.value_date)).value_or(QDate());
         current.kind = amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
         current.cents = std::llabs(amount);
-        current.description = type;
+        current.description = type.left(MAX_DESCRIPTION_CHARS);
         open = true;
     }
     close();
