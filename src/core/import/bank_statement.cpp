@@ -16,6 +16,16 @@ namespace core::import {
 
 namespace {
 
+// The one place that knows how a row keeps its cells (by position, from the first column):
+// every other read of a row goes through these two.
+const Cell* cell_at(const SheetRow& row, int column) {
+    return column >= 0 && column < row.cells.size() ? &row.cells.at(column) : nullptr;
+}
+// One past the last column that holds a cell.
+int column_span(const SheetRow& row) {
+    return int(row.cells.size());
+}
+
 // The most rows looked through for a heading row or a bank's title.
 constexpr int HEADING_SEARCH_ROWS = 40;
 // The largest amount a line may carry, as every money field of the program.
@@ -125,7 +135,7 @@ Sheet read_rows(const QString& path, TaskProgress* progress) {
 
 QStringList row_texts(const SheetRow& row) {
     QStringList texts;
-    for (int c = 0; c < row.cells.size(); ++c)
+    for (int c = 0; c < column_span(row); ++c)
         texts << cell_text(row, c).simplified();
     while (!texts.isEmpty() && texts.last().isEmpty())
         texts.removeLast();
@@ -187,9 +197,8 @@ void keep_line(BankStatement& statement, BankLine&& line) {
 
 // A cell's amount in cents: a number cell by its value, a text cell as banks write it.
 std::optional<qint64> cell_amount(const SheetRow& row, int column) {
-    if (column >= 0 && column < row.cells.size() &&
-        row.cells.at(column).kind == Cell::Kind::Number) {
-        const double value = row.cells.at(column).number;
+    if (const Cell* cell = cell_at(row, column); cell && cell->kind == Cell::Kind::Number) {
+        const double value = cell->number;
         if (!std::isfinite(value) || std::fabs(value) * 100.0 > double(MAX_LINE_CENTS))
             return std::nullopt;
         return to_cents(value);
@@ -493,12 +502,10 @@ MappingNeeded::MappingNeeded(const QString& message, QStringList headings, int h
 }
 
 QString cell_text(const SheetRow& row, int column) {
-    if (column < 0 || column >= row.cells.size())
+    const Cell* cell = cell_at(row, column);
+    if (!cell || cell->empty())
         return {};
-    const Cell& cell = row.cells.at(column);
-    if (cell.empty())
-        return {};
-    QString text = cell.text;
+    QString text = cell->text;
     // A CSV written for Excel keeps a text as a formula of itself: ="0012".
     if (text.startsWith(QStringLiteral("=\"")) && text.endsWith(QLatin1Char('"')) &&
         text.size() >= 3)

@@ -526,11 +526,10 @@ void BankReviewWindow::show_summary() {
     m_record->setEnabled(confirmed > 0);
 }
 
-std::optional<int> BankReviewWindow::selected_line() const {
+std::optional<int> BankReviewWindow::selected_line() {
     const QModelIndex current = m_table->selectionModel()->currentIndex();
     if (!m_review || !current.isValid()) {
-        m_dialogs.warning(const_cast<BankReviewWindow*>(this), review_title(),
-                          core::tr_text("Επίλεξε πρώτα μια γραμμή."));
+        m_dialogs.warning(this, review_title(), core::tr_text("Επίλεξε πρώτα μια γραμμή."));
         return std::nullopt;
     }
     return current.row();

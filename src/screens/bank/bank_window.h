@@ -105,7 +105,8 @@ public:
     std::function<void()> payments_written;
 
 private:
-    std::optional<int> selected_line() const;
+    // The current line, or none with a warning.
+    std::optional<int> selected_line();
     void show_review();
     void show_summary();
     QVector<core::import::Allocation> planned_except(int line) const;
