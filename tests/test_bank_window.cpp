@@ -269,11 +269,6 @@ private slots:
                 harness.open(ui::show_payments);
                 QTest::qWait(100);
                 harness.area.grab().save(QDir(folder).filePath("bank_payments_" + tag + ".png"));
-                if (qEnvironmentVariableIsSet("HIDE_BANK_BUTTON")) {
-                    harness.child<QPushButton>("bank_statement_button")->hide();
-                    QTest::qWait(100);
-                    harness.area.grab().save(QDir(folder).filePath("nobutton_" + tag + ".png"));
-                }
 
                 ui::BankReviewWindow review(harness.dialogs);
                 review.resize(width, height);
