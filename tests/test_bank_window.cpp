@@ -127,6 +127,12 @@ private slots:
         QCOMPARE(choices[5].action, LineChoice::Action::Ignore);
         QCOMPARE(bank_payments(), 0);
 
+        // Closing with confirmed lines asks first; answered no, the window stays.
+        harness.dialogs.answers.enqueue(false);
+        window->reject();
+        QVERIFY(window->isVisible());
+        QCOMPARE(harness.dialogs.shown.last().kind, QString("question"));
+
         // Declining the question writes nothing.
         harness.dialogs.answers.enqueue(false);
         QTest::mouseClick(button(window, "record_button"), Qt::LeftButton);

@@ -381,18 +381,27 @@ void BankReviewWindow::choose_file() {
         load_file(path);
 }
 
+int BankReviewWindow::confirmed_count() const {
+    return int(std::count_if(m_choices.begin(), m_choices.end(), [](const LineChoice& c) {
+        return c.action == LineChoice::Action::Confirm;
+    }));
+}
+
+void BankReviewWindow::reject() {
+    if (m_review && confirmed_count() > 0 &&
+        !m_dialogs.ask_yes_no(this, review_title(),
+                              core::tr_text("Οι επιβεβαιώσεις αυτού του αρχείου δεν έχουν "
+                                            "καταχωρηθεί και θα χαθούν. Συνέχεια;")))
+        return;
+    QDialog::reject();
+}
+
 bool BankReviewWindow::load_file(const QString& path) {
-    if (!m_path.isEmpty() && m_review) {
-        const int confirmed =
-            int(std::count_if(m_choices.begin(), m_choices.end(), [](const LineChoice& c) {
-                return c.action == LineChoice::Action::Confirm;
-            }));
-        if (confirmed > 0 &&
-            !m_dialogs.ask_yes_no(this, review_title(),
-                                  core::tr_text("Οι επιβεβαιώσεις αυτού του αρχείου δεν έχουν "
-                                                "καταχωρηθεί και θα χαθούν. Συνέχεια;")))
-            return false;
-    }
+    if (m_review && confirmed_count() > 0 &&
+        !m_dialogs.ask_yes_no(this, review_title(),
+                              core::tr_text("Οι επιβεβαιώσεις αυτού του αρχείου δεν έχουν "
+                                            "καταχωρηθεί και θα χαθούν. Συνέχεια;")))
+        return false;
     auto statement = std::make_shared<BankStatement>();
     auto review = std::make_shared<StatementReview>();
     std::optional<core::import::MappingNeeded> needed;
@@ -506,10 +515,7 @@ void BankReviewWindow::show_summary() {
         m_record->setEnabled(false);
         return;
     }
-    int confirmed = 0;
-    for (const LineChoice& choice : m_choices)
-        if (choice.action == LineChoice::Action::Confirm)
-            ++confirmed;
+    const int confirmed = confirmed_count();
     m_summary->setText(
         core::tr_text("Πιστώσεις: %1 (ακριβείς %2 · μερικές %3 · υπερβαίνουν %4 · αμφίσημες %5 · "
                       "χωρίς αντιστοίχιση %6 · διπλές %7) · εκτός: χρεώσεις %8, υπόλοιπα %9")

@@ -104,7 +104,11 @@ public:
     // Called after payments were written, so the page behind shows them.
     std::function<void()> payments_written;
 
+    // Closing with confirmed lines not yet recorded asks first.
+    void reject() override;
+
 private:
+    int confirmed_count() const;
     // The current line, or none with a warning.
     std::optional<int> selected_line();
     void show_review();
