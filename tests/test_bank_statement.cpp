@@ -308,7 +308,9 @@ TEST_F(BankStatementTest, TheRunningContractOfATenantIsPaidBeforeAnOlderOneThatO
     }
     const QVector<bank_fixture::Line> lines = {
         {"03/03/2026", "", "480,00", "KYRIAKIDIS FOTIS", "", "ENOIKIO", "R1"},
-        {"04/03/2026", "", "450,00", "", "", "ENOIKIO KYRIAKIDIS FOTIS DEKEMVRIOS", "R2"}};
+        {"04/03/2026", "", "450,00", "", "", "ENOIKIO KYRIAKIDIS FOTIS DEKEMVRIOS", "R2"},
+        // A tenant without any contract pays what another tenant owes: never that one's.
+        {"05/03/2026", "", "300,00", "ENOIKOS 1", "", "", "R3"}};
     const QString file = path("renewal.xlsx");
     ASSERT_TRUE(bank_fixture::write_statement(Layout::Nbg, file, lines));
     const StatementReview review = propose_statement(read_bank_statement(file));
@@ -320,6 +322,8 @@ TEST_F(BankStatementTest, TheRunningContractOfATenantIsPaidBeforeAnOlderOneThatO
     EXPECT_EQ(review.proposals[1].contract_id, old_lease);
     EXPECT_EQ(review.proposals[1].kind, ProposalKind::Exact);
     EXPECT_EQ(review.proposals[1].allocations.value(0).month, "12/2025");
+    EXPECT_EQ(review.proposals[2].kind, ProposalKind::Unmatched);
+    EXPECT_EQ(review.proposals[2].contract_id, 0);
 }
 
 TEST(BankText, GreekNamesAsBanksWriteThem) {

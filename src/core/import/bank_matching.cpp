@@ -141,7 +141,6 @@ void Matcher::read_contracts() {
                                     "ORDER BY c.id DESC")
                          .arg(has_company ? QStringLiteral("COALESCE(t.company_name, '')")
                                           : QStringLiteral("''")));
-    QSet<qint64> tenants_seen;
     while (select.step()) {
         ContractOption option;
         option.id = select.integer(0);
@@ -167,19 +166,21 @@ void Matcher::read_contracts() {
         m_contract_index.insert(state.id, m_contracts.size());
         m_tenant_contracts[state.tenant_id].append(m_contracts.size());
         m_contracts.push_back(std::move(state));
+    }
 
-        if (tenants_seen.contains(option.tenant_id))
-            continue;
-        tenants_seen.insert(option.tenant_id);
-        // A tenant is found by the name of the person or by the company's name.
+    // Every tenant, with a contract or not, is found by the name of the person or by the
+    // company's name: a payer without a contract is then never taken for another tenant.
+    Statement tenants(m_connection,
+                      QStringLiteral("SELECT id, COALESCE(full_name, ''), %1 FROM tenants")
+                          .arg(has_company ? QStringLiteral("COALESCE(company_name, '')")
+                                           : QStringLiteral("''")));
+    while (tenants.step()) {
         for (int part = 0; part < 2; ++part) {
-            const QStringList words = tenant_name_words(part == 0 ? name : company);
+            const QStringList words = tenant_name_words(tenants.text(1 + part));
             const bool enough =
                 words.size() >= 2 || (words.size() == 1 && words.first().size() >= 4);
-            if (!enough)
-                continue;
-            const qint64 key = option.tenant_id * 2 + part;
-            m_tenant_words.insert(key, words);
+            if (enough)
+                m_tenant_words.insert(tenants.integer(0) * 2 + part, words);
         }
     }
     anchor_names();
@@ -445,7 +446,7 @@ void Matcher::propose(Proposal& proposal, const BankLine& line) {
         for (const size_t index : candidates)
             if (exact_run(m_contracts[index], window_end, line.cents) > 0)
                 fitting.append(index);
-    } else {
+    } else if (tenants.isEmpty()) {
         // Nothing names the payer: a running contract whose oldest open month is owed exactly
         // this amount.
         const auto found = m_by_remainder.find(line.cents);
