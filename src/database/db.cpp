@@ -382,6 +382,36 @@ void create_database() {
                     "relative_path TEXT NOT NULL)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_bin_files_item ON bin_files(item_id)");
 
+    // Bank statement: the lines already turned into payments (so that a file read again, or a
+    // later one that overlaps it, adds nothing twice), the payers learned from confirmations
+    // (an account or a name for a tenant) and the column mappings the user set per set of
+    // headings.
+    connection.exec("CREATE TABLE IF NOT EXISTS bank_imported_lines ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "line_key TEXT NOT NULL UNIQUE, "
+                    "line_date TEXT NOT NULL, "
+                    "amount REAL NOT NULL, "
+                    "reference TEXT, "
+                    "description TEXT, "
+                    "payer_name TEXT, "
+                    "payer_iban TEXT, "
+                    "contract_id INTEGER REFERENCES contracts(id) ON DELETE SET NULL, "
+                    "imported_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_bank_imported_lines_date "
+                    "ON bank_imported_lines(line_date)");
+    connection.exec("CREATE TABLE IF NOT EXISTS bank_payers ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "payer_kind TEXT NOT NULL, "
+                    "payer_key TEXT NOT NULL, "
+                    "tenant_id INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE, "
+                    "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                    "UNIQUE (payer_kind, payer_key))");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_bank_payers_tenant ON bank_payers(tenant_id)");
+    connection.exec("CREATE TABLE IF NOT EXISTS bank_column_mappings ("
+                    "heading_key TEXT PRIMARY KEY, "
+                    "mapping TEXT NOT NULL, "
+                    "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+
     // A new database speaks the desktop's language; an existing one keeps its setting.
     const QByteArray language = desktop_language().toUtf8();
     const std::pair<const char*, const char*> defaults[] = {

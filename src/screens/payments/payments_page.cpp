@@ -12,6 +12,7 @@
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
+#include "screens/bank/bank_window.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/overview_widgets.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyleOption>
@@ -502,9 +504,29 @@ QWidget* PaymentsPage::build_header(QWidget* parent) {
     row->addWidget(m_bulk_button, 0, Qt::AlignTop);
     layout->addLayout(row);
 
-    layout->addWidget(
+    // The subtitle shares its row with the bank statement's button (the review, and from it
+    // the month's close), so the header grows no wider.
+    auto* subtitle_row = new QHBoxLayout;
+    subtitle_row->addWidget(
         styled_label(tr("Καταχώρηση ενοικίων, έλεγχος υπολοίπων και ιστορικό πληρωμών."), 11, false,
                      m_colors.muted, "page_subtitle"));
+    subtitle_row->addStretch(1);
+    auto* statement_button = make_button(tr("Κίνηση λογαριασμού"), "bank_statement_button");
+    style_button(statement_button, m_colors.teal, m_colors.teal_dark, Qt::white, 9, true, 10, 6);
+    connect(statement_button, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            const QPointer<PaymentsPage> page(this);
+            open_bank_review_window(m_dialogs, window(), [page] {
+                if (!page)
+                    return;
+                page->load_payments();
+                if (page->payments_changed_by_form)
+                    page->payments_changed_by_form();
+            });
+        });
+    });
+    subtitle_row->addWidget(statement_button);
+    layout->addLayout(subtitle_row);
     return header;
 }
 
