@@ -106,6 +106,10 @@ QString cell_text(const Cell& cell) {
     return QString();
 }
 
+QString money_text(qint64 cents) {
+    return cell_text(Cell::money_cents(cents));
+}
+
 bool DocumentTable::has_totals() const {
     for (const DocumentColumn& column : columns)
         if (column.total != TotalRule::None)

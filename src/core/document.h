@@ -63,6 +63,8 @@ private:
 // The cell as the PDF and the page show it: money "1.234,50 €", a rate "3.60%", a date
 // "03/07/2025", a month "07/2025", a count its digits, a number "85.50", a text as it is.
 QString cell_text(const Cell& cell);
+// Whole cents as money text: "1.234,50 €".
+QString money_text(qint64 cents);
 
 struct DocumentColumn {
     QString heading;
