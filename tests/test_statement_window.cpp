@@ -249,6 +249,23 @@ private slots:
         QVERIFY(QFileInfo(reports).isFile());
     }
 
+    // A second press while the export runs does nothing: one chooser, one file.
+    void export_pressed_twice_quickly_writes_one_file() {
+        auto* shown = ui::show_contract_statement(&m_harness->area, m_harness->dialogs, m_ended);
+        QVERIFY(shown);
+        auto& dialogs = m_harness->dialogs;
+        dialogs.accept_suggestions = true;
+        dialogs.suggested.clear();
+        auto* button = shown->findChild<QPushButton*>("statement_pdf_button");
+        dialogs.when_progress_starts = [button] { QTest::mouseClick(button, Qt::LeftButton); };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!dialogs.when_progress_starts);
+        QCOMPARE(dialogs.suggested.size(), 1);
+        QCOMPARE(QDir(core::get_reports_folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(shown->last_export(), QDir(core::get_reports_folder()).filePath(
+                                           "Καρτέλα μισθωτή - Μαρία Παπά.pdf"));
+    }
+
     void missing_contract_and_tenant_without_contracts() {
         QVERIFY(!ui::show_contract_statement(&m_harness->area, m_harness->dialogs, 999));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Το συμφωνητικό δεν βρέθηκε."));

@@ -5,6 +5,8 @@
 #include "core/report_export.h"
 #include "database/rent.h"
 
+#include <QHash>
+
 namespace core {
 namespace {
 
@@ -137,51 +139,30 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
     DocumentTable contracts;
     contracts.totals_label = text("Σύνολο έτους");
     const QStringList headings = tax_year_headings();
-    const auto given = [](qint64 cents) { return Cell::money_cents(cents); };
+    // The amounts whose total is a card's figure.
+    const QHash<int, qint64> cards{{TaxRentDue, totals.rent_due_cents},
+                                   {TaxDuty, totals.duty_cents},
+                                   {TaxReceived, totals.received_cents},
+                                   {TaxUncollected, totals.uncollected_cents},
+                                   {TaxPrefilled, totals.prefilled_cents}};
     for (int c = 0; c < TaxColumnCount; ++c) {
         DocumentColumn column{tr_text(headings[c]), ColumnKind::Text};
-        switch (c) {
-        case TaxArea:
+        if (cards.contains(c))
+            column = {column.heading, ColumnKind::Money, TotalRule::Given,
+                      Cell::money_cents(cards.value(c))};
+        else if (c == TaxArea)
             column.kind = ColumnKind::Number;
-            break;
-        case TaxFrom:
-        case TaxTo:
+        else if (c == TaxFrom || c == TaxTo)
             column.kind = ColumnKind::Date;
-            break;
-        case TaxMonths:
+        else if (c == TaxMonths)
             column.kind = ColumnKind::Count;
-            break;
-        case TaxMonthlyRent:
+        else if (c == TaxDifference)
+            column.kind = ColumnKind::Money;
+        if (c == TaxMonthlyRent) {
             column.kind = ColumnKind::Money;
             column.heading = text("Μηνιαίο μίσθωμα από");
             contracts.columns.append(column);
             column.heading = text("Μηνιαίο μίσθωμα έως");
-            break;
-        case TaxRentDue:
-            column = {column.heading, ColumnKind::Money, TotalRule::Given,
-                      given(totals.rent_due_cents)};
-            break;
-        case TaxDuty:
-            column = {column.heading, ColumnKind::Money, TotalRule::Given,
-                      given(totals.duty_cents)};
-            break;
-        case TaxReceived:
-            column = {column.heading, ColumnKind::Money, TotalRule::Given,
-                      given(totals.received_cents)};
-            break;
-        case TaxUncollected:
-            column = {column.heading, ColumnKind::Money, TotalRule::Given,
-                      given(totals.uncollected_cents)};
-            break;
-        case TaxPrefilled:
-            column = {column.heading, ColumnKind::Money, TotalRule::Given,
-                      given(totals.prefilled_cents)};
-            break;
-        case TaxDifference:
-            column.kind = ColumnKind::Money;
-            break;
-        default:
-            break;
         }
         contracts.columns.append(column);
     }
@@ -206,7 +187,8 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
     for (const QString& category : categories)
         expenses.columns.append({tr_text(category), ColumnKind::Money, TotalRule::Sum});
     expenses.columns.append(
-        {text("Έξοδα"), ColumnKind::Money, TotalRule::Given, given(totals.expenses_cents)});
+        {text("Έξοδα"), ColumnKind::Money, TotalRule::Given,
+         Cell::money_cents(totals.expenses_cents)});
     expenses.columns.append({text("Εισπράχθηκαν"), ColumnKind::Money, TotalRule::Sum});
     expenses.columns.append({text("Ταμειακό αποτέλεσμα"), ColumnKind::Money, TotalRule::Sum});
     for (const TaxYearExpenses& property : year.properties) {

@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "app/dialogs.h"
 #include "app/progress.h"
+#include "core/document_files.h"
 #include "core/files.h"
 #include "core/i18n.h"
 #include "core/paths.h"
@@ -71,6 +72,26 @@ bool write(QWidget* parent, Dialogs& dialogs, const ExportRequest& request, cons
 }
 
 } // namespace
+
+ExportRequest document_export(const QString& action, const QString& file_stem,
+                              std::shared_ptr<const core::Document> document, bool pdf) {
+    ExportRequest request;
+    request.action = action;
+    request.progress_label = pdf ? flow_text("Δημιουργία PDF…") : flow_text("Εξαγωγή σε Excel…");
+    request.file_name = core::_safe_report_filename(file_stem) +
+                        (pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"));
+    request.filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)");
+    request.saved_text =
+        pdf ? flow_text("Το PDF αποθηκεύτηκε:\n%1") : flow_text("Το Excel αποθηκεύτηκε:\n%1");
+    request.write = [document = std::move(document), pdf](const QString& path,
+                                                          core::TaskProgress& progress) {
+        if (pdf)
+            core::write_document_pdf(*document, path, &progress);
+        else
+            core::write_document_workbook(*document, path, &progress);
+    };
+    return request;
+}
 
 bool export_running() {
     return running;

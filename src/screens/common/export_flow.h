@@ -6,7 +6,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace core {
+struct Document;
+}
 
 class QWidget;
 
@@ -31,6 +36,13 @@ struct ExportRequest {
     // reads only what it holds (its own copy of the document). Throws on failure.
     std::function<void(const QString& path, core::TaskProgress& progress)> write;
 };
+
+// The export of a document (core/document.h) as a PDF or a workbook: titled `action`, the
+// progress line and the success sentence of its kind, the file name `file_stem` made safe
+// with ".pdf" or ".xlsx". The document is made before, in the interface language, and
+// only read by the work.
+ExportRequest document_export(const QString& action, const QString& file_stem,
+                              std::shared_ptr<const core::Document> document, bool pdf);
 
 // The one way every page and window exports a file:
 // - the file chooser (through the dialog service) opens in `Reports` with the suggested name,

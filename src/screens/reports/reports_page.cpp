@@ -6,7 +6,6 @@
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/paths.h"
-#include "core/document_files.h"
 #include "core/report_export.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
@@ -360,38 +359,24 @@ bool ReportsPage::has_report(const QString& action) {
     return false;
 }
 
-ExportRequest ReportsPage::export_request(const QString& action, const QString& label,
-                                          const QString& extension, bool pdf) const {
-    // The document is made here, in the interface language, before the work starts.
-    auto document = std::make_shared<const core::Document>(core::report_document(*m_report, m_scope));
-    ExportRequest request;
-    request.action = action;
-    request.progress_label = label;
-    request.file_name = core::_safe_report_filename(core::tr_text(m_report->title)) +
-                        QStringLiteral(".") + extension;
-    request.filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)");
-    request.saved_text = pdf ? tr("Το PDF αποθηκεύτηκε:\n%1") : tr("Το Excel αποθηκεύτηκε:\n%1");
-    request.write = [document, pdf](const QString& path, core::TaskProgress& progress) {
-        if (pdf)
-            core::write_document_pdf(*document, path, &progress);
-        else
-            core::write_document_workbook(*document, path, &progress);
-    };
-    return request;
+ExportRequest ReportsPage::export_request(const QString& action, bool pdf) const {
+    return document_export(
+        action, core::tr_text(m_report->title),
+        std::make_shared<const core::Document>(core::report_document(*m_report, m_scope)), pdf);
 }
 
 void ReportsPage::export_excel() {
     const QString action = tr("Εξαγωγή");
     if (export_running() || !has_report(action))
         return;
-    run_export(this, m_dialogs, export_request(action, tr("Εξαγωγή σε Excel…"), "xlsx", false));
+    run_export(this, m_dialogs, export_request(action, false));
 }
 
 void ReportsPage::export_pdf() {
     const QString action = tr("Εξαγωγή PDF");
     if (export_running() || !has_report(tr("Εξαγωγή")))
         return;
-    run_export(this, m_dialogs, export_request(action, tr("Δημιουργία PDF…"), "pdf", true));
+    run_export(this, m_dialogs, export_request(action, true));
 }
 
 void ReportsPage::print_current_report() {
@@ -407,7 +392,7 @@ void ReportsPage::print_current_report() {
         return;
     }
     const std::optional<QString> written = write_export_at(
-        this, m_dialogs, export_request(action, tr("Δημιουργία PDF…"), "pdf", true), path);
+        this, m_dialogs, export_request(action, true), path);
     if (!written) {
         // The name taken for this copy is released; nothing else was there.
         QFile::remove(path);

@@ -57,8 +57,7 @@ private:
     QWidget* build_card(const QString& title, const char* colour, QLabel** value, const char* name);
     bool has_report(const QString& action);
     // The export of the shown report's document (made now, in the interface language).
-    ExportRequest export_request(const QString& action, const QString& label,
-                                 const QString& extension, bool pdf) const;
+    ExportRequest export_request(const QString& action, bool pdf) const;
 
     Dialogs& m_dialogs;
     // Shared with an export that is writing it; a new build replaces it, never changes it.

@@ -8,7 +8,6 @@
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/paths.h"
-#include "core/document_files.h"
 #include "core/report_export.h"
 #include "core/statement_export.h"
 #include "screens/common/date_entry.h"
@@ -292,19 +291,9 @@ void StatementWindow::export_file(bool pdf) {
         m_dialogs.error(this, statement_text("Σφάλμα"), QString::fromUtf8(error.what()));
         return;
     }
-    ExportRequest request;
-    request.action = pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel");
-    request.progress_label =
-        pdf ? statement_text("Δημιουργία PDF…") : statement_text("Εξαγωγή σε Excel…");
-    request.file_name = core::_safe_report_filename(core::statement_file_title(*m_statement)) +
-                        (pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"));
-    request.filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)");
-    request.write = [document, pdf](const QString& path, core::TaskProgress& progress) {
-        if (pdf)
-            core::write_document_pdf(*document, path, &progress);
-        else
-            core::write_document_workbook(*document, path, &progress);
-    };
+    const ExportRequest request = document_export(
+        pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel"),
+        core::statement_file_title(*m_statement), document, pdf);
     if (const std::optional<QString> written = run_export(this, m_dialogs, request))
         m_last_export = *written;
 }

@@ -7,7 +7,7 @@
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/paths.h"
-#include "core/document_files.h"
+#include "core/document.h"
 #include "database/rent.h"
 #include "database/settings.h"
 #include "database/sqlite.h"
@@ -383,19 +383,10 @@ void TaxYearPage::export_file(bool pdf) {
     const std::shared_ptr<const core::Document> shown = document();
     if (!shown)
         return;
-    ExportRequest request;
-    request.action = pdf ? tr("Εξαγωγή PDF") : tr("Εξαγωγή");
-    request.progress_label = pdf ? tr("Δημιουργία PDF…") : tr("Εξαγωγή σε Excel…");
-    request.file_name = core::tax_year_file_name(chosen_year(), pdf ? "pdf" : "xlsx");
-    request.filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)");
-    request.saved_text = pdf ? tr("Το PDF αποθηκεύτηκε:\n%1") : tr("Το Excel αποθηκεύτηκε:\n%1");
-    request.write = [shown, pdf](const QString& path, core::TaskProgress& progress) {
-        if (pdf)
-            core::write_document_pdf(*shown, path, &progress);
-        else
-            core::write_document_workbook(*shown, path, &progress);
-    };
-    run_export(this, m_dialogs, request);
+    // The suggested name: the title in the interface language.
+    const QString stem = QFileInfo(core::tax_year_file_name(chosen_year(), "pdf")).completeBaseName();
+    run_export(this, m_dialogs,
+               document_export(pdf ? tr("Εξαγωγή PDF") : tr("Εξαγωγή"), stem, shown, pdf));
 }
 
 void TaxYearPage::export_excel() {
