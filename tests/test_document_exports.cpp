@@ -208,6 +208,16 @@ void check_workbook(const QString& path, const core::Document& document) {
     }
 }
 
+// With CASOVEL_SHOTS set, the first pages of the PDF as pictures in that folder, for the eye.
+void keep_pictures(const QString& pdf, const QString& name) {
+    const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QProcess::execute("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "3", pdf,
+                                   QDir(folder).filePath(name)});
+}
+
 // Writes the document once more, straight through the writer, for its record of the page.
 core::PdfRecord pdf_record(const core::Document& document) {
     QTemporaryDir folder;
@@ -369,6 +379,7 @@ private slots:
             QTest::mouseClick(shown->findChild<QPushButton*>("statement_pdf_button"),
                               Qt::LeftButton);
             QVERIFY(QFileInfo::exists(pdf));
+            keep_pictures(pdf, QString("statement_%1").arg(language));
             const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο"));
             QVERIFY2(lines.size() == 1, qPrintable(lines.join('\n')));
             QVERIFY2(lines.first().contains(due), qPrintable(lines.first()));
@@ -410,6 +421,7 @@ private slots:
             m_harness->dialogs.files.enqueue({pdf});
             m_harness->click("pdf_button");
             QVERIFY(QFileInfo::exists(pdf));
+            keep_pictures(pdf, QString("tax_%1").arg(language));
             const core::PdfRecord record = pdf_record(document);
             QVERIFY(record.smallest_point_size >= 8.0);
             QCOMPARE(record.totals_rows, 2); // the contracts and the expenses

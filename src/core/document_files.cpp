@@ -56,9 +56,15 @@ void make_folder_of(const QString& path) {
     }
 }
 
-// Figures are right-aligned and kept on one line; texts wrap.
+// Figures, months and dates keep to one line; texts wrap.
 bool is_figure(ColumnKind kind) {
     return kind != ColumnKind::Text;
+}
+
+// Amounts, rates and counts are right-aligned, so that their digits line up.
+bool is_right_aligned(ColumnKind kind) {
+    return kind == ColumnKind::Money || kind == ColumnKind::Rate || kind == ColumnKind::Count ||
+           kind == ColumnKind::Number;
 }
 
 // --- PDF ---------------------------------------------------------------------------------
@@ -79,7 +85,6 @@ const QColor GRID("#CBD5E1");
 const QColor STRIPE("#F8FAFC");
 const QColor TOTALS_BACKGROUND("#EFF6FF");
 const QColor WARNING_INK("#B91C1C");
-const QColor QUIET_INK("#475569");
 
 constexpr double CELL_POINT_SIZE = 8.0;
 constexpr double CELL_SIDE_PT = 4.0;
@@ -226,10 +231,10 @@ public:
     }
 
     void paint() {
-        QStringList headings;
+        Texts headings;
         for (int c : m_columns)
-            headings << m_table.columns[c].heading;
-        m_heading = lay_out_row(headings, m_bold, true);
+            headings.texts << m_table.columns[c].heading;
+        m_heading = lay_out_row(headings, m_bold);
         // The heading never stands alone at the foot of a page: the first line of the first
         // row comes with it.
         const double first_body =
@@ -254,10 +259,18 @@ private:
     static double outer(double content_height) { return content_height + 2 * padding(); }
     double inner(std::size_t i) const { return m_widths[i] - 2 * pt(CELL_SIDE_PT); }
 
-    QStringList texts(const DocumentRow& row) const {
-        QStringList shown;
-        for (int c : m_columns)
-            shown << (c < row.size() ? cell_text(row[c]) : QString());
+    // The shown texts of a row's cells in this band, and which of them are figures.
+    struct Texts {
+        QStringList texts;
+        std::vector<bool> figures;
+    };
+    Texts texts(const DocumentRow& row) const {
+        Texts shown;
+        for (int c : m_columns) {
+            const Cell cell = c < row.size() ? row[c] : Cell();
+            shown.texts << cell_text(cell);
+            shown.figures.push_back(!cell.empty() && is_right_aligned(cell.kind()));
+        }
         return shown;
     }
 
@@ -269,13 +282,14 @@ private:
         return height;
     }
 
-    LaidRow lay_out_row(const QStringList& row, const QFont& font, bool heading = false) const {
+    // Figures are right-aligned, texts (and headings) left.
+    LaidRow lay_out_row(const Texts& row, const QFont& font) const {
         LaidRow laid;
         laid.cells.reserve(m_widths.size());
         for (std::size_t i = 0; i < m_widths.size(); ++i) {
-            const bool figure = !heading && is_figure(m_table.columns[m_columns[i]].kind);
-            laid.cells.push_back(lay_out(int(i) < row.size() ? row[int(i)] : QString(), font,
-                                         &m_pages.writer(), inner(i),
+            const bool figure = i < row.figures.size() && row.figures[i];
+            laid.cells.push_back(lay_out(int(i) < row.texts.size() ? row.texts[int(i)] : QString(),
+                                         font, &m_pages.writer(), inner(i),
                                          figure ? Qt::AlignRight : Qt::AlignLeft));
             laid.height = std::max(laid.height, laid.cells.back().height);
         }
@@ -671,7 +685,7 @@ PdfRecord write_document_pdf(const Document& document, const QString& path,
             paint_table(pages, table, progress);
             pages.y += mm(5);
         }
-        pages.lines(document.notes, 9, false, QUIET_INK);
+        pages.lines(document.notes, 9, false, Qt::black);
         pages.finish();
         if (!painter.end())
             throw ReportExportError(file_failure_text(path, QString()));
