@@ -429,10 +429,9 @@ TEST_F(ReportsTest, EveryKindSetsKindsAndTotalsOfItsColumns) {
             any_total = any_total || rule.total != TotalRule::None;
             if (rule.total == TotalRule::Given && rule.kind == ColumnKind::Money) {
                 const qint64 given = rule.given.cents();
-                const QList<qint64> cards{to_cents(state.summary.expected),
-                                          to_cents(state.summary.received),
-                                          to_cents(state.summary.balance),
-                                          to_cents(state.summary.digital_duty)};
+                const QList<qint64> cards{
+                    to_cents(state.summary.expected), to_cents(state.summary.received),
+                    to_cents(state.summary.balance), to_cents(state.summary.digital_duty)};
                 EXPECT_TRUE(cards.contains(given)) << kind.toStdString() << " " << c;
             }
         }

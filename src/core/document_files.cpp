@@ -241,8 +241,7 @@ public:
             m_table.rows.isEmpty()
                 ? 0.0
                 : outer(first_line_height(lay_out_row(texts(m_table.rows.front()), m_font)));
-        if (m_pages.y + outer(m_heading.height) + first_body > m_pages.height() &&
-            m_pages.y > 0.0)
+        if (m_pages.y + outer(m_heading.height) + first_body > m_pages.height() && m_pages.y > 0.0)
             m_pages.turn();
         paint_heading();
         for (qsizetype i = 0; i < m_table.rows.size(); ++i) {
@@ -410,16 +409,14 @@ private:
 };
 
 // The least and natural width of every column of the table, its headings in bold.
-void measure(const DocumentTable& table, const QFont& font, const QFont& bold,
-             QPaintDevice* device, std::vector<double>& least, std::vector<double>& natural,
-             TaskProgress* progress) {
+void measure(const DocumentTable& table, const QFont& font, const QFont& bold, QPaintDevice* device,
+             std::vector<double>& least, std::vector<double>& natural, TaskProgress* progress) {
     const QFontMetricsF metrics(font, device);
     const QFontMetricsF bold_metrics(bold, device);
     const double sides = 2 * pt(CELL_SIDE_PT) + pt(1);
     least.assign(std::size_t(table.columns.size()), sides);
     natural.assign(std::size_t(table.columns.size()), sides);
-    const auto widen = [&](int c, const QString& text, const QFontMetricsF& measure,
-                           bool figure) {
+    const auto widen = [&](int c, const QString& text, const QFontMetricsF& measure, bool figure) {
         double widest_line = 0.0, widest_word = 0.0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             const double width = measure.horizontalAdvance(line);
@@ -504,8 +501,7 @@ void paint_table(PdfPages& pages, const DocumentTable& table, TaskProgress* prog
         const std::vector<double> widths = fit_widths(band_least, band_natural, available);
         if (b > 0)
             pages.turn();
-        BandPainter(pages, table, columns, widths, font, bold, b == 0 ? progress : nullptr)
-            .paint();
+        BandPainter(pages, table, columns, widths, font, bold, b == 0 ? progress : nullptr).paint();
         ++pages.record().bands;
     }
     if (table.has_totals())
@@ -702,8 +698,8 @@ void write_document_workbook(const Document& document, const QString& path,
         progress->set_total(row_count(document));
     // Rows go to a temporary file as they are written instead of staying in memory.
     XlsxFile workbook(path, true);
-    lxw_worksheet* sheet = workbook.add_sheet(
-        document.sheet_name.isEmpty() ? document.title : document.sheet_name);
+    lxw_worksheet* sheet =
+        workbook.add_sheet(document.sheet_name.isEmpty() ? document.title : document.sheet_name);
     const WorkbookFormats formats = make_formats(workbook);
     SheetWriter out(workbook, sheet, formats);
 

@@ -391,8 +391,8 @@ void ReportsPage::print_current_report() {
         m_dialogs.error(this, action, export_failure_text(error, QString()));
         return;
     }
-    const std::optional<QString> written = write_export_at(
-        this, m_dialogs, export_request(action, true), path);
+    const std::optional<QString> written =
+        write_export_at(this, m_dialogs, export_request(action, true), path);
     if (!written) {
         // The name taken for this copy is released; nothing else was there.
         QFile::remove(path);
