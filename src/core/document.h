@@ -52,6 +52,8 @@ public:
     bool operator==(const Cell& other) const;
 
 private:
+    Cell(ColumnKind kind, bool empty);
+
     bool m_empty = true;
     ColumnKind m_kind = ColumnKind::Text;
     QString m_text;
