@@ -379,6 +379,12 @@ private slots:
                               Qt::LeftButton);
             QVERIFY(QFileInfo::exists(pdf));
             keep_pictures(pdf, QString("statement_%1").arg(language));
+            // The flow speaks the interface language: the success and its offer.
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     core::tr_text("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(pdf)));
+            QCOMPARE(m_harness->dialogs.choice_lists.last(),
+                     QStringList({core::tr_text("Άνοιγμα αρχείου"),
+                                  core::tr_text("Άνοιγμα φακέλου")}));
             const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο"));
             QVERIFY2(lines.size() == 1, qPrintable(lines.join('\n')));
             QVERIFY2(lines.first().contains(due), qPrintable(lines.first()));
@@ -398,6 +404,19 @@ private slots:
                               Qt::LeftButton);
             QVERIFY(QFileInfo::exists(xlsx));
             check_workbook(xlsx, document);
+            // A failure names the path and the reason, in the interface language.
+            const QString blocked = out(QString("blocked_%1.pdf").arg(language));
+            QDir().mkpath(blocked);
+            m_harness->dialogs.files.enqueue({blocked});
+            QTest::mouseClick(shown->findChild<QPushButton*>("statement_pdf_button"),
+                              Qt::LeftButton);
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+            const QString failure = m_harness->dialogs.last_text();
+            QVERIFY2(failure.startsWith(core::tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" +
+                                        QDir::toNativeSeparators(blocked) + "\n"),
+                     qPrintable(failure));
+            QVERIFY2(failure.contains(core::tr_text("Το αρχείο δεν μπόρεσε να γραφτεί.")),
+                     qPrintable(failure));
             shown->close();
             delete shown;
         }
