@@ -358,29 +358,40 @@ bool ReportsPage::has_report(const QString& action) {
     return false;
 }
 
-ExportRequest ReportsPage::export_request(const QString& action, bool pdf) const {
-    return document_export(
-        action, core::tr_text(m_report->title),
-        std::make_shared<const core::Document>(core::report_document(*m_report, m_scope)), pdf);
+std::optional<ExportRequest> ReportsPage::export_request(const QString& action, bool pdf) {
+    try {
+        return document_export(
+            action, core::tr_text(m_report->title),
+            std::make_shared<const core::Document>(core::report_document(*m_report, m_scope)),
+            pdf);
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, export_failure_text(error, QString()));
+        return std::nullopt;
+    }
 }
 
 void ReportsPage::export_excel() {
     const QString action = tr("Εξαγωγή");
     if (export_running() || !has_report(action))
         return;
-    run_export(this, m_dialogs, export_request(action, false));
+    if (const std::optional<ExportRequest> request = export_request(action, false))
+        run_export(this, m_dialogs, *request);
 }
 
 void ReportsPage::export_pdf() {
     const QString action = tr("Εξαγωγή PDF");
     if (export_running() || !has_report(tr("Εξαγωγή")))
         return;
-    run_export(this, m_dialogs, export_request(action, true));
+    if (const std::optional<ExportRequest> request = export_request(action, true))
+        run_export(this, m_dialogs, *request);
 }
 
 void ReportsPage::print_current_report() {
     const QString action = tr("Εκτύπωση");
     if (export_running() || !has_report(action))
+        return;
+    const std::optional<ExportRequest> request = export_request(action, true);
+    if (!request)
         return;
     QString path;
     try {
@@ -391,7 +402,7 @@ void ReportsPage::print_current_report() {
         return;
     }
     // A copy that failed or was cancelled leaves nothing behind, under any name.
-    if (!write_export_at(this, m_dialogs, export_request(action, true), path))
+    if (!write_export_at(this, m_dialogs, *request, path))
         return;
     // The copy is opened with the default application, from which the user prints; nothing is
     // sent to a printer directly.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -56,8 +57,9 @@ private:
     QWidget* build_filter_card();
     QWidget* build_card(const QString& title, const char* colour, QLabel** value, const char* name);
     bool has_report(const QString& action);
-    // The export of the shown report's document (made now, in the interface language).
-    ExportRequest export_request(const QString& action, bool pdf) const;
+    // The export of the shown report's document (made now, in the interface language); none,
+    // after the error box, when it could not be made.
+    std::optional<ExportRequest> export_request(const QString& action, bool pdf);
 
     Dialogs& m_dialogs;
     // Shared with an export that is writing it; a new build replaces it, never changes it.

@@ -373,8 +373,13 @@ std::shared_ptr<const core::Document> TaxYearPage::document() {
         m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
         return nullptr;
     }
-    return std::make_shared<const core::Document>(
-        core::tax_year_document(*m_model->year(), owner, tax_number));
+    try {
+        return std::make_shared<const core::Document>(
+            core::tax_year_document(*m_model->year(), owner, tax_number));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Σφάλμα"), QString::fromUtf8(error.what()));
+        return nullptr;
+    }
 }
 
 void TaxYearPage::export_file(bool pdf) {
