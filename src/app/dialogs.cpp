@@ -16,6 +16,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 namespace {
@@ -89,6 +90,24 @@ bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString&
     box.setButtonText(QMessageBox::Yes, QCoreApplication::translate("Dialogs", "Ναι"));
     box.setButtonText(QMessageBox::No, QCoreApplication::translate("Dialogs", "Όχι"));
     return box.exec() == QMessageBox::Yes;
+}
+
+int Dialogs::choose(QWidget* parent, const QString& title, const QString& text,
+                    const QStringList&) {
+    information(parent, title, text);
+    return -1;
+}
+
+int QtDialogs::choose(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& choices) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("Dialogs", "Κλείσιμο"), QMessageBox::RejectRole);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 QString Dialogs::open_file_in(QWidget* parent, const QString& title, const QString& filter,

@@ -4,12 +4,14 @@
 #include "core/oversight/reports.h"
 
 #include "core/tasks/task.h"
+#include "screens/common/export_flow.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -55,10 +57,9 @@ private:
     QWidget* build_filter_card();
     QWidget* build_card(const QString& title, const char* colour, QLabel** value, const char* name);
     bool has_report(const QString& action);
-    // Writes an export off the interface thread behind the progress window; true when the
-    // file was written. A failure is shown under `action`; a cancelled export shows nothing.
-    bool run_export(const QString& action, const QString& label,
-                    std::function<void(const core::ReportState&, core::TaskProgress&)> write);
+    // The export of the shown report's document (made now, in the interface language); none,
+    // after the error box, when it could not be made.
+    std::optional<ExportRequest> export_request(const QString& action, bool pdf);
 
     Dialogs& m_dialogs;
     // Shared with an export that is writing it; a new build replaces it, never changes it.
