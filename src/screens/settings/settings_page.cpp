@@ -651,18 +651,20 @@ void SettingsPage::do_full_backup() {
         const auto target = std::make_shared<QString>();
         const auto notes = std::make_shared<QStringList>();
         const QString folder = core::get_backups_folder();
-        const TaskOutcome outcome = run_with_progress(
-            m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
-            tr("Δημιουργία πλήρους αντιγράφου…"),
-            [target, notes, folder](core::TaskProgress& progress) {
-                *target = core::create_full_backup(folder, &progress, notes.get());
-            });
+        const TaskOutcome outcome =
+            run_with_progress(m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
+                              tr("Δημιουργία πλήρους αντιγράφου…"),
+                              [target, notes, folder](core::TaskProgress& progress) {
+                                  *target =
+                                      core::create_full_backup(folder, &progress, notes.get());
+                              });
         if (outcome == TaskOutcome::Cancelled)
             m_dialogs.information(this, QStringLiteral("Backup"), cancelled_text());
         else
-            m_dialogs.information(this, QStringLiteral("Backup"),
-                                  tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(*target)) +
-                                      (notes->isEmpty() ? QString() : "\n\n" + notes->join("\n\n")));
+            m_dialogs.information(
+                this, QStringLiteral("Backup"),
+                tr("Δημιουργήθηκε:\n%1").arg(QDir::toNativeSeparators(*target)) +
+                    (notes->isEmpty() ? QString() : "\n\n" + notes->join("\n\n")));
     } catch (const std::exception& error) {
         m_dialogs.error(this, QStringLiteral("Backup"), error_text(error));
     }
