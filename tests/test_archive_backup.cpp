@@ -624,8 +624,7 @@ TEST_F(ArchiveTest, RestoredTablesTakeTheProgramsOwnDefinitions) {
             removed = restore_full_backup(source).removed;
         else
             restore_backup(source, &removed);
-        EXPECT_EQ(removed,
-                  QStringList({"Πίνακας (table) notes", "Στήλη (column) payments.x"}));
+        EXPECT_EQ(removed, QStringList({"Πίνακας (table) notes", "Στήλη (column) payments.x"}));
         Connection connection = get_connection();
         EXPECT_FALSE(column_exists(connection, "payments", "x"));
         EXPECT_FALSE(connection.table_exists("notes"));
@@ -755,6 +754,19 @@ TEST_F(ArchiveTest, NamesOutsideTheRuleGoInUnderSafeNamesAndComeBackWithTheirRec
     EXPECT_EQ(read_file(data_path("contracts_files/scans/page 1.png")), binary(4, 120000));
 }
 
+#ifdef Q_OS_LINUX
+// A line of /proc/self/status, in kilobytes ("VmHWM:" is the peak of what was resident).
+qint64 process_memory_kb(const char* key) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+#endif
+
 TEST_F(ArchiveTest, EntryNamesBeyondTheBoundsAreRefusedInLittleMemory) {
     // One name of 64 KB of nested folders, four times, and names just beyond each bound.
     QString nested = "contracts_files";
@@ -788,13 +800,21 @@ TEST_F(ArchiveTest, EntryNamesBeyondTheBoundsAreRefusedInLittleMemory) {
     }
     // The same limits in English.
     set_language("en");
-    const QString text = restore_error(archive_with_database(huge, "long_en.zip"));
+    const QString huge_archive = archive_with_database(huge, "long_en.zip");
+#ifdef Q_OS_LINUX
+    // The peak of this refusal alone: the kernel's mark is set back to what is in use now.
+    QFile clear("/proc/self/clear_refs");
+    const bool measured =
+        clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && clear.write("5") == 1;
+    clear.close();
+    const qint64 in_use = process_memory_kb("VmRSS:");
+#endif
+    const QString text = restore_error(huge_archive);
     set_language("el");
     EXPECT_TRUE(text.contains("The name is longer than 4096 bytes.")) << text.toStdString();
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "kilobytes at the peak";
+#ifdef Q_OS_LINUX
+    if (measured)
+        EXPECT_LT(process_memory_kb("VmHWM:") - in_use, 300 * 1024) << "kilobytes at the peak";
 #endif
 }
 
@@ -803,15 +823,16 @@ TEST_F(ArchiveTest, EntryNamesBeyondTheBoundsAreRefusedInLittleMemory) {
 // others can reach of it ("Backups/x.db 644"), empty when nothing.
 QStringList reachable_by_others(const QString& root) {
     QStringList reachable;
-    QDirIterator entries(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                   QDir::System,
+    QDirIterator entries(root,
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                          QDirIterator::Subdirectories);
     const auto check = [&](const QString& path) {
         struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
-            !S_ISLNK(info.st_mode) && (info.st_mode & 077) != 0)
-            reachable << QStringLiteral("%1 %2").arg(QDir(root).relativeFilePath(path)).arg(
-                             info.st_mode & 0777, 3, 8, QLatin1Char('0'));
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISLNK(info.st_mode) &&
+            (info.st_mode & 077) != 0)
+            reachable << QStringLiteral("%1 %2")
+                             .arg(QDir(root).relativeFilePath(path))
+                             .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'));
     };
     check(root);
     while (entries.hasNext())
@@ -837,8 +858,8 @@ TEST(OwnerOnly, EveryFileTheProgramWritesIsTheUsersAlone) {
         ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ReadGroup |
                                                       QFileDevice::ReadOther));
-        const QString copy =
-            QDir(data_subfolder("contracts_files")).filePath(stored_copy_name(source, "", "c", "u"));
+        const QString copy = QDir(data_subfolder("contracts_files"))
+                                 .filePath(stored_copy_name(source, "", "c", "u"));
         ASSERT_EQ(copy_keeping_times(source, copy), QString());
         {
             ReplacementFile exported(QDir(get_reports_folder()).filePath("report.pdf"));
@@ -1029,21 +1050,21 @@ TEST_F(ArchiveTest, LibraryTextsComeAfterASentenceInTheInterfaceLanguage) {
         set_language(language);
         const bool greek = QString(language) == "el";
         for (const auto& c : sqlite_cases) {
-            const QString expected =
-                QString::fromUtf8(greek ? c.greek : c.english) + "\n" + c.text;
+            const QString expected = QString::fromUtf8(greek ? c.greek : c.english) + "\n" + c.text;
             EXPECT_EQ(explained_sqlite_error(c.code, c.text), expected) << c.text;
             // The page error boxes show a database failure this way.
             EXPECT_EQ(DbError(c.text, c.code).message(), expected) << c.text;
         }
         EXPECT_EQ(explained_zip_error(ZIP_ER_NOZIP, "Not a zip archive"),
-                  QString(greek ? "Το αρχείο δεν είναι αρχείο ZIP." : "The file is not a ZIP "
-                                                                       "archive.") +
+                  QString(greek ? "Το αρχείο δεν είναι αρχείο ZIP."
+                                : "The file is not a ZIP "
+                                  "archive.") +
                       "\nNot a zip archive");
     }
     set_language("el");
-    EXPECT_EQ(DbError("UNIQUE constraint failed: properties.code", SQLITE_CONSTRAINT_UNIQUE)
-                  .message(),
-              "UNIQUE constraint failed: properties.code");
+    EXPECT_EQ(
+        DbError("UNIQUE constraint failed: properties.code", SQLITE_CONSTRAINT_UNIQUE).message(),
+        "UNIQUE constraint failed: properties.code");
 
     // An archive that only begins like one.
     const QString fake = m_data->file("fake.zip");

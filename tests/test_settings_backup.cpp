@@ -610,8 +610,8 @@ TEST(FileHelpers, StoredCopyNamesFollowTheRuleForAStoredName) {
         EXPECT_TRUE(is_safe_stored_name(stored)) << c.given;
     }
     // A name of any length stays within the bound, with room for "-2", "-3", ...
-    const QString longest = stored_copy_name(QString(400, QChar(0x03b1)) + ".pdf", "photo",
-                                             "photo", unique_file_suffix());
+    const QString longest = stored_copy_name(QString(400, QChar(0x03b1)) + ".pdf", "photo", "photo",
+                                             unique_file_suffix());
     EXPECT_LE(longest.toUtf8().size(), 200);
     EXPECT_TRUE(longest.endsWith(".pdf"));
 
@@ -619,11 +619,10 @@ TEST(FileHelpers, StoredCopyNamesFollowTheRuleForAStoredName) {
         const char* name;
         bool safe;
     } names[] = {
-        {"lease.pdf", true},    {"page 1.png", true}, {"Σαλόνι.jpg", true},
-        {"a:b", false},         {"a\nb", false},      {"a\\b", false},
-        {"q?.pdf", false},      {"x.", false},        {"x ", false},
-        {"CON", false},         {"nul.txt", false},   {"console.txt", true},
-        {"..", false},          {"", false},          {"a\"b", false},
+        {"lease.pdf", true}, {"page 1.png", true}, {"Σαλόνι.jpg", true}, {"a:b", false},
+        {"a\nb", false},     {"a\\b", false},      {"q?.pdf", false},    {"x.", false},
+        {"x ", false},       {"CON", false},       {"nul.txt", false},   {"console.txt", true},
+        {"..", false},       {"", false},          {"a\"b", false},
     };
     for (const auto& n : names) {
         EXPECT_EQ(is_safe_stored_name(QString::fromUtf8(n.name)), n.safe) << n.name;
@@ -721,8 +720,8 @@ TEST(DataFolder, RelativeHomeOrDataHomeIsRefused) {
         const char* data_home; // nullptr: not set
         const char* refused;   // the variable named, or nullptr
     } cases[] = {
-        {"/home/maria", nullptr, nullptr},     {"/home/maria", "", nullptr},
-        {"/home/maria", "/data", nullptr},     {"home/maria", nullptr, "HOME"},
+        {"/home/maria", nullptr, nullptr},        {"/home/maria", "", nullptr},
+        {"/home/maria", "/data", nullptr},        {"home/maria", nullptr, "HOME"},
         {"/home/maria", "data", "XDG_DATA_HOME"}, {".", "/data", "HOME"},
     };
     for (const auto& c : cases) {
@@ -736,8 +735,8 @@ TEST(DataFolder, RelativeHomeOrDataHomeIsRefused) {
             EXPECT_EQ(text, QString()) << c.home;
             continue;
         }
-        EXPECT_TRUE(text.startsWith(QString("Η μεταβλητή %1 δεν είναι απόλυτη διαδρομή")
-                                        .arg(c.refused)))
+        EXPECT_TRUE(
+            text.startsWith(QString("Η μεταβλητή %1 δεν είναι απόλυτη διαδρομή").arg(c.refused)))
             << text.toStdString();
     }
     qputenv("HOME", home);

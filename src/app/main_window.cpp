@@ -579,9 +579,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A failed backup is said; the landlord decides whether to leave without one.
     if (!failure.isEmpty() &&
         !m_dialogs.ask_yes_no(this, QStringLiteral("Backup"),
-                              tr("Το αυτόματο backup κατά την έξοδο δεν έγινε:") + "\n" +
-                                  failure + "\n\n" +
-                                  tr("Να κλείσει η εφαρμογή χωρίς backup;"))) {
+                              tr("Το αυτόματο backup κατά την έξοδο δεν έγινε:") + "\n" + failure +
+                                  "\n\n" + tr("Να κλείσει η εφαρμογή χωρίς backup;"))) {
         event->ignore();
         return;
     }

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -110,7 +111,8 @@ void write_step() {
 // Why a write to `file` failed: the system's words, or, for a write that was cut short
 // without any (a full disk, a file size limit), that.
 QString write_failure_reason(const QFile& file) {
-    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error"))
+    if (file.error() != QFileDevice::NoError &&
+        file.errorString() != QLatin1String("Unknown error"))
         return file.errorString();
     return tr_text("Ο δίσκος είναι γεμάτος· ελευθέρωσε χώρο και δοκίμασε ξανά.") +
            QStringLiteral(" (short write)");
@@ -305,8 +307,7 @@ void assign_archive_names(QList<Member>& members, QHash<QString, QString>& renam
 }
 
 const QList<QPair<QString, QString>>& file_path_columns();
-void point_records_at(const QString& path, const QHash<QString, QString>& renamed,
-                      bool separators);
+void point_records_at(const QString& path, const QHash<QString, QString>& renamed, bool separators);
 
 // What libzip's callbacks share while an archive is written.
 struct WriteState {
@@ -796,9 +797,9 @@ void point_records_at(const QString& path, const QHash<QString, QString>& rename
         if (!connection.table_exists(table) || !column_exists(connection, table, column))
             continue;
         // The names are the program's own, never values.
-        Statement rows(connection,
-                       QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL")
-                           .arg(column, table));
+        Statement rows(
+            connection,
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
         while (rows.step()) {
             const QString stored = rows.text(1);
             const QString normal = QString(stored).replace('\\', '/');

@@ -342,9 +342,9 @@ QStringList remove_foreign_objects(Handle& handle) {
 QStringList columns_of(Handle& handle, const QString& table) {
     QStringList columns;
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(handle.get(),
-                                "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 1", -1,
-                                &statement, nullptr);
+    int rc =
+        sqlite3_prepare_v2(handle.get(), "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 1",
+                           -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
         const QByteArray name = table.toUtf8();
         sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -476,7 +476,8 @@ void rebuild_from_program_schema(const QString& path, QStringList& removed) {
                 marks << QStringLiteral("?");
             }
             const QString list = names.join(QStringLiteral(", "));
-            RawStatement read(from, QStringLiteral("SELECT %1 FROM %2").arg(list, quoted_name(table)));
+            RawStatement read(from,
+                              QStringLiteral("SELECT %1 FROM %2").arg(list, quoted_name(table)));
             RawStatement write(to, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                        .arg(quoted_name(table), list, marks.join(", ")));
             const int id_column = shared.indexOf(QStringLiteral("id"));
@@ -490,11 +491,10 @@ void rebuild_from_program_schema(const QString& path, QStringList& removed) {
                 const int written = write.step();
                 if (written != SQLITE_DONE) {
                     const QString reason = to.error();
-                    const QString row =
-                        id_column >= 0
-                            ? QString::fromUtf8(reinterpret_cast<const char*>(
-                                  sqlite3_column_text(read.get(), id_column)))
-                            : QString::number(ordinal);
+                    const QString row = id_column >= 0
+                                            ? QString::fromUtf8(reinterpret_cast<const char*>(
+                                                  sqlite3_column_text(read.get(), id_column)))
+                                            : QString::number(ordinal);
                     if (SqliteFailure::is_storage_code(written))
                         throw SqliteFailure(reason, written);
                     throw RowRefused(tr_text("Η εγγραφή %1 του πίνακα %2 δεν ταιριάζει στη "

@@ -116,10 +116,9 @@ QString pending_folder() {
 }
 
 QString pending_entry(const QString& path, PendingFile kind) {
-    const QByteArray key =
-        QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex();
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex();
     return QDir(pending_folder())
         .filePath((kind == PendingFile::Reserved ? QStringLiteral("reserved-")
                                                  : QStringLiteral("part-")) +
@@ -286,8 +285,8 @@ int remove_left_files() {
     for (const QString& folder : {root, QDir(root).filePath(QStringLiteral("Reports")),
                                   QDir(root).filePath(QStringLiteral("Receipts"))}) {
         const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral(".*.part")},
-                                                 QDir::Files | QDir::Hidden))
+        for (const QString& name :
+             dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden))
             if (is_replacement_part(name) && QFile::remove(dir.filePath(name)))
                 ++removed;
     }
@@ -330,8 +329,8 @@ int restrict_data_folder_to_owner(const QString& folder) {
         if (!top_info.isDir() || top_info.isSymLink())
             continue;
         restrict(top, true);
-        QDirIterator entries(top, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                      QDir::System,
+        QDirIterator entries(top,
+                             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                              QDirIterator::Subdirectories);
         while (entries.hasNext()) {
             entries.next();

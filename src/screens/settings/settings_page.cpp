@@ -741,12 +741,13 @@ void SettingsPage::do_full_backup() {
         const auto target = std::make_shared<QString>();
         const auto notes = std::make_shared<QStringList>();
         const QString folder = core::get_backups_folder();
-        const TaskOutcome outcome = run_with_progress(
-            m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
-            tr("Δημιουργία πλήρους αντιγράφου…"),
-            [target, notes, folder](core::TaskProgress& progress) {
-                *target = core::create_full_backup(folder, &progress, notes.get());
-            });
+        const TaskOutcome outcome =
+            run_with_progress(m_dialogs, this, tr("Πλήρες αντίγραφο (με αρχεία)"),
+                              tr("Δημιουργία πλήρους αντιγράφου…"),
+                              [target, notes, folder](core::TaskProgress& progress) {
+                                  *target =
+                                      core::create_full_backup(folder, &progress, notes.get());
+                              });
         if (outcome == TaskOutcome::Cancelled)
             m_dialogs.information(this, QStringLiteral("Backup"), cancelled_text());
         else
