@@ -467,7 +467,8 @@ private:
     Outcome plan_payment(const RowReader& reader, const RowOutcome&) {
         NewPayment payment;
         payment.contract = contract_ref(reader);
-        payment.payment_month = shared(reader.month(Y_MONTH));
+        const QDate month = reader.month_date(Y_MONTH);
+        payment.payment_month = shared(month_text(month));
         const QDate date = reader.required_date(Y_DATE);
         payment.payment_date = shared(date_text(date));
         // As the payments form reads it: "1,234.56" is refused there, and so here.
@@ -480,8 +481,7 @@ private:
         payment.payment_method = reader.code(Y_METHOD, payment_methods(), QString(""));
         payment.reference_number = reader.text(Y_REFERENCE);
         payment.notes = reader.text(Y_NOTES);
-        const PaymentKey key =
-            payment_key(payment.contract, *parse_month(payment.payment_month), date, *amount);
+        const PaymentKey key = payment_key(payment.contract, month, date, *amount);
         if (m_stored.payments.contains(key) || m_file_payments.contains(key))
             return Outcome::Present;
         m_file_payments.insert(key);
