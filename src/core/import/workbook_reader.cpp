@@ -865,6 +865,10 @@ RowHandler kept_in(QVector<SheetRow>& rows, Budget& budget) {
 
 } // namespace
 
+void refuse_beyond_memory_budget() {
+    refuse_too_large();
+}
+
 const Cell& SheetRow::cell(int column) const {
     static const Cell empty;
     const auto at = std::lower_bound(cells.cbegin(), cells.cend(), column,
