@@ -585,6 +585,16 @@ TEST_F(ImportTest, ProgressCountsTheRowsAndStopsOnRequest) {
     stopped.cancel();
     EXPECT_THROW(plan_file(path("many.xlsx"), RecordKind::Properties, &stopped),
                  core::TaskCancelled);
+
+    // A CSV file is counted in bytes, its byte-order mark included.
+    QByteArray csv = "\xEF\xBB\xBFΚωδικός;Τύπος ακινήτου;Διεύθυνση\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += QString("C%1;shop;Οδός\n").arg(i).toUtf8();
+    ASSERT_TRUE(write_bytes(path("many.csv"), csv));
+    core::TaskProgress reading;
+    EXPECT_EQ(plan_file(path("many.csv"), RecordKind::Properties, &reading).rows.size(), 3000);
+    EXPECT_EQ(reading.done(), reading.total());
+    EXPECT_EQ(reading.total(), csv.size());
 }
 
 // ---- What the readers keep ---------------------------------------------------------------

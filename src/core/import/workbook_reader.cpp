@@ -1242,8 +1242,10 @@ void read_csv_rows(const QString& path, const RowHandler& handler, TaskProgress*
     });
     if (separator.isNull())
         separator = ';';
+    // The file's bytes follow what the progress has counted already.
+    const qint64 base = progress ? progress->done() : 0;
     if (progress)
-        progress->set_total(file.size());
+        progress->set_total(base + file.size());
     CsvParser parser(separator, handler);
     bool stopped = false;
     csv_pieces(file, [&](QByteArrayView bytes) {
@@ -1262,6 +1264,8 @@ void read_csv_rows(const QString& path, const RowHandler& handler, TaskProgress*
     });
     if (!stopped)
         parser.finish();
+    if (progress)
+        progress->set_done(base + file.size()); // a byte-order mark included
 }
 
 Sheet read_csv(const QString& path, TaskProgress* progress) {
