@@ -585,6 +585,16 @@ TEST_F(ImportTest, ProgressCountsTheRowsAndStopsOnRequest) {
     stopped.cancel();
     EXPECT_THROW(plan_file(path("many.xlsx"), RecordKind::Properties, &stopped),
                  core::TaskCancelled);
+
+    // A CSV file is counted in bytes, its byte-order mark included.
+    QByteArray csv = "\xEF\xBB\xBFΚωδικός;Τύπος ακινήτου;Διεύθυνση\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += QString("C%1;shop;Οδός\n").arg(i).toUtf8();
+    ASSERT_TRUE(write_bytes(path("many.csv"), csv));
+    core::TaskProgress reading;
+    EXPECT_EQ(plan_file(path("many.csv"), RecordKind::Properties, &reading).rows.size(), 3000);
+    EXPECT_EQ(reading.done(), reading.total());
+    EXPECT_EQ(reading.total(), csv.size());
 }
 
 // ---- What the readers keep ---------------------------------------------------------------
@@ -851,4 +861,27 @@ TEST_F(ImportTest, SheetXmlIsReadStrictly) {
     ASSERT_TRUE(write_zip(path("after.xlsx"), entries));
     EXPECT_TRUE(refusal(path("after.xlsx"))
                     .contains(core::tr_text("Το αρχείο είναι κατεστραμμένο ή ελλιπές.")));
+}
+
+TEST_F(ImportTest, APlanKeepsWhatItReadsWithinTheBound) {
+    // One long text shared by every row: a small file, gigabytes if each row kept its copy.
+    const QString address(32000, QChar(u'α'));
+    Rows rows = {{"Κωδικός", "Τύπος ακινήτου", "Διεύθυνση"}};
+    for (int i = 0; i < 2500; ++i)
+        rows.append({QString("P%1").arg(i), "shop", address});
+    ASSERT_TRUE(write_workbook(path("long.xlsx"), {{"Ακίνητα", rows}}));
+    EXPECT_LT(QFileInfo(path("long.xlsx")).size(), 1024 * 1024);
+    EXPECT_TRUE(refusal(path("long.xlsx")).contains(budget_limit_text()));
+
+    // Fewer of them are planned, each shown in the preview as one line.
+    rows.resize(11);
+    rows.append({QString(500, QChar('K')), "shop", "Οδός"});
+    ASSERT_TRUE(write_workbook(path("some.xlsx"), {{"Ακίνητα", rows}}));
+    const ImportPlan plan = plan_file(path("some.xlsx"), RecordKind::Properties);
+    ASSERT_EQ(plan.rows.size(), 11);
+    EXPECT_EQ(plan.count(Outcome::New), 11);
+    for (const RowOutcome& row : plan.rows)
+        EXPECT_LE(row.record.size(), 120);
+    EXPECT_TRUE(plan.rows[10].record.startsWith("KKKK"));
+    EXPECT_EQ(plan.properties[10].code.size(), 500); // what is written is never cut
 }

@@ -177,6 +177,12 @@ public:
                     tr_text(QString::fromUtf8(kind_fields(layout.kind)[refusal.field].greek));
             outcome.reason = refusal.reason;
         }
+        // What the preview shows of a row is a line: texts from the file (a heading, a value
+        // in a reason) are cut to a length a line can show.
+        outcome.record = shortened(outcome.record);
+        outcome.column = shortened(outcome.column);
+        outcome.reason = shortened(outcome.reason, 4 * PREVIEW_CHARS);
+        keep(16 + outcome.record.size() + outcome.column.size() + outcome.reason.size());
         m_plan.rows.append(outcome);
     }
 
@@ -245,6 +251,8 @@ private:
             if (m_stored.property_by_code.contains(code) || m_file_properties.contains(code))
                 return Outcome::Present;
             m_file_properties.insert(code, int(m_plan.properties.size()));
+            keep(kept(property.code, property.property_type, property.address, property.floor,
+                      property.status, property.notes, property.registry_code));
             m_plan.properties.append(std::move(property));
             return Outcome::New;
         } catch (const Refusal&) {
@@ -283,6 +291,8 @@ private:
             if (!tax.isEmpty())
                 m_file_tenants_by_tax.insert(tax, index);
             m_file_tenants_by_name[tenant_name_key(name)].append(index);
+            keep(kept(tenant.full_name, tenant.company_name, tenant.tax_number, tenant.phone,
+                      tenant.email, tenant.address, tenant.notes));
             m_plan.tenants.append(std::move(tenant));
             return Outcome::New;
         } catch (const Refusal&) {
@@ -425,6 +435,8 @@ private:
             m_file_contracts.insert(key, index);
             if (!number.isEmpty())
                 m_file_contract_numbers.insert(number, {0, index});
+            keep(kept(contract.start_date, contract.end_date, contract.increase_type,
+                      contract.first_increase_date, contract.notes));
             m_plan.contracts.append(std::move(contract));
             return Outcome::New;
         } catch (const Refusal&) {
@@ -467,7 +479,8 @@ private:
     Outcome plan_payment(const RowReader& reader, const RowOutcome&) {
         NewPayment payment;
         payment.contract = contract_ref(reader);
-        payment.payment_month = shared(reader.month(Y_MONTH));
+        const QDate month = reader.month_date(Y_MONTH);
+        payment.payment_month = shared(month_text(month));
         const QDate date = reader.required_date(Y_DATE);
         payment.payment_date = shared(date_text(date));
         // As the payments form reads it: "1,234.56" is refused there, and so here.
@@ -480,13 +493,30 @@ private:
         payment.payment_method = reader.code(Y_METHOD, payment_methods(), QString(""));
         payment.reference_number = reader.text(Y_REFERENCE);
         payment.notes = reader.text(Y_NOTES);
-        const PaymentKey key =
-            payment_key(payment.contract, *parse_month(payment.payment_month), date, *amount);
+        const PaymentKey key = payment_key(payment.contract, month, date, *amount);
         if (m_stored.payments.contains(key) || m_file_payments.contains(key))
             return Outcome::Present;
         m_file_payments.insert(key);
+        keep(kept(payment.payment_month, payment.payment_date, payment.payment_method,
+                  payment.reference_number, payment.notes));
         m_plan.payments.append(std::move(payment));
         return Outcome::New;
+    }
+
+    // What the plan keeps, counted as the readers count what they keep: a plan of a file of
+    // many large cells is refused before it outgrows the same bound.
+    template <typename... Texts> static qint64 kept(const Texts&... texts) {
+        return (CELL_COST + ... + texts.size());
+    }
+    void keep(qint64 characters) {
+        m_kept += characters;
+        if (m_kept > MAX_CHARACTERS)
+            refuse_beyond_memory_budget();
+    }
+
+    static constexpr qsizetype PREVIEW_CHARS = 120;
+    static QString shortened(const QString& text, qsizetype most = PREVIEW_CHARS) {
+        return text.size() <= most ? text : text.left(most - 1) + QChar(0x2026);
     }
 
     // One copy of each month and date text among the many payments that share it.
@@ -502,6 +532,7 @@ private:
     ImportPlan& m_plan;
     TaskProgress* m_progress;
     qint64 m_planned = 0;
+    qint64 m_kept = 0;
     QHash<QString, QString> m_shared_texts;
     Stored m_stored;
     QHash<QString, int> m_file_properties;

@@ -65,6 +65,9 @@ QStringList missing_headings(const Sheet& sheet, RecordKind kind) {
 }
 
 QString number_text(double value) {
+    // A whole number (a contract's number, an amount in euros) the short way.
+    if (value == std::floor(value) && std::fabs(value) < 1e15 && !std::signbit(value))
+        return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
 }
 

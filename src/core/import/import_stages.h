@@ -81,6 +81,9 @@ public:
             m_codes.insert(folded(text), code);
     }
     std::optional<QString> find(const QString& written) const {
+        // A code written as stored ("cash") is found as it stands: folding leaves it so.
+        if (const auto exact = m_codes.constFind(written); exact != m_codes.constEnd())
+            return *exact;
         const auto found = m_codes.constFind(folded(written));
         if (found == m_codes.constEnd())
             return std::nullopt;
@@ -169,6 +172,15 @@ public:
         if (!found)
             return std::nullopt;
         const bool number = found->kind == Cell::Kind::Number;
+        if (number && amount_within_limit(found->number)) {
+            // Whole cents within the noise of a double's fifteen digits: the number as the
+            // workbook shows it; more digits are refused below with the number's text.
+            const double hundredfold = found->number * 100.0;
+            const double whole_cents = std::round(hundredfold);
+            if (std::fabs(hundredfold - whole_cents) <=
+                std::max(1.0, std::fabs(hundredfold)) * 1e-13)
+                return whole_cents == 0 ? 0.0 : whole_cents / 100.0;
+        }
         const QString written = number ? number_text(found->number) : found->text.trimmed();
         const AmountReading reading =
             read_amount(written, number ? NumberRule::DecimalComma : rule);
@@ -218,20 +230,23 @@ public:
             throw Refusal{field, tr_text("Λείπει η τιμή.")};
         return *value;
     }
-    // "MM/YYYY" from a month, a date or a serial date.
-    QString month(int field) const {
+    // The month (its first day) from a month "MM/YYYY", a date or a serial date.
+    QDate month_date(int field) const {
         const Cell* found = cell(field);
         if (!found)
             throw Refusal{field, tr_text("Λείπει η τιμή.")};
         if (found->kind == Cell::Kind::Text) {
-            const QString written = found->text.trimmed();
-            if (valid_month(written))
-                return month_text(*parse_month(written));
+            if (const std::optional<QDate> month = plain_month(found->text))
+                return *month;
+            if (const std::optional<QDate> month = parse_month(found->text))
+                return *month;
         }
         if (const std::optional<QDate> read = date_of(*found))
-            return month_text(*read);
+            return QDate(read->year(), read->month(), 1);
         throw Refusal{field, tr_text("Μη αναγνώσιμος μήνας: %1").arg(text(field))};
     }
+    // "MM/YYYY" from a month, a date or a serial date.
+    QString month(int field) const { return month_text(month_date(field)); }
 
     bool flag(int field) const {
         const Cell* found = cell(field);
@@ -273,6 +288,8 @@ private:
         if (cell.kind != Cell::Kind::Text)
             return std::nullopt;
         QString written = cell.text.trimmed();
+        if (const std::optional<QDate> plain = plain_date(written))
+            return plain;
         // An ISO date with a time ("2024-03-01T00:00:00").
         if (written.size() > 10 && written.at(4) == '-' && written.at(10) == 'T')
             written.truncate(10);
@@ -281,6 +298,39 @@ private:
         return parse_date_lenient(written);
     }
 
+    // Digits of `text` from `at`, `count` of them, as a number; -1 when one is no digit.
+    static int digits(QStringView text, qsizetype at, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+
+public:
+    // "DD/MM/YYYY" and "MM/YYYY" as nearly every row writes them, read without the general
+    // rules (which give the same day for them); anything else is left to those rules.
+    static std::optional<QDate> plain_date(QStringView text) {
+        if (text.size() != 10 || text[2] != u'/' || text[5] != u'/')
+            return std::nullopt;
+        const QDate date(digits(text, 6, 4), digits(text, 3, 2), digits(text, 0, 2));
+        if (!date.isValid() || date.year() < 1)
+            return std::nullopt;
+        return date;
+    }
+    static std::optional<QDate> plain_month(QStringView text) {
+        if (text.size() != 7 || text[2] != u'/')
+            return std::nullopt;
+        const QDate month(digits(text, 3, 4), digits(text, 0, 2), 1);
+        if (!month.isValid() || month.year() < 1)
+            return std::nullopt;
+        return month;
+    }
+
+private:
     const Layout& m_layout;
     const SheetRow& m_row;
 };

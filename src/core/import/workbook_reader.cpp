@@ -276,7 +276,12 @@ public:
             } else if (token == QXmlStreamReader::Characters && skipped_depth == 0) {
                 if (text.size() + this->text().size() > MAX_CELL_CHARS)
                     refuse_long_cell(sheet);
-                text += this->text();
+                // The scanner's text is taken whole when it is the first (nearly always the
+                // only) run; the next token gives the scanner a text of its own again.
+                if (m_fast && text.isEmpty())
+                    text = std::move(m_text);
+                else
+                    text += this->text();
             } else if (token == QXmlStreamReader::EndDocument) {
                 refuse_damaged(m_name);
             }
@@ -541,24 +546,27 @@ private:
 
     QXmlStreamReader::TokenType start_element() {
         // The tag's end: the first ">" outside a quoted attribute value.
-        qsizetype end = 1;
+        qsizetype end = 0;
+        qsizetype checked = 1;
         char quote = 0;
-        for (;; ++end) {
-            if (end >= m_bytes.size() - m_at) {
-                if (end > MAX_TOKEN_BYTES || !buffered(end + 1))
-                    damaged();
-            }
-            const char c = m_bytes[m_at + end];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '<') {
+        for (;;) {
+            end = find(">", end + 1);
+            if (end < 0)
                 damaged();
-            } else if (c == '>') {
-                break;
+            for (; checked < end; ++checked) {
+                const char c = m_bytes[m_at + checked];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '<') {
+                    damaged();
+                }
             }
+            if (!quote)
+                break;
+            checked = end + 1;
         }
         QByteArrayView tag = ahead(1, end - 1);
         const bool empty = tag.endsWith('/');
@@ -856,6 +864,10 @@ RowHandler kept_in(QVector<SheetRow>& rows, Budget& budget) {
 }
 
 } // namespace
+
+void refuse_beyond_memory_budget() {
+    refuse_too_large();
+}
 
 const Cell& SheetRow::cell(int column) const {
     static const Cell empty;
@@ -1230,8 +1242,10 @@ void read_csv_rows(const QString& path, const RowHandler& handler, TaskProgress*
     });
     if (separator.isNull())
         separator = ';';
+    // The file's bytes follow what the progress has counted already.
+    const qint64 base = progress ? progress->done() : 0;
     if (progress)
-        progress->set_total(file.size());
+        progress->set_total(base + file.size());
     CsvParser parser(separator, handler);
     bool stopped = false;
     csv_pieces(file, [&](QByteArrayView bytes) {
@@ -1250,6 +1264,8 @@ void read_csv_rows(const QString& path, const RowHandler& handler, TaskProgress*
     });
     if (!stopped)
         parser.finish();
+    if (progress)
+        progress->set_done(base + file.size()); // a byte-order mark included
 }
 
 Sheet read_csv(const QString& path, TaskProgress* progress) {

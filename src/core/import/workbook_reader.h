@@ -82,6 +82,10 @@ struct Workbook {
     QVector<Sheet> sheets;
 };
 
+// Throws the ImportError of a file whose kept cells pass MAX_CHARACTERS, naming the bound; for
+// those that keep what they read from a file beyond its rows (an import's plan).
+[[noreturn]] void refuse_beyond_memory_budget();
+
 // `progress` (may be null) is told the bytes read and asked whether to stop.
 Workbook read_xlsx(const QString& path, TaskProgress* progress = nullptr);
 Sheet read_csv(const QString& path, TaskProgress* progress = nullptr);
