@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -547,7 +548,7 @@ private slots:
         QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Select a payment first."));
-        QVERIFY(m_harness->dialogs.printed.isEmpty());
+        QVERIFY(m_harness->dialogs.opened.isEmpty());
     }
 
     void receiptOfTheLoadedPayment() {
@@ -557,27 +558,33 @@ private slots:
         double_click_payment(loaded);
         select_row(model()->row_of(other)); // a mere selection does not change the receipt
         m_harness->click("receipt_button");
-        QCOMPARE(m_harness->dialogs.printed.size(), 1);
-        const QString path = m_harness->dialogs.printed.first();
-        QVERIFY(path.endsWith(QString("receipt_PM-%1.html").arg(loaded, 6, 10, QChar('0'))));
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
+        const QString path = m_harness->dialogs.opened.first().toLocalFile();
+        QVERIFY2(
+            QRegularExpression("/Receipts/receipt_AP-\\d{4}-0001\\.pdf$").match(path).hasMatch(),
+            qPrintable(path));
         QVERIFY(QFile::exists(path));
+        // A reprint is the same receipt.
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.opened.size(), 2);
+        QCOMPARE(m_harness->dialogs.opened.last().toLocalFile(), path);
 
         execute("DELETE FROM payments WHERE id = ?", {loaded});
         m_harness->click("receipt_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Η πληρωμή δεν βρέθηκε."));
-        QCOMPARE(m_harness->dialogs.printed.size(), 1);
+        QCOMPARE(m_harness->dialogs.opened.size(), 2);
     }
 
     void receiptTheDesktopCannotOpenIsSaidWithItsPath() {
         const qint64 loaded = add_payment(1, "07/2026", 300);
         open_page();
         double_click_payment(loaded);
-        m_harness->dialogs.print_file_result = false;
+        m_harness->dialogs.open_url_result = false;
         m_harness->click("receipt_button");
-        QCOMPARE(m_harness->dialogs.printed.size(), 1);
-        const QString path = m_harness->dialogs.printed.first();
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
+        const QString path = m_harness->dialogs.opened.first().toLocalFile();
         QVERIFY(QFile::exists(path));
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Receipt"));

@@ -1,5 +1,6 @@
 #include "core/statement_export.h"
 
+#include "core/deposit_lines.h"
 #include "core/formats.h"
 #include "core/i18n.h"
 
@@ -163,6 +164,12 @@ TableDocument statement_document(const ContractStatement& statement) {
     if (!settlement.isEmpty()) {
         document.lines_after << QString() << text("Εκκαθάριση μίσθωσης");
         for (const StatementLine& line : settlement)
+            document.lines_after << line.text();
+    }
+    const QVector<StatementLine> deposit = deposit_movement_lines(statement);
+    if (!deposit.isEmpty()) {
+        document.lines_after << QString() << text("Κινήσεις εγγύησης");
+        for (const StatementLine& line : deposit)
             document.lines_after << line.text();
     }
     document.page_text = text("Σελίδα %1");

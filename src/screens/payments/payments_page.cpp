@@ -1130,8 +1130,9 @@ void PaymentsPage::print_selected_receipt() {
     }
     // The receipt is that of the payment loaded in the form, whatever row is selected.
     try {
-        const QString path = core::build_receipt_html(*m_selected_payment_id);
-        if (!print_document(m_dialogs, path))
+        // The stored PDF receipt: issued once with its number, the same file at a reprint.
+        const QString path = core::build_payment_receipt_pdf(*m_selected_payment_id);
+        if (!open_document(m_dialogs, path))
             m_dialogs.error(this, title,
                             tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" +
                                 QDir::toNativeSeparators(path));

@@ -2,11 +2,17 @@
 
 #include "app/dialogs.h"
 #include "app/theme.h"
+#include "core/clock.h"
 #include "core/formats.h"
 #include "core/i18n.h"
+#include "core/mail.h"
+#include "core/notices.h"
 #include "database/rent.h"
+#include "screens/common/notice_export.h"
 #include "screens/common/overview_widgets.h"
+#include "screens/common/send_mail.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -181,6 +187,22 @@ void RemindersPage::build() {
         rows.push_back({{core::date_text(item.date), item.value, item.property, item.tenant},
                         colors::green_bg});
     increase_table->set_rows(std::move(rows));
+    m_increase_table = increase_table;
+    {
+        // The notice of the increase chosen in the table, and its sending by e-mail.
+        auto* buttons = new QHBoxLayout;
+        buttons->setContentsMargins(0, 8, 0, 0);
+        auto* notice = solid_button(tr("Ειδοποίηση αύξησης"), "increase_notice_button",
+                                    colors::green, colors::green_dark, 9, 10, 5);
+        auto* send = solid_button(tr("Αποστολή με e-mail"), "increase_send_button", colors::blue,
+                                  colors::blue_dark, 9, 10, 5);
+        connect(notice, &QPushButton::clicked, this, [this] { export_increase_notice(); });
+        connect(send, &QPushButton::clicked, this, [this] { send_increase_notice(); });
+        buttons->addWidget(notice);
+        buttons->addWidget(send);
+        buttons->addStretch(1);
+        static_cast<QVBoxLayout*>(increase->layout())->addLayout(buttons);
+    }
 
     QWidget* const panel = layout->parentWidget();
     auto wrap = [panel](QWidget* card, const QMargins& margins) {
@@ -243,7 +265,7 @@ QWidget* RemindersPage::build_stats() {
     QFrame* cards[] = {
         create_stat_card(
             "rent_stat", tr("Υπόλοιπο μισθωμάτων"), money(m_data.rent_total),
-            core::tr_text(QString("%1 ανοικτές μηνιαίες χρεώσεις").arg(m_data.rent_items.size())),
+            tr("Ενεργές μισθώσεις έως σήμερα · %1 μήνες").arg(m_data.rent_items.size()),
             colors::red),
         create_stat_card("deposit_stat", tr("Συμπλήρωση εγγυήσεων"), money(m_data.deposit_total),
                          core::tr_text(QString("%1 συμφωνητικά").arg(m_data.deposit_items.size())),
@@ -264,6 +286,66 @@ QWidget* RemindersPage::build_stats() {
         row->addWidget(card, 1);
     }
     return box;
+}
+
+const IncreaseItem* RemindersPage::chosen_increase() {
+    const QString title = tr("Ειδοποίηση αύξησης");
+    if (m_data.increase_items.empty()) {
+        m_context.dialogs.information(this, title,
+                                      tr("Δεν υπάρχουν προγραμματισμένες "
+                                         "αναπροσαρμογές."));
+        return nullptr;
+    }
+    int row = m_increase_table ? m_increase_table->currentIndex().row() : -1;
+    if (row < 0 && m_data.increase_items.size() == 1)
+        row = 0;
+    if (row < 0 || row >= int(m_data.increase_items.size())) {
+        m_context.dialogs.warning(this, title, tr("Επίλεξε πρώτα μια αναπροσαρμογή."));
+        return nullptr;
+    }
+    return &m_data.increase_items[size_t(row)];
+}
+
+QString RemindersPage::export_increase_notice() {
+    const IncreaseItem* item = chosen_increase();
+    if (!item)
+        return QString();
+    const QString action = tr("Ειδοποίηση αύξησης");
+    std::shared_ptr<const core::TableDocument> document;
+    QString file_title;
+    try {
+        const core::RentIncrease increase = core::rent_increase(item->contract_id, item->date);
+        document = std::make_shared<const core::TableDocument>(
+            core::rent_increase_notice(increase, core::today()));
+        file_title = core::rent_increase_notice_title(increase);
+    } catch (const std::exception& error) {
+        m_context.dialogs.error(this, action, QString::fromUtf8(error.what()));
+        return QString();
+    }
+    m_last_notice = export_document_pdf(this, m_context.dialogs, document, file_title, action);
+    m_last_notice_title = file_title;
+    m_last_notice_contract = item->contract_id;
+    return m_last_notice;
+}
+
+void RemindersPage::send_increase_notice() {
+    const IncreaseItem* item = chosen_increase();
+    if (!item)
+        return;
+    // The notice of this increase made here last, or a new one.
+    if (m_last_notice.isEmpty() || m_last_notice_contract != item->contract_id ||
+        !QFileInfo::exists(m_last_notice))
+        export_increase_notice();
+    if (m_last_notice.isEmpty())
+        return;
+    qint64 tenant = 0;
+    try {
+        tenant = core::contract_tenant_id(item->contract_id);
+    } catch (const std::exception& error) {
+        m_context.dialogs.error(this, tr("Σφάλμα βάσης"), QString::fromUtf8(error.what()));
+        return;
+    }
+    send_document_by_mail(this, m_context.dialogs, tenant, m_last_notice, m_last_notice_title);
 }
 
 QWidget* show_reminders(QWidget* content_area, const PageContext& context) {
