@@ -4,6 +4,7 @@
 #include "support/temp_data.h"
 
 #include "core/clock.h"
+#include "core/document_files.h"
 #include "core/i18n.h"
 #include "core/notices.h"
 #include "core/paths.h"
@@ -58,18 +59,23 @@ protected:
         add_owner_bank_account("Alpha", "GR1601101250000000012300695");
     }
 
-    QString write(const TableDocument& document, const QString& name) {
-        return write_table_document_pdf(document, QDir(get_reports_folder()).filePath(name));
+    QString write(const Document& document, const QString& name) {
+        const QString path = QDir(get_reports_folder()).filePath(name);
+        write_document_pdf(document, path);
+        return path;
     }
 };
 
 TEST_F(NoticeTest, ArrearsNoticeListsEachUnpaidMonthTheTotalDeadlineAndIban) {
     set_language("el");
     const ContractStatement statement = build_statement(1);
-    const TableDocument notice = arrears_notice(statement, QDate(2026, 3, 10));
-    ASSERT_EQ(notice.rows.size(), 3); // January's 300, February and March
-    EXPECT_EQ(notice.rows[0][0].toString(), "01/2026");
-    EXPECT_DOUBLE_EQ(notice.rows[0][3].toDouble(), 300.0);
+    const Document notice = arrears_notice(statement, QDate(2026, 3, 10));
+    ASSERT_EQ(notice.tables.size(), 1);
+    const DocumentTable& months = notice.tables[0];
+    ASSERT_EQ(months.rows.size(), 3); // January's 300, February and March
+    EXPECT_EQ(cell_text(months.rows[0][0]), "01/2026");
+    EXPECT_EQ(months.rows[0][3].cents(), 30000);
+    EXPECT_EQ(months.totals_row()[3].cents(), 130000);
     const QString text = pdf_text(write(notice, "arrears.pdf"));
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";

@@ -41,10 +41,36 @@ QString pdf_text(const QString& pdf) {
     return run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
 }
 
+// A report's columns as the core sets them for its kind: a Given money column totals to the
+// card's figure (expected, received, balance, duty in that order), set by set_cards.
+void set_columns(ReportState& state, std::initializer_list<std::pair<const char*, ReportColumn>> columns) {
+    for (const auto& [heading, rule] : columns) {
+        state.columns << QString::fromUtf8(heading);
+        state.rules << rule;
+    }
+}
+const ReportColumn MONTH{ColumnKind::Month};
+const ReportColumn TEXT{};
+const ReportColumn CARD{ColumnKind::Money, TotalRule::Given};
+
+void set_cards(ReportState& state, ReportSummary summary) {
+    state.summary = summary;
+    const double cards[] = {summary.expected, summary.received, summary.balance,
+                            summary.digital_duty};
+    int next = 0;
+    for (ReportColumn& rule : state.rules)
+        if (rule.total == TotalRule::Given && next < 4)
+            rule.given = Cell::money(cards[next++]);
+}
+
 ReportState income_report(int rows) {
     ReportState state;
     state.title = "Έσοδα ανά μήνα";
-    state.columns = QStringList{"Μήνας", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"};
+    set_columns(state, {{"Μήνας", MONTH},
+                        {"Αναμενόμενα", CARD},
+                        {"Εισπράξεις", CARD},
+                        {"Υπόλοιπο", CARD},
+                        {"Ψηφιακό τέλος", CARD}});
     for (int i = 0; i < rows; ++i)
         state.rows.append({QString("%1/%2").arg(i % 12 + 1, 2, 10, QChar('0')).arg(2000 + i / 12),
                            1234.5, 1000.0, 234.5, 0.0});
@@ -54,12 +80,16 @@ ReportState income_report(int rows) {
 ReportState tenants_report() {
     ReportState state;
     state.title = "Οφειλές";
-    state.columns =
-        QStringList{"Μήνας", "Ακίνητο", "Ενοικιαστής", "Χρέωση", "Πληρωμένο", "Υπόλοιπο"};
+    set_columns(state, {{"Μήνας", MONTH},
+                        {"Ακίνητο", TEXT},
+                        {"Ενοικιαστής", TEXT},
+                        {"Χρέωση", CARD},
+                        {"Πληρωμένο", CARD},
+                        {"Υπόλοιπο", CARD}});
     state.rows.append({"03/2025", "A1 - Ερμού 5", "Παπαδόπουλος Γιώργος", 518.0, 200.0, 318.0});
     state.rows.append(
         {"04/2025", "B2 - Σταδίου 10", "Κωνσταντίνου Ελένη - Αλφα ΑΕ", 400.0, 0.0, 400.0});
-    state.summary = {918.0, 200.0, 718.0, 0.0};
+    set_cards(state, {918.0, 200.0, 718.0, 0.0});
     return state;
 }
 
@@ -106,39 +136,51 @@ TEST_F(ReportExportTest, WorkbookKeepsNumbersStylesFrozenRowAndFilter) {
     EXPECT_TRUE(styles.contains("<patternFill patternType=\"solid\"><fgColor rgb=\"FF2563EB\""))
         << qPrintable(styles);
     EXPECT_TRUE(styles.contains(QRegularExpression("<font><b/>.*<color rgb=\"FFFFFFFF\"/>")));
-    EXPECT_TRUE(styles.contains("<alignment horizontal=\"center\"/>"));
+    EXPECT_TRUE(styles.contains("<alignment horizontal=\"center\""));
+
+    // Money cells carry a € format of two decimals.
+    EXPECT_TRUE(styles.contains("formatCode=\"#,##0.00 &quot;€&quot;\"")) << qPrintable(styles);
 
     const QString sheet = xlsx_part(path, "xl/worksheets/sheet1.xml");
-    // The scope line above the headings, the headings frozen with it.
-    EXPECT_TRUE(sheet.contains("<c r=\"A1\" t=\"inlineStr\"><is><t>Περίοδος:  -  · Ακίνητο: Όλα · "
+    // The title, then the scope line above the headings, the headings frozen with them.
+    EXPECT_TRUE(sheet.contains(QRegularExpression(
+        "<c r=\"A1\" s=\"\\d+\" t=\"inlineStr\"><is><t>Οφειλές</t>")))
+        << qPrintable(sheet);
+    EXPECT_TRUE(sheet.contains("<c r=\"A2\" t=\"inlineStr\"><is><t>Περίοδος:  -  · Ακίνητο: Όλα · "
                                "Ενοικιαστής: Όλοι</t>"))
         << qPrintable(sheet);
-    EXPECT_TRUE(sheet.contains("<pane ySplit=\"2\" topLeftCell=\"A3\"")) << qPrintable(sheet);
+    EXPECT_TRUE(sheet.contains("<pane ySplit=\"4\" topLeftCell=\"A5\"")) << qPrintable(sheet);
     EXPECT_TRUE(sheet.contains("state=\"frozen\""));
     // The filter covers the headings and the report's rows, not the totals row under them.
-    EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A2:F4\"/>")) << qPrintable(sheet);
-    // Amounts are numbers: a value without a shared-string type.
-    EXPECT_TRUE(sheet.contains("<c r=\"D3\"><v>518</v></c>"));
-    EXPECT_TRUE(sheet.contains("<c r=\"F4\"><v>400</v></c>"));
-    // The totals row: its label, then the cards' figures as numbers in bold.
+    EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A4:F6\"/>")) << qPrintable(sheet);
+    // Amounts are numbers in the money format: a value without a string type.
+    const QRegularExpression charge("<c r=\"D5\" s=\"(\\d+)\"><v>518</v></c>");
+    EXPECT_TRUE(charge.match(sheet).hasMatch()) << qPrintable(sheet);
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"F6\" s=\"\\d+\"><v>400</v></c>")));
+    // Months are the text "MM/YYYY".
+    EXPECT_TRUE(sheet.contains("<t>03/2025</t>"));
+    // The totals row: its label, then the cards' figures as numbers in bold, once.
     EXPECT_TRUE(sheet.contains(QRegularExpression(
-        "<c r=\"A5\" s=\"(\\d+)\" t=\"inlineStr\"><is><t>Σύνολο</t></is></c>"
-        "<c r=\"D5\" s=\"\\1\"><v>918</v></c><c r=\"E5\" s=\"\\1\"><v>200</v></c>"
-        "<c r=\"F5\" s=\"\\1\"><v>718</v></c>")))
+        "<c r=\"A7\" s=\"\\d+\" t=\"inlineStr\"><is><t>Σύνολο</t></is></c>"
+        "<c r=\"D7\" s=\"(\\d+)\"><v>918</v></c><c r=\"E7\" s=\"\\1\"><v>200</v></c>"
+        "<c r=\"F7\" s=\"\\1\"><v>718</v></c>")))
         << qPrintable(sheet);
+    EXPECT_EQ(sheet.count("<t>Σύνολο</t>"), 1);
     // Widths: the longest text plus 3 ("Κωνσταντίνου Ελένη - Αλφα ΑΕ" has 28 characters);
-    // a column of short texts is as wide as its heading.
+    // a money column as wide as its shown amounts ("518,00 €" and its symbol's room).
     EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"3\" max=\"3\" width=\"31")));
-    EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"4\" max=\"4\" width=\"9")));
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"4\" max=\"4\" width=\"12")))
+        << qPrintable(sheet);
     // Rows are streamed to disk (constant-memory mode), so texts are written in their cells.
-    EXPECT_TRUE(sheet.contains("<c r=\"C3\" t=\"inlineStr\"><is><t>Παπαδόπουλος Γιώργος</t>"))
+    EXPECT_TRUE(sheet.contains(QRegularExpression(
+        "<c r=\"C5\"(?: s=\"\\d+\")? t=\"inlineStr\"><is><t>Παπαδόπουλος Γιώργος</t>")))
         << qPrintable(sheet);
 
     // A report without rows keeps its heading row and a filter over it.
     state.rows.clear();
     write_report_workbook(state, {}, path);
     EXPECT_TRUE(
-        xlsx_part(path, "xl/worksheets/sheet1.xml").contains("<autoFilter ref=\"A2:F2\"/>"));
+        xlsx_part(path, "xl/worksheets/sheet1.xml").contains("<autoFilter ref=\"A4:F4\"/>"));
 }
 
 TEST_F(ReportExportTest, WorkbookThatCannotBeWrittenIsReported) {
@@ -233,8 +275,13 @@ TEST_F(ReportExportTest, PdfHoldsTitlePeriodAndCellsOnA4Landscape) {
 TEST_F(ReportExportTest, ExportsAreWrittenInTheInterfaceLanguage) {
     ReportState state;
     state.title = "Συμφωνητικά";
-    state.columns = QStringList{"ID",   "Ακίνητο",        "Ενοικιαστής", "Έναρξη",
-                                "Λήξη", "Βασικό μίσθωμα", "Κατάσταση"};
+    set_columns(state, {{"ID", {ColumnKind::Count}},
+                        {"Ακίνητο", TEXT},
+                        {"Ενοικιαστής", TEXT},
+                        {"Έναρξη", {ColumnKind::Date}},
+                        {"Λήξη", {ColumnKind::Date}},
+                        {"Βασικό μίσθωμα", {ColumnKind::Money, TotalRule::Sum}},
+                        {"Κατάσταση", {ColumnKind::Text, TotalRule::None, Cell(), true}}});
     state.rows.append({qint64(7), "A1 - Ερμού 5", "Παπαδόπουλος Γιώργος", "01/01/2025",
                        "31/12/2025", 500.10, "Ενεργό"});
     state.rows.append({qint64(8), "B2 - Σταδίου 10", "Νίκου Ελένη", "01/02/2025", "31/01/2026",
@@ -263,22 +310,40 @@ TEST_F(ReportExportTest, ExportsAreWrittenInTheInterfaceLanguage) {
     EXPECT_FALSE(text.contains("Συμφωνητικά"));
 }
 
-TEST_F(ReportExportTest, TotalsRowEqualsTheCardsAndIsLeftOutWithoutMoney) {
+// The totals row comes from the columns' rules only: the cards' figures where a column
+// totals to a card, a sum where it adds its cells, nothing elsewhere, whatever the headings.
+TEST_F(ReportExportTest, TotalsRowComesFromTheColumnsRules) {
     ReportState income = income_report(3);
-    income.summary = {3703.5, 3000.0, 703.5, 0.0};
-    EXPECT_EQ(report_totals_row(income), (QVariantList{"Σύνολο", 3703.5, 3000.0, 703.5, 0.0}));
-    // Amounts that do not add up exactly in binary are added as stored and rounded once.
+    set_cards(income, {3703.5, 3000.0, 703.5, 0.0});
+    const DocumentTable table = report_document(income, {}).tables.value(0);
+    EXPECT_EQ(table.totals_row(),
+              (DocumentRow{Cell::text("Σύνολο"), Cell::money(3703.5), Cell::money(3000.0),
+                           Cell::money(703.5), Cell::money(0.0)}));
+    // Amounts that do not add up exactly in binary are added in whole cents.
     ReportState duty;
-    duty.columns =
-        QStringList{"Μήνας", "Ακίνητο", "Ενοικιαστής", "Μίσθωμα", "Συντελεστής", "Ψηφιακό τέλος"};
+    set_columns(duty, {{"Μήνας", MONTH},
+                       {"Ακίνητο", TEXT},
+                       {"Ενοικιαστής", TEXT},
+                       {"Μίσθωμα", {ColumnKind::Money, TotalRule::Sum}},
+                       {"Συντελεστής", {ColumnKind::Rate}},
+                       {"Ψηφιακό τέλος", CARD}});
     for (int i = 0; i < 3; ++i)
         duty.rows.append({"01/2025", "A1", "T", 0.1, 3.6, 0.01});
-    duty.summary.digital_duty = 0.03;
-    EXPECT_EQ(report_totals_row(duty), (QVariantList{"Σύνολο", "", "", 0.3, "", 0.03}));
-    ReportState increases;
-    increases.columns =
-        QStringList{"Ακίνητο", "Ενοικιαστής", "Ημερομηνία", "Τύπος", "Τιμή", "Συχνότητα"};
-    EXPECT_TRUE(report_totals_row(increases).isEmpty());
+    set_cards(duty, {0.0, 0.0, 0.0, 0.03});
+    duty.rules[5].given = Cell::money(0.03);
+    EXPECT_EQ(report_document(duty, {}).tables.value(0).totals_row(),
+              (DocumentRow{Cell::text("Σύνολο"), Cell(), Cell(), Cell::money(0.3), Cell(),
+                           Cell::money(0.03)}));
+    // A heading that once named money means nothing by itself: no rule, no total.
+    ReportState words;
+    set_columns(words, {{"Μήνας", TEXT}, {"Υπόλοιπο", TEXT}});
+    words.rows.append({"01/2025", 12.5});
+    EXPECT_TRUE(report_document(words, {}).tables.value(0).totals_row().isEmpty());
+    // In English the label is translated, the figures stay.
+    set_language("en");
+    EXPECT_EQ(report_document(income, {}).tables.value(0).totals_row().value(0),
+              Cell::text("Total"));
+    set_language("el");
 }
 
 TEST_F(ReportExportTest, PdfThatCannotBeWrittenIsReported) {
@@ -480,7 +545,7 @@ TEST_F(ReportExportTest, ExportCountsItsSteps) {
 TEST_F(ReportExportTest, PdfRowTallerThanAPageContinuesOnTheNextPage) {
     ReportState report;
     report.title = "Συμφωνητικά";
-    report.columns = QStringList{"Ακίνητο", "Σημειώσεις"};
+    set_columns(report, {{"Ακίνητο", TEXT}, {"Σημειώσεις", TEXT}});
     QStringList words;
     for (int i = 1; i <= 4000; ++i)
         words << QString("w%1").arg(i, 4, 10, QChar('0'));

@@ -265,7 +265,7 @@ TEST_F(ReportsTest, DigitalDutyListsMonthsWithDutyAndTheRateOfTheRoundedAmounts)
     EXPECT_DOUBLE_EQ(state.rows[0][4].toDouble(), 19.10 / 530.45 * 100.0);
     EXPECT_EQ(state.summary.digital_duty, 38.20);
     EXPECT_EQ(state.summary.expected, 0.0);
-    EXPECT_EQ(report_cell_text("Συντελεστής", state.rows[0][4]), "3.60%");
+    EXPECT_EQ(report_cell_text(state.rules[4], state.rows[0][4]), "3.60%");
 }
 
 // Kinds that show no payments never read them: with the payments table gone they still
@@ -387,13 +387,56 @@ TEST_F(ReportsTest, FiltersSelectOnePropertyAndOneTenantEvenWithEqualLabels) {
         1200.0);
 }
 
-TEST(ReportCells, MoneyRateAndPlainTexts) {
-    EXPECT_EQ(report_cell_text("Χρέωση", 1234.5), "1.234,50 €");
-    EXPECT_EQ(report_cell_text("Διαφορά", -1234.5), "-1.234,50 €");
-    EXPECT_EQ(report_cell_text("Συντελεστής", 3.0), "3.00%");
-    EXPECT_EQ(report_cell_text("ID", qint64(42)), "42");
-    EXPECT_EQ(report_cell_text("Τιμή", "3.00%"), "3.00%");
-    EXPECT_EQ(report_cell_text("Μήνας", "03/2025"), "03/2025");
+// A cell is shown by its column's kind, never by its heading's words.
+TEST(ReportCells, ShownByTheKindOfTheirColumn) {
+    const ReportColumn money{ColumnKind::Money};
+    const ReportColumn rate{ColumnKind::Rate};
+    const ReportColumn count{ColumnKind::Count};
+    const ReportColumn month{ColumnKind::Month};
+    const ReportColumn date{ColumnKind::Date};
+    const ReportColumn text{};
+    EXPECT_EQ(report_cell_text(money, 1234.5), "1.234,50 €");
+    EXPECT_EQ(report_cell_text(money, -1234.5), "-1.234,50 €");
+    EXPECT_EQ(report_cell_text(rate, 3.0), "3.00%");
+    EXPECT_EQ(report_cell_text(count, qint64(42)), "42");
+    EXPECT_EQ(report_cell_text(text, 1234.5), "1234.5");
+    EXPECT_EQ(report_cell_text(month, "03/2025"), "03/2025");
+    EXPECT_EQ(report_cell(month, "03/2025"), Cell::month(QDate(2025, 3, 1)));
+    EXPECT_EQ(report_cell(date, "2024-01-31"), Cell::date(QDate(2024, 1, 31)));
+    EXPECT_EQ(report_cell_text(date, "2024-01-31"), "31/01/2024");
+    // A stored date that cannot be read stays the text it is.
+    EXPECT_EQ(report_cell(date, "κάποτε"), Cell::text("κάποτε"));
+    EXPECT_EQ(report_cell(money, 0.1 + 0.2).cents(), 30);
+    EXPECT_TRUE(report_cell(money, QVariant()).empty());
+}
+
+// Every kind sets its columns' kinds and total rules itself; the money columns with a card
+// total to the card's figure.
+TEST_F(ReportsTest, EveryKindSetsKindsAndTotalsOfItsColumns) {
+    ContractRow contract = row();
+    contract.start = "01/01/2025";
+    contract.end = "31/12/2025";
+    contract.rent = 500.0;
+    contract.increase_type = "percentage";
+    contract.increase_value = 3.0;
+    add_contract(contract);
+    for (const QString& kind : report_kinds()) {
+        const ReportState state = build(kind.toUtf8().constData(), "01/01/2025", "20/05/2025");
+        ASSERT_EQ(state.rules.size(), state.columns.size()) << kind.toStdString();
+        bool any_total = false;
+        for (int c = 0; c < state.columns.size(); ++c) {
+            const ReportColumn& rule = state.rules[c];
+            any_total = any_total || rule.total != TotalRule::None;
+            if (rule.total == TotalRule::Given && rule.kind == ColumnKind::Money) {
+                const qint64 given = rule.given.cents();
+                const QList<qint64> cards{
+                    to_cents(state.summary.expected), to_cents(state.summary.received),
+                    to_cents(state.summary.balance), to_cents(state.summary.digital_duty)};
+                EXPECT_TRUE(cards.contains(given)) << kind.toStdString() << " " << c;
+            }
+        }
+        EXPECT_TRUE(any_total) << kind.toStdString();
+    }
 }
 
 } // namespace

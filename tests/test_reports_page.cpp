@@ -307,12 +307,13 @@ private slots:
         unzip.start("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
         QVERIFY(unzip.waitForFinished(60000));
         const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
-        QVERIFY2(sheet.contains("<c r=\"A1\" t=\"inlineStr\"><is><t>Περίοδος: 01/01/2025 - "
+        QVERIFY2(sheet.contains("<c r=\"A2\" t=\"inlineStr\"><is><t>Περίοδος: 01/01/2025 - "
                                 "20/05/2025 · Ακίνητο: A1 - Ερμού 5, Αθήνα · Ενοικιαστής: Όλοι"
                                 "</t>"),
                  qPrintable(sheet));
-        // Headings in row 2, the report's rows from row 3, the totals row right after them.
-        const int totals = rows + 3;
+        // The title in row 1, the scope in row 2, headings in row 4, the report's rows from
+        // row 5, the totals row right after them.
+        const int totals = rows + 5;
         QVERIFY(sheet.contains(QString("<c r=\"A%1\" s=\"").arg(totals)));
         QVERIFY(sheet.contains("<t>Σύνολο</t>"));
         const struct {
@@ -331,7 +332,7 @@ private slots:
         }
         QCOMPARE(label("expected_card_value"), QString("6.394,70 €"));
         // The filter does not reach the totals row.
-        QVERIFY(sheet.contains(QString("<autoFilter ref=\"A2:E%1\"/>").arg(totals - 1)));
+        QVERIFY(sheet.contains(QString("<autoFilter ref=\"A4:E%1\"/>").arg(totals - 1)));
     }
 
     void exports_follow_the_interface_language() {
@@ -457,6 +458,7 @@ private slots:
         QVERIFY(dialogs.suggested.isEmpty());
         generate();
         dialogs.files.enqueue({target});
+        dialogs.choices.enqueue(0);
         m_harness->click("pdf_button");
         QCOMPARE(dialogs.suggested.last(),
                  QDir(core::get_reports_folder()).filePath("Ψηφιακό τέλος.pdf"));
@@ -476,9 +478,41 @@ private slots:
         // A file the desktop cannot open is said so.
         dialogs.open_url_result = false;
         dialogs.files.enqueue({target});
+        dialogs.choices.enqueue(0);
         m_harness->click("pdf_button");
         QCOMPARE(dialogs.last_kind(), QString("error"));
         QCOMPARE(dialogs.last()->title, QString("Εξαγωγή PDF"));
+    }
+
+    // A second press while an export runs does nothing: one chooser, one file.
+    void export_pressed_twice_quickly_writes_one_file() {
+        seed_portfolio();
+        open_page();
+        auto& dialogs = m_harness->dialogs;
+        const QString folder = m_harness->user_file("out/placeholder").section('/', 0, -2);
+        const QString first = QDir(folder).filePath("first");
+        const QString second = QDir(folder).filePath("second");
+        for (const char* button : {"excel_button", "pdf_button", "print_button"}) {
+            const QString extension = QByteArray(button) == "excel_button" ? ".xlsx" : ".pdf";
+            dialogs.files.clear();
+            dialogs.files.enqueue({first});
+            dialogs.files.enqueue({second});
+            dialogs.suggested.clear();
+            dialogs.when_progress_starts = [&] { m_harness->click(button); };
+            m_harness->click(button);
+            QVERIFY2(!dialogs.when_progress_starts, button);
+            if (QByteArray(button) == "print_button") {
+                QCOMPARE(dialogs.opened.size(), 1);
+                QCOMPARE(QDir(core::get_reports_folder()).entryList(QDir::Files).size(), 1);
+            } else {
+                QCOMPARE(dialogs.suggested.size(), 1);
+                QCOMPARE(dialogs.files.size(), 1);
+                QVERIFY(QFileInfo::exists(first + extension));
+                QVERIFY(!QFileInfo::exists(second + extension));
+                QFile::remove(first + extension);
+            }
+            dialogs.opened.clear();
+        }
     }
 
     void printing_twice_in_one_second_keeps_both_copies() {
@@ -655,6 +689,14 @@ private slots:
         wide.title = "Συμφωνητικά";
         wide.columns = QStringList{"ID",   "Ακίνητο",        "Ενοικιαστής", "Έναρξη",
                                    "Λήξη", "Βασικό μίσθωμα", "Κατάσταση"};
+        using core::ColumnKind;
+        wide.rules = {{ColumnKind::Count},
+                      {},
+                      {},
+                      {ColumnKind::Date},
+                      {ColumnKind::Date},
+                      {ColumnKind::Money, core::TotalRule::Sum},
+                      {ColumnKind::Text, core::TotalRule::None, core::Cell(), true}};
         for (int i = 1; i <= 60; ++i)
             wide.rows.append({qint64(i),
                               QString("A%1 - Λεωφόρος Βασιλίσσης Σοφίας %1, Κολωνάκι, Αθήνα 10675 "

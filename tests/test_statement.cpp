@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/i18n.h"
 #include "core/reminders_data.h"
+#include "core/document_files.h"
 #include "core/report_export.h"
 #include "core/statement.h"
 #include "core/statement_export.h"
@@ -396,10 +397,11 @@ TEST_F(StatementFileTest, PdfReadsBackTenantTotalsAndSettlementInBothLanguages) 
     };
     for (const auto& c : cases) {
         set_language(c.language);
-        const QString path = reserve_report_file(QDir(m_data->path()).filePath("Reports"),
-                                                 statement_file_title(statement),
-                                                 QDateTime(QDate(2025, 3, 15), QTime(9, 0)), "pdf");
-        write_table_document_pdf(statement_document(statement), path);
+        const QString path =
+            QDir(m_data->path()).filePath(QString("Reports/statement_%1.pdf").arg(c.language));
+        const PdfRecord record = write_document_pdf(statement_document(statement), path);
+        EXPECT_GE(record.smallest_point_size, PDF_SMALLEST_POINT_SIZE);
+        EXPECT_EQ(record.totals_rows, 1);
         const QString text = run_tool("pdftotext", {"-enc", "UTF-8", "-layout", path, "-"});
         EXPECT_TRUE(text.contains(c.title)) << qPrintable(text);
         EXPECT_TRUE(text.contains("Ελένη Κωνσταντίνου"));
@@ -419,7 +421,7 @@ TEST_F(StatementFileTest, LongStatementRepeatsItsHeadingAndNumbersEveryPage) {
         for (int month = 1; month <= 12; ++month)
             pay(id, QString("%1/%2").arg(month, 2, 10, QChar('0')).arg(year), 300.0);
     const QString path = QDir(m_data->path()).filePath("long.pdf");
-    write_table_document_pdf(statement_document(build_statement(id)), path);
+    write_document_pdf(statement_document(build_statement(id)), path);
     const QString info = run_tool("pdfinfo", {path});
     const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
     ASSERT_GT(pages, 2) << qPrintable(info);
@@ -438,15 +440,9 @@ TEST_F(StatementFileTest, LongStatementRepeatsItsHeadingAndNumbersEveryPage) {
 TEST_F(StatementFileTest, WorkbookReadsBackNumbersAndLines) {
     const ContractStatement statement = ended_statement();
     const QString folder = QDir(m_data->path()).filePath("Reports");
-    const QDateTime when(QDate(2025, 3, 15), QTime(9, 0));
-    const QString path = reserve_report_file(folder, statement_file_title(statement), when, "xlsx");
-    EXPECT_EQ(QFileInfo(path).fileName(),
-              "Καρτέλα μισθωτή - Ελένη Κωνσταντίνου_2025-03-15_09-00-00.xlsx");
-    write_table_document_workbook(statement_document(statement), path);
-    // A second export in the same second keeps the first.
-    EXPECT_EQ(QFileInfo(reserve_report_file(folder, statement_file_title(statement), when, "xlsx"))
-                  .fileName(),
-              "Καρτέλα μισθωτή - Ελένη Κωνσταντίνου_2025-03-15_09-00-00-2.xlsx");
+    const QString path = QDir(folder).filePath("statement.xlsx");
+    EXPECT_EQ(statement_file_title(statement), "Καρτέλα μισθωτή - Ελένη Κωνσταντίνου");
+    write_document_workbook(statement_document(statement), path);
 
     const QString sheet = run_tool("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
     const QString strings = run_tool("unzip", {"-p", path, "xl/sharedStrings.xml"}) + sheet;
@@ -469,15 +465,15 @@ TEST_F(StatementFileTest, FailureNamesTheFileAndTheReason) {
     blocker.close();
     const QString path = QDir(m_data->path()).filePath("not_a_folder/statement.pdf");
     try {
-        write_table_document_pdf(statement_document(statement), path);
+        write_document_pdf(statement_document(statement), path);
         FAIL() << "no failure";
     } catch (const ReportExportError& error) {
         EXPECT_TRUE(error.detail().contains("not_a_folder")) << error.detail().toStdString();
         EXPECT_GE(error.detail().split('\n').size(), 2);
     }
     try {
-        reserve_report_file(QDir(m_data->path()).filePath("not_a_folder"), "x",
-                            QDateTime::currentDateTime(), "xlsx");
+        write_document_workbook(statement_document(statement),
+                                QDir(m_data->path()).filePath("not_a_folder/statement.xlsx"));
         FAIL() << "no failure";
     } catch (const ReportExportError& error) {
         EXPECT_TRUE(error.detail().contains("not_a_folder"));

@@ -69,9 +69,12 @@ private:
         return windows.isEmpty() ? nullptr : windows.last();
     }
 
-    // Clicks the export button and returns the file the desktop was asked to open.
+    // Clicks the export button, takes the suggested file and asks to open it; returns the
+    // file the desktop was asked to open.
     QString export_with(ui::StatementWindow* shown, const char* button) {
         m_harness->dialogs.opened.clear();
+        m_harness->dialogs.accept_suggestions = true;
+        m_harness->dialogs.choices.enqueue(0);
         QTest::mouseClick(shown->findChild<QPushButton*>(button), Qt::LeftButton);
         if (m_harness->dialogs.opened.isEmpty())
             return QString();
@@ -139,15 +142,18 @@ private slots:
         QVERIFY2(!path.isEmpty(), qPrintable(m_harness->dialogs.last_text()));
         QCOMPARE(QFileInfo(path).absolutePath(),
                  QFileInfo(core::get_reports_folder()).absoluteFilePath());
-        QVERIFY(QFileInfo(path).fileName().startsWith("Καρτέλα μισθωτή - Μαρία Παπά_2025-03-15"));
+        QCOMPARE(QFileInfo(path).fileName(), QString("Καρτέλα μισθωτή - Μαρία Παπά.pdf"));
+        // Success offers the file and its folder.
+        QCOMPARE(m_harness->dialogs.choice_lists.last(),
+                 QStringList({"Άνοιγμα αρχείου", "Άνοιγμα φακέλου"}));
         const QString text = run_tool("pdftotext", {"-enc", "UTF-8", path, "-"});
         QVERIFY2(text.contains("Μαρία Παπά"), qPrintable(text));
         QVERIFY(text.contains("Επιστροφή εγγύησης: 100,00 €"));
         // The export ran as a task behind the progress window.
         QVERIFY(!m_harness->dialogs.progress_reports.isEmpty());
-        // A second export keeps the first.
+        // A second export keeps the first: the chooser suggests the next free name.
         const QString second = export_with(shown, "statement_pdf_button");
-        QVERIFY(second != path);
+        QCOMPARE(QFileInfo(second).fileName(), QString("Καρτέλα μισθωτή - Μαρία Παπά-2.pdf"));
         QVERIFY(QFileInfo::exists(path) && QFileInfo::exists(second));
     }
 
@@ -208,15 +214,19 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(shown->statement()->contract_id, m_running);
 
-        m_harness->dialogs.opened.clear();
-        QTest::mouseClick(shown->findChild<QPushButton*>("statement_excel_button"), Qt::LeftButton);
-        QCOMPARE(m_harness->dialogs.opened.size(), 1);
-        const QString path = m_harness->dialogs.opened.last().toLocalFile();
+        const QString path = export_with(shown, "statement_excel_button");
         QVERIFY(path.endsWith(".xlsx"));
         const QString sheet = run_tool("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
         QVERIFY2(sheet.contains("Μαρία Παπά"), qPrintable(sheet));
         QVERIFY(sheet.contains("Χωρίς αντιστοίχιση"));
         QVERIFY(sheet.contains("<v>450</v>"));
+        // The folder can be opened instead of the file.
+        m_harness->dialogs.opened.clear();
+        m_harness->dialogs.choices.enqueue(1);
+        QTest::mouseClick(shown->findChild<QPushButton*>("statement_excel_button"), Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
+        QCOMPARE(m_harness->dialogs.opened.last().toLocalFile(),
+                 QFileInfo(core::get_reports_folder()).absoluteFilePath());
     }
 
     void export_failure_names_the_path_and_reason() {
@@ -228,6 +238,7 @@ private slots:
         blocker.close();
         QVERIFY(ui::show_contract_statement(&m_harness->area, m_harness->dialogs, m_ended));
         m_harness->dialogs.opened.clear();
+        m_harness->dialogs.accept_suggestions = true;
         QTest::mouseClick(window()->findChild<QPushButton*>("statement_pdf_button"),
                           Qt::LeftButton);
         QVERIFY(m_harness->dialogs.opened.isEmpty());
@@ -236,6 +247,23 @@ private slots:
         QVERIFY2(text.contains(QDir::toNativeSeparators(reports)), qPrintable(text));
         QVERIFY2(text.split('\n').size() >= 2, qPrintable(text));
         QVERIFY(QFileInfo(reports).isFile());
+    }
+
+    // A second press while the export runs does nothing: one chooser, one file.
+    void export_pressed_twice_quickly_writes_one_file() {
+        auto* shown = ui::show_contract_statement(&m_harness->area, m_harness->dialogs, m_ended);
+        QVERIFY(shown);
+        auto& dialogs = m_harness->dialogs;
+        dialogs.accept_suggestions = true;
+        dialogs.suggested.clear();
+        auto* button = shown->findChild<QPushButton*>("statement_pdf_button");
+        dialogs.when_progress_starts = [button] { QTest::mouseClick(button, Qt::LeftButton); };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!dialogs.when_progress_starts);
+        QCOMPARE(dialogs.suggested.size(), 1);
+        QCOMPARE(QDir(core::get_reports_folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(shown->last_export(), QDir(core::get_reports_folder()).filePath(
+                                           "Καρτέλα μισθωτή - Μαρία Παπά.pdf"));
     }
 
     void missing_contract_and_tenant_without_contracts() {

@@ -10,6 +10,7 @@
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "core/tax_year.h"
+#include "core/document_files.h"
 #include "core/tax_year_export.h"
 #include "database/db.h"
 #include "database/rent.h"
@@ -221,6 +222,16 @@ TEST_F(TaxYearTest, ContractFiguresWorkedOutByHand) {
     EXPECT_EQ(apartment.registry_code, "ΑΤΑΚ-111");
     EXPECT_EQ(tax_year_cell_text(row_of(year, lease_new), TaxMonthlyRent),
               format_money(600.0) + " → " + format_money(618.0));
+    // The document keeps the two figures in two cells, from and to.
+    const Document document = tax_year_document(year, QString(), QString());
+    const DocumentTable& contracts = document.tables.at(0);
+    EXPECT_EQ(contracts.columns.at(TaxMonthlyRent).heading, "Μηνιαίο μίσθωμα από");
+    EXPECT_EQ(contracts.columns.at(TaxMonthlyRent + 1).heading, "Μηνιαίο μίσθωμα έως");
+    int index = 0;
+    while (year.rows.at(index).contract_id != lease_new)
+        ++index;
+    EXPECT_EQ(contracts.rows.at(index).at(TaxMonthlyRent), Cell::money(600.0));
+    EXPECT_EQ(contracts.rows.at(index).at(TaxMonthlyRent + 1), Cell::money(618.0));
 }
 
 TEST_F(TaxYearTest, TotalsAreTheSumsOfTheRowsAndExpensesOfOtherYearsAreLeftOut) {
@@ -381,39 +392,34 @@ protected:
         set_language("el");
         TaxYearTest::TearDown();
     }
-    TaxYearDocument document() {
+    Document document() {
         return tax_year_document(build_tax_year(2025), get_setting("owner_name", QString()),
                                  get_setting("owner_tax_number", QString()));
     }
 };
 
-// The numbers of the workbook's row that starts with `label`, by column letter.
-QMap<QString, double> numbers_of_row(const QString& sheet, const QString& shared,
-                                     const QString& label) {
-    // The shared strings in order.
-    QStringList strings;
-    static const QRegularExpression item("<si>(.*?)</si>",
-                                         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tag("<[^>]+>");
-    for (auto it = item.globalMatch(shared); it.hasNext();)
-        strings << it.next().captured(1).remove(tag);
-    const qsizetype index = strings.indexOf(label);
+// The numbers of the workbook's rows that hold the text `label` (written in the cell, as a
+// streamed sheet writes its texts), by column letter; `rows` receives how many rows hold it.
+QMap<QString, double> numbers_of_row(const QString& sheet, const QString& label,
+                                     int* rows = nullptr) {
     QMap<QString, double> numbers;
-    if (index < 0)
-        return numbers;
     static const QRegularExpression row_pattern("<row [^>]*>(.*?)</row>");
     static const QRegularExpression cell(
         "<c r=\"([A-Z]+)\\d+\"[^>]*?(?: t=\"(\\w+)\")?[^>]*>(?:<f>.*?</f>)?<v>([^<]*)</v></c>");
-    for (auto rows = row_pattern.globalMatch(sheet); rows.hasNext();) {
-        const QString row = rows.next().captured(1);
-        if (!row.contains(QString("t=\"s\"><v>%1</v>").arg(index)))
+    int found = 0;
+    for (auto matches = row_pattern.globalMatch(sheet); matches.hasNext();) {
+        const QString row = matches.next().captured(1);
+        if (!row.contains(QString("<t>%1</t>").arg(label)))
             continue;
+        ++found;
         for (auto cells = cell.globalMatch(row); cells.hasNext();) {
             const auto match = cells.next();
             if (match.captured(2) != "s")
                 numbers.insert(match.captured(1), match.captured(3).toDouble());
         }
     }
+    if (rows)
+        *rows = found;
     return numbers;
 }
 
@@ -422,9 +428,9 @@ TEST_F(TaxYearExportTest, WorkbookTotalsRowEqualsTheCards) {
         set_language(language);
         const TaxYear year = build_tax_year(2025);
         const QString path = m_data->file(QString("tax_%1.xlsx").arg(language));
-        write_tax_year_workbook(document(), path);
+        write_document_workbook(document(), path);
         const QString sheet = run("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
-        const QString shared = run("unzip", {"-p", path, "xl/sharedStrings.xml"});
+        const QString shared = run("unzip", {"-p", path, "xl/sharedStrings.xml"}) + sheet;
         ASSERT_FALSE(sheet.isEmpty());
         const bool english = qstrcmp(language, "en") == 0;
         EXPECT_TRUE(
@@ -439,20 +445,25 @@ TEST_F(TaxYearExportTest, WorkbookTotalsRowEqualsTheCards) {
         for (const QString& word : words)
             EXPECT_TRUE(shared.contains(word)) << language << " " << word.toStdString();
 
-        // The totals row: Rent due in L, duty in M, received in N, uncollected in O,
-        // pre-filled in P; the cards show the same totals.
+        // The totals row, once: the monthly rent from and to in K and L, rent due in M, duty
+        // in N, received in O, uncollected in P, pre-filled in Q; the cards show the same
+        // totals, and nothing is totalled under the difference (R).
+        int totals_rows = 0;
         const QMap<QString, double> totals =
-            numbers_of_row(sheet, shared, tr_text(QStringLiteral("Σύνολο έτους")));
-        ASSERT_GE(totals.size(), 5) << sheet.toStdString();
-        EXPECT_DOUBLE_EQ(totals.value("L"), year.totals.rent_due_cents / 100.0);
-        EXPECT_DOUBLE_EQ(totals.value("M"), year.totals.duty_cents / 100.0);
-        EXPECT_DOUBLE_EQ(totals.value("N"), year.totals.received_cents / 100.0);
-        EXPECT_DOUBLE_EQ(totals.value("O"), year.totals.uncollected_cents / 100.0);
-        EXPECT_DOUBLE_EQ(totals.value("P"), 4000.0);
-        EXPECT_DOUBLE_EQ(totals.value("L"), 9436.0);
-        EXPECT_DOUBLE_EQ(totals.value("N"), 5486.10);
-        // The expenses table's totals row, under the same label: expenses in D.
-        EXPECT_DOUBLE_EQ(totals.value("D"), 230.50);
+            numbers_of_row(sheet, tr_text(QStringLiteral("Σύνολο έτους")), &totals_rows);
+        EXPECT_EQ(totals_rows, 1);
+        EXPECT_EQ(totals.keys(), (QStringList{"M", "N", "O", "P", "Q"})) << sheet.toStdString();
+        EXPECT_DOUBLE_EQ(totals.value("M"), year.totals.rent_due_cents / 100.0);
+        EXPECT_DOUBLE_EQ(totals.value("N"), year.totals.duty_cents / 100.0);
+        EXPECT_DOUBLE_EQ(totals.value("O"), year.totals.received_cents / 100.0);
+        EXPECT_DOUBLE_EQ(totals.value("P"), year.totals.uncollected_cents / 100.0);
+        EXPECT_DOUBLE_EQ(totals.value("Q"), 4000.0);
+        EXPECT_DOUBLE_EQ(totals.value("M"), 9436.0);
+        EXPECT_DOUBLE_EQ(totals.value("O"), 5486.10);
+        // The expenses table's own totals row holds the expenses card.
+        const QMap<QString, double> expenses =
+            numbers_of_row(sheet, tr_text(QStringLiteral("Σύνολο")));
+        EXPECT_TRUE(expenses.values().contains(230.50)) << sheet.toStdString();
     }
 }
 
@@ -460,7 +471,7 @@ TEST_F(TaxYearExportTest, PdfTextCarriesTheYearTheOwnerAndTheRows) {
     for (const char* language : {"el", "en"}) {
         set_language(language);
         const QString path = m_data->file(QString("tax_%1.pdf").arg(language));
-        write_tax_year_pdf(document(), path);
+        write_document_pdf(document(), path);
         const QString text = run("pdftotext", {"-enc", "UTF-8", path, "-"});
         ASSERT_FALSE(text.isEmpty());
         const bool english = qstrcmp(language, "en") == 0;

@@ -247,7 +247,7 @@ private slots:
         QVERIFY(dialogs.suggested.last().endsWith("Φορολογικό έτος 2025-2.xlsx"));
         QCOMPARE(dialogs.last_kind(), QString("information"));
         const QString sheet = run("unzip", {"-p", workbook, "xl/worksheets/sheet1.xml"});
-        const QString shared = run("unzip", {"-p", workbook, "xl/sharedStrings.xml"});
+        const QString shared = run("unzip", {"-p", workbook, "xl/sharedStrings.xml"}) + sheet;
         QVERIFY(shared.contains("Ελένη Ιδιοκτήτρια"));
         QVERIFY(shared.contains("Φορολογικό έτος 2025"));
         // The totals row holds the figures of the cards.
@@ -259,6 +259,7 @@ private slots:
         const QString pdf = m_harness->user_file("tax.pdf");
         QFile::remove(pdf);
         dialogs.files.enqueue({pdf});
+        dialogs.choices.enqueue(0);
         m_harness->click("pdf_button");
         QCOMPARE(dialogs.opened.size(), 1);
         const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 namespace {
@@ -58,6 +59,24 @@ std::optional<QString> Dialogs::ask_secret(QWidget* parent, const QString& title
     if (!ok)
         return std::nullopt;
     return typed;
+}
+
+int Dialogs::choose(QWidget* parent, const QString& title, const QString& text,
+                    const QStringList&) {
+    information(parent, title, text);
+    return -1;
+}
+
+int QtDialogs::choose(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& choices) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("Dialogs", "Κλείσιμο"), QMessageBox::RejectRole);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 QString Dialogs::open_file_in(QWidget* parent, const QString& title, const QString& filter,

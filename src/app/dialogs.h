@@ -22,6 +22,10 @@ public:
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An information with a button per choice; returns the index of the one pressed, -1 when
+    // the box was closed. By default an information box, answered -1.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& choices);
     // Each returns the chosen path(s), or an empty result when the user cancelled.
     virtual QString open_file(QWidget* parent, const QString& title, const QString& filter) = 0;
     // The same chooser, opening in `folder`; by default where open_file opens.
@@ -53,6 +57,8 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    int choose(QWidget* parent, const QString& title, const QString& text,
+               const QStringList& choices) override;
     QString open_file(QWidget* parent, const QString& title, const QString& filter) override;
     QString open_file_in(QWidget* parent, const QString& title, const QString& filter,
                          const QString& folder) override;

@@ -40,46 +40,49 @@ QString arrears_notice_title(const ContractStatement& statement) {
     return text("Ειδοποίηση οφειλής") + QStringLiteral(" - ") + statement.header.tenant_label();
 }
 
-TableDocument arrears_notice(const ContractStatement& statement, const QDate& issued,
-                             int deadline_days) {
+Document arrears_notice(const ContractStatement& statement, const QDate& issued,
+                        int deadline_days) {
     const StatementHeader& header = statement.header;
-    TableDocument document;
+    Document document;
     document.title = text("Ειδοποίηση οφειλής");
     document.sheet_name = document.title;
-    document.lines_before
-        << text("Ημερομηνία") + QStringLiteral(": ") + date_text(issued)
-        << owner_line(get_owner_receipt_info())
-        << text("Ενοικιαστής") + QStringLiteral(": ") + header.tenant_label() +
-               (header.tenant_tax_number.isEmpty()
-                    ? QString()
-                    : QStringLiteral(" · ") + text("ΑΦΜ") + ' ' + header.tenant_tax_number)
-        << text("Ακίνητο") + QStringLiteral(": ") + header.property_label() << QString()
-        << text("Σας ενημερώνουμε ότι για τη μίσθωση του ακινήτου οφείλονται τα παρακάτω "
-                "μισθώματα.");
-    document.columns =
-        QStringList{text("Μήνας"), text("Οφειλή μήνα"), text("Πληρωμή"), text("Υπόλοιπο μήνα")};
+    document.scope = text("Ημερομηνία") + QStringLiteral(": ") + date_text(issued);
+    document.lines << owner_line(get_owner_receipt_info())
+                   << text("Ενοικιαστής") + QStringLiteral(": ") + header.tenant_label() +
+                          (header.tenant_tax_number.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" · ") + text("ΑΦΜ") + ' ' +
+                                     header.tenant_tax_number)
+                   << text("Ακίνητο") + QStringLiteral(": ") + header.property_label()
+                   << text(
+                          "Σας ενημερώνουμε ότι για τη μίσθωση του ακινήτου οφείλονται τα παρακάτω "
+                          "μισθώματα.");
     qint64 total = 0;
+    DocumentTable table;
     for (const StatementMonth& month : statement.months) {
         if (month.balance_cents <= 0)
             continue;
-        document.rows.append(QVariantList{month.month_text, month.charge.total,
-                                          round_cents(month.paid),
-                                          double(month.balance_cents) / 100.0});
+        table.rows.append({Cell::month(month.month), Cell::money(month.charge.total),
+                           Cell::money(month.paid), Cell::money_cents(month.balance_cents)});
         total += month.balance_cents;
     }
     // What was paid beyond the months (in advance or unmatched) lowers what is asked.
     const qint64 asked = std::min(total, std::max<qint64>(statement.balance_cents, 0));
+    table.columns = {{text("Μήνας"), ColumnKind::Month, TotalRule::None, {}},
+                     {text("Οφειλή μήνα"), ColumnKind::Money, TotalRule::Sum, {}},
+                     {text("Πληρωμή"), ColumnKind::Money, TotalRule::Sum, {}},
+                     {text("Υπόλοιπο μήνα"), ColumnKind::Money, TotalRule::Sum, {}}};
+    table.totals_label = text("Σύνολο");
+    document.tables.append(std::move(table));
     const QDate deadline = issued.addDays(deadline_days);
-    document.lines_after << text("Σύνολο οφειλής") + QStringLiteral(": ") +
-                                greek_money(double(asked) / 100.0);
     if (asked != total)
-        document.lines_after << text("Πληρωμές εκτός μηνών που αφαιρέθηκαν") +
-                                    QStringLiteral(": ") +
-                                    greek_money(double(total - asked) / 100.0);
-    document.lines_after
-        << text("Παρακαλούμε να εξοφλήσετε την οφειλή έως %1.").arg(date_text(deadline));
+        document.notes << text("Πληρωμές εκτός μηνών που αφαιρέθηκαν") + QStringLiteral(": ") +
+                              greek_money(double(total - asked) / 100.0);
+    document.notes << text("Σύνολο οφειλής") + QStringLiteral(": ") +
+                          greek_money(double(asked) / 100.0)
+                   << text("Παρακαλούμε να εξοφλήσετε την οφειλή έως %1.").arg(date_text(deadline));
     if (const QString iban = iban_line(); !iban.isEmpty())
-        document.lines_after << iban;
+        document.notes << iban;
     document.page_text = text("Σελίδα %1");
     return document;
 }
@@ -118,29 +121,34 @@ QString rent_increase_notice_title(const RentIncrease& increase) {
     return text("Ειδοποίηση αναπροσαρμογής μισθώματος") + QStringLiteral(" - ") + increase.tenant;
 }
 
-TableDocument rent_increase_notice(const RentIncrease& increase, const QDate& issued) {
-    TableDocument document;
+Document rent_increase_notice(const RentIncrease& increase, const QDate& issued) {
+    Document document;
     document.title = text("Ειδοποίηση αναπροσαρμογής μισθώματος");
     document.sheet_name = document.title;
-    document.lines_before
-        << text("Ημερομηνία") + QStringLiteral(": ") + date_text(issued)
-        << owner_line(get_owner_receipt_info())
-        << text("Ενοικιαστής") + QStringLiteral(": ") + increase.tenant +
-               (increase.tenant_tax_number.isEmpty()
-                    ? QString()
-                    : QStringLiteral(" · ") + text("ΑΦΜ") + ' ' + increase.tenant_tax_number)
-        << text("Ακίνητο") + QStringLiteral(": ") + increase.property << QString()
-        << text("Σύμφωνα με το μισθωτήριο, το μίσθωμα αναπροσαρμόζεται από τον μήνα %1.")
-               .arg(month_text(increase.month));
-    document.columns =
-        QStringList{text("Μήνας"), text("Μίσθωμα πριν"), text("Μίσθωμα μετά"), text("Διαφορά")};
-    document.rows.append(QVariantList{month_text(increase.month), increase.rent_before,
-                                      increase.rent_after,
-                                      round_cents(increase.rent_after - increase.rent_before)});
-    document.lines_after << text("Νέο μηνιαίο μίσθωμα") + QStringLiteral(": ") +
-                                greek_money(increase.rent_after);
+    document.scope = text("Ημερομηνία") + QStringLiteral(": ") + date_text(issued);
+    document.lines << owner_line(get_owner_receipt_info())
+                   << text("Ενοικιαστής") + QStringLiteral(": ") + increase.tenant +
+                          (increase.tenant_tax_number.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" · ") + text("ΑΦΜ") + ' ' +
+                                     increase.tenant_tax_number)
+                   << text("Ακίνητο") + QStringLiteral(": ") + increase.property
+                   << text("Σύμφωνα με το μισθωτήριο, το μίσθωμα αναπροσαρμόζεται από τον μήνα %1.")
+                          .arg(month_text(increase.month));
+    DocumentTable table;
+    table.columns = {{text("Μήνας"), ColumnKind::Month, TotalRule::None, {}},
+                     {text("Μίσθωμα πριν"), ColumnKind::Money, TotalRule::None, {}},
+                     {text("Μίσθωμα μετά"), ColumnKind::Money, TotalRule::None, {}},
+                     {text("Διαφορά"), ColumnKind::Money, TotalRule::None, {}}};
+    table.rows.append(
+        {Cell::month(increase.month), Cell::money(increase.rent_before),
+         Cell::money(increase.rent_after),
+         Cell::money_cents(to_cents(increase.rent_after) - to_cents(increase.rent_before))});
+    document.tables.append(std::move(table));
+    document.notes << text("Νέο μηνιαίο μίσθωμα") + QStringLiteral(": ") +
+                          greek_money(increase.rent_after);
     if (const QString iban = iban_line(); !iban.isEmpty())
-        document.lines_after << iban;
+        document.notes << iban;
     document.page_text = text("Σελίδα %1");
     return document;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/report_export.h"
+#include "core/document.h"
 #include "core/statement.h"
 
 #include <QDate>
@@ -8,17 +8,18 @@
 
 namespace core {
 
-// The notices a landlord sends a tenant, as documents for the file writers, in the current
-// interface language: the arrears notice taken from a tenant statement (each month that still
-// owes, its amount, the total, a payment deadline and the owner's IBAN) and the rent-increase
-// notice of a coming increase (the month, the rent before and after it).
+// The notices a landlord sends a tenant, as documents of the one document model for the file
+// writers (core/document_files.h), in the current interface language: the arrears notice taken from
+// a tenant statement (each month that still owes, its amount, the total, a payment deadline and the
+// owner's IBAN) and the rent-increase notice of a coming increase (the month, the rent before and
+// after it).
 
 inline constexpr int NOTICE_DEADLINE_DAYS = 15;
 
 // The arrears notice of a statement, dated `issued`, with the payment deadline `deadline_days`
 // after it. Its table lists the months whose balance is above zero, oldest first.
-TableDocument arrears_notice(const ContractStatement& statement, const QDate& issued,
-                             int deadline_days = NOTICE_DEADLINE_DAYS);
+Document arrears_notice(const ContractStatement& statement, const QDate& issued,
+                        int deadline_days = NOTICE_DEADLINE_DAYS);
 // "Ειδοποίηση οφειλής - {tenant}" in the current language, for the file name.
 QString arrears_notice_title(const ContractStatement& statement);
 
@@ -38,7 +39,7 @@ struct RentIncrease {
 // for a missing contract; database errors reach the caller.
 RentIncrease rent_increase(qint64 contract_id, const QDate& date);
 // The rent-increase notice, dated `issued`.
-TableDocument rent_increase_notice(const RentIncrease& increase, const QDate& issued);
+Document rent_increase_notice(const RentIncrease& increase, const QDate& issued);
 QString rent_increase_notice_title(const RentIncrease& increase);
 
 } // namespace core

@@ -15,10 +15,12 @@
 namespace core {
 namespace {
 
-const char* const MONEY_COLUMNS[] = {
-    "Χρέωση",      "Διαφορά",     "Μίσθωμα",      "Υπόλοιπο",      "Πληρωμένο",     "Εισπράξεις",
-    "Αναμενόμενα", "Απαιτούμενη", "Καταβληθείσα", "Ψηφιακό τέλος", "Βασικό μίσθωμα"};
-const char* const RATE_COLUMN = "Συντελεστής";
+// A cell kept in a report row; its toString() is its shown text.
+QVariant cell_variant(const Cell& cell) {
+    static const bool registered = QMetaType::registerConverter<Cell, QString>(&cell_text);
+    (void)registered;
+    return QVariant::fromValue(cell);
+}
 
 // Charges (whole cents already) are added up in whole cents, so that their sum is exactly
 // the sum a landlord would write down, and "owes something" is decided on cents. Payments are
@@ -30,10 +32,6 @@ double from_cents(qint64 cents) {
 // Charges less payments received, in whole cents, never below zero.
 double balance_of(qint64 expected, double received) {
     return from_cents(std::max<qint64>(expected - to_cents(received), 0));
-}
-
-QString text_or_empty(Statement& row, int column) {
-    return row.is_null(column) ? QString() : row.text(column);
 }
 
 // The increase frequency as the rent arithmetic reads it: missing or 0 is yearly, a fraction
@@ -114,17 +112,47 @@ void walk_range(MonthLedger& ledger, const ReportContract& contract,
         ledger.walk(contract.id, months[range.begin], months[range.end - 1], each);
 }
 
-void set_kind(ReportState& state, const char* title, std::initializer_list<const char*> columns) {
+// One column of a kind: its Greek heading, what it holds, how it is totalled, and whether
+// its cells are the program's own words.
+struct KindColumn {
+    const char* heading;
+    ColumnKind kind = ColumnKind::Text;
+    TotalRule total = TotalRule::None;
+    bool program_words = false;
+};
+
+constexpr KindColumn month_column{"Μήνας", ColumnKind::Month};
+constexpr KindColumn property_column{"Ακίνητο"};
+constexpr KindColumn tenant_column{"Ενοικιαστής"};
+// A money column whose total is the figure of a card, set once the report is built.
+constexpr KindColumn card(const char* heading) {
+    return {heading, ColumnKind::Money, TotalRule::Given};
+}
+
+void set_kind(ReportState& state, const char* title, std::initializer_list<KindColumn> columns) {
     state.title = QString::fromUtf8(title);
-    for (const char* column : columns)
-        state.columns << QString::fromUtf8(column);
+    for (const KindColumn& column : columns) {
+        state.columns << QString::fromUtf8(column.heading);
+        state.rules.append({column.kind, column.total, Cell(), column.program_words});
+    }
+}
+
+// The totals of the money columns whose total is a card, in the order of those columns.
+void set_card_totals(ReportState& state, std::initializer_list<double> cards) {
+    auto card = cards.begin();
+    for (ReportColumn& column : state.rules) {
+        if (column.total != TotalRule::Given || card == cards.end())
+            continue;
+        column.given = Cell::money(*card++);
+    }
 }
 
 void income_by_month(ReportState& state, MonthLedger& ledger,
                      const std::vector<ReportContract>& contracts,
                      const std::vector<QDate>& months) {
     set_kind(state, REPORT_INCOME_BY_MONTH,
-             {"Μήνας", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"});
+             {month_column, card("Αναμενόμενα"), card("Εισπράξεις"), card("Υπόλοιπο"),
+              card("Ψηφιακό τέλος")});
     const std::vector<QString> texts = month_texts(months);
     std::vector<qint64> expected(months.size(), 0), duty(months.size(), 0);
     std::vector<double> received(months.size(), 0.0);
@@ -149,13 +177,16 @@ void income_by_month(ReportState& state, MonthLedger& ledger,
     state.summary.received = round_cents(total_received);
     state.summary.balance = balance_of(total_expected, total_received);
     state.summary.digital_duty = from_cents(total_duty);
+    set_card_totals(state, {state.summary.expected, state.summary.received, state.summary.balance,
+                            state.summary.digital_duty});
 }
 
 void income_by_property(ReportState& state, MonthLedger& ledger,
                         const std::vector<ReportContract>& contracts,
                         const std::vector<QDate>& months) {
     set_kind(state, REPORT_INCOME_BY_PROPERTY,
-             {"Ακίνητο", "Αναμενόμενα", "Εισπράξεις", "Υπόλοιπο", "Ψηφιακό τέλος"});
+             {property_column, card("Αναμενόμενα"), card("Εισπράξεις"), card("Υπόλοιπο"),
+              card("Ψηφιακό τέλος")});
     struct Sums {
         qint64 expected = 0, duty = 0;
         double received = 0.0;
@@ -183,12 +214,15 @@ void income_by_property(ReportState& state, MonthLedger& ledger,
     state.summary.received = round_cents(total_received);
     state.summary.balance = balance_of(total_expected, total_received);
     state.summary.digital_duty = from_cents(total_duty);
+    set_card_totals(state, {state.summary.expected, state.summary.received, state.summary.balance,
+                            state.summary.digital_duty});
 }
 
 void outstanding(ReportState& state, MonthLedger& ledger,
                  const std::vector<ReportContract>& contracts, const std::vector<QDate>& months) {
     set_kind(state, REPORT_OUTSTANDING,
-             {"Μήνας", "Ακίνητο", "Ενοικιαστής", "Χρέωση", "Πληρωμένο", "Υπόλοιπο"});
+             {month_column, property_column, tenant_column, card("Χρέωση"), card("Πληρωμένο"),
+              card("Υπόλοιπο")});
     const QDate current = month_start(today());
     // Months after the current one are not owed yet.
     const std::size_t owed =
@@ -219,12 +253,19 @@ void outstanding(ReportState& state, MonthLedger& ledger,
     state.summary.expected = from_cents(total_charge);
     state.summary.received = round_cents(total_paid);
     state.summary.balance = from_cents(total_balance);
+    set_card_totals(state, {state.summary.expected, state.summary.received, state.summary.balance});
 }
 
 void contracts_list(ReportState& state, const std::vector<ReportContract>& contracts,
                     const ReportPeriod& period) {
     set_kind(state, REPORT_CONTRACTS,
-             {"ID", "Ακίνητο", "Ενοικιαστής", "Έναρξη", "Λήξη", "Βασικό μίσθωμα", "Κατάσταση"});
+             {{"ID", ColumnKind::Count},
+              property_column,
+              tenant_column,
+              {"Έναρξη", ColumnKind::Date},
+              {"Λήξη", ColumnKind::Date},
+              {"Βασικό μίσθωμα", ColumnKind::Money, TotalRule::Sum},
+              {"Κατάσταση", ColumnKind::Text, TotalRule::None, true}});
     const QDate now = today();
     for (const ReportContract& contract : contracts) {
         if ((contract.end && *contract.end < period.from) ||
@@ -243,9 +284,9 @@ void contracts_list(ReportState& state, const std::vector<ReportContract>& contr
 
 void deposits(ReportState& state, Connection& connection,
               const std::vector<ReportContract>& contracts, const ReportPeriod& period) {
-    set_kind(
-        state, REPORT_DEPOSITS,
-        {"Ακίνητο", "Ενοικιαστής", "Απαιτούμενη", "Καταβληθείσα", "Διαφορά", "Αναπροσαρμόζεται"});
+    set_kind(state, REPORT_DEPOSITS,
+             {property_column, tenant_column, card("Απαιτούμενη"), card("Καταβληθείσα"),
+              card("Διαφορά"), {"Αναπροσαρμόζεται", ColumnKind::Text, TotalRule::None, true}});
     const QString target = month_text(period.to);
     qint64 required = 0, paid = 0, difference = 0;
     for (const ReportContract& contract : contracts) {
@@ -260,12 +301,16 @@ void deposits(ReportState& state, Connection& connection,
     state.summary.expected = from_cents(required);
     state.summary.received = from_cents(paid);
     state.summary.balance = from_cents(difference);
+    set_card_totals(state, {state.summary.expected, state.summary.received, state.summary.balance});
 }
 
 void digital_duty(ReportState& state, MonthLedger& ledger,
                   const std::vector<ReportContract>& contracts, const std::vector<QDate>& months) {
     set_kind(state, REPORT_DIGITAL_DUTY,
-             {"Μήνας", "Ακίνητο", "Ενοικιαστής", "Μίσθωμα", "Συντελεστής", "Ψηφιακό τέλος"});
+             {month_column, property_column, tenant_column,
+              {"Μίσθωμα", ColumnKind::Money, TotalRule::Sum},
+              {"Συντελεστής", ColumnKind::Rate},
+              card("Ψηφιακό τέλος")});
     qint64 total = 0;
     for (const ReportContract& contract : contracts) {
         walk_range(ledger, contract, months, active_range(contract, months),
@@ -285,12 +330,19 @@ void digital_duty(ReportState& state, MonthLedger& ledger,
                    Reads::ChargesOnly);
     }
     state.summary.digital_duty = from_cents(total);
+    set_card_totals(state, {state.summary.digital_duty});
 }
 
 void upcoming_increases(ReportState& state, const std::vector<ReportContract>& contracts,
                         const ReportPeriod& period) {
+    // Each value is a rate or an amount, as its type says; the totals row counts the rows.
     set_kind(state, REPORT_UPCOMING_INCREASES,
-             {"Ακίνητο", "Ενοικιαστής", "Ημερομηνία", "Τύπος", "Τιμή", "Συχνότητα"});
+             {property_column,
+              {"Ενοικιαστής", ColumnKind::Text, TotalRule::Given},
+              {"Ημερομηνία", ColumnKind::Date},
+              {"Τύπος", ColumnKind::Text, TotalRule::None, true},
+              {"Τιμή"},
+              {"Συχνότητα", ColumnKind::Text, TotalRule::None, true}});
     for (const ReportContract& contract : contracts) {
         const QString kind = normalised_increase(contract.increase_type);
         const bool percentage = kind == QLatin1String("percentage");
@@ -306,12 +358,13 @@ void upcoming_increases(ReportState& state, const std::vector<ReportContract>& c
             date = add_months(*date, frequency);
         if (*date > period.to)
             continue;
-        const QString value = percentage ? format_percent(contract.increase_value)
-                                         : format_money(contract.increase_value);
+        const Cell value = percentage ? Cell::rate(contract.increase_value)
+                                      : Cell::money(contract.increase_value);
         state.rows.append({contract.property_label(), contract.tenant_label(), date_text(*date),
-                           QString::fromUtf8(percentage ? "Ποσοστό" : "Ποσό"), value,
-                           QStringLiteral("%1 μήνες").arg(frequency)});
+                           QString::fromUtf8(percentage ? "Ποσοστό" : "Ποσό"),
+                           cell_variant(value), QStringLiteral("%1 μήνες").arg(frequency)});
     }
+    state.rules[1].given = Cell::count(state.rows.size());
 }
 
 // Labels that occur more than once get their record's identifier, so each stays choosable.
@@ -394,8 +447,8 @@ std::vector<ReportContract> load_contracts(Connection& connection,
     while (rows.step()) {
         ReportContract contract;
         contract.id = rows.integer(0);
-        contract.start_text = text_or_empty(rows, 1);
-        contract.end_text = text_or_empty(rows, 2);
+        contract.start_text = rows.text(1);
+        contract.end_text = rows.text(2);
         contract.start = parse_date_lenient(contract.start_text);
         contract.end = parse_date_lenient(contract.end_text);
         if (contract.start)
@@ -406,11 +459,11 @@ std::vector<ReportContract> load_contracts(Connection& connection,
         contract.increase_type = rows.is_null(4) ? QStringLiteral("none") : rows.text(4);
         contract.increase_value = rows.is_null(5) ? 0.0 : rows.real(5);
         contract.increase_frequency_months = frequency_months(rows.value(6));
-        contract.first_increase_date = text_or_empty(rows, 7);
-        contract.property_code = text_or_empty(rows, 8);
-        contract.property_address = text_or_empty(rows, 9);
-        contract.tenant_name = text_or_empty(rows, 10);
-        contract.tenant_company = text_or_empty(rows, 11);
+        contract.first_increase_date = rows.text(7);
+        contract.property_code = rows.text(8);
+        contract.property_address = rows.text(9);
+        contract.tenant_name = rows.text(10);
+        contract.tenant_company = rows.text(11);
         contracts.push_back(std::move(contract));
     }
     return contracts;
@@ -456,7 +509,7 @@ std::vector<ReportChoice> load_property_choices(Connection& connection) {
     Statement rows(connection, "SELECT id, code, address FROM properties ORDER BY code, id");
     std::vector<ReportChoice> choices;
     while (rows.step())
-        choices.push_back({text_or_empty(rows, 1) + QStringLiteral(" - ") + text_or_empty(rows, 2),
+        choices.push_back({rows.text(1) + QStringLiteral(" - ") + rows.text(2),
                            rows.integer(0)});
     return distinct_labels(std::move(choices));
 }
@@ -467,80 +520,45 @@ std::vector<ReportChoice> load_tenant_choices(Connection& connection) {
     std::vector<ReportChoice> choices;
     while (rows.step())
         choices.push_back(
-            {tenant_label_of(text_or_empty(rows, 1), text_or_empty(rows, 2)), rows.integer(0)});
+            {tenant_label_of(rows.text(1), rows.text(2)), rows.integer(0)});
     return distinct_labels(std::move(choices));
 }
 
-bool is_money_column(const QString& column) {
-    for (const char* money : MONEY_COLUMNS) {
-        if (column == QString::fromUtf8(money))
-            return true;
+Cell report_cell(const ReportColumn& column, const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return Cell();
+    if (value.metaType() == QMetaType::fromType<Cell>())
+        return value.value<Cell>();
+    const int type = value.typeId();
+    const bool number = type == QMetaType::Double || type == QMetaType::LongLong ||
+                        type == QMetaType::Int || type == QMetaType::Float;
+    if (number) {
+        switch (column.kind) {
+        case ColumnKind::Money:
+            return Cell::money(value.toDouble());
+        case ColumnKind::Rate:
+            return Cell::rate(value.toDouble());
+        case ColumnKind::Count:
+            return Cell::count(value.toLongLong());
+        case ColumnKind::Number:
+            return Cell::number(value.toDouble());
+        default:
+            break;
+        }
     }
-    return false;
-}
-
-QString report_cell_text(const QString& column, const QVariant& value) {
-    const bool number = value.typeId() == QMetaType::Double ||
-                        value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
-    if (number && is_money_column(column))
-        return format_money(value);
-    if (number && column == QString::fromUtf8(RATE_COLUMN))
-        return format_percent(value.toDouble());
-    return value.toString();
-}
-
-bool is_program_text_column(const QString& column) {
-    static const QStringList program_texts{QStringLiteral("Κατάσταση"),
-                                           QStringLiteral("Αναπροσαρμόζεται"),
-                                           QStringLiteral("Τύπος"), QStringLiteral("Συχνότητα")};
-    return program_texts.contains(column);
-}
-
-QVariantList report_totals_row(const ReportState& report) {
-    // The card each summed column shows, by its Greek heading.
-    const auto card_of = [&report](const QString& column) -> std::optional<double> {
-        static const QStringList expected{QStringLiteral("Αναμενόμενα"), QStringLiteral("Χρέωση"),
-                                          QStringLiteral("Απαιτούμενη")};
-        static const QStringList received{QStringLiteral("Εισπράξεις"), QStringLiteral("Πληρωμένο"),
-                                          QStringLiteral("Καταβληθείσα")};
-        static const QStringList balance{QStringLiteral("Υπόλοιπο"), QStringLiteral("Διαφορά")};
-        if (expected.contains(column))
-            return report.summary.expected;
-        if (received.contains(column))
-            return report.summary.received;
-        if (balance.contains(column))
-            return report.summary.balance;
-        if (column == QStringLiteral("Ψηφιακό τέλος"))
-            return report.summary.digital_duty;
-        return std::nullopt;
-    };
-    QVariantList totals;
-    bool any_money = false;
-    for (int c = 0; c < report.columns.size(); ++c) {
-        const QString& column = report.columns[c];
-        if (!is_money_column(column)) {
-            totals.append(QString());
-            continue;
-        }
-        any_money = true;
-        if (const std::optional<double> card = card_of(column)) {
-            totals.append(*card);
-            continue;
-        }
-        double sum = 0.0;
-        for (const QVariantList& row : report.rows) {
-            const QVariant& value = row.value(c);
-            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
-                value.typeId() == QMetaType::Int)
-                sum += value.toDouble();
-        }
-        totals.append(round_cents(sum));
+    const QString text = value.toString();
+    if (column.kind == ColumnKind::Month) {
+        if (const std::optional<QDate> month = parse_month(text))
+            return Cell::month(*month);
+    } else if (column.kind == ColumnKind::Date) {
+        if (const std::optional<QDate> date = parse_date_lenient(text))
+            return Cell::date(*date);
     }
-    if (!any_money)
-        return {};
-    if (!is_money_column(report.columns.first()))
-        totals[0] = QString::fromUtf8(REPORT_TOTAL_LABEL);
-    return totals;
+    return Cell::text(text);
+}
+
+QString report_cell_text(const ReportColumn& column, const QVariant& value) {
+    return cell_text(report_cell(column, value));
 }
 
 } // namespace core

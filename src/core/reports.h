@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document.h"
 #include "database/sqlite.h"
 
 #include <QDate>
@@ -32,11 +33,26 @@ struct ReportSummary {
     double digital_duty = 0.0;
 };
 
-// A built report, all in Greek. Each row is aligned with `columns`: amounts and rates are
-// doubles, the contract identifier a qint64, everything else text.
+// What a report column holds and how its totals cell is found, set where each kind is built
+// (never read from its heading): the kind of its values, its total rule (a Given total is the
+// figure of a card), and whether its cells are the program's own words (statuses, yes/no,
+// kinds, "12 μήνες"), shown and exported in the current language; months, dates, amounts and
+// the landlord's labels are not.
+struct ReportColumn {
+    ColumnKind kind = ColumnKind::Text;
+    TotalRule total = TotalRule::None;
+    Cell given;
+    bool program_words = false;
+};
+
+// A built report, all in Greek. Each row is aligned with `columns` and `rules`: amounts and
+// rates are doubles, the contract identifier a qint64, months and dates texts ("MM/YYYY", the
+// dates as stored), an increase's value a core::Cell (a rate or an amount; its toString() is
+// its shown text), everything else text.
 struct ReportState {
     QString title = QStringLiteral("Αναφορά");
     QStringList columns;
+    QVector<ReportColumn> rules;
     QVector<QVariantList> rows;
     ReportSummary summary;
 };
@@ -123,23 +139,14 @@ struct ReportChoice {
 std::vector<ReportChoice> load_property_choices(Connection& connection);
 std::vector<ReportChoice> load_tenant_choices(Connection& connection);
 
-// The shown text of a report value under a Greek column heading: money headings give the
-// money text ("1.234,50 €"), "Συντελεστής" two decimals and "%", anything else its text.
-QString report_cell_text(const QString& column, const QVariant& value);
-bool is_money_column(const QString& column);
-
-// Columns whose cells are the program's own words (statuses, yes/no, kinds, "12 μήνες"),
-// shown and exported in the current language; months, dates, amounts and the landlord's
-// labels are not.
-bool is_program_text_column(const QString& column);
+// The typed cell of a report value in its column: numbers of money, rate and count columns
+// as such, month and date texts read as months and dates (a text that cannot be read stays a
+// text), a core::Cell as it is, anything else its text; an invalid value is an empty cell.
+// Program words stay Greek here.
+Cell report_cell(const ReportColumn& column, const QVariant& value);
+// Its shown text: "1.234,50 €", "3.60%", "03/2025", "01/01/2024", "42".
+QString report_cell_text(const ReportColumn& column, const QVariant& value);
 
 inline constexpr const char* REPORT_TOTAL_LABEL = "Σύνολο";
-
-// The totals row an export writes under the table, aligned with `columns`: REPORT_TOTAL_LABEL
-// (Greek) in the first column, under each money column the figure its card shows (the card's
-// own total for the expected, received, balance and duty columns, so the row always equals
-// the cards; any other money column its stored amounts added and rounded once), other cells
-// empty. Empty for a report without money columns.
-QVariantList report_totals_row(const ReportState& report);
 
 } // namespace core

@@ -22,10 +22,6 @@ std::optional<qint64> program_month_of(const QString& text) {
     return program_month(QByteArrayView(text.toUtf8()));
 }
 
-QString text_or_empty(const Statement& row, int column) {
-    return row.is_null(column) ? QString() : row.text(column);
-}
-
 struct ContractRead {
     QString start_text;
     QString end_text;
@@ -45,18 +41,18 @@ ContractRead read_contract(Connection& connection, qint64 contract_id) {
     if (!row.step())
         throw StatementError(STATEMENT_NOT_FOUND);
     ContractRead read;
-    read.start_text = text_or_empty(row, 0);
-    read.end_text = text_or_empty(row, 1);
+    read.start_text = row.text(0);
+    read.end_text = row.text(1);
     StatementHeader& header = read.header;
     header.start_text = read.start_text;
     header.end_text = read.end_text;
-    header.property_code = text_or_empty(row, 2);
-    header.property_address = text_or_empty(row, 3);
-    header.tenant_name = text_or_empty(row, 4);
-    header.tenant_tax_number = text_or_empty(row, 5);
-    header.tenant_phone = text_or_empty(row, 6);
-    header.tenant_email = text_or_empty(row, 7);
-    header.tenant_company = text_or_empty(row, 8);
+    header.property_code = row.text(2);
+    header.property_address = row.text(3);
+    header.tenant_name = row.text(4);
+    header.tenant_tax_number = row.text(5);
+    header.tenant_phone = row.text(6);
+    header.tenant_email = row.text(7);
+    header.tenant_company = row.text(8);
     return read;
 }
 
@@ -67,7 +63,7 @@ void read_owner(Connection& connection, StatementHeader& header) {
                   QStringLiteral("owner_address")});
     while (row.step()) {
         const QString key = row.text(0);
-        const QString value = text_or_empty(row, 1);
+        const QString value = row.text(1);
         if (key == QLatin1String("owner_name"))
             header.owner_name = value;
         else if (key == QLatin1String("owner_tax_number"))
@@ -86,11 +82,11 @@ std::vector<StatementPayment> read_payments(Connection& connection, qint64 contr
     while (row.step()) {
         StatementPayment payment;
         payment.id = row.integer(0);
-        payment.date = text_or_empty(row, 1);
+        payment.date = row.text(1);
         payment.amount = row.is_null(2) ? 0.0 : row.real(2);
-        payment.month_text = text_or_empty(row, 3);
-        payment.method = text_or_empty(row, 4);
-        payment.reference = text_or_empty(row, 5);
+        payment.month_text = row.text(3);
+        payment.method = row.text(4);
+        payment.reference = row.text(5);
         payments.push_back(std::move(payment));
     }
     return payments;
@@ -258,13 +254,13 @@ std::vector<StatementChoice> read_choices(const QString& where, qint64 id) {
     };
     std::vector<Read> read;
     while (row.step()) {
-        const QString start = text_or_empty(row, 2);
-        const QString end = text_or_empty(row, 3);
+        const QString start = row.text(2);
+        const QString end = row.text(3);
         Read entry;
         entry.choice.contract_id = row.integer(0);
         entry.choice.label = QStringLiteral("#%1 · %2 · %3 – %4")
                                  .arg(entry.choice.contract_id)
-                                 .arg(text_or_empty(row, 1), start.isEmpty() ? "—" : start,
+                                 .arg(row.text(1), start.isEmpty() ? "—" : start,
                                       end.isEmpty() ? "—" : end);
         entry.start = parse_date_lenient(start);
         read.push_back(std::move(entry));

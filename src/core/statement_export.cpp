@@ -3,16 +3,13 @@
 #include "core/deposit_lines.h"
 #include "core/formats.h"
 #include "core/i18n.h"
+#include "database/rent.h"
 
 namespace core {
 namespace {
 
 QString text(const char* greek) {
     return tr_text(QString::fromUtf8(greek));
-}
-
-QString money_of_cents(qint64 cents) {
-    return format_money(double(cents) / 100.0);
 }
 
 QString dash_if_empty(const QString& value) {
@@ -32,21 +29,37 @@ QString labelled(const char* label, const QString& value) {
     return value.isEmpty() ? QString() : text(label) + QStringLiteral(" ") + value;
 }
 
-QVariantList payment_row(const StatementPayment& payment, const QString& month) {
-    QVariantList row(StatementColumnCount, QString());
+// A month as stored: the month when it reads as one, else the text as it is.
+Cell stored_month(const QString& stored) {
+    if (const std::optional<QDate> month = parse_month(stored);
+        month && stored.size() == 7 && valid_month(stored))
+        return Cell::month(*month);
+    return Cell::text(stored);
+}
+
+// A date as stored: the date when it reads as one, else the text as it is.
+Cell stored_date(const QString& stored) {
+    if (const std::optional<QDate> date = parse_date_lenient(stored))
+        return Cell::date(*date);
+    return Cell::text(stored);
+}
+
+DocumentRow payment_row(const StatementPayment& payment, const Cell& month) {
+    DocumentRow row(StatementColumnCount);
     row[StatementMonthColumn] = month;
-    row[StatementDateColumn] = payment.date;
-    row[StatementPaidColumn] = round_cents(payment.amount);
-    row[StatementMethodColumn] = payment.method.isEmpty() ? QString() : tr_text(payment.method);
-    row[StatementReferenceColumn] = payment.reference;
+    row[StatementDateColumn] = stored_date(payment.date);
+    row[StatementPaidColumn] = Cell::money(payment.amount);
+    row[StatementMethodColumn] = Cell::text(payment.method.isEmpty() ? QString() : tr_text(payment.method));
+    row[StatementReferenceColumn] = Cell::text(payment.reference);
     return row;
 }
 
-QVariantList section_row(const char* title) {
-    QVariantList row(StatementColumnCount, QString());
-    row[StatementMonthColumn] = text(title);
+DocumentRow section_row(const char* title) {
+    DocumentRow row(StatementColumnCount);
+    row[StatementMonthColumn] = Cell::text(text(title));
     return row;
 }
+
 
 } // namespace
 
@@ -70,11 +83,11 @@ QVector<StatementLine> statement_header_lines(const ContractStatement& statement
 
 QVector<StatementLine> statement_total_lines(const ContractStatement& statement) {
     return {
-        {text("Σύνολο οφειλής"), money_of_cents(statement.due_cents)},
-        {text("Πληρωμές στους μήνες"), money_of_cents(statement.paid_months_cents)},
-        {text(STATEMENT_ADVANCE), money_of_cents(statement.advance_cents)},
-        {text(STATEMENT_UNMATCHED), money_of_cents(statement.unmatched_cents)},
-        {text("Υπόλοιπο"), money_of_cents(statement.balance_cents)},
+        {text("Σύνολο οφειλής"), money_text(statement.due_cents)},
+        {text("Πληρωμές στους μήνες"), money_text(statement.paid_months_cents)},
+        {text(STATEMENT_ADVANCE), money_text(statement.advance_cents)},
+        {text(STATEMENT_UNMATCHED), money_text(statement.unmatched_cents)},
+        {text("Υπόλοιπο"), money_text(statement.balance_cents)},
     };
 }
 
@@ -84,18 +97,18 @@ QVector<StatementLine> settlement_lines(const ContractStatement& statement) {
     const Settlement& settlement = *statement.settlement;
     QVector<StatementLine> lines{
         {text("Εκκαθάριση στις"), date_text(settlement.date)},
-        {text("Ληξιπρόθεσμη οφειλή"), money_of_cents(settlement.arrears_cents)},
-        {text("Εγγύηση που κρατείται"), money_of_cents(settlement.deposit_held_cents)},
+        {text("Ληξιπρόθεσμη οφειλή"), money_text(settlement.arrears_cents)},
+        {text("Εγγύηση που κρατείται"), money_text(settlement.deposit_held_cents)},
     };
     if (settlement.still_owed_cents > 0)
         lines.append(
-            {text("Οφειλή μετά την εγγύηση"), money_of_cents(settlement.still_owed_cents)});
+            {text("Οφειλή μετά την εγγύηση"), money_text(settlement.still_owed_cents)});
     else
-        lines.append({text("Επιστροφή εγγύησης"), money_of_cents(settlement.to_return_cents)});
+        lines.append({text("Επιστροφή εγγύησης"), money_text(settlement.to_return_cents)});
     QStringList owing;
     for (int index : settlement.owing_months) {
         const StatementMonth& month = statement.months[size_t(index)];
-        owing << month.month_text + QStringLiteral(" (") + money_of_cents(month.balance_cents) +
+        owing << month.month_text + QStringLiteral(" (") + money_text(month.balance_cents) +
                      QStringLiteral(")");
     }
     lines.append({text("Μήνες με οφειλή"),
@@ -103,74 +116,90 @@ QVector<StatementLine> settlement_lines(const ContractStatement& statement) {
     return lines;
 }
 
-QStringList statement_columns() {
-    return {text("Μήνας"),          text("Ημερομηνία"),       text("Μίσθωμα"),
-            text("Ψηφιακό τέλος"),  text("Οφειλή μήνα"),      text("Πληρωμή"),
-            text("Τρόπος"),         text("Αριθμός αναφοράς"), text("Υπόλοιπο μήνα"),
-            text("Τρέχον υπόλοιπο")};
-}
-
-QVector<QVariantList> statement_rows(const ContractStatement& statement,
-                                     QVector<StatementRowKind>* kinds) {
-    QVector<QVariantList> rows;
-    const auto add = [&](QVariantList row, StatementRowKind kind) {
-        rows.append(std::move(row));
+DocumentTable statement_table(const ContractStatement& statement,
+                              QVector<StatementRowKind>* kinds) {
+    DocumentTable table;
+    const auto column = [](const char* heading, ColumnKind kind, TotalRule total = TotalRule::None,
+                           Cell given = Cell()) {
+        return DocumentColumn{text(heading), kind, total, given};
+    };
+    // The paid total is every payment of the contract (on the month lines, in advance and
+    // unmatched), so that due less paid is the balance under it.
+    const qint64 paid = add_cents(add_cents(statement.paid_months_cents, statement.advance_cents),
+                                  statement.unmatched_cents);
+    table.columns = {
+        column("Μήνας", ColumnKind::Month),
+        column("Ημερομηνία", ColumnKind::Date),
+        column("Μίσθωμα", ColumnKind::Money, TotalRule::Sum),
+        column("Ψηφιακό τέλος", ColumnKind::Money, TotalRule::Sum),
+        column("Οφειλή μήνα", ColumnKind::Money, TotalRule::Given,
+               Cell::money_cents(statement.due_cents)),
+        column("Πληρωμή", ColumnKind::Money, TotalRule::Given, Cell::money_cents(paid)),
+        column("Τρόπος", ColumnKind::Text),
+        column("Αριθμός αναφοράς", ColumnKind::Text),
+        column("Υπόλοιπο μήνα", ColumnKind::Money, TotalRule::Given,
+               Cell::money_cents(statement.balance_cents)),
+        column("Τρέχον υπόλοιπο", ColumnKind::Money),
+    };
+    table.totals_label = text("Σύνολο");
+    const auto add = [&](DocumentRow row, StatementRowKind kind) {
+        table.rows.append(std::move(row));
         if (kinds)
             kinds->append(kind);
     };
     for (const StatementMonth& month : statement.months) {
-        QVariantList row(StatementColumnCount, QString());
-        row[StatementMonthColumn] = month.month_text;
-        row[StatementRentColumn] = month.charge.rent;
-        row[StatementDutyColumn] = month.charge.digital_duty;
-        row[StatementDueColumn] = month.charge.total;
-        row[StatementBalanceColumn] = double(month.balance_cents) / 100.0;
-        row[StatementRunningColumn] = double(month.running_cents) / 100.0;
+        DocumentRow row(StatementColumnCount);
+        row[StatementMonthColumn] = Cell::month(month.month);
+        row[StatementRentColumn] = Cell::money(month.charge.rent);
+        row[StatementDutyColumn] = Cell::money(month.charge.digital_duty);
+        row[StatementDueColumn] = Cell::money(month.charge.total);
+        row[StatementBalanceColumn] = Cell::money_cents(month.balance_cents);
+        row[StatementRunningColumn] = Cell::money_cents(month.running_cents);
         add(std::move(row), StatementRowKind::Month);
         for (const StatementPayment& payment : month.payments)
-            add(payment_row(payment, QString()), StatementRowKind::Payment);
+            add(payment_row(payment, Cell()), StatementRowKind::Payment);
     }
     if (!statement.advance.empty()) {
         add(section_row(STATEMENT_ADVANCE), StatementRowKind::Section);
         for (const StatementPayment& payment : statement.advance)
-            add(payment_row(payment, payment.month_text), StatementRowKind::Advance);
+            add(payment_row(payment, stored_month(payment.month_text)), StatementRowKind::Advance);
     }
     if (!statement.unmatched.empty()) {
         add(section_row(STATEMENT_UNMATCHED), StatementRowKind::Section);
         for (const StatementPayment& payment : statement.unmatched)
-            add(payment_row(payment, dash_if_empty(payment.month_text)),
+            // As stored, so that what kept it from its month can be seen.
+            add(payment_row(payment, Cell::text(dash_if_empty(payment.month_text))),
                 StatementRowKind::Unmatched);
     }
-    return rows;
+    return table;
 }
 
 QString statement_file_title(const ContractStatement& statement) {
     return text(STATEMENT_TITLE) + QStringLiteral(" - ") + statement.header.tenant_label();
 }
 
-TableDocument statement_document(const ContractStatement& statement) {
-    TableDocument document;
+Document statement_document(const ContractStatement& statement) {
+    Document document;
     document.title = text(STATEMENT_TITLE) + QStringLiteral(" — ") +
                      statement.header.tenant_label() +
                      QStringLiteral(" (#%1)").arg(statement.contract_id);
     document.sheet_name = text(STATEMENT_TITLE);
     for (const StatementLine& line : statement_header_lines(statement))
-        document.lines_before << line.text();
-    document.columns = statement_columns();
-    document.rows = statement_rows(statement);
+        document.lines << line.text();
+    document.tables.append(statement_table(statement));
     for (const StatementLine& line : statement_total_lines(statement))
-        document.lines_after << line.text();
+        document.notes << line.text();
     const QVector<StatementLine> settlement = settlement_lines(statement);
     if (!settlement.isEmpty()) {
-        document.lines_after << QString() << text("Εκκαθάριση μίσθωσης");
+        document.notes << QString() << text("Εκκαθάριση μίσθωσης");
         for (const StatementLine& line : settlement)
-            document.lines_after << line.text();
+            document.notes << line.text();
     }
     const QVector<StatementLine> deposit = deposit_movement_lines(statement);
     if (!deposit.isEmpty()) {
-        document.lines_after << QString() << text("Κινήσεις εγγύησης");
+        document.notes << QString() << text("Κινήσεις εγγύησης");
         for (const StatementLine& line : deposit)
-            document.lines_after << line.text();
+            document.notes << line.text();
     }
     document.page_text = text("Σελίδα %1");
     return document;

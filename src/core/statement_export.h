@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/report_export.h"
+#include "core/document.h"
 #include "core/statement.h"
 
 #include <QDateTime>
@@ -42,21 +42,23 @@ enum StatementColumn {
     StatementRunningColumn,
     StatementColumnCount
 };
-QStringList statement_columns();
 
 // What kind of line a table row is, for the window's colours.
 enum class StatementRowKind { Month, Payment, Section, Advance, Unmatched };
 
-// The table rows: per month a line (rent, duty, due, month balance, running balance) and a
-// line per payment under it (date, amount, method, reference); then a section line and a
-// line per payment for "Προπληρωμή" and for "Χωρίς αντιστοίχιση", each payment with the
-// month text it is stored under. Amounts are doubles (rounded to cents), everything else
-// text. `kinds`, when given, receives the kind of each row.
-QVector<QVariantList> statement_rows(const ContractStatement& statement,
-                                     QVector<StatementRowKind>* kinds = nullptr);
+// The statement table in the current interface language: per month a line (the month, rent,
+// duty, due, month balance, running balance) and a line per payment under it (date, amount,
+// method, reference); then a section line and a line per payment for "Προπληρωμή" and for
+// "Χωρίς αντιστοίχιση", each payment with the month it is stored under (a text that is no
+// month as it is). Its totals row "Σύνολο" adds up the rent and the duty, and gives the amount
+// due, every payment of the contract and the balance, as the total lines say. `kinds`, when
+// given, receives the kind of each row. The window shows this table, the files write it.
+DocumentTable statement_table(const ContractStatement& statement,
+                              QVector<StatementRowKind>* kinds = nullptr);
 
-// The whole statement as a document for the file writers (core/report_export).
-TableDocument statement_document(const ContractStatement& statement);
+// The whole statement as a document for the file writers (core/document_files.h): the title,
+// the header lines, the table, then the total lines and the settlement as notes.
+Document statement_document(const ContractStatement& statement);
 
 // The file title: "Καρτέλα μισθωτή - {tenant}" in the current language.
 QString statement_file_title(const ContractStatement& statement);

@@ -16,10 +16,6 @@
 namespace core {
 namespace {
 
-QString text_or_empty(Statement& row, int column) {
-    return row.is_null(column) ? QString() : row.text(column);
-}
-
 // Code point order, as the landlord's codes are compared everywhere.
 bool code_point_less(const QString& a, const QString& b) {
     const QList<uint> left = a.toUcs4();
@@ -54,9 +50,9 @@ QVector<Property> load_properties(Connection& connection) {
     while (rows.step()) {
         Property property;
         property.id = rows.integer(0);
-        property.code = text_or_empty(rows, 1);
-        property.address = text_or_empty(rows, 2);
-        property.category = tax_category_of(text_or_empty(rows, 3));
+        property.code = rows.text(1);
+        property.address = rows.text(2);
+        property.category = tax_category_of(rows.text(3));
         if (!rows.is_null(4)) {
             const QVariant area = rows.value(4);
             bool ok = false;
@@ -64,7 +60,7 @@ QVector<Property> load_properties(Connection& connection) {
             if (ok && std::isfinite(value))
                 property.area = value;
         }
-        property.registry_code = text_or_empty(rows, 5).trimmed();
+        property.registry_code = rows.text(5).trimmed();
         properties.append(property);
     }
     std::stable_sort(properties.begin(), properties.end(),
@@ -86,13 +82,13 @@ QVector<Contract> load_contracts(Connection& connection) {
         Contract contract;
         contract.id = rows.integer(0);
         contract.property_id = rows.integer(1);
-        contract.start_text = text_or_empty(rows, 2);
-        contract.end_text = text_or_empty(rows, 3);
+        contract.start_text = rows.text(2);
+        contract.end_text = rows.text(3);
         contract.start = parse_date_lenient(contract.start_text);
         contract.end = parse_date_lenient(contract.end_text);
-        const QString name = text_or_empty(rows, 4).trimmed();
-        contract.tenant = name.isEmpty() ? text_or_empty(rows, 5).trimmed() : name;
-        contract.tax_number = text_or_empty(rows, 6).trimmed();
+        const QString name = rows.text(4).trimmed();
+        contract.tenant = name.isEmpty() ? rows.text(5).trimmed() : name;
+        contract.tax_number = rows.text(6).trimmed();
         contracts.append(contract);
     }
     return contracts;
@@ -124,10 +120,10 @@ QHash<qint64, TaxYearExpenses> load_expenses(Connection& connection, int year) {
     };
     QVector<Expense> expenses;
     while (rows.step()) {
-        const std::optional<QDate> date = parse_date_lenient(text_or_empty(rows, 1));
+        const std::optional<QDate> date = parse_date_lenient(rows.text(1));
         if (!date || date->year() != year)
             continue;
-        expenses.append({rows.integer(0), *date, text_or_empty(rows, 2).trimmed(),
+        expenses.append({rows.integer(0), *date, rows.text(2).trimmed(),
                          rows.is_null(3) ? 0.0 : rows.real(3)});
     }
     std::stable_sort(expenses.begin(), expenses.end(),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/reports.h"
+#include "core/document.h"
 #include "core/tax_year.h"
 
 #include <QString>
@@ -8,8 +8,6 @@
 #include <QVariant>
 
 namespace core {
-
-class TaskProgress;
 
 // The columns of the tax year's table, as the page shows them and the exports write them.
 enum TaxYearColumn {
@@ -33,35 +31,32 @@ enum TaxYearColumn {
     TaxColumnCount
 };
 
-// The Greek headings of the columns (program texts, translated where shown).
+// The Greek headings of the page's columns (program texts, translated where shown).
 QStringList tax_year_headings();
-// The columns of the expenses table: property code, address, expenses by category, expenses,
-// received and cash result.
+// The page's columns of the expenses table: property code, address, expenses by category,
+// expenses, received and cash result.
 QStringList tax_year_expense_headings();
 
-// A cell of a row in the interface language: amounts as doubles of euros (the monthly rent as
-// "650,00 € → 669,50 €" text when it changed), months as a number, dates as DD/MM/YYYY,
-// program words (the category, "ΚΕΝΟ") translated, the landlord's texts as stored; an invalid
-// QVariant for an empty cell.
-QVariant tax_year_cell(const TaxYearRow& row, int column);
-// The shown text of a cell: amounts in the money form.
+// The typed value of a row's cell: amounts in cents, the area a measure, the months a count,
+// the dates as dates, program words (the category, "ΚΕΝΟ") in the interface language, the
+// landlord's texts as stored; the monthly rent is the rent in force in the first let month;
+// an empty cell where the row has nothing.
+Cell tax_year_typed_cell(const TaxYearRow& row, int column);
+// The page's text of a cell: amounts in the money form, the monthly rent "650,00 € → 669,50 €"
+// when it changed in the year.
 QString tax_year_cell_text(const TaxYearRow& row, int column);
 
+// A property's expenses by category in the interface language: "Επισκευές: 120,00 €; ...".
+QString tax_year_category_list(const TaxYearExpenses& expenses);
+
 // The year as a document in the interface language: the title with the year, the owner's name
-// and tax number, a warning line for contracts with an unreadable date, the contract table
-// with its totals row last (each total the sum of the rows' cents) and the expenses table
-// with its own totals row. Cells hold amounts as numbers.
-struct TaxYearDocument {
-    QString title;
-    QString owner_line;
-    QString warning; // empty when every contract could be read
-    ReportState contracts;
-    QString expenses_title;
-    ReportState expenses;
-    QString note;
-};
-TaxYearDocument tax_year_document(const TaxYear& year, const QString& owner_name,
-                                  const QString& owner_tax_number);
+// and tax number, a warning for contracts with an unreadable date, the contract table (the
+// monthly rent as two columns, from and to) with its totals row "Σύνολο έτους" (the cards'
+// totals: rent due, duty, received, uncollected, and the pre-filled amounts typed), and the
+// expenses table, one column per expense category found in the year, with its own totals
+// row "Σύνολο" (the expenses card's figure, the received and the cash results added), then the note that the cash result is not taxable income.
+Document tax_year_document(const TaxYear& year, const QString& owner_name,
+                           const QString& owner_tax_number);
 
 // The warning line for contracts with an unreadable date; empty when there are none.
 QString tax_year_warning(const TaxYear& year);
@@ -69,17 +64,5 @@ QString tax_year_warning(const TaxYear& year);
 // The file name the exports suggest, the title in the interface language made safe:
 // "Φορολογικό έτος 2025.xlsx".
 QString tax_year_file_name(int year, const QString& extension);
-
-// Writes the document as a workbook of one sheet: title, owner line, warning, the contract
-// table with bold headings, amounts as numbers and the totals row, then the expenses table.
-// Written beside `path` and moved into place when complete. Throws ReportExportError;
-// TaskCancelled when `progress` is cancelled.
-void write_tax_year_workbook(const TaxYearDocument& document, const QString& path,
-                             TaskProgress* progress = nullptr);
-
-// Writes the document as an A4 landscape PDF (the report PDF's table painting) in the same
-// way. Call report_pdf_font_family() once on the interface thread first.
-void write_tax_year_pdf(const TaxYearDocument& document, const QString& path,
-                        TaskProgress* progress = nullptr);
 
 } // namespace core

@@ -58,6 +58,7 @@ public:
 
     int column_count() const;
     bool is_null(int column) const;
+    // The column's text; an empty text for NULL.
     QString text(int column) const;
     // The column's text as stored (UTF-8), without a copy; valid until the next step or reset.
     QByteArrayView utf8(int column) const;

@@ -934,6 +934,15 @@ const TextRow EXACT_ROWS[] = {
     {"%1 χωρίς έλεγχο · %2 κενά", "%1 unchecked · %2 vacant"},
     {"Το ποσό πρέπει να είναι θετικός αριθμός.", "The amount must be a positive number."},
     // Texts of documents and export.
+    {"Το αρχείο αποθηκεύτηκε:\n%1", "The file was saved:\n%1"},
+    {"Άνοιγμα αρχείου", "Open the file"},
+    {"Άνοιγμα φακέλου", "Open the folder"},
+    {"Δεν ήταν δυνατό να ανοίξει ο φάκελος:\n%1", "Unable to open the folder:\n%1"},
+    {"Μηνιαίο μίσθωμα από", "Monthly rent from"},
+    {"Μηνιαίο μίσθωμα έως", "Monthly rent to"},
+    {"Μίσθωμα για %1: %2\nΨηφιακό τέλος %3%: %4\nΣυνολικό πληρωτέο: %5",
+     "Rent for %1: %2\nDigital duty %3%: %4\nTotal payable: %5"},
+    {"Ενοίκιο για %1: %2", "Rent for %1: %2"},
     // Texts of backups and restore.
     // Texts of import.
     // Texts of fixes and the Greek desktop.

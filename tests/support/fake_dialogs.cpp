@@ -25,6 +25,13 @@ void FakeDialogs::information(QWidget*, const QString& title, const QString& tex
     shown.append({"information", title, text});
 }
 
+int FakeDialogs::choose(QWidget*, const QString& title, const QString& text,
+                        const QStringList& offered) {
+    shown.append({"information", title, text});
+    choice_lists.append(offered);
+    return choices.isEmpty() ? -1 : choices.dequeue();
+}
+
 void FakeDialogs::warning(QWidget*, const QString& title, const QString& text) {
     shown.append({"warning", title, text});
 }
@@ -63,7 +70,9 @@ QStringList FakeDialogs::open_files(QWidget*, const QString&, const QString&) {
 QString FakeDialogs::save_file(QWidget*, const QString&, const QString& suggestion,
                                const QString&) {
     suggested.append(suggestion);
-    return files.isEmpty() ? QString() : files.dequeue().value(0);
+    if (files.isEmpty())
+        return accept_suggestions ? suggestion : QString();
+    return files.dequeue().value(0);
 }
 
 bool FakeDialogs::open_url(const QUrl& url) {
@@ -79,6 +88,11 @@ bool FakeDialogs::print_file(const QString& path) {
 std::unique_ptr<ui::ProgressView> FakeDialogs::progress(QWidget*, const QString& title,
                                                         const QString& label) {
     shown.append({"progress", title, label});
+    if (when_progress_starts) {
+        const std::function<void()> hook = std::move(when_progress_starts);
+        when_progress_starts = {};
+        hook();
+    }
     return std::make_unique<FakeProgress>(*this);
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <functional>
 #include <optional>
 
 namespace testing_support {
@@ -28,6 +29,10 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override;
     void error(QWidget*, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget*, const QString& title, const QString& text) override;
+    // Recorded as an "information" (with its choices in `choice_lists`), answered from
+    // `choices`; an empty queue closes the box (-1).
+    int choose(QWidget*, const QString& title, const QString& text,
+               const QStringList& choices) override;
     QString open_file(QWidget*, const QString& title, const QString& filter) override;
     // Records the folder in `folders`, then answers as open_file.
     QString open_file_in(QWidget*, const QString& title, const QString& filter,
@@ -52,7 +57,12 @@ public:
     QQueue<bool> answers;
     // Paths for the next file choosers; an empty queue means the user cancelled.
     QQueue<QStringList> files;
+    // With an empty `files` queue, a save-file chooser answers its suggestion instead of
+    // cancelling.
+    bool accept_suggestions = false;
     QList<Shown> shown;
+    QQueue<int> choices;
+    QList<QStringList> choice_lists;
     QList<QUrl> opened;
     // The folders open-file choosers were asked to open in, in order.
     QStringList folders;
@@ -65,6 +75,9 @@ public:
     // When set, the next progress views ask to stop once the work has done at least this many
     // steps (0: at once, before the work starts).
     std::optional<qint64> cancel_progress_at;
+    // Called once, then forgotten, when the next progress view is made: while the work it
+    // shows is under way (a second press of an export button).
+    std::function<void()> when_progress_starts;
     // Every (done, total) a progress view was told, in order.
     QList<QPair<qint64, qint64>> progress_reports;
 

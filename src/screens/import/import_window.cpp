@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "database/sqlite.h"
+#include "screens/common/export_flow.h"
 #include "screens/common/page_kit.h"
 #include "screens/page.h"
 
@@ -212,21 +213,17 @@ RecordKind ImportWindow::csv_kind() const {
 }
 
 void ImportWindow::download_template() {
-    const QString suggested = QDir(core::get_reports_folder()).filePath(TEMPLATE_FILE_NAME);
-    QString path =
-        m_dialogs.save_file(this, tr("Λήψη προτύπου"), suggested, QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
-        path += ".xlsx";
-    try {
+    ExportRequest request;
+    request.action = tr("Λήψη προτύπου");
+    request.progress_label = tr("Λήψη προτύπου");
+    request.file_name = QString::fromLatin1(TEMPLATE_FILE_NAME);
+    request.filter = QStringLiteral("Excel (*.xlsx)");
+    request.saved_text = tr("Το πρότυπο αποθηκεύτηκε:\n%1");
+    request.write = [](const QString& path, core::TaskProgress& progress) {
+        progress.check();
         core::import::write_import_template(path);
-    } catch (const std::exception& error) {
-        m_dialogs.error(this, tr("Λήψη προτύπου"), QString::fromUtf8(error.what()));
-        return;
-    }
-    m_dialogs.information(this, tr("Λήψη προτύπου"),
-                          tr("Το πρότυπο αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+    };
+    run_export(this, m_dialogs, request);
 }
 
 void ImportWindow::choose_file() {

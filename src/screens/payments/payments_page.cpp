@@ -853,16 +853,17 @@ void PaymentsPage::update_contract_info(bool update_amount) {
     }
     const core::MonthBalance balance = core::get_month_balance(*contract, month);
     const core::MonthlyCharge& charge = balance.charge;
+    // The sentence is translated before its figures are put in, so no figure is ever read
+    // as words to translate.
     QString info;
     if (charge.digital_duty > 0) {
-        info = QStringLiteral("Μίσθωμα για %1: %2\nΨηφιακό τέλος %3%: %4\nΣυνολικό πληρωτέο: %5")
+        info = tr("Μίσθωμα για %1: %2\nΨηφιακό τέλος %3%: %4\nΣυνολικό πληρωτέο: %5")
                    .arg(month, core::format_money(charge.rent),
                         QString::number(charge.digital_duty_rate, 'f', 2),
                         core::format_money(charge.digital_duty), core::format_money(charge.total));
     } else {
-        info = QStringLiteral("Ενοίκιο για %1: %2").arg(month, core::format_money(charge.total));
+        info = tr("Ενοίκιο για %1: %2").arg(month, core::format_money(charge.total));
     }
-    info = core::tr_text(info);
     // A month already (partly) paid says how it stands, and a new payment offers what is left.
     if (balance.settled()) {
         info += QLatin1Char('\n') +

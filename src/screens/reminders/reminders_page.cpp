@@ -8,7 +8,7 @@
 #include "core/mail.h"
 #include "core/notices.h"
 #include "database/rent.h"
-#include "screens/common/notice_export.h"
+#include "screens/common/export_flow.h"
 #include "screens/common/overview_widgets.h"
 #include "screens/common/send_mail.h"
 
@@ -311,18 +311,22 @@ QString RemindersPage::export_increase_notice() {
     if (!item)
         return QString();
     const QString action = tr("Ειδοποίηση αύξησης");
-    std::shared_ptr<const core::TableDocument> document;
+    if (export_running())
+        return QString();
+    std::shared_ptr<const core::Document> document;
     QString file_title;
     try {
         const core::RentIncrease increase = core::rent_increase(item->contract_id, item->date);
-        document = std::make_shared<const core::TableDocument>(
+        document = std::make_shared<const core::Document>(
             core::rent_increase_notice(increase, core::today()));
         file_title = core::rent_increase_notice_title(increase);
     } catch (const std::exception& error) {
         m_context.dialogs.error(this, action, QString::fromUtf8(error.what()));
         return QString();
     }
-    m_last_notice = export_document_pdf(this, m_context.dialogs, document, file_title, action);
+    const std::optional<QString> written =
+        run_export(this, m_context.dialogs, document_export(action, file_title, document, true));
+    m_last_notice = written.value_or(QString());
     m_last_notice_title = file_title;
     m_last_notice_contract = item->contract_id;
     return m_last_notice;

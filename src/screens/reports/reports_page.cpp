@@ -9,6 +9,7 @@
 #include "core/report_export.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
+#include "screens/common/export_flow.h"
 #include "screens/common/overview_widgets.h"
 #include "screens/common/record_form.h"
 #include "screens/page.h"
@@ -60,36 +61,28 @@ constexpr int VISIBLE_ROWS = 18;
 
 // Columns whose cells are the program's own words (statuses, yes/no, kinds, "12 μήνες"),
 // shown in the current language; months, dates, amounts and the landlord's labels are not.
-ColumnKind column_kind(const QString& column) {
-    return core::is_program_text_column(column) ? ColumnKind::ProgramText : ColumnKind::UserData;
+ColumnKind column_kind(const core::ReportColumn& rule) {
+    return rule.program_words ? ColumnKind::ProgramText : ColumnKind::UserData;
 }
 
-// The property and tenant labels take the room the figures, months and dates leave; a
-// report without them shares the room among all its columns.
-ColumnFit column_fit(const QString& column, const QStringList& columns) {
-    static const QStringList long_texts{"Ακίνητο", "Ενοικιαστής"};
-    const bool any_long = std::any_of(columns.begin(), columns.end(), [](const QString& name) {
-        return long_texts.contains(name);
-    });
-    return !any_long || long_texts.contains(column) ? ColumnFit::Stretch : ColumnFit::Content;
+// The landlord's texts (property and tenant labels) take the room the figures, months and
+// dates leave; a report without them shares the room among all its columns.
+bool is_label(const core::ReportColumn& rule) {
+    return rule.kind == core::ColumnKind::Text && !rule.program_words;
 }
 
-ModelTable* report_table(const QStringList& columns) {
+ModelTable* report_table(const core::ReportState& report) {
+    const bool any_label = std::any_of(report.rules.begin(), report.rules.end(), is_label);
     QVector<TableColumn> headings;
-    for (const QString& column : columns)
-        headings.append({column, COLUMN_WIDTH, column_kind(column), column_fit(column, columns)});
+    for (int c = 0; c < report.columns.size(); ++c) {
+        const core::ReportColumn rule = report.rules.value(c);
+        headings.append({report.columns[c], COLUMN_WIDTH, column_kind(rule),
+                         !any_label || is_label(rule) ? ColumnFit::Stretch : ColumnFit::Content});
+    }
     auto* table = new ModelTable(headings, VISIBLE_ROWS);
     table->setObjectName("report_table");
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return table;
-}
-
-// The text of an export failure: the program's sentence in the current language, then the
-// file and the system's reason as they are.
-QString export_failure(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error))
-        return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
-    return QString::fromUtf8(error.what());
 }
 
 // The Greek message of a refused date, in the current language.
@@ -332,7 +325,7 @@ void ReportsPage::clear_results() {
     m_count->clear();
     for (QLabel* value : {m_expected, m_received, m_balance, m_duty})
         value->setText(core::format_money(0.0));
-    ModelTable* table = report_table({});
+    ModelTable* table = report_table(*m_report);
     // The layout hands back the item that held the old table; it is ours to delete.
     delete m_table_layout->replaceWidget(m_table, table);
     delete m_table;
@@ -348,9 +341,9 @@ void ReportsPage::render_results() {
     m_duty->setText(core::format_money(report.summary.digital_duty));
     // A new table for the kind's columns, showing the report's own rows: their texts are made
     // as they are shown, so the rows are not kept a second time.
-    ModelTable* table = report_table(report.columns);
+    ModelTable* table = report_table(report);
     table->set_rows(int(report.rows.size()), [shown = m_report](int row, int column) {
-        return core::report_cell_text(shown->columns.value(column),
+        return core::report_cell_text(shown->rules.value(column),
                                       shown->rows.at(row).value(column));
     });
     // The layout hands back the item that held the old table; it is ours to delete.
@@ -366,89 +359,40 @@ bool ReportsPage::has_report(const QString& action) {
     return false;
 }
 
-bool ReportsPage::run_export(
-    const QString& action, const QString& label,
-    std::function<void(const core::ReportState&, core::TaskProgress&)> write) {
-    // Fonts are registered here, on the interface thread, before the work needs them.
-    core::report_pdf_font_family();
-    try {
-        const ui::TaskOutcome outcome =
-            ui::run_with_progress(m_dialogs, this, action, label,
-                                  [report = m_report, write = std::move(write)](
-                                      core::TaskProgress& progress) { write(*report, progress); });
-        return outcome == ui::TaskOutcome::Completed;
-    } catch (const std::exception& error) {
-        m_dialogs.error(this, action, export_failure(error));
-        return false;
-    }
+ExportRequest ReportsPage::export_request(const QString& action, bool pdf) const {
+    return document_export(
+        action, core::tr_text(m_report->title),
+        std::make_shared<const core::Document>(core::report_document(*m_report, m_scope)), pdf);
 }
 
 void ReportsPage::export_excel() {
     const QString action = tr("Εξαγωγή");
-    if (!has_report(action))
+    if (export_running() || !has_report(action))
         return;
-    const QString suggested =
-        QDir(_default_reports_folder()).filePath(core::tr_text(m_report->title) + ".xlsx");
-    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
-        path += ".xlsx";
-    const bool written = run_export(
-        action, tr("Εξαγωγή σε Excel…"),
-        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
-            core::write_report_workbook(report, scope, path, &progress);
-        });
-    if (!written)
-        return;
-    m_dialogs.information(this, action,
-                          tr("Το Excel αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+    run_export(this, m_dialogs, export_request(action, false));
 }
 
 void ReportsPage::export_pdf() {
     const QString action = tr("Εξαγωγή PDF");
-    if (!has_report(tr("Εξαγωγή")))
+    if (export_running() || !has_report(tr("Εξαγωγή")))
         return;
-    const QString suggested =
-        QDir(_default_reports_folder())
-            .filePath(core::_safe_report_filename(core::tr_text(m_report->title)) + ".pdf");
-    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(".pdf", Qt::CaseInsensitive))
-        path += ".pdf";
-    const bool written = run_export(
-        action, tr("Δημιουργία PDF…"),
-        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
-            core::_create_report_pdf(report, scope, path, &progress);
-        });
-    if (!written)
-        return;
-    m_dialogs.information(this, action,
-                          tr("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
-    if (!_open_generated_file(path))
-        m_dialogs.error(
-            this, action,
-            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1").arg(QDir::toNativeSeparators(path)));
+    run_export(this, m_dialogs, export_request(action, true));
 }
 
 void ReportsPage::print_current_report() {
     const QString action = tr("Εκτύπωση");
-    if (!has_report(action))
+    if (export_running() || !has_report(action))
         return;
     QString path;
     try {
         path = core::report_print_path(_default_reports_folder(), core::tr_text(m_report->title),
                                        core::now());
     } catch (const std::exception& error) {
-        m_dialogs.error(this, action, export_failure(error));
+        m_dialogs.error(this, action, export_failure_text(error, QString()));
         return;
     }
-    const bool written = run_export(
-        action, tr("Δημιουργία PDF…"),
-        [path, scope = m_scope](const core::ReportState& report, core::TaskProgress& progress) {
-            core::_create_report_pdf(report, scope, path, &progress);
-        });
+    const std::optional<QString> written = write_export_at(
+        this, m_dialogs, export_request(action, true), path);
     if (!written) {
         // The name taken for this copy is released; nothing else was there.
         QFile::remove(path);

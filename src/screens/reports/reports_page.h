@@ -4,6 +4,7 @@
 #include "core/reports.h"
 
 #include "core/task.h"
+#include "screens/common/export_flow.h"
 
 #include <QString>
 #include <QWidget>
@@ -55,10 +56,8 @@ private:
     QWidget* build_filter_card();
     QWidget* build_card(const QString& title, const char* colour, QLabel** value, const char* name);
     bool has_report(const QString& action);
-    // Writes an export off the interface thread behind the progress window; true when the
-    // file was written. A failure is shown under `action`; a cancelled export shows nothing.
-    bool run_export(const QString& action, const QString& label,
-                    std::function<void(const core::ReportState&, core::TaskProgress&)> write);
+    // The export of the shown report's document (made now, in the interface language).
+    ExportRequest export_request(const QString& action, bool pdf) const;
 
     Dialogs& m_dialogs;
     // Shared with an export that is writing it; a new build replaces it, never changes it.

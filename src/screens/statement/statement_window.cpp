@@ -15,7 +15,7 @@
 #include "core/report_export.h"
 #include "core/statement_export.h"
 #include "screens/common/date_entry.h"
-#include "screens/common/notice_export.h"
+#include "screens/common/export_flow.h"
 #include "screens/common/overview_widgets.h"
 #include "screens/common/record_form.h"
 #include "screens/common/send_mail.h"
@@ -43,14 +43,6 @@ namespace {
 
 QString statement_text(const char* text) {
     return QCoreApplication::translate("Statement", text);
-}
-
-// The text of an export failure: the program's sentence in the current language, then the
-// file and the system's reason as they are.
-QString export_failure(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error))
-        return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
-    return QString::fromUtf8(error.what());
 }
 
 QLabel* plain_label(const QString& text, const QString& style) {
@@ -82,11 +74,10 @@ void fill_grid(QGridLayout* grid, const QVector<core::StatementLine>& lines, int
     }
 }
 
-QColor row_colour(core::StatementRowKind kind, const QVariantList& row) {
+QColor row_colour(core::StatementRowKind kind, const core::DocumentRow& row) {
     switch (kind) {
     case core::StatementRowKind::Month: {
-        const double balance = row[core::StatementBalanceColumn].toDouble();
-        if (core::to_cents(balance) > 0)
+        if (row[core::StatementBalanceColumn].cents() > 0)
             return colors::red_bg;
         return QColor("#ffffff");
     }
@@ -280,15 +271,14 @@ void StatementWindow::show_statement() {
     fill_grid(m_header, core::statement_header_lines(statement), 2, "statement_header_value_");
 
     QVector<core::StatementRowKind> kinds;
-    const QVector<QVariantList> rows = core::statement_rows(statement, &kinds);
+    const core::DocumentTable table = core::statement_table(statement, &kinds);
     std::vector<TableRow> shown;
-    shown.reserve(size_t(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
+    shown.reserve(size_t(table.rows.size()));
+    for (int i = 0; i < table.rows.size(); ++i) {
         QStringList texts;
-        for (const QVariant& value : rows[i])
-            texts << (value.typeId() == QMetaType::Double ? core::format_money(value)
-                                                          : value.toString());
-        shown.push_back({texts, row_colour(kinds[i], rows[i])});
+        for (const core::Cell& cell : table.rows[i])
+            texts << core::cell_text(cell);
+        shown.push_back({texts, row_colour(kinds[i], table.rows[i])});
     }
     m_table->set_rows(std::move(shown));
 
@@ -412,49 +402,21 @@ void StatementWindow::export_excel() {
 }
 
 void StatementWindow::export_file(bool pdf) {
-    const QString action = pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel");
-    if (!m_statement)
+    if (export_running() || !m_statement)
         return;
-    // Fonts are registered here, on the interface thread, before the work needs them.
-    core::report_pdf_font_family();
-    std::shared_ptr<const core::TableDocument> document;
-    QString path;
+    std::shared_ptr<const core::Document> document;
     try {
         // The texts are made here, in the interface language, before the work starts.
-        document =
-            std::make_shared<const core::TableDocument>(core::statement_document(*m_statement));
-        path = core::reserve_report_file(core::get_reports_folder(),
-                                         core::statement_file_title(*m_statement), core::now(),
-                                         pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
+        document = std::make_shared<const core::Document>(core::statement_document(*m_statement));
     } catch (const std::exception& error) {
-        m_dialogs.error(this, action, export_failure(error));
+        m_dialogs.error(this, statement_text("Σφάλμα"), QString::fromUtf8(error.what()));
         return;
     }
-    bool written = false;
-    try {
-        const TaskOutcome outcome = run_with_progress(
-            m_dialogs, this, action,
-            pdf ? statement_text("Δημιουργία PDF…") : statement_text("Εξαγωγή σε Excel…"),
-            [document, path, pdf](core::TaskProgress& progress) {
-                if (pdf)
-                    core::write_table_document_pdf(*document, path, &progress);
-                else
-                    core::write_table_document_workbook(*document, path, &progress);
-            });
-        written = outcome == TaskOutcome::Completed;
-    } catch (const std::exception& error) {
-        m_dialogs.error(this, action, export_failure(error));
-    }
-    if (!written) {
-        // The name taken for this file is released; nothing else was there.
-        QFile::remove(path);
-        return;
-    }
-    m_last_export = path;
-    if (!open_document(m_dialogs, path))
-        m_dialogs.error(this, action,
-                        statement_text("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" +
-                            QDir::toNativeSeparators(path));
+    const ExportRequest request = document_export(
+        pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel"),
+        core::statement_file_title(*m_statement), document, pdf);
+    if (const std::optional<QString> written = run_export(this, m_dialogs, request))
+        m_last_export = *written;
 }
 
 void StatementWindow::export_arrears_notice() {
@@ -465,19 +427,21 @@ void StatementWindow::export_arrears_notice() {
         m_dialogs.information(this, action, core::tr_text(core::DEPOSIT_NO_ARREARS));
         return;
     }
-    std::shared_ptr<const core::TableDocument> document;
+    if (export_running())
+        return;
+    std::shared_ptr<const core::Document> document;
     try {
-        document = std::make_shared<const core::TableDocument>(
+        document = std::make_shared<const core::Document>(
             core::arrears_notice(*m_statement, core::today()));
     } catch (const std::exception& error) {
         m_dialogs.error(this, action, QString::fromUtf8(error.what()));
         return;
     }
-    const QString path = export_document_pdf(this, m_dialogs, document,
-                                             core::arrears_notice_title(*m_statement), action);
-    if (!path.isEmpty()) {
-        m_last_export = path;
-        m_notice_export = path;
+    const ExportRequest request =
+        document_export(action, core::arrears_notice_title(*m_statement), document, true);
+    if (const std::optional<QString> written = run_export(this, m_dialogs, request)) {
+        m_last_export = *written;
+        m_notice_export = *written;
     }
 }
 

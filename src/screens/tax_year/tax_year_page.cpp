@@ -7,10 +7,11 @@
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/paths.h"
-#include "core/report_export.h"
+#include "core/document.h"
 #include "database/rent.h"
 #include "database/settings.h"
 #include "database/sqlite.h"
+#include "screens/common/export_flow.h"
 #include "screens/common/overview_widgets.h"
 #include "screens/common/record_form.h"
 #include "screens/page.h"
@@ -39,16 +40,6 @@ const QColor VACANT_BACKGROUND("#f1f5f9");
 const QColor DIFFERS_BACKGROUND("#fee2e2");
 const QColor DIFFERS_INK("#b91c1c");
 const QColor EDITABLE_BACKGROUND("#fffbeb");
-
-QString money(qint64 cents) {
-    return core::format_money(double(cents) / 100.0);
-}
-
-QString export_failure(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error))
-        return core::tr_text(failure->sentence()) + QStringLiteral("\n") + failure->detail();
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -317,13 +308,11 @@ bool TaxYearPage::load_year(int year) {
 
     std::vector<TableRow> rows;
     for (const core::TaxYearExpenses& property : built->properties) {
-        QStringList categories;
-        for (const auto& category : property.categories)
-            categories << core::tr_text(category.category) + QStringLiteral(": ") +
-                              money(category.cents);
         rows.push_back({{property.property_code, property.property_address,
-                         categories.join(QStringLiteral("; ")), money(property.expenses_cents),
-                         money(property.received_cents), money(property.cash_result_cents)},
+                         core::tax_year_category_list(property),
+                         core::money_text(property.expenses_cents),
+                         core::money_text(property.received_cents),
+                         core::money_text(property.cash_result_cents)},
                         property.cash_result_cents < 0 ? QColor("#fef2f2") : QColor()});
     }
     m_expenses->set_rows(std::move(rows));
@@ -340,11 +329,11 @@ void TaxYearPage::show_totals() {
         if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + "_value"))
             label->setText(value);
     };
-    set("rent_due_card", money(totals.rent_due_cents));
-    set("duty_card", money(totals.duty_cents));
-    set("received_card", money(totals.received_cents));
-    set("uncollected_card", money(totals.uncollected_cents));
-    set("expenses_card", money(totals.expenses_cents));
+    set("rent_due_card", core::money_text(totals.rent_due_cents));
+    set("duty_card", core::money_text(totals.duty_cents));
+    set("received_card", core::money_text(totals.received_cents));
+    set("uncollected_card", core::money_text(totals.uncollected_cents));
+    set("expenses_card", core::money_text(totals.expenses_cents));
     set("check_card", tr("%1 διαφέρουν").arg(totals.differing));
     if (auto* label = findChild<QLabel*>("check_card_description"))
         label->setText(
@@ -375,7 +364,7 @@ bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typ
     return true;
 }
 
-std::shared_ptr<const core::TaxYearDocument> TaxYearPage::document() {
+std::shared_ptr<const core::Document> TaxYearPage::document() {
     QString owner, tax_number;
     try {
         owner = core::get_setting("owner_name", QString());
@@ -384,84 +373,28 @@ std::shared_ptr<const core::TaxYearDocument> TaxYearPage::document() {
         m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
         return nullptr;
     }
-    return std::make_shared<const core::TaxYearDocument>(
+    return std::make_shared<const core::Document>(
         core::tax_year_document(*m_model->year(), owner, tax_number));
 }
 
-bool TaxYearPage::run_export(
-    const QString& action, const QString& label,
-    std::function<void(const core::TaxYearDocument&, core::TaskProgress&)> write) {
-    if (!m_model->year())
-        return false;
-    const std::shared_ptr<const core::TaxYearDocument> shown = document();
+void TaxYearPage::export_file(bool pdf) {
+    if (export_running() || !m_model->year())
+        return;
+    const std::shared_ptr<const core::Document> shown = document();
     if (!shown)
-        return false;
-    core::report_pdf_font_family();
-    try {
-        const TaskOutcome outcome =
-            run_with_progress(m_dialogs, this, action, label,
-                              [shown, write = std::move(write)](core::TaskProgress& progress) {
-                                  write(*shown, progress);
-                              });
-        return outcome == TaskOutcome::Completed;
-    } catch (const std::exception& error) {
-        m_dialogs.error(this, action, export_failure(error));
-        return false;
-    }
+        return;
+    // The suggested name: the title in the interface language.
+    const QString stem = QFileInfo(core::tax_year_file_name(chosen_year(), "pdf")).completeBaseName();
+    run_export(this, m_dialogs,
+               document_export(pdf ? tr("Εξαγωγή PDF") : tr("Εξαγωγή"), stem, shown, pdf));
 }
 
 void TaxYearPage::export_excel() {
-    const QString action = tr("Εξαγωγή");
-    if (!m_model->year())
-        return;
-    QString suggested;
-    try {
-        suggested = core::unique_file_path(core::get_reports_folder(),
-                                           core::tax_year_file_name(chosen_year(), "xlsx"));
-    } catch (const std::exception&) {
-        suggested = core::tax_year_file_name(chosen_year(), "xlsx");
-    }
-    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(".xlsx", Qt::CaseInsensitive))
-        path += ".xlsx";
-    if (!run_export(action, tr("Εξαγωγή σε Excel…"),
-                    [path](const core::TaxYearDocument& document, core::TaskProgress& progress) {
-                        core::write_tax_year_workbook(document, path, &progress);
-                    }))
-        return;
-    m_dialogs.information(this, action,
-                          tr("Το Excel αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
+    export_file(false);
 }
 
 void TaxYearPage::export_pdf() {
-    const QString action = tr("Εξαγωγή PDF");
-    if (!m_model->year())
-        return;
-    QString suggested;
-    try {
-        suggested = core::unique_file_path(core::get_reports_folder(),
-                                           core::tax_year_file_name(chosen_year(), "pdf"));
-    } catch (const std::exception&) {
-        suggested = core::tax_year_file_name(chosen_year(), "pdf");
-    }
-    QString path = m_dialogs.save_file(this, action, suggested, QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(".pdf", Qt::CaseInsensitive))
-        path += ".pdf";
-    if (!run_export(action, tr("Δημιουργία PDF…"),
-                    [path](const core::TaxYearDocument& document, core::TaskProgress& progress) {
-                        core::write_tax_year_pdf(document, path, &progress);
-                    }))
-        return;
-    m_dialogs.information(this, action,
-                          tr("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(path)));
-    if (!m_dialogs.open_url(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
-        m_dialogs.error(
-            this, action,
-            tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:\n%1").arg(QDir::toNativeSeparators(path)));
+    export_file(true);
 }
 
 QWidget* show_tax_year(QWidget* content_area, const PageContext& context) {

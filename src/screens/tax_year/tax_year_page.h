@@ -75,9 +75,9 @@ private:
                         std::optional<double>& amount);
     // The document of the year as shown, in the interface language; none (after the error
     // box) when the owner's details cannot be read.
-    std::shared_ptr<const core::TaxYearDocument> document();
-    bool run_export(const QString& action, const QString& label,
-                    std::function<void(const core::TaxYearDocument&, core::TaskProgress&)> write);
+    std::shared_ptr<const core::Document> document();
+    // Exports the year's document through the one export flow.
+    void export_file(bool pdf);
 
     Dialogs& m_dialogs;
     TaxYearModel* m_model = nullptr;
