@@ -7,14 +7,18 @@
 
 #include "core/clock.h"
 #include "core/deposits.h"
+#include "core/documents.h"
 #include "core/i18n.h"
 #include "core/mail.h"
+#include "core/paths.h"
 #include "core/secret_store.h"
 #include "database/db.h"
 #include "database/rent.h"
 #include "screens/common/data_table.h"
 #include "screens/common/send_mail.h"
 #include "screens/page.h"
+#include "screens/receipts/receipts_page.h"
+#include "screens/reminders/reminders_page.h"
 #include "screens/settings/settings_page.h"
 #include "screens/statement/deposit_dialog.h"
 #include "screens/statement/statement_window.h"
@@ -24,9 +28,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <map>
@@ -86,6 +94,23 @@ int closed_port() {
 }
 
 const QString PASSWORD = QStringLiteral("πάσο-Word-77");
+
+QString pdf_text(const QString& path) {
+    QProcess process;
+    process.start("pdftotext", {"-layout", "-enc", "UTF-8", path, "-"});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+// Under CASOVEL_SHOTS, a picture of `widget` at the smallest screen in that folder.
+void shot(QWidget* widget, const QString& name) {
+    const QString shots = qEnvironmentVariable("CASOVEL_SHOTS");
+    if (shots.isEmpty() || !QDir().mkpath(shots))
+        return;
+    QCoreApplication::processEvents();
+    widget->grab().save(QDir(shots).filePath(name + ".png"));
+}
 
 } // namespace
 
@@ -276,6 +301,111 @@ private slots:
                                            "Απόδειξη"));
         QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Ο μισθωτής δεν έχει συμφωνήσει να λαμβάνει έγγραφα με e-mail."));
+    }
+
+    // The arrears notice goes through the one export flow into Reports; the send button then
+    // sends that notice, and a server that is down is named.
+    void arrears_notice_from_the_statement_and_its_sending() {
+        core::MailSettings settings;
+        settings.host = "127.0.0.1";
+        settings.port = closed_port();
+        settings.sender = "landlord@example.gr";
+        core::save_mail_settings(settings);
+        ui::StatementWindow* shown =
+            ui::show_contract_statement(&m_harness->area, m_harness->dialogs, m_ended);
+        QVERIFY(shown);
+        m_harness->dialogs.accept_suggestions = true;
+        QTest::mouseClick(shown->findChild<QPushButton*>("statement_notice_button"),
+                          Qt::LeftButton);
+        QVERIFY(!shown->last_export().isEmpty());
+        const QString notice = shown->last_export();
+        QCOMPARE(QFileInfo(notice).absolutePath(),
+                 QFileInfo(core::get_reports_folder()).absoluteFilePath());
+        const QString text = pdf_text(notice);
+        if (!text.isEmpty()) {
+            QVERIFY2(text.contains("Ειδοποίηση οφειλής"), qPrintable(text));
+            QVERIFY(text.contains("05/2024"));
+            QVERIFY(text.contains("Σύνολο οφειλής: 800,00 €"));
+            QVERIFY(text.contains("έως 30/03/2025"));
+        }
+        m_harness->dialogs.clear();
+        QTest::mouseClick(shown->findChild<QPushButton*>("statement_send_button"), Qt::LeftButton);
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+        QVERIFY(m_harness->dialogs.last_text().startsWith(
+            "Δεν ήταν δυνατή η σύνδεση με τον διακομιστή αλληλογραφίας."));
+        const std::vector<core::MailLogEntry> log = core::tenant_mail_log(m_tenant);
+        QCOMPARE(log.size(), size_t(1));
+        QCOMPARE(log[0].document, QFileInfo(notice).fileName());
+        QVERIFY(QFile::exists(notice));
+        shown->close();
+    }
+
+    // The rent-increase notice from the reminders' coming increases.
+    void increase_notice_from_the_reminders() {
+        execute("UPDATE contracts SET end_date = '31/12/2026', increase_type = 'percentage', "
+                "increase_value = 5, first_increase_date = '01/04/2025'");
+        auto* page = m_harness->open<ui::RemindersPage>(ui::show_reminders);
+        QCOMPARE(page->data().increase_items.size(), size_t(1));
+        m_harness->dialogs.accept_suggestions = true;
+        m_harness->click("increase_notice_button");
+        QVERIFY2(QDir(core::get_reports_folder()).entryList(QDir::Files).size() == 1,
+                 qPrintable(m_harness->dialogs.last_text()));
+        const QString path =
+            QDir(core::get_reports_folder())
+                .filePath(QDir(core::get_reports_folder()).entryList(QDir::Files)[0]);
+        const QString text = pdf_text(path);
+        if (!text.isEmpty()) {
+            QVERIFY2(text.contains("Ειδοποίηση αναπροσαρμογής μισθώματος"), qPrintable(text));
+            QVERIFY(text.contains("04/2025"));
+            QVERIFY(text.contains("400,00 €"));
+            QVERIFY(text.contains("420,00 €"));
+        }
+    }
+
+    // The receipts page lists the payment receipts issued, opens and sends them.
+    void issued_receipts_on_the_receipts_page() {
+        const qint64 payment =
+            scalar("SELECT id FROM payments WHERE payment_month = '04/2024'").toLongLong();
+        const QString path = core::build_payment_receipt_pdf(payment);
+        auto* page = m_harness->open<ui::ReceiptsPage>(ui::show_receipts);
+        QCOMPARE(page->issued_list()->count(), 1);
+        QVERIFY(page->issued_list()->item(0)->text().startsWith(
+            "ΑΠ-2025-0001 · 15/03/2025 09:30 · Μαρία Παπά · 04/2024 · 400,00 €"));
+        m_harness->click("open_receipt_button");
+        QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
+        page->issued_list()->setCurrentRow(0);
+        m_harness->dialogs.opened.clear();
+        m_harness->click("open_receipt_button");
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
+        QCOMPARE(m_harness->dialogs.opened[0].toLocalFile(), path);
+        // Not set up: the send says so and sends nothing.
+        m_harness->click("send_receipt_button");
+        QCOMPARE(m_harness->dialogs.last_text(),
+                 QString("Ο διακομιστής αλληλογραφίας δεν έχει ρυθμιστεί (Ρυθμίσεις)."));
+        shot(page, "receipts_issued_el");
+    }
+
+    // The changed pages at the smallest screen, in Greek and English, for a look by eye.
+    void pictures_of_the_changed_pages() {
+        if (qEnvironmentVariableIsEmpty("CASOVEL_SHOTS"))
+            QSKIP("CASOVEL_SHOTS is not set");
+        for (const char* language : {"el", "en"}) {
+            core::set_language(language);
+            m_harness->area.resize(1024 - 200, 700 - 40);
+            const ui::PageContext context{m_harness->dialogs, [](const QString&) {}, [] {}};
+            m_harness->page = ui::show_settings(&m_harness->area, context);
+            auto* tabs = m_harness->page->findChild<QTabWidget*>();
+            tabs->setCurrentIndex(5);
+            shot(&m_harness->area, QString("settings_mail_%1").arg(language));
+            tabs->setCurrentIndex(1);
+            shot(&m_harness->area, QString("settings_owner_%1").arg(language));
+            m_harness->open<ui::TenantsPage>(ui::show_tenants);
+            PageHarness::double_click_id(m_harness->child<ui::DataTable>("tenants_table"),
+                                         m_tenant);
+            shot(&m_harness->area, QString("tenants_%1").arg(language));
+            m_harness->open<ui::RemindersPage>(ui::show_reminders);
+            shot(&m_harness->area, QString("reminders_%1").arg(language));
+        }
     }
 };
 

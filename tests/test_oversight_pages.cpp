@@ -357,7 +357,7 @@ private slots:
         QVERIFY(partial && unpaid);
         QCOMPARE(label_text(page(), "rent_stat_value"), core::format_money(data.rent_total));
         QCOMPARE(label_text(page(), "rent_stat_description"),
-                 QString("Ενεργές μισθώσεις έως σήμερα · %1 μήνες").arg(data.rent_items.size()));
+                 QString("Ενεργές μισθώσεις · %1 μήνες").arg(data.rent_items.size()));
         QCOMPARE(label_text(page(), "deposit_stat_description"),
                  QString("%1 συμφωνητικά").arg(data.deposit_items.size()));
         auto* deposits = m_harness->child<ui::ModelTable>("deposit_card_table");
@@ -387,8 +387,7 @@ private slots:
         QVERIFY(statuses.contains("Partial"));
         QVERIFY(statuses.contains("Unpaid"));
         QCOMPARE(rent->model()->headerData(3, Qt::Horizontal).toString(), QString("Charge"));
-        QVERIFY(label_text(page(), "rent_stat_description")
-                    .startsWith("Running leases up to today · "));
+        QVERIFY(label_text(page(), "rent_stat_description").startsWith("Running leases · "));
     }
 
     void reminders_database_error_keeps_the_page() {

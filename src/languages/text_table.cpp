@@ -1022,7 +1022,7 @@ const TextRow EXACT_ROWS[] = {
     {"Ο μισθωτής δεν έχει διεύθυνση e-mail.", "The tenant has no e-mail address."},
     {"Ενεργές μισθώσεις έως σήμερα και οφειλές ληγμένων",
      "Running leases up to today and arrears of ended ones"},
-    {"Ενεργές μισθώσεις έως σήμερα · %1 μήνες", "Running leases up to today · %1 months"},
+    {"Ενεργές μισθώσεις · %1 μήνες", "Running leases · %1 months"},
     {"Συμψηφισμός εγγύησης", "Apply the deposit"},
     {"Επιστροφή…", "Return…"},
     {"Παρακράτηση…", "Keep…"},

@@ -263,10 +263,9 @@ QWidget* RemindersPage::build_stats() {
     row->setContentsMargins(30, 0, 30, 14);
     row->setSpacing(14);
     QFrame* cards[] = {
-        create_stat_card(
-            "rent_stat", tr("Υπόλοιπο μισθωμάτων"), money(m_data.rent_total),
-            tr("Ενεργές μισθώσεις έως σήμερα · %1 μήνες").arg(m_data.rent_items.size()),
-            colors::red),
+        create_stat_card("rent_stat", tr("Υπόλοιπο μισθωμάτων"), money(m_data.rent_total),
+                         tr("Ενεργές μισθώσεις · %1 μήνες").arg(m_data.rent_items.size()),
+                         colors::red),
         create_stat_card("deposit_stat", tr("Συμπλήρωση εγγυήσεων"), money(m_data.deposit_total),
                          core::tr_text(QString("%1 συμφωνητικά").arg(m_data.deposit_items.size())),
                          colors::orange),

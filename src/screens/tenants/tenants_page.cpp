@@ -65,6 +65,7 @@ void TenantsPage::build() {
     m_email_consent = new QCheckBox(tr("Συμφωνεί να λαμβάνει έγγραφα με e-mail"));
     m_email_consent->setObjectName("email_consent_check");
     parts.fields->addWidget(m_email_consent);
+    parts.fields->addSpacing(6);
 
     m_notes = new QPlainTextEdit;
     m_notes->setObjectName("notes_edit");
