@@ -385,6 +385,23 @@ private slots:
         shot(page, "receipts_issued_el");
     }
 
+    // The contracts page shows the deposit held once part of it was applied or returned.
+    void contracts_page_follows_the_deposit_movements() {
+        m_harness->open(ui::show_contracts);
+        PageHarness::double_click_id(m_harness->child<ui::DataTable>("contracts_table"), m_ended);
+        QVERIFY(m_harness->child<QLabel>("deposit_held_label")->isHidden());
+        core::apply_deposit_to_arrears(m_ended, QDate(2024, 6, 30));
+        core::record_deposit_movement(m_ended, core::DEPOSIT_KEPT, QDate(2024, 7, 5), 50.0);
+        m_harness->open(ui::show_contracts);
+        PageHarness::double_click_id(m_harness->child<ui::DataTable>("contracts_table"), m_ended);
+        auto* held = m_harness->child<QLabel>("deposit_held_label");
+        QVERIFY(!held->isHidden());
+        QCOMPARE(held->text(), QString("Κρατείται σήμερα: 150,00 € (συμψηφισμοί 800,00 €, "
+                                       "επιστροφές 0,00 €, παρακράτηση 50,00 €)"));
+        QCOMPARE(m_harness->edit("deposit_paid_entry")->text(), QString("1000.0"));
+        shot(held->parentWidget(), "contracts_deposit_el");
+    }
+
     // The changed pages at the smallest screen, in Greek and English, for a look by eye.
     void pictures_of_the_changed_pages() {
         if (qEnvironmentVariableIsEmpty("CASOVEL_SHOTS"))

@@ -961,6 +961,8 @@ const TextRow EXACT_ROWS[] = {
     {"Το ποσό ξεπερνά την εγγύηση που κρατείται.", "The amount is above the deposit held."},
     {"Μη έγκυρη ημερομηνία.", "Invalid date."},
     {"IBAN στις αποδείξεις και ειδοποιήσεις", "IBAN on receipts and notices"},
+    {"Κρατείται σήμερα: %1 (συμψηφισμοί %2, επιστροφές %3, παρακράτηση %4)",
+     "Held today: %1 (applied %2, returned %3, kept %4)"},
     {"Ειδοποίηση αύξησης", "Increase notice"},
     {"Δεν υπάρχουν προγραμματισμένες αναπροσαρμογές.", "There are no increases coming."},
     {"Επίλεξε πρώτα μια αναπροσαρμογή.", "Select an increase first."},
