@@ -6,12 +6,12 @@
 #include "support/page_harness.h"
 
 #include "core/clock.h"
-#include "core/statement.h"
 #include "core/document_files.h"
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/report_export.h"
 #include "core/reports.h"
+#include "core/statement.h"
 #include "core/statement_export.h"
 #include "core/tax_year_export.h"
 #include "database/settings.h"
@@ -64,8 +64,10 @@ struct SheetCell {
 };
 
 QString unescaped(QString text) {
-    return text.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;",
-                                                                                         "&");
+    return text.replace("&quot;", "\"")
+        .replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&amp;", "&");
 }
 
 // The first sheet of a workbook and the number formats of its styles.
@@ -113,9 +115,7 @@ public:
                 }
         return found;
     }
-    SheetCell cell(int row, const QString& column) const {
-        return m_rows.value(row).value(column);
-    }
+    SheetCell cell(int row, const QString& column) const { return m_rows.value(row).value(column); }
     QString format(const SheetCell& cell) const { return m_formats.value(cell.style); }
 
 private:
@@ -208,6 +208,16 @@ void check_workbook(const QString& path, const core::Document& document) {
     }
 }
 
+// With CASOVEL_SHOTS set, the first pages of the PDF as pictures in that folder, for the eye.
+void keep_pictures(const QString& pdf, const QString& name) {
+    const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QProcess::execute("pdftoppm",
+                      {"-png", "-r", "80", "-f", "1", "-l", "3", pdf, QDir(folder).filePath(name)});
+}
+
 // Writes the document once more, straight through the writer, for its record of the page.
 core::PdfRecord pdf_record(const core::Document& document) {
     QTemporaryDir folder;
@@ -274,8 +284,8 @@ private slots:
         const qint64 helen = add_tenant("Κωνσταντίνου Ελένη", "Αλφα ΑΕ");
         m_first = add_contract(a, george, 1234.5, "15/03/2024", "14/03/2026", 1, "percentage",
                                "01/03/2025");
-        m_second = add_contract(b, helen, 650.0, "01/02/2024", "31/01/2027", 0, "fixed",
-                                "01/04/2025");
+        m_second =
+            add_contract(b, helen, 650.0, "01/02/2024", "31/01/2027", 0, "fixed", "01/04/2025");
         for (const char* month : {"01/2025", "02/2025", "03/2025"})
             pay(m_first, month, 1278.94, "05/" + QString(month).left(2) + "/2025");
         pay(m_second, "02/2024", 650.0, "03/02/2024");
@@ -305,10 +315,9 @@ private slots:
                 kinds->setCurrentIndex(kinds->findData(kind));
                 m_harness->click("generate_button");
                 QCOMPARE(page->report().title, kind);
-                const QString cards[] = {label(page, "expected_card_value"),
-                                         label(page, "received_card_value"),
-                                         label(page, "balance_card_value"),
-                                         label(page, "duty_card_value")};
+                const QString cards[] = {
+                    label(page, "expected_card_value"), label(page, "received_card_value"),
+                    label(page, "balance_card_value"), label(page, "duty_card_value")};
                 const core::Document document = core::report_document(page->report(), {});
                 const core::DocumentTable& table = document.tables.at(0);
                 const core::DocumentRow totals = table.totals_row();
@@ -369,13 +378,20 @@ private slots:
             QTest::mouseClick(shown->findChild<QPushButton*>("statement_pdf_button"),
                               Qt::LeftButton);
             QVERIFY(QFileInfo::exists(pdf));
+            keep_pictures(pdf, QString("statement_%1").arg(language));
+            // The flow speaks the interface language: the success and its offer.
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     core::tr_text("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(pdf)));
+            QCOMPARE(m_harness->dialogs.choice_lists.last(),
+                     QStringList({core::tr_text("Άνοιγμα αρχείου"),
+                                  core::tr_text("Άνοιγμα φακέλου")}));
             const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο"));
             QVERIFY2(lines.size() == 1, qPrintable(lines.join('\n')));
             QVERIFY2(lines.first().contains(due), qPrintable(lines.first()));
             QVERIFY2(lines.first().contains(balance), qPrintable(lines.first()));
             // Paid: every payment of the contract, so that due less paid is the balance.
-            const qint64 paid = statement.paid_months_cents + statement.advance_cents +
-                                statement.unmatched_cents;
+            const qint64 paid =
+                statement.paid_months_cents + statement.advance_cents + statement.unmatched_cents;
             QCOMPARE(statement.due_cents - paid, statement.balance_cents);
             QVERIFY(lines.first().contains(core::money_text(paid)));
             const core::PdfRecord record = pdf_record(document);
@@ -388,6 +404,19 @@ private slots:
                               Qt::LeftButton);
             QVERIFY(QFileInfo::exists(xlsx));
             check_workbook(xlsx, document);
+            // A failure names the path and the reason, in the interface language.
+            const QString blocked = out(QString("blocked_%1.pdf").arg(language));
+            QDir().mkpath(blocked);
+            m_harness->dialogs.files.enqueue({blocked});
+            QTest::mouseClick(shown->findChild<QPushButton*>("statement_pdf_button"),
+                              Qt::LeftButton);
+            QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
+            const QString failure = m_harness->dialogs.last_text();
+            QVERIFY2(failure.startsWith(core::tr_text("Δεν ήταν δυνατή η αποθήκευση:") + "\n" +
+                                        QDir::toNativeSeparators(blocked) + "\n"),
+                     qPrintable(failure));
+            QVERIFY2(failure.contains(core::tr_text("Το αρχείο δεν μπόρεσε να γραφτεί.")),
+                     qPrintable(failure));
             shown->close();
             delete shown;
         }
@@ -399,17 +428,17 @@ private slots:
             core::set_language(language);
             auto* page = m_harness->open<ui::TaxYearPage>(ui::show_tax_year);
             QCOMPARE(page->chosen_year(), 2024);
-            const core::Document document = core::tax_year_document(
-                *page->year(), "Ελένη Ιδιοκτήτρια", "111222333");
-            const QString cards[] = {label(page, "rent_due_card_value"),
-                                     label(page, "duty_card_value"),
-                                     label(page, "received_card_value"),
-                                     label(page, "uncollected_card_value")};
+            const core::Document document =
+                core::tax_year_document(*page->year(), "Ελένη Ιδιοκτήτρια", "111222333");
+            const QString cards[] = {
+                label(page, "rent_due_card_value"), label(page, "duty_card_value"),
+                label(page, "received_card_value"), label(page, "uncollected_card_value")};
 
             const QString pdf = out(QString("tax_%1.pdf").arg(language));
             m_harness->dialogs.files.enqueue({pdf});
             m_harness->click("pdf_button");
             QVERIFY(QFileInfo::exists(pdf));
+            keep_pictures(pdf, QString("tax_%1").arg(language));
             const core::PdfRecord record = pdf_record(document);
             QVERIFY(record.smallest_point_size >= 8.0);
             QCOMPARE(record.totals_rows, 2); // the contracts and the expenses

@@ -43,7 +43,8 @@ QString pdf_text(const QString& pdf) {
 
 // A report's columns as the core sets them for its kind: a Given money column totals to the
 // card's figure (expected, received, balance, duty in that order), set by set_cards.
-void set_columns(ReportState& state, std::initializer_list<std::pair<const char*, ReportColumn>> columns) {
+void set_columns(ReportState& state,
+                 std::initializer_list<std::pair<const char*, ReportColumn>> columns) {
     for (const auto& [heading, rule] : columns) {
         state.columns << QString::fromUtf8(heading);
         state.rules << rule;
@@ -143,8 +144,8 @@ TEST_F(ReportExportTest, WorkbookKeepsNumbersStylesFrozenRowAndFilter) {
 
     const QString sheet = xlsx_part(path, "xl/worksheets/sheet1.xml");
     // The title, then the scope line above the headings, the headings frozen with them.
-    EXPECT_TRUE(sheet.contains(QRegularExpression(
-        "<c r=\"A1\" s=\"\\d+\" t=\"inlineStr\"><is><t>Οφειλές</t>")))
+    EXPECT_TRUE(sheet.contains(
+        QRegularExpression("<c r=\"A1\" s=\"\\d+\" t=\"inlineStr\"><is><t>Οφειλές</t>")))
         << qPrintable(sheet);
     EXPECT_TRUE(sheet.contains("<c r=\"A2\" t=\"inlineStr\"><is><t>Περίοδος:  -  · Ακίνητο: Όλα · "
                                "Ενοικιαστής: Όλοι</t>"))

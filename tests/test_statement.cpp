@@ -5,9 +5,9 @@
 #include "support/temp_data.h"
 
 #include "core/clock.h"
+#include "core/document_files.h"
 #include "core/i18n.h"
 #include "core/reminders_data.h"
-#include "core/document_files.h"
 #include "core/report_export.h"
 #include "core/statement.h"
 #include "core/statement_export.h"

@@ -262,8 +262,8 @@ private slots:
         QVERIFY(!dialogs.when_progress_starts);
         QCOMPARE(dialogs.suggested.size(), 1);
         QCOMPARE(QDir(core::get_reports_folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-        QCOMPARE(shown->last_export(), QDir(core::get_reports_folder()).filePath(
-                                           "Καρτέλα μισθωτή - Μαρία Παπά.pdf"));
+        QCOMPARE(shown->last_export(),
+                 QDir(core::get_reports_folder()).filePath("Καρτέλα μισθωτή - Μαρία Παπά.pdf"));
     }
 
     void missing_contract_and_tenant_without_contracts() {

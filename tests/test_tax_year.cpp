@@ -6,11 +6,11 @@
 
 #include "core/backup.h"
 #include "core/clock.h"
+#include "core/document_files.h"
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "core/tax_year.h"
-#include "core/document_files.h"
 #include "core/tax_year_export.h"
 #include "database/db.h"
 #include "database/rent.h"

@@ -5,18 +5,17 @@
 
 namespace core {
 
+Cell::Cell(ColumnKind kind, bool empty) : m_empty(empty), m_kind(kind) {
+}
+
 Cell Cell::text(const QString& text) {
-    Cell cell;
-    cell.m_empty = text.isEmpty();
-    cell.m_kind = ColumnKind::Text;
+    Cell cell(ColumnKind::Text, text.isEmpty());
     cell.m_text = text;
     return cell;
 }
 
 Cell Cell::money_cents(qint64 cents) {
-    Cell cell;
-    cell.m_empty = false;
-    cell.m_kind = ColumnKind::Money;
+    Cell cell(ColumnKind::Money, false);
     cell.m_integer = cents;
     return cell;
 }
@@ -26,42 +25,32 @@ Cell Cell::money(double euros) {
 }
 
 Cell Cell::rate(double percent) {
-    Cell cell;
-    cell.m_empty = false;
-    cell.m_kind = ColumnKind::Rate;
+    Cell cell(ColumnKind::Rate, false);
     cell.m_number = percent;
     return cell;
 }
 
 Cell Cell::date(const QDate& date) {
-    Cell cell;
-    cell.m_kind = ColumnKind::Date;
-    cell.m_empty = !date.isValid();
+    Cell cell(ColumnKind::Date, !date.isValid());
     cell.m_date = date;
     return cell;
 }
 
 Cell Cell::month(const QDate& month) {
-    Cell cell;
-    cell.m_kind = ColumnKind::Month;
-    cell.m_empty = !month.isValid();
+    Cell cell(ColumnKind::Month, !month.isValid());
     if (month.isValid())
         cell.m_date = QDate(month.year(), month.month(), 1);
     return cell;
 }
 
 Cell Cell::count(qint64 count) {
-    Cell cell;
-    cell.m_empty = false;
-    cell.m_kind = ColumnKind::Count;
+    Cell cell(ColumnKind::Count, false);
     cell.m_integer = count;
     return cell;
 }
 
 Cell Cell::number(double value) {
-    Cell cell;
-    cell.m_empty = false;
-    cell.m_kind = ColumnKind::Number;
+    Cell cell(ColumnKind::Number, false);
     cell.m_number = value;
     return cell;
 }

@@ -44,14 +44,16 @@ public:
     bool empty() const { return m_empty; }
     ColumnKind kind() const { return m_kind; }
     const QString& text_value() const { return m_text; }
-    qint64 cents() const { return m_integer; }  // Money
-    qint64 whole() const { return m_integer; }  // Count
-    double number_value() const;               // Money in euros, Rate, Count, Number
+    qint64 cents() const { return m_integer; }         // Money
+    qint64 whole() const { return m_integer; }         // Count
+    double number_value() const;                       // Money in euros, Rate, Count, Number
     const QDate& date_value() const { return m_date; } // Date; the first day for Month
 
     bool operator==(const Cell& other) const;
 
 private:
+    Cell(ColumnKind kind, bool empty);
+
     bool m_empty = true;
     ColumnKind m_kind = ColumnKind::Text;
     QString m_text;

@@ -56,9 +56,15 @@ void make_folder_of(const QString& path) {
     }
 }
 
-// Figures are right-aligned and kept on one line; texts wrap.
+// Figures, months and dates keep to one line; texts wrap.
 bool is_figure(ColumnKind kind) {
     return kind != ColumnKind::Text;
+}
+
+// Amounts, rates and counts are right-aligned, so that their digits line up.
+bool is_right_aligned(ColumnKind kind) {
+    return kind == ColumnKind::Money || kind == ColumnKind::Rate || kind == ColumnKind::Count ||
+           kind == ColumnKind::Number;
 }
 
 // --- PDF ---------------------------------------------------------------------------------
@@ -79,7 +85,6 @@ const QColor GRID("#CBD5E1");
 const QColor STRIPE("#F8FAFC");
 const QColor TOTALS_BACKGROUND("#EFF6FF");
 const QColor WARNING_INK("#B91C1C");
-const QColor QUIET_INK("#475569");
 
 constexpr double CELL_POINT_SIZE = 8.0;
 constexpr double CELL_SIDE_PT = 4.0;
@@ -226,18 +231,17 @@ public:
     }
 
     void paint() {
-        QStringList headings;
+        Texts headings;
         for (int c : m_columns)
-            headings << m_table.columns[c].heading;
-        m_heading = lay_out_row(headings, m_bold, true);
+            headings.texts << m_table.columns[c].heading;
+        m_heading = lay_out_row(headings, m_bold);
         // The heading never stands alone at the foot of a page: the first line of the first
         // row comes with it.
         const double first_body =
             m_table.rows.isEmpty()
                 ? 0.0
                 : outer(first_line_height(lay_out_row(texts(m_table.rows.front()), m_font)));
-        if (m_pages.y + outer(m_heading.height) + first_body > m_pages.height() &&
-            m_pages.y > 0.0)
+        if (m_pages.y + outer(m_heading.height) + first_body > m_pages.height() && m_pages.y > 0.0)
             m_pages.turn();
         paint_heading();
         for (qsizetype i = 0; i < m_table.rows.size(); ++i) {
@@ -254,10 +258,18 @@ private:
     static double outer(double content_height) { return content_height + 2 * padding(); }
     double inner(std::size_t i) const { return m_widths[i] - 2 * pt(CELL_SIDE_PT); }
 
-    QStringList texts(const DocumentRow& row) const {
-        QStringList shown;
-        for (int c : m_columns)
-            shown << (c < row.size() ? cell_text(row[c]) : QString());
+    // The shown texts of a row's cells in this band, and which of them are figures.
+    struct Texts {
+        QStringList texts;
+        std::vector<bool> figures;
+    };
+    Texts texts(const DocumentRow& row) const {
+        Texts shown;
+        for (int c : m_columns) {
+            const Cell cell = c < row.size() ? row[c] : Cell();
+            shown.texts << cell_text(cell);
+            shown.figures.push_back(!cell.empty() && is_right_aligned(cell.kind()));
+        }
         return shown;
     }
 
@@ -269,13 +281,14 @@ private:
         return height;
     }
 
-    LaidRow lay_out_row(const QStringList& row, const QFont& font, bool heading = false) const {
+    // Figures are right-aligned, texts (and headings) left.
+    LaidRow lay_out_row(const Texts& row, const QFont& font) const {
         LaidRow laid;
         laid.cells.reserve(m_widths.size());
         for (std::size_t i = 0; i < m_widths.size(); ++i) {
-            const bool figure = !heading && is_figure(m_table.columns[m_columns[i]].kind);
-            laid.cells.push_back(lay_out(int(i) < row.size() ? row[int(i)] : QString(), font,
-                                         &m_pages.writer(), inner(i),
+            const bool figure = i < row.figures.size() && row.figures[i];
+            laid.cells.push_back(lay_out(int(i) < row.texts.size() ? row.texts[int(i)] : QString(),
+                                         font, &m_pages.writer(), inner(i),
                                          figure ? Qt::AlignRight : Qt::AlignLeft));
             laid.height = std::max(laid.height, laid.cells.back().height);
         }
@@ -396,16 +409,14 @@ private:
 };
 
 // The least and natural width of every column of the table, its headings in bold.
-void measure(const DocumentTable& table, const QFont& font, const QFont& bold,
-             QPaintDevice* device, std::vector<double>& least, std::vector<double>& natural,
-             TaskProgress* progress) {
+void measure(const DocumentTable& table, const QFont& font, const QFont& bold, QPaintDevice* device,
+             std::vector<double>& least, std::vector<double>& natural, TaskProgress* progress) {
     const QFontMetricsF metrics(font, device);
     const QFontMetricsF bold_metrics(bold, device);
     const double sides = 2 * pt(CELL_SIDE_PT) + pt(1);
     least.assign(std::size_t(table.columns.size()), sides);
     natural.assign(std::size_t(table.columns.size()), sides);
-    const auto widen = [&](int c, const QString& text, const QFontMetricsF& measure,
-                           bool figure) {
+    const auto widen = [&](int c, const QString& text, const QFontMetricsF& measure, bool figure) {
         double widest_line = 0.0, widest_word = 0.0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             const double width = measure.horizontalAdvance(line);
@@ -490,8 +501,7 @@ void paint_table(PdfPages& pages, const DocumentTable& table, TaskProgress* prog
         const std::vector<double> widths = fit_widths(band_least, band_natural, available);
         if (b > 0)
             pages.turn();
-        BandPainter(pages, table, columns, widths, font, bold, b == 0 ? progress : nullptr)
-            .paint();
+        BandPainter(pages, table, columns, widths, font, bold, b == 0 ? progress : nullptr).paint();
         ++pages.record().bands;
     }
     if (table.has_totals())
@@ -671,7 +681,7 @@ PdfRecord write_document_pdf(const Document& document, const QString& path,
             paint_table(pages, table, progress);
             pages.y += mm(5);
         }
-        pages.lines(document.notes, 9, false, QUIET_INK);
+        pages.lines(document.notes, 9, false, Qt::black);
         pages.finish();
         if (!painter.end())
             throw ReportExportError(file_failure_text(path, QString()));
@@ -688,8 +698,8 @@ void write_document_workbook(const Document& document, const QString& path,
         progress->set_total(row_count(document));
     // Rows go to a temporary file as they are written instead of staying in memory.
     XlsxFile workbook(path, true);
-    lxw_worksheet* sheet = workbook.add_sheet(
-        document.sheet_name.isEmpty() ? document.title : document.sheet_name);
+    lxw_worksheet* sheet =
+        workbook.add_sheet(document.sheet_name.isEmpty() ? document.title : document.sheet_name);
     const WorkbookFormats formats = make_formats(workbook);
     SheetWriter out(workbook, sheet, formats);
 

@@ -35,9 +35,9 @@ struct PdfRecord {
 // then the notes; a page number at the foot of every page. Table texts are never smaller than
 // PDF_SMALLEST_POINT_SIZE: a column too narrow for its text wraps it; a table whose columns do
 // not fit the page even so continues in a second band of columns (the first column repeated,
-// the headings repeated) on the pages after. Money, rates, dates and counts are right-aligned
-// and never broken. Call report_pdf_font_family() once on the interface thread before writing
-// on another thread.
+// the headings repeated) on the pages after. Amounts, rates and counts are right-aligned;
+// figures, months and dates are never broken. Call report_pdf_font_family() once on the
+// interface thread before writing on another thread.
 PdfRecord write_document_pdf(const Document& document, const QString& path,
                              TaskProgress* progress = nullptr);
 

@@ -5,7 +5,6 @@
 #include "core/i18n.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QRegularExpression>
@@ -39,13 +38,7 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
     const QString name = _safe_report_filename(title) + QStringLiteral("_") +
                          when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
                          QStringLiteral(".pdf");
-    const QString wanted = QDir(folder).filePath(name);
-    QFile file;
-    if (open_new_numbered_file(file, wanted) == 0)
-        throw ReportExportError(QDir::toNativeSeparators(wanted) + QStringLiteral("\n") +
-                                file.errorString());
-    file.close();
-    return file.fileName();
+    return unique_file_path(folder, name);
 }
 
 QString report_pdf_font_family() {

@@ -47,10 +47,10 @@ QString report_scope_line(const ReportScope& scope);
 // a title with nothing left.
 QString _safe_report_filename(const QString& title);
 
-// Takes the name of a report's print copy in `folder` (created empty, so no later copy takes
-// it): the safe title, "_", the local time as 2025-03-07_14-05-09 and ".pdf", with "-2",
-// "-3", ... before ".pdf" when the name is taken. Throws ReportExportError when the file
-// cannot be created.
+// The name of a report's print copy in `folder`: the safe title, "_", the local time as
+// 2025-03-07_14-05-09 and ".pdf", with "-2", "-3", ... before ".pdf" when the name is taken.
+// Nothing is created: the writer puts the whole copy there when it is complete, so a copy
+// cut off leaves no empty file under a document's name.
 QString report_print_path(const QString& folder, const QString& title, const QDateTime& when);
 
 // The report as a document (core/document.h) in the current interface language: its title,

@@ -285,8 +285,12 @@ void contracts_list(ReportState& state, const std::vector<ReportContract>& contr
 void deposits(ReportState& state, Connection& connection,
               const std::vector<ReportContract>& contracts, const ReportPeriod& period) {
     set_kind(state, REPORT_DEPOSITS,
-             {property_column, tenant_column, card("Απαιτούμενη"), card("Καταβληθείσα"),
-              card("Διαφορά"), {"Αναπροσαρμόζεται", ColumnKind::Text, TotalRule::None, true}});
+             {property_column,
+              tenant_column,
+              card("Απαιτούμενη"),
+              card("Καταβληθείσα"),
+              card("Διαφορά"),
+              {"Αναπροσαρμόζεται", ColumnKind::Text, TotalRule::None, true}});
     const QString target = month_text(period.to);
     qint64 required = 0, paid = 0, difference = 0;
     for (const ReportContract& contract : contracts) {
@@ -307,7 +311,9 @@ void deposits(ReportState& state, Connection& connection,
 void digital_duty(ReportState& state, MonthLedger& ledger,
                   const std::vector<ReportContract>& contracts, const std::vector<QDate>& months) {
     set_kind(state, REPORT_DIGITAL_DUTY,
-             {month_column, property_column, tenant_column,
+             {month_column,
+              property_column,
+              tenant_column,
               {"Μίσθωμα", ColumnKind::Money, TotalRule::Sum},
               {"Συντελεστής", ColumnKind::Rate},
               card("Ψηφιακό τέλος")});
@@ -358,11 +364,11 @@ void upcoming_increases(ReportState& state, const std::vector<ReportContract>& c
             date = add_months(*date, frequency);
         if (*date > period.to)
             continue;
-        const Cell value = percentage ? Cell::rate(contract.increase_value)
-                                      : Cell::money(contract.increase_value);
+        const Cell value =
+            percentage ? Cell::rate(contract.increase_value) : Cell::money(contract.increase_value);
         state.rows.append({contract.property_label(), contract.tenant_label(), date_text(*date),
-                           QString::fromUtf8(percentage ? "Ποσοστό" : "Ποσό"),
-                           cell_variant(value), QStringLiteral("%1 μήνες").arg(frequency)});
+                           QString::fromUtf8(percentage ? "Ποσοστό" : "Ποσό"), cell_variant(value),
+                           QStringLiteral("%1 μήνες").arg(frequency)});
     }
     state.rules[1].given = Cell::count(state.rows.size());
 }
@@ -509,8 +515,7 @@ std::vector<ReportChoice> load_property_choices(Connection& connection) {
     Statement rows(connection, "SELECT id, code, address FROM properties ORDER BY code, id");
     std::vector<ReportChoice> choices;
     while (rows.step())
-        choices.push_back({rows.text(1) + QStringLiteral(" - ") + rows.text(2),
-                           rows.integer(0)});
+        choices.push_back({rows.text(1) + QStringLiteral(" - ") + rows.text(2), rows.integer(0)});
     return distinct_labels(std::move(choices));
 }
 
@@ -519,8 +524,7 @@ std::vector<ReportChoice> load_tenant_choices(Connection& connection) {
                    "SELECT id, full_name, company_name FROM tenants ORDER BY full_name, id");
     std::vector<ReportChoice> choices;
     while (rows.step())
-        choices.push_back(
-            {tenant_label_of(rows.text(1), rows.text(2)), rows.integer(0)});
+        choices.push_back({tenant_label_of(rows.text(1), rows.text(2)), rows.integer(0)});
     return distinct_labels(std::move(choices));
 }
 

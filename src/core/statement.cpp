@@ -258,10 +258,10 @@ std::vector<StatementChoice> read_choices(const QString& where, qint64 id) {
         const QString end = row.text(3);
         Read entry;
         entry.choice.contract_id = row.integer(0);
-        entry.choice.label = QStringLiteral("#%1 · %2 · %3 – %4")
-                                 .arg(entry.choice.contract_id)
-                                 .arg(row.text(1), start.isEmpty() ? "—" : start,
-                                      end.isEmpty() ? "—" : end);
+        entry.choice.label =
+            QStringLiteral("#%1 · %2 · %3 – %4")
+                .arg(entry.choice.contract_id)
+                .arg(row.text(1), start.isEmpty() ? "—" : start, end.isEmpty() ? "—" : end);
         entry.start = parse_date_lenient(start);
         read.push_back(std::move(entry));
     }

@@ -49,7 +49,8 @@ DocumentRow payment_row(const StatementPayment& payment, const Cell& month) {
     row[StatementMonthColumn] = month;
     row[StatementDateColumn] = stored_date(payment.date);
     row[StatementPaidColumn] = Cell::money(payment.amount);
-    row[StatementMethodColumn] = Cell::text(payment.method.isEmpty() ? QString() : tr_text(payment.method));
+    row[StatementMethodColumn] =
+        Cell::text(payment.method.isEmpty() ? QString() : tr_text(payment.method));
     row[StatementReferenceColumn] = Cell::text(payment.reference);
     return row;
 }
@@ -59,7 +60,6 @@ DocumentRow section_row(const char* title) {
     row[StatementMonthColumn] = Cell::text(text(title));
     return row;
 }
-
 
 } // namespace
 
@@ -101,8 +101,7 @@ QVector<StatementLine> settlement_lines(const ContractStatement& statement) {
         {text("Εγγύηση που κρατείται"), money_text(settlement.deposit_held_cents)},
     };
     if (settlement.still_owed_cents > 0)
-        lines.append(
-            {text("Οφειλή μετά την εγγύηση"), money_text(settlement.still_owed_cents)});
+        lines.append({text("Οφειλή μετά την εγγύηση"), money_text(settlement.still_owed_cents)});
     else
         lines.append({text("Επιστροφή εγγύησης"), money_text(settlement.to_return_cents)});
     QStringList owing;

@@ -123,8 +123,8 @@ QHash<qint64, TaxYearExpenses> load_expenses(Connection& connection, int year) {
         const std::optional<QDate> date = parse_date_lenient(rows.text(1));
         if (!date || date->year() != year)
             continue;
-        expenses.append({rows.integer(0), *date, rows.text(2).trimmed(),
-                         rows.is_null(3) ? 0.0 : rows.real(3)});
+        expenses.append(
+            {rows.integer(0), *date, rows.text(2).trimmed(), rows.is_null(3) ? 0.0 : rows.real(3)});
     }
     std::stable_sort(expenses.begin(), expenses.end(),
                      [](const Expense& a, const Expense& b) { return a.date < b.date; });

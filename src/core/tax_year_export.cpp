@@ -186,9 +186,8 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
     expenses.columns = {{text("Κωδικός"), ColumnKind::Text}, {text("Διεύθυνση"), ColumnKind::Text}};
     for (const QString& category : categories)
         expenses.columns.append({tr_text(category), ColumnKind::Money, TotalRule::Sum});
-    expenses.columns.append(
-        {text("Έξοδα"), ColumnKind::Money, TotalRule::Given,
-         Cell::money_cents(totals.expenses_cents)});
+    expenses.columns.append({text("Έξοδα"), ColumnKind::Money, TotalRule::Given,
+                             Cell::money_cents(totals.expenses_cents)});
     expenses.columns.append({text("Εισπράχθηκαν"), ColumnKind::Money, TotalRule::Sum});
     expenses.columns.append({text("Ταμειακό αποτέλεσμα"), ColumnKind::Money, TotalRule::Sum});
     for (const TaxYearExpenses& property : year.properties) {

@@ -54,7 +54,8 @@ QString tax_year_category_list(const TaxYearExpenses& expenses);
 // monthly rent as two columns, from and to) with its totals row "Σύνολο έτους" (the cards'
 // totals: rent due, duty, received, uncollected, and the pre-filled amounts typed), and the
 // expenses table, one column per expense category found in the year, with its own totals
-// row "Σύνολο" (the expenses card's figure, the received and the cash results added), then the note that the cash result is not taxable income.
+// row "Σύνολο" (the expenses card's figure, the received and the cash results added), then the note
+// that the cash result is not taxable income.
 Document tax_year_document(const TaxYear& year, const QString& owner_name,
                            const QString& owner_tax_number);
 

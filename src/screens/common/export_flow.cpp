@@ -98,8 +98,8 @@ bool export_running() {
 }
 
 QString export_failure_text(const std::exception& error, const QString& path) {
-    const QString sentence = core::tr_text(
-        QString::fromUtf8(core::ReportExportError::REPORT_SAVE_FAILED));
+    const QString sentence =
+        core::tr_text(QString::fromUtf8(core::ReportExportError::REPORT_SAVE_FAILED));
     const QString shown_path = QDir::toNativeSeparators(path);
     if (const auto* failure = dynamic_cast<const core::ReportExportError*>(&error)) {
         const QString detail = failure->detail();
@@ -126,8 +126,8 @@ std::optional<QString> run_export(QWidget* parent, Dialogs& dialogs, const Expor
     if (!write(parent, dialogs, request, path))
         return std::nullopt;
     const QString shown = QDir::toNativeSeparators(path);
-    const QString saved =
-        request.saved_text.isEmpty() ? flow_text("Το αρχείο αποθηκεύτηκε:\n%1") : request.saved_text;
+    const QString saved = request.saved_text.isEmpty() ? flow_text("Το αρχείο αποθηκεύτηκε:\n%1")
+                                                       : request.saved_text;
     const int chosen = dialogs.choose(parent, request.action, saved.arg(shown),
                                       {flow_text("Άνοιγμα αρχείου"), flow_text("Άνοιγμα φακέλου")});
     if (chosen == 0 && !open_document(dialogs, path))

@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -391,13 +390,9 @@ void ReportsPage::print_current_report() {
         m_dialogs.error(this, action, export_failure_text(error, QString()));
         return;
     }
-    const std::optional<QString> written = write_export_at(
-        this, m_dialogs, export_request(action, true), path);
-    if (!written) {
-        // The name taken for this copy is released; nothing else was there.
-        QFile::remove(path);
+    // A copy that failed or was cancelled leaves nothing behind, under any name.
+    if (!write_export_at(this, m_dialogs, export_request(action, true), path))
         return;
-    }
     // The copy is opened with the default application, from which the user prints; nothing is
     // sent to a printer directly.
     if (!_open_generated_file(path)) {

@@ -412,9 +412,9 @@ void StatementWindow::export_file(bool pdf) {
         m_dialogs.error(this, statement_text("Σφάλμα"), QString::fromUtf8(error.what()));
         return;
     }
-    const ExportRequest request = document_export(
-        pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel"),
-        core::statement_file_title(*m_statement), document, pdf);
+    const ExportRequest request =
+        document_export(pdf ? statement_text("Εξαγωγή PDF") : statement_text("Εξαγωγή Excel"),
+                        core::statement_file_title(*m_statement), document, pdf);
     if (const std::optional<QString> written = run_export(this, m_dialogs, request))
         m_last_export = *written;
 }

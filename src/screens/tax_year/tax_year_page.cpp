@@ -3,11 +3,11 @@
 #include "app/dialogs.h"
 #include "app/progress.h"
 #include "app/table_behaviour.h"
+#include "core/document.h"
 #include "core/files.h"
 #include "core/formats.h"
 #include "core/i18n.h"
 #include "core/paths.h"
-#include "core/document.h"
 #include "database/rent.h"
 #include "database/settings.h"
 #include "database/sqlite.h"
@@ -308,12 +308,12 @@ bool TaxYearPage::load_year(int year) {
 
     std::vector<TableRow> rows;
     for (const core::TaxYearExpenses& property : built->properties) {
-        rows.push_back({{property.property_code, property.property_address,
-                         core::tax_year_category_list(property),
-                         core::money_text(property.expenses_cents),
-                         core::money_text(property.received_cents),
-                         core::money_text(property.cash_result_cents)},
-                        property.cash_result_cents < 0 ? QColor("#fef2f2") : QColor()});
+        rows.push_back(
+            {{property.property_code, property.property_address,
+              core::tax_year_category_list(property), core::money_text(property.expenses_cents),
+              core::money_text(property.received_cents),
+              core::money_text(property.cash_result_cents)},
+             property.cash_result_cents < 0 ? QColor("#fef2f2") : QColor()});
     }
     m_expenses->set_rows(std::move(rows));
     show_totals();
@@ -384,7 +384,8 @@ void TaxYearPage::export_file(bool pdf) {
     if (!shown)
         return;
     // The suggested name: the title in the interface language.
-    const QString stem = QFileInfo(core::tax_year_file_name(chosen_year(), "pdf")).completeBaseName();
+    const QString stem =
+        QFileInfo(core::tax_year_file_name(chosen_year(), "pdf")).completeBaseName();
     run_export(this, m_dialogs,
                document_export(pdf ? tr("Εξαγωγή PDF") : tr("Εξαγωγή"), stem, shown, pdf));
 }
