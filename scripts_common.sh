@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-color-emoji
   poppler-utils
+  libcurl4-openssl-dev qtkeychain-qt6-dev python3-aiosmtpd openssl
   desktop-file-utils appstream
 )
 

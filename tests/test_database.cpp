@@ -164,7 +164,8 @@ TEST(DataStore, LegacyFileIsRenamedAndUpgraded) {
     EXPECT_EQ(connection.scalar("SELECT digital_duty_enabled FROM contracts").toInt(), 1);
     EXPECT_DOUBLE_EQ(connection.scalar("SELECT digital_duty_rate FROM contracts").toDouble(), 2.4);
     const QStringList columns = get_table_columns(connection, "tenants");
-    EXPECT_EQ(columns.last(), "notes");
+    EXPECT_TRUE(columns.contains("notes"));
+    EXPECT_EQ(columns.last(), "email_consent");
     EXPECT_TRUE(column_exists(connection, "payments", "payment_method"));
     // An older file gets the month-sum indexes too.
     const QStringList indexes = names_of("index");

@@ -170,8 +170,8 @@ TEST(TrText, EqualsThePlainPieceReplacement) {
 
 TEST(TranslationTables, HoldWhatTheEngineReliesOn) {
     const core::TranslationTables& tables = core::translation_tables();
-    EXPECT_EQ(tables.CANONICAL_VALUES.size(), 22);
-    EXPECT_EQ(tables.DISPLAY_TO_CANONICAL.size(), 44);
+    EXPECT_EQ(tables.CANONICAL_VALUES.size(), 23);
+    EXPECT_EQ(tables.DISPLAY_TO_CANONICAL.size(), 46);
     EXPECT_EQ(tables.PHRASES.size(), 55);
     EXPECT_GT(tables.EXACT.size(), 400);
 

@@ -369,7 +369,7 @@ private slots:
         QVERIFY(partial && unpaid);
         QCOMPARE(label_text(page(), "rent_stat_value"), core::format_money(data.rent_total));
         QCOMPARE(label_text(page(), "rent_stat_description"),
-                 QString("%1 ανοικτές μηνιαίες χρεώσεις").arg(data.rent_items.size()));
+                 QString("Ενεργές μισθώσεις · %1 μήνες").arg(data.rent_items.size()));
         QCOMPARE(label_text(page(), "deposit_stat_description"),
                  QString(data.deposit_items.size() == 1 ? "%1 συμφωνητικό" : "%1 συμφωνητικά")
                      .arg(data.deposit_items.size()));
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(statuses.contains("Partial"));
         QVERIFY(statuses.contains("Unpaid"));
         QCOMPARE(rent->model()->headerData(3, Qt::Horizontal).toString(), QString("Charge"));
-        QVERIFY(label_text(page(), "rent_stat_description").endsWith("open monthly charges"));
+        QVERIFY(label_text(page(), "rent_stat_description").startsWith("Running leases · "));
     }
 
     void reminders_cards_count_in_singular_and_plural() {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -547,7 +548,7 @@ private slots:
         QCOMPARE(m_harness->dialogs.last()->title, QString("Εκτύπωση απόδειξης"));
         QCOMPARE(m_harness->dialogs.last_text(),
                  QString("Επίλεξε πρώτα μια πληρωμή από τον πίνακα."));
-        QVERIFY(m_harness->dialogs.printed.isEmpty());
+        QVERIFY(m_harness->dialogs.opened.isEmpty());
         // In the interface language.
         core::set_language("en");
         m_harness->click("receipt_button");
@@ -563,41 +564,48 @@ private slots:
         // A highlighted row alone is the chosen payment.
         select_row(model()->row_of(other));
         m_harness->click("receipt_button");
-        QCOMPARE(m_harness->dialogs.printed.size(), 1);
-        QVERIFY(m_harness->dialogs.printed.last().endsWith(
-            QString("receipt_PM-%1.html").arg(other, 6, 10, QChar('0'))));
-        // Loaded and then another row highlighted: the highlighted one.
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
+        const QString first = m_harness->dialogs.opened.last().toLocalFile();
+        QVERIFY2(
+            QRegularExpression("/Receipts/receipt_AP-\\d{4}-0001\\.pdf$").match(first).hasMatch(),
+            qPrintable(first));
+        // Loaded and then another row highlighted: the highlighted one, reprinted.
         double_click_payment(loaded);
         select_row(model()->row_of(other));
         m_harness->click("receipt_button");
-        QCOMPARE(m_harness->dialogs.printed.size(), 2);
-        QVERIFY(m_harness->dialogs.printed.last().endsWith(
-            QString("receipt_PM-%1.html").arg(other, 6, 10, QChar('0'))));
-        // The loaded payment once no row is highlighted.
+        QCOMPARE(m_harness->dialogs.opened.size(), 2);
+        QCOMPARE(m_harness->dialogs.opened.last().toLocalFile(), first);
+        // The loaded payment once no row is highlighted: its own receipt, the next number.
         double_click_payment(loaded);
         table()->clearSelection();
         m_harness->click("receipt_button");
-        QCOMPARE(m_harness->dialogs.printed.size(), 3);
-        const QString path = m_harness->dialogs.printed.last();
-        QVERIFY(path.endsWith(QString("receipt_PM-%1.html").arg(loaded, 6, 10, QChar('0'))));
+        QCOMPARE(m_harness->dialogs.opened.size(), 3);
+        const QString path = m_harness->dialogs.opened.last().toLocalFile();
+        QVERIFY2(
+            QRegularExpression("/Receipts/receipt_AP-\\d{4}-0002\\.pdf$").match(path).hasMatch(),
+            qPrintable(path));
         QVERIFY(QFile::exists(path));
+        // A reprint is the same receipt.
+        m_harness->click("receipt_button");
+        QCOMPARE(m_harness->dialogs.opened.size(), 4);
+        QCOMPARE(m_harness->dialogs.opened.last().toLocalFile(), path);
 
         execute("DELETE FROM payments WHERE id = ?", {loaded});
         m_harness->click("receipt_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Εκτύπωση απόδειξης"));
         QCOMPARE(m_harness->dialogs.last_text(), QString("Η πληρωμή δεν βρέθηκε."));
-        QCOMPARE(m_harness->dialogs.printed.size(), 3);
+        QCOMPARE(m_harness->dialogs.opened.size(), 4);
     }
 
     void receiptTheDesktopCannotOpenIsSaidWithItsPath() {
         const qint64 loaded = add_payment(1, "07/2026", 300);
         open_page();
         double_click_payment(loaded);
-        m_harness->dialogs.print_file_result = false;
+        m_harness->dialogs.open_url_result = false;
         m_harness->click("receipt_button");
-        QCOMPARE(m_harness->dialogs.printed.size(), 1);
-        const QString path = m_harness->dialogs.printed.first();
+        QCOMPARE(m_harness->dialogs.opened.size(), 1);
+        const QString path = m_harness->dialogs.opened.first().toLocalFile();
         QVERIFY(QFile::exists(path));
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QCOMPARE(m_harness->dialogs.last()->title, QString("Εκτύπωση απόδειξης"));

@@ -269,18 +269,18 @@ TEST_F(ReportsTest, DigitalDutyListsMonthsWithDutyAndTheRateOfTheRoundedAmounts)
 }
 
 // Kinds that show no payments never read them: with the payments table gone they still
-// build, while a kind that shows payments reports the failure.
+// build, while a kind that shows payments reports the failure. The deposits read them: a
+// deposit applied to arrears is a payment of the method "deposit".
 TEST_F(ReportsTest, OnlyTheKindsThatShowPaymentsReadThem) {
     ContractRow with_duty = row();
     with_duty.duty = 1;
     add_contract(with_duty);
     get_connection().exec("DROP TABLE payments");
-    for (const char* kind : {REPORT_CONTRACTS, REPORT_DEPOSITS, REPORT_DIGITAL_DUTY,
-                             REPORT_UPCOMING_INCREASES})
+    for (const char* kind : {REPORT_CONTRACTS, REPORT_DIGITAL_DUTY, REPORT_UPCOMING_INCREASES})
         EXPECT_NO_THROW(build(kind, "01/01/2025", "28/02/2025")) << kind;
     EXPECT_EQ(build(REPORT_DIGITAL_DUTY, "01/01/2025", "28/02/2025").rows.size(), 2u);
-    for (const char* kind : {REPORT_INCOME_BY_MONTH, REPORT_INCOME_BY_PROPERTY,
-                             REPORT_OUTSTANDING})
+    for (const char* kind :
+         {REPORT_INCOME_BY_MONTH, REPORT_INCOME_BY_PROPERTY, REPORT_OUTSTANDING, REPORT_DEPOSITS})
         EXPECT_ANY_THROW(build(kind, "01/01/2025", "28/02/2025")) << kind;
 }
 

@@ -118,12 +118,12 @@ private slots:
                  QDir::toNativeSeparators(core::get_backups_folder()));
         QCOMPARE(m_harness->child<QLabel>("database_label")->text(),
                  "Βάση: " + QDir::toNativeSeparators(core::database_file()));
-        QCOMPARE(m_page->tabs()->count(), 7);
+        QCOMPARE(m_page->tabs()->count(), 8);
         QStringList tabs;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 8; ++i)
             tabs << m_page->tabs()->tabText(i);
         QCOMPARE(tabs, QStringList({"Γλώσσα", "Στοιχεία Ιδιοκτήτη", "Ειδοποιήσεις", "Backup",
-                                    "Τραπεζικοί Σύνδεσμοι", "Κάδος", "Σχετικά"}));
+                                    "Τραπεζικοί Σύνδεσμοι", "Κάδος", "E-mail", "Σχετικά"}));
         QVERIFY(m_harness->child<QLabel>("accounts_empty")->text().startsWith("Δεν έχεις"));
         QVERIFY(m_harness->child<QLabel>("links_empty")->text().startsWith("Δεν έχεις"));
     }
@@ -900,7 +900,7 @@ private slots:
         for (int i = 0; i < m_page->tabs()->count(); ++i)
             tabs << m_page->tabs()->tabText(i);
         QCOMPARE(tabs, QStringList({"Language", "Owner Details", "Notifications", "Backup",
-                                    "Bank Links", "Bin", "About"}));
+                                    "Bank Links", "Bin", "E-mail", "About"}));
         QCOMPARE(m_harness->child<QPushButton>("save_button")->text(), QString("Save and apply"));
         QCOMPARE(m_harness->child<QLabel>("links_empty")->text(),
                  QString("You haven't added any links yet."));

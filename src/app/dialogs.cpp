@@ -1,5 +1,8 @@
 #include "app/dialogs.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <shellapi.h>
@@ -90,6 +93,16 @@ bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString&
     box.setButtonText(QMessageBox::Yes, QCoreApplication::translate("Dialogs", "Ναι"));
     box.setButtonText(QMessageBox::No, QCoreApplication::translate("Dialogs", "Όχι"));
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> Dialogs::ask_secret(QWidget* parent, const QString& title,
+                                           const QString& label) {
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
 }
 
 int Dialogs::choose(QWidget* parent, const QString& title, const QString& text,

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -45,6 +46,10 @@ public:
     // (app/progress.h); it closes when the object goes. By default the real progress window.
     virtual std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title,
                                                    const QString& label);
+    // Asks for a secret (a password) in a field that hides what is typed; none when the user
+    // cancelled. By default the real input box. What is typed is never shown or recorded.
+    virtual std::optional<QString> ask_secret(QWidget* parent, const QString& title,
+                                              const QString& label);
 };
 
 // The real message boxes and file choosers.

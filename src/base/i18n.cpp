@@ -109,6 +109,7 @@ QVector<CanonicalValue> canonical_values() {
         {"card", "Κάρτα", "Card"},
         {"standing_order", "Πάγια εντολή", "Standing order"},
         {"bank_transfer", "Έμβασμα", "Bank transfer"},
+        {"deposit", "Από την εγγύηση", "From the deposit"},
         {"none", "Χωρίς αύξηση", "No increase"},
         {"percentage", "Ποσοστιαία αύξηση", "Percentage increase"},
         {"fixed_amount", "Σταθερή αύξηση ποσού", "Fixed amount increase"},

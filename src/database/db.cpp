@@ -326,6 +326,43 @@ void create_database() {
                  {"reference_number", "TEXT"},
                  {"notes", "TEXT"}});
 
+    // The deposit returned to the tenant or kept by the landlord; what was received is the
+    // contract's `deposit_paid`, what was applied to arrears its payments of method "deposit".
+    connection.exec("CREATE TABLE IF NOT EXISTS deposit_movements ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "kind TEXT NOT NULL, "
+                    "movement_date TEXT NOT NULL, "
+                    "amount REAL NOT NULL, "
+                    "payment_method TEXT, "
+                    "notes TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_deposit_movements_contract "
+                    "ON deposit_movements(contract_id)");
+
+    // Whether the tenant agreed to receive documents by e-mail, and what was sent to whom.
+    add_columns(connection, "tenants", {{"email_consent", "INTEGER NOT NULL DEFAULT 0"}});
+    connection.exec("CREATE TABLE IF NOT EXISTS mail_log ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "tenant_id INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE, "
+                    "sent_at TEXT NOT NULL, "
+                    "recipient TEXT NOT NULL, "
+                    "document TEXT NOT NULL, "
+                    "outcome TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+
+    // The payment receipts issued: one number per payment, in one sequence per calendar year
+    // ("ΑΠ-2026-0001"); the number outlives a deleted payment, so it is never given twice.
+    connection.exec("CREATE TABLE IF NOT EXISTS payment_receipts ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "payment_id INTEGER UNIQUE REFERENCES payments(id) ON DELETE SET NULL, "
+                    "receipt_year INTEGER NOT NULL, "
+                    "sequence INTEGER NOT NULL, "
+                    "receipt_number TEXT NOT NULL UNIQUE, "
+                    "file_name TEXT NOT NULL DEFAULT '', "
+                    "issued_at TEXT NOT NULL, "
+                    "UNIQUE (receipt_year, sequence))");
+
     connection.exec("CREATE TABLE IF NOT EXISTS app_settings ("
                     "setting_key TEXT PRIMARY KEY, "
                     "setting_value TEXT NOT NULL, "

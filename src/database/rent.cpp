@@ -471,6 +471,7 @@ DepositStatus deposit_status_on(Connection& connection, qint64 contract_id, cons
     // Deposit given anywhere in the continuation: every contract of this property and
     // tenant, this one included, whatever its dates.
     double paid = 0.0;
+    double received = 0.0;
     {
         Statement& sum = connection.cached("SELECT COALESCE(SUM(deposit_paid), 0) FROM contracts "
                                            "WHERE id = ? OR (property_id = ? AND tenant_id = ?)");
@@ -478,6 +479,21 @@ DepositStatus deposit_status_on(Connection& connection, qint64 contract_id, cons
         sum.bind(1, contract_id).bind(2, property_id).bind(3, tenant_id);
         if (sum.step())
             paid = number_of(sum, 0).value_or(0.0);
+        received = paid;
+    }
+    // What left the deposit since: applied to arrears (payments of the method "deposit"),
+    // returned to the tenant or kept by the landlord, over the same continuation.
+    {
+        Statement& out = connection.cached(
+            "SELECT (SELECT COALESCE(SUM(amount), 0) FROM payments WHERE payment_method = "
+            "'deposit' AND contract_id IN (SELECT id FROM contracts WHERE id = ?1 OR "
+            "(property_id = ?2 AND tenant_id = ?3))) + (SELECT COALESCE(SUM(amount), 0) FROM "
+            "deposit_movements WHERE contract_id IN (SELECT id FROM contracts WHERE id = ?1 OR "
+            "(property_id = ?2 AND tenant_id = ?3)))");
+        const ResetWhenDone done{out};
+        out.bind(1, contract_id).bind(2, property_id).bind(3, tenant_id);
+        if (out.step())
+            paid = std::max(paid - number_of(out, 0).value_or(0.0), 0.0);
     }
 
     const double required = months > 0.0
@@ -489,6 +505,7 @@ DepositStatus deposit_status_on(Connection& connection, qint64 contract_id, cons
     status.months = months;
     status.required = required;
     status.paid = round_cents(paid);
+    status.received = round_cents(received);
     status.difference = difference;
     status.adjusts = adjusts;
     status.status =

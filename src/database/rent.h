@@ -31,11 +31,14 @@ struct MonthlyCharge {
 
 // Deposit a contract requires in a month against what was paid over the whole
 // continuation (same property and tenant). `status` is a Greek program text.
+// `paid` is the deposit held: `received` (the contracts' deposit paid) less what was applied
+// to arrears, returned or kept (core/deposits.h); without such movements the two are equal.
 struct DepositStatus {
     double rent = 0.0;
     double months = 0.0;
     double required = 0.0;
     double paid = 0.0;
+    double received = 0.0;
     double difference = 0.0;
     bool adjusts = false;
     QString status;

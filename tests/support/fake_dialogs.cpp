@@ -40,6 +40,14 @@ void FakeDialogs::error(QWidget*, const QString& title, const QString& text) {
     shown.append({"error", title, text});
 }
 
+std::optional<QString> FakeDialogs::ask_secret(QWidget*, const QString& title,
+                                               const QString& label) {
+    shown.append({"secret", title, label});
+    if (secrets.isEmpty())
+        return std::nullopt;
+    return secrets.dequeue();
+}
+
 bool FakeDialogs::ask_yes_no(QWidget*, const QString& title, const QString& text) {
     shown.append({"question", title, text});
     return answers.isEmpty() ? false : answers.dequeue();

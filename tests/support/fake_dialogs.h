@@ -49,6 +49,12 @@ public:
     std::unique_ptr<ui::ProgressView> progress(QWidget*, const QString& title,
                                                const QString& label) override;
 
+    // Records a "secret" entry (title and label, never an answer) and gives the next of
+    // `secrets`; an empty queue means the user cancelled.
+    std::optional<QString> ask_secret(QWidget*, const QString& title,
+                                      const QString& label) override;
+    QQueue<QString> secrets;
+
     // Answers for the next questions (true = yes); an unanswered question is answered no.
     QQueue<bool> answers;
     // Paths for the next file choosers; an empty queue means the user cancelled.

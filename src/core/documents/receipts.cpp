@@ -5,7 +5,9 @@
 #include "base/formats.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/locale/amount_words.h"
 #include "database/db.h"
+#include "database/rent.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -211,7 +213,7 @@ PaymentReceiptData get_payment_receipt_data(qint64 payment_id) {
     Statement statement(connection,
                         "SELECT p.id, p.payment_date, p.amount, p.payment_month, "
                         "p.payment_method, p.reference_number, p.notes, pr.code, pr.address, "
-                        "t.full_name, t.company_name, t.email, c.id "
+                        "t.full_name, t.company_name, t.email, c.id, t.tax_number, t.id "
                         "FROM payments p "
                         "JOIN contracts c ON c.id = p.contract_id "
                         "JOIN properties pr ON pr.id = c.property_id "
@@ -235,6 +237,8 @@ PaymentReceiptData get_payment_receipt_data(qint64 payment_id) {
     data.company_name = statement.text(10);
     data.tenant_email = statement.text(11);
     data.contract_id = statement.integer(12);
+    data.tenant_tax_number = statement.text(13);
+    data.tenant_id = statement.integer(14);
     return data;
 }
 
@@ -615,6 +619,217 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& de
         throw;
     }
     return path;
+}
+
+namespace {
+
+// The receipt's detail rows in print order; empty details are left out, empty values "—".
+QVector<ReceiptRow> payment_receipt_rows(const PaymentReceiptData& data, const QString& number,
+                                         const OwnerReceiptInfo& owner,
+                                         const std::optional<OwnerBankAccount>& account,
+                                         qint64 remaining_cents) {
+    const auto or_dash = [](const QString& text) { return text.isEmpty() ? kDash : text; };
+    const auto joined = [](const QStringList& parts) {
+        QStringList kept;
+        for (const QString& part : parts)
+            if (!part.trimmed().isEmpty())
+                kept << part;
+        return kept.isEmpty() ? kDash : kept.join(QStringLiteral(" · "));
+    };
+    const QString tax = pick("Tax no.", "ΑΦΜ");
+    QVector<ReceiptRow> rows;
+    rows.append({pick("Receipt No.", "Αριθμός απόδειξης"), number});
+    rows.append(
+        {pick("Landlord", "Εκμισθωτής"),
+         joined({owner.name, owner.tax_number.isEmpty() ? QString() : tax + ' ' + owner.tax_number,
+                 owner.address})});
+    if (account)
+        rows.append({QStringLiteral("IBAN"), account->label.isEmpty()
+                                                 ? account->iban
+                                                 : account->iban + QStringLiteral(" (") +
+                                                       account->label + QStringLiteral(")")});
+    const QString tenant = data.tenant_name.isEmpty() ? data.company_name : data.tenant_name;
+    rows.append(
+        {pick("Tenant", "Μισθωτής"),
+         joined({tenant, data.tenant_tax_number.isEmpty() ? QString()
+                                                          : tax + ' ' + data.tenant_tax_number})});
+    rows.append({pick("Property", "Ακίνητο"), joined({data.property_code, data.property_address})});
+    rows.append({pick("Month paid", "Μήνας μισθώματος"), or_dash(data.payment_month)});
+    rows.append({pick("Payment date", "Ημερομηνία πληρωμής"), or_dash(data.payment_date)});
+    rows.append({pick("Payment method", "Τρόπος πληρωμής"),
+                 data.payment_method.isEmpty() ? kDash : tr_text(data.payment_method)});
+    rows.append({pick("Reference", "Αναφορά"), or_dash(data.reference_number)});
+    rows.append({pick("Amount in words", "Ολογράφως"), amount_in_words(to_cents(data.amount))});
+    rows.append({pick("Still due for the month", "Υπόλοιπο μήνα μετά την πληρωμή"),
+                 greek_money(double(std::max<qint64>(remaining_cents, 0)) / 100.0)});
+    if (!data.notes.isEmpty())
+        rows.append({pick("Notes", "Σημειώσεις"), data.notes});
+    return rows;
+}
+
+// What the month still owed after this payment: its charge less the contract's payments
+// under the same month up to this one (a reprint says what the first print said).
+qint64 remaining_after(Connection& connection, const PaymentReceiptData& data) {
+    if (data.payment_month.isEmpty())
+        return 0;
+    const MonthlyCharge charge =
+        get_contract_charge_for_month(data.contract_id, data.payment_month, &connection);
+    const QVariant paid = connection.scalar(
+        QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM payments WHERE contract_id = ? AND "
+                       "payment_month = ? AND id <= ?"),
+        {data.contract_id, data.payment_month, data.id});
+    return to_cents(charge.total) - to_cents(paid.toDouble());
+}
+
+void write_payment_receipt(QFile& file, const PaymentReceiptData& data, const QString& number,
+                           qint64 remaining_cents) {
+    const OwnerReceiptInfo owner = get_owner_receipt_info();
+    const QString family = register_pdf_font();
+    const QString title = pick("PAYMENT RECEIPT", "ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ");
+    QTextDocument document;
+    document.setDefaultFont(QFont(family, 10));
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    add_paragraph(cursor, true, brand_paragraph_style(family),
+                  owner.name.isEmpty() ? kDash : owner.name);
+    const QString subtitle = owner_subtitle(owner);
+    if (!subtitle.isEmpty())
+        add_paragraph(cursor, false, owner_subtitle_style(family), subtitle);
+    add_paragraph(cursor, false, title_style(family), title, Qt::AlignHCenter, true, points(6));
+    add_paragraph(cursor, false, body_style(family), stamp_text(now()), Qt::AlignLeft, false,
+                  points(6));
+    add_detail_table(
+        cursor, payment_receipt_rows(data, number, owner, receipt_bank_account(), remaining_cents),
+        family);
+    add_amount_box(cursor,
+                   pick("Amount received", "Ποσό είσπραξης") + QStringLiteral(": ") +
+                       greek_money(data.amount),
+                   family);
+    const ParagraphStyle body = body_style(family);
+    const QTextCharFormat signature_format = char_format(family, body.font_size, body.color);
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(signature_format);
+    const int signature = cursor.position();
+    cursor.insertText(QString(25, QLatin1Char('_')) + QChar(QChar::LineSeparator) +
+                          pick("Signature", "Υπογραφή"),
+                      signature_format);
+    QPdfWriter writer(&file);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    writer.setTitle(title + QLatin1Char(' ') + number);
+    writer.setCreator(QStringLiteral("CasovelOne"));
+    paint_document(document, writer, signature);
+}
+
+} // namespace
+
+QString payment_receipt_pdf_number(int year, int sequence) {
+    return QStringLiteral("ΑΠ-%1-%2").arg(year).arg(sequence, 4, 10, QLatin1Char('0'));
+}
+
+std::optional<OwnerBankAccount> receipt_bank_account() {
+    const QVector<OwnerBankAccount> accounts = get_owner_bank_accounts();
+    if (accounts.isEmpty())
+        return std::nullopt;
+    const qint64 chosen =
+        get_setting(QString::fromLatin1(RECEIPT_ACCOUNT_KEY), QString()).toLongLong();
+    for (const OwnerBankAccount& account : accounts)
+        if (account.id == chosen)
+            return account;
+    return accounts.first();
+}
+
+QString build_payment_receipt_pdf(qint64 payment_id) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw PdfWriterError(pdf_writer_message().toStdString());
+    const PaymentReceiptData data = get_payment_receipt_data(payment_id);
+    const QString folder = get_receipts_folder();
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    QString number;
+    QString stored_file;
+    {
+        Statement row(connection, QStringLiteral("SELECT receipt_number, file_name FROM "
+                                                 "payment_receipts WHERE payment_id = ?"));
+        row.bind(1, payment_id);
+        if (row.step()) {
+            number = row.text(0);
+            stored_file = row.text(1);
+        }
+    }
+    // A reprint of a receipt whose file is still there is that file.
+    if (!number.isEmpty() && !stored_file.isEmpty() &&
+        QFileInfo(stored_file).fileName() == stored_file &&
+        QFileInfo(QDir(folder).filePath(stored_file)).isFile())
+        return QDir(folder).absoluteFilePath(stored_file);
+    const bool first_issue = number.isEmpty();
+    if (first_issue) {
+        const int year = today().year();
+        const int sequence = connection
+                                 .scalar(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 "
+                                                        "FROM payment_receipts WHERE "
+                                                        "receipt_year = ?"),
+                                         {year})
+                                 .toInt();
+        number = payment_receipt_pdf_number(year, sequence);
+        connection.run(QStringLiteral("INSERT INTO payment_receipts (payment_id, receipt_year, "
+                                      "sequence, receipt_number, issued_at) "
+                                      "VALUES (?, ?, ?, ?, ?)"),
+                       {payment_id, year, sequence, number, stamp_text(now())});
+    }
+    const qint64 remaining = remaining_after(connection, data);
+    // The number in Latin letters in the file name, which every system and archive keeps.
+    const QString stem = QStringLiteral("receipt_") +
+                         QString(number).replace(QStringLiteral("ΑΠ"), QStringLiteral("AP"));
+    const QString wanted = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
+    make_parent_folder(wanted);
+    QFile file;
+    if (open_new_numbered_file(file, wanted) == 0)
+        throw receipt_write_failure(wanted, file.errorString());
+    const QString path = QFileInfo(file.fileName()).absoluteFilePath();
+    try {
+        write_payment_receipt(file, data, number, remaining);
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw receipt_write_failure(path, file.errorString());
+        connection.run(
+            QStringLiteral("UPDATE payment_receipts SET file_name = ? WHERE payment_id = ?"),
+            {QFileInfo(path).fileName(), payment_id});
+        transaction.commit();
+    } catch (...) {
+        file.close();
+        QFile::remove(path);
+        throw;
+    }
+    return path;
+}
+
+std::vector<IssuedReceipt> issued_payment_receipts() {
+    Connection connection = get_connection();
+    Statement row(connection,
+                  QStringLiteral("SELECT r.payment_id, r.receipt_number, r.file_name, "
+                                 "r.issued_at, t.full_name, t.company_name, p.payment_month, "
+                                 "p.amount FROM payment_receipts r "
+                                 "LEFT JOIN payments p ON p.id = r.payment_id "
+                                 "LEFT JOIN contracts c ON c.id = p.contract_id "
+                                 "LEFT JOIN tenants t ON t.id = c.tenant_id "
+                                 "ORDER BY r.receipt_year DESC, r.sequence DESC"));
+    std::vector<IssuedReceipt> receipts;
+    while (row.step()) {
+        IssuedReceipt receipt;
+        receipt.payment_id = row.is_null(0) ? 0 : row.integer(0);
+        receipt.number = row.text(1);
+        receipt.file_name = row.text(2);
+        receipt.issued_at = row.text(3);
+        const QString name = row.is_null(4) ? QString() : row.text(4);
+        receipt.tenant = name.isEmpty() && !row.is_null(5) ? row.text(5) : name;
+        receipt.month = row.is_null(6) ? QString() : row.text(6);
+        receipt.amount = row.is_null(7) ? 0.0 : row.real(7);
+        receipts.push_back(std::move(receipt));
+    }
+    return receipts;
 }
 
 } // namespace core

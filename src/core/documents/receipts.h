@@ -7,7 +7,9 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace core {
 
@@ -31,6 +33,8 @@ struct PaymentReceiptData {
     QString company_name;
     QString tenant_email;
     qint64 contract_id = 0;
+    QString tenant_tax_number;
+    qint64 tenant_id = 0;
 };
 
 // The owner's details printed on the simple receipt; accounts in the order they were added.
@@ -119,6 +123,39 @@ QVector<ReceiptRow> simple_receipt_rows(const SimpleReceipt& receipt, const Owne
 // Needs a running QGuiApplication (fonts).
 QString build_simple_receipt_pdf(const SimpleReceipt& receipt,
                                  const QString& destination = QString());
+
+// The payment receipt as a stored A4 PDF in the Receipts folder, in the interface language.
+// Its number is given at the first issue, one sequence per calendar year of issue
+// ("ΑΠ-2026-0001"), and kept with the payment: a reprint gives the same number, and the same
+// file while it is still there (a new file under a new name when it was removed). A number
+// is never given twice, not even after its payment was deleted. The receipt carries the
+// owner (name, tax number, address and the IBAN chosen in the settings), the tenant (name or
+// company, tax number), the property, the month paid, the payment's date, method and
+// reference, the amount in Greek figures and in words, and what remains due for that month
+// after this payment (the payments of the month up to this one).
+inline constexpr const char* RECEIPT_ACCOUNT_KEY = "receipt_bank_account_id";
+
+struct IssuedReceipt {
+    qint64 payment_id = 0; // 0 when the payment was deleted since
+    QString number;
+    QString file_name; // in the Receipts folder
+    QString issued_at; // "DD/MM/YYYY HH:MM"
+    QString tenant;
+    QString month;
+    double amount = 0.0;
+};
+
+// "ΑΠ-2026-0001".
+QString payment_receipt_pdf_number(int year, int sequence);
+// Issues (or reprints) the receipt of a payment and returns the file's path. Throws what
+// get_payment_receipt_data throws, PdfWriterError, and std::runtime_error when the file
+// cannot be written (no number is then given). Needs a running QGuiApplication (fonts).
+QString build_payment_receipt_pdf(qint64 payment_id);
+// Every receipt issued, newest first.
+std::vector<IssuedReceipt> issued_payment_receipts();
+// The owner account printed on payment receipts: the one chosen in the settings, else the
+// first added; none without accounts.
+std::optional<OwnerBankAccount> receipt_bank_account();
 
 // Makes a font with Greek letters known to the PDF writer and returns the family name to
 // use: the first of Arial, Calibri (Windows fonts) and DejaVu Sans that loads, under the

@@ -2,6 +2,7 @@
 
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/oversight/deposit_lines.h"
 #include "database/rent.h"
 
 namespace core {
@@ -191,6 +192,12 @@ Document statement_document(const ContractStatement& statement) {
     if (!settlement.isEmpty()) {
         document.notes << QString() << text("Εκκαθάριση μίσθωσης");
         for (const StatementLine& line : settlement)
+            document.notes << line.text();
+    }
+    const QVector<StatementLine> deposit = deposit_movement_lines(statement);
+    if (!deposit.isEmpty()) {
+        document.notes << QString() << text("Κινήσεις εγγύησης");
+        for (const StatementLine& line : deposit)
             document.notes << line.text();
     }
     document.page_text = text("Σελίδα %1");

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/formats.h"
+#include "core/oversight/statement.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
@@ -123,6 +124,16 @@ void walk_contract(MonthLedger& ledger, const ContractRow& contract, const QDate
             {contract.id, contract.property, contract.tenant, *contract.end});
     if (!contract.start)
         return;
+    // "Outstanding" is the reminders' figure: the open months of the leases still running,
+    // and for an ended lease its balance at the end as the statement settles it (what was
+    // paid in advance or unmatched counts, and a lease settled from its deposit owes nothing).
+    const bool ended = contract.end && *contract.end < today;
+    if (ended) {
+        const qint64 arrears =
+            lease_balance_cents(ledger, contract.id, *contract.start, *contract.end);
+        if (arrears > 0)
+            totals.outstanding = add_cents(totals.outstanding, arrears);
+    }
     QDate last = current_month;
     if (contract.end)
         last = std::min(last, month_start(*contract.end));
@@ -134,7 +145,8 @@ void walk_contract(MonthLedger& ledger, const ContractRow& contract, const QDate
         }
         const qint64 balance = to_cents(expected) - to_cents(month.paid);
         if (balance > 0) {
-            totals.outstanding = add_cents(totals.outstanding, balance);
+            if (!ended)
+                totals.outstanding = add_cents(totals.outstanding, balance);
             keep_overdue(data, {contract.id, month.month, month.month_text, contract.property,
                                 contract.tenant, expected, month.paid, double(balance) / 100.0,
                                 to_cents(month.paid) > 0});

@@ -44,6 +44,8 @@ struct DashboardData {
     int active_contracts = 0;
     double expected_current_month = 0.0;
     double received_current_month = 0.0;
+    // What is owed today, as the reminders count it: the open months of the running leases
+    // (their "Υπόλοιπο μισθωμάτων") plus the arrears of the ended ones ("Οφειλές ληγμένων").
     double outstanding_total = 0.0;
     int partial_count = 0;
     int unpaid_count = 0;

@@ -173,7 +173,7 @@ void add_increase(const ContractRow& contract, const QDate& today, RemindersData
     const QString value = contract.increase == Increase::Percentage
                               ? shown_percent(contract.increase_value, 2)
                               : format_money(contract.increase_value);
-    data.increase_items.push_back({contract.property, contract.tenant, next, value});
+    data.increase_items.push_back({contract.id, contract.property, contract.tenant, next, value});
 }
 
 void sort_lists(RemindersData& data) {

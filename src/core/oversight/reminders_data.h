@@ -43,6 +43,7 @@ struct ExpiryItem {
 };
 
 struct IncreaseItem {
+    qint64 contract_id = 0;
     QString property;
     QString tenant;
     QDate date;

@@ -209,7 +209,9 @@ ContractStatement build_statement(Connection& connection, qint64 contract_id,
     const DepositStatus deposit =
         get_contract_deposit_status(contract_id, month_text(rent_month), &connection);
     statement.header.deposit_required = deposit.required;
-    statement.header.deposit_paid = deposit.paid;
+    statement.header.deposit_paid = deposit.received;
+    statement.header.deposit_held = deposit.paid;
+    statement.deposit = read_deposit_ledger(connection, contract_id);
 
     const bool ended = end && *end < statement.as_of;
     if (settle_at || ended) {

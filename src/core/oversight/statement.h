@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/deposits.h"
 #include "database/rent.h"
 #include "database/sqlite.h"
 
@@ -88,7 +89,8 @@ struct StatementHeader {
     // The rent in force in the month the statement is taken at (kept within the lease).
     double current_rent = 0.0;
     double deposit_required = 0.0;
-    double deposit_paid = 0.0;
+    double deposit_paid = 0.0; // received over the continuation
+    double deposit_held = 0.0; // received less applied, returned and kept
 
     // "{full name}" or "{full name} - {company name}".
     QString tenant_label() const;
@@ -101,7 +103,7 @@ struct Settlement {
     QDate date;         // the day settled at: the end date of an ended lease, or the chosen day
     bool ended = false; // the lease had ended by that day
     qint64 arrears_cents = 0;      // the balance when above zero, else 0
-    qint64 deposit_held_cents = 0; // the paid figure of the deposit status
+    qint64 deposit_held_cents = 0; // the deposit held now (the paid figure of the status)
     // Deposit held less arrears when the deposit covers them, else 0.
     qint64 to_return_cents = 0;
     // Arrears less deposit held when the deposit does not cover them, else 0.
@@ -125,6 +127,8 @@ struct ContractStatement {
     qint64 balance_cents = 0;
     // For a lease ended by `as_of`, or when a settlement day was chosen.
     std::optional<Settlement> settlement;
+    // The deposit's movements over the continuation (received, applied, returned, kept).
+    DepositLedger deposit;
 };
 
 // The statement of a contract taken today (the clock); with `settle_at`, taken at that day

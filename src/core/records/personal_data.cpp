@@ -137,7 +137,11 @@ void anonymise_tenant(qint64 tenant_id) {
                 if (name == QStringLiteral("full_name"))
                     values << QStringLiteral("Ανώνυμος μισθωτής #%1").arg(tenant_id);
                 else if (columns.integer(2) != 0)
-                    values << QString();
+                    // A column that must hold a value gets the empty one of its type (a
+                    // consent or flag becomes 0: no).
+                    values << (columns.text(1).contains(QStringLiteral("INT"), Qt::CaseInsensitive)
+                                   ? QVariant(qint64(0))
+                                   : QVariant(QStringLiteral("")));
                 else
                     values << QVariant();
             }
@@ -168,6 +172,17 @@ void anonymise_tenant(qint64 tenant_id) {
         connection.run("UPDATE payments SET notes = NULL WHERE contract_id IN "
                        "(SELECT id FROM contracts WHERE tenant_id = ?)",
                        {tenant_id});
+        // The send log names the tenant's address and documents: it goes too.
+        if (connection.table_exists(QStringLiteral("mail_log")))
+            connection.run("DELETE FROM mail_log WHERE tenant_id = ?", {tenant_id});
+        // The bank's lines and the payers learned from them hold the tenant's name and IBAN.
+        if (connection.table_exists(QStringLiteral("bank_payers")))
+            connection.run("DELETE FROM bank_payers WHERE tenant_id = ?", {tenant_id});
+        if (connection.table_exists(QStringLiteral("bank_imported_lines")))
+            connection.run("UPDATE bank_imported_lines SET payer_name = NULL, payer_iban = NULL, "
+                           "description = NULL WHERE contract_id IN "
+                           "(SELECT id FROM contracts WHERE tenant_id = ?)",
+                           {tenant_id});
         transaction.commit();
     }
     // The records are gone; a document another record still names stays.

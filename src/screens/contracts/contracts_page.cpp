@@ -6,6 +6,7 @@
 #include "base/formats.h"
 #include "base/paths.h"
 #include "base/i18n.h"
+#include "core/records/deposits.h"
 #include "database/db.h"
 #include "database/rent.h"
 #include "screens/common/code_combo.h"
@@ -373,6 +374,13 @@ QFrame* ContractsPage::build_deposit_panel() {
     note_text->setMaximumWidth(350);
     note_layout->addWidget(note_text);
     grid->addWidget(note, 3, 0, 1, 2);
+    // What is held now, once part of the deposit was applied, returned or kept.
+    m_deposit_held = styled_label(QString(), 9, true, "#166534");
+    m_deposit_held->setObjectName("deposit_held_label");
+    m_deposit_held->setWordWrap(true);
+    m_deposit_held->setMaximumWidth(350);
+    m_deposit_held->hide();
+    grid->addWidget(m_deposit_held, 4, 0, 1, 2);
     return frame;
 }
 
@@ -937,6 +945,7 @@ void ContractsPage::load_selected_contract() {
     m_rent->setText(stored_number_text(rent, false));
     m_deposit_months->setText(stored_number_text(deposit_months, true));
     m_deposit_paid->setText(stored_number_text(deposit_paid, false));
+    show_deposit_held(id);
     m_duty_rate->setText(stored_number_text(rate, false));
     m_increase_value->setText(stored_number_text(increase_value, false));
     m_increase_frequency->setText(stored_number_text(frequency, true));
@@ -963,8 +972,27 @@ void ContractsPage::load_selected_contract() {
     update_increase_widgets();
 }
 
+void ContractsPage::show_deposit_held(qint64 contract_id) {
+    m_deposit_held->hide();
+    try {
+        core::Connection connection = core::get_connection();
+        const core::DepositLedger ledger = core::read_deposit_ledger(connection, contract_id);
+        if (ledger.applied_cents + ledger.returned_cents + ledger.kept_cents == 0)
+            return;
+        const auto money = [](qint64 cents) { return core::format_money(double(cents) / 100.0); };
+        m_deposit_held->setText(tr("Κρατείται σήμερα: %1 (συμψηφισμοί %2, επιστροφές %3, "
+                                   "παρακράτηση %4)")
+                                    .arg(money(ledger.held_cents()), money(ledger.applied_cents),
+                                         money(ledger.returned_cents), money(ledger.kept_cents)));
+        m_deposit_held->show();
+    } catch (const std::exception&) {
+        // Without the movements the form still shows the deposit received.
+    }
+}
+
 void ContractsPage::clear_form() {
     m_selected_id.reset();
+    m_deposit_held->hide();
     m_attachment_path.clear();
     m_attachment_removed = false;
     m_files.clear();

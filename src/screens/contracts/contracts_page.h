@@ -151,6 +151,8 @@ public:
     const QVector<ContractFileEntry>& file_entries() const { return m_files; }
 
 private:
+    // Under the deposit paid, what is held now when part of it was applied, returned or kept.
+    void show_deposit_held(qint64 contract_id);
     QWidget* build_header(QWidget* parent);
     QWidget* build_form_card(QWidget* parent);
     QWidget* build_list_card(QWidget* parent);
@@ -188,6 +190,7 @@ private:
     QLineEdit* m_rent = nullptr;
     QLineEdit* m_deposit_months = nullptr;
     QLineEdit* m_deposit_paid = nullptr;
+    QLabel* m_deposit_held = nullptr;
     QCheckBox* m_deposit_adjusts = nullptr;
     QCheckBox* m_duty_enabled = nullptr;
     QLineEdit* m_duty_rate = nullptr;

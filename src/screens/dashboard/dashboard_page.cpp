@@ -332,7 +332,7 @@ QWidget* DashboardPage::build_cards() {
          tr("Ποσοστό είσπραξης") + " " + percent_one_decimal(core::collection_rate(m_data)),
          colors::green},
         {"outstanding_card", tr("Ανοιχτό υπόλοιπο"), money(m_data.outstanding_total),
-         tr("Συνολικό ανεξόφλητο υπόλοιπο έως σήμερα"), colors::red},
+         tr("Ενεργές μισθώσεις έως σήμερα και οφειλές ληγμένων"), colors::red},
         {"active_card", tr("Ενεργά συμφωνητικά"), core::shown_number(m_data.active_contracts, 0),
          tr("Συμφωνητικά σε ισχύ σήμερα"), colors::cyan},
         {"partial_card", tr("Μερικές πληρωμές"), core::shown_number(m_data.partial_count, 0),

@@ -1171,8 +1171,9 @@ void PaymentsPage::print_selected_receipt() {
         return;
     }
     try {
-        const QString path = core::build_receipt_html(*payment_id);
-        if (!print_document(m_dialogs, path))
+        // The stored PDF receipt: issued once with its number, the same file at a reprint.
+        const QString path = core::build_payment_receipt_pdf(*payment_id);
+        if (!open_document(m_dialogs, path))
             m_dialogs.error(this, title,
                             tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" +
                                 QDir::toNativeSeparators(path));

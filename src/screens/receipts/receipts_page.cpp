@@ -8,9 +8,13 @@
 #include "core/documents/receipts.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/locale/amount_words.h"
+#include "core/mail/mail.h"
+#include "base/paths.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/page_kit.h"
+#include "screens/common/send_mail.h"
 #include "screens/page.h"
 
 #include <QComboBox>
@@ -19,6 +23,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -142,7 +147,102 @@ void ReceiptsPage::build() {
     card_row->setContentsMargins(0, 0, 0, 0);
     card_row->addWidget(card);
     layout->addLayout(card_row);
+
+    // The payment receipts issued from the payments page, newest first.
+    layout->addSpacing(16);
+    QFrame* issued = card_frame("issued_receipts_card");
+    auto* issued_layout = new QVBoxLayout(issued);
+    issued_layout->setContentsMargins(24, 18, 24, 18);
+    issued_layout->setSpacing(8);
+    issued_layout->addWidget(
+        styled_label(tr("Αποδείξεις πληρωμής που εκδόθηκαν"), 11, true, page_colors::title));
+    m_issued = new QListWidget;
+    m_issued->setObjectName("issued_receipts_list");
+    m_issued->setMinimumHeight(m_issued->fontMetrics().lineSpacing() * 6 + 12);
+    issued_layout->addWidget(m_issued);
+    QPushButton* open = coloured_button(tr("Άνοιγμα"), page_colors::blue, page_colors::blue_dark, 9,
+                                        true, "open_receipt_button");
+    QPushButton* send = coloured_button(tr("Αποστολή με e-mail"), page_colors::green,
+                                        page_colors::green_dark, 9, true, "send_receipt_button");
+    connect(open, &QPushButton::clicked, this, &ReceiptsPage::open_issued_receipt);
+    connect(send, &QPushButton::clicked, this, &ReceiptsPage::send_issued_receipt);
+    auto* issued_buttons = new QHBoxLayout;
+    issued_buttons->addWidget(open);
+    issued_buttons->addWidget(send);
+    issued_buttons->addStretch(1);
+    issued_layout->addLayout(issued_buttons);
+    auto* issued_row = new QHBoxLayout;
+    issued_row->addWidget(issued);
+    layout->addLayout(issued_row);
     layout->addStretch(1);
+}
+
+void ReceiptsPage::load_issued_receipts() {
+    m_issued->clear();
+    m_issued_receipts.clear();
+    try {
+        m_issued_receipts = core::issued_payment_receipts();
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), QString::fromUtf8(error.what()));
+        return;
+    }
+    for (const core::IssuedReceipt& receipt : m_issued_receipts) {
+        QStringList parts{receipt.number, receipt.issued_at};
+        if (receipt.payment_id == 0)
+            parts << tr("η πληρωμή διαγράφηκε");
+        else
+            parts << receipt.tenant << receipt.month << core::greek_money(receipt.amount);
+        m_issued->addItem(parts.join(QStringLiteral(" · ")));
+    }
+}
+
+const core::IssuedReceipt* ReceiptsPage::selected_receipt() {
+    const int row = m_issued->currentRow();
+    if (row < 0 || row >= int(m_issued_receipts.size())) {
+        m_dialogs.warning(this, tr("Αποδείξεις"), tr("Επίλεξε πρώτα μια απόδειξη."));
+        return nullptr;
+    }
+    return &m_issued_receipts[size_t(row)];
+}
+
+void ReceiptsPage::open_issued_receipt() {
+    const core::IssuedReceipt* receipt = selected_receipt();
+    if (!receipt)
+        return;
+    QString path;
+    try {
+        // A receipt whose file went is made again, with its own number.
+        path = receipt->payment_id ? core::build_payment_receipt_pdf(receipt->payment_id)
+                                   : QDir(core::get_receipts_folder()).filePath(receipt->file_name);
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Αποδείξεις"), QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!open_document(m_dialogs, path))
+        m_dialogs.error(this, tr("Αποδείξεις"),
+                        tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" +
+                            QDir::toNativeSeparators(path));
+}
+
+void ReceiptsPage::send_issued_receipt() {
+    const core::IssuedReceipt* receipt = selected_receipt();
+    if (!receipt)
+        return;
+    if (!receipt->payment_id) {
+        m_dialogs.warning(this, tr("Αποστολή με e-mail"), tr("η πληρωμή διαγράφηκε"));
+        return;
+    }
+    QString path;
+    qint64 tenant = 0;
+    try {
+        path = core::build_payment_receipt_pdf(receipt->payment_id);
+        tenant = core::get_payment_receipt_data(receipt->payment_id).tenant_id;
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, tr("Αποδείξεις"), QString::fromUtf8(error.what()));
+        return;
+    }
+    send_document_by_mail(this, m_dialogs, tenant, path,
+                          tr("Απόδειξη πληρωμής") + QStringLiteral(" ") + receipt->number);
 }
 
 void ReceiptsPage::load_contracts() {
@@ -228,6 +328,7 @@ QWidget* show_receipts(QWidget* content_area, const PageContext& context) {
     auto* page = new ReceiptsPage(context, page_host(content_area));
     mount_page(content_area, page);
     page->load_contracts();
+    page->load_issued_receipts();
     return page;
 }
 

@@ -6,11 +6,15 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/documents/receipts.h"
+
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 
 namespace ui {
@@ -24,7 +28,8 @@ struct PageContext;
 std::optional<qint64> resolve_contract_id(const QString& text);
 
 // Simple receipts: a PDF for any amount a tenant hands over outside the rent. Nothing is
-// stored; each receipt is a new file in the Receipts folder, opened when written.
+// stored; each receipt is a new file in the Receipts folder, opened when written. Under the
+// form, the payment receipts issued (stored with their numbers), to open or send by e-mail.
 class ReceiptsPage : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +37,13 @@ public:
 
     void load_contracts();
     void generate_receipt();
+    // The payment receipts issued, newest first, in the list under the form.
+    void load_issued_receipts();
+    // The selected issued receipt opened (made again when its file went), or sent by e-mail
+    // to its tenant through the one send flow.
+    void open_issued_receipt();
+    void send_issued_receipt();
+    QListWidget* issued_list() const { return m_issued; }
 
     // Contract labels in drop-down order.
     QStringList contract_choices() const { return m_contract_choices; }
@@ -40,6 +52,7 @@ public:
 private:
     void build();
     void warn(const QString& text, QWidget* focus);
+    const core::IssuedReceipt* selected_receipt();
 
     Dialogs& m_dialogs;
     QStringList m_contract_choices;
@@ -53,6 +66,8 @@ private:
     DateEntry* m_date = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QLabel* m_status = nullptr;
+    QListWidget* m_issued = nullptr;
+    std::vector<core::IssuedReceipt> m_issued_receipts;
 };
 
 } // namespace ui

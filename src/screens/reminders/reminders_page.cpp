@@ -4,9 +4,15 @@
 #include "app/theme.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "base/clock.h"
+#include "core/mail/mail.h"
+#include "core/documents/notices.h"
 #include "database/rent.h"
+#include "screens/common/export_flow.h"
 #include "screens/common/overview_widgets.h"
+#include "screens/common/send_mail.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -182,6 +188,22 @@ void RemindersPage::build() {
         rows.push_back({{core::date_text(item.date), item.value, item.property, item.tenant},
                         colors::green_bg});
     increase_table->set_rows(std::move(rows));
+    m_increase_table = increase_table;
+    {
+        // The notice of the increase chosen in the table, and its sending by e-mail.
+        auto* buttons = new QHBoxLayout;
+        buttons->setContentsMargins(0, 8, 0, 0);
+        auto* notice = solid_button(tr("Ειδοποίηση αύξησης"), "increase_notice_button",
+                                    colors::green, colors::green_dark, 9, 10, 5);
+        auto* send = solid_button(tr("Αποστολή με e-mail"), "increase_send_button", colors::blue,
+                                  colors::blue_dark, 9, 10, 5);
+        connect(notice, &QPushButton::clicked, this, [this] { export_increase_notice(); });
+        connect(send, &QPushButton::clicked, this, [this] { send_increase_notice(); });
+        buttons->addWidget(notice);
+        buttons->addWidget(send);
+        buttons->addStretch(1);
+        static_cast<QVBoxLayout*>(increase->layout())->addLayout(buttons);
+    }
 
     QWidget* const panel = layout->parentWidget();
     auto wrap = [panel](QWidget* card, const QMargins& margins) {
@@ -243,13 +265,10 @@ QWidget* RemindersPage::build_stats() {
     row->setContentsMargins(30, 0, 30, 14);
     row->setSpacing(14);
     QFrame* cards[] = {
-        create_stat_card(
-            "rent_stat", tr("Υπόλοιπο μισθωμάτων"), money(m_data.rent_total),
-            core::tr_text((m_data.rent_items.size() == 1
-                               ? QString("%1 ανοικτή μηνιαία χρέωση")
-                               : QString("%1 ανοικτές μηνιαίες χρεώσεις"))
-                              .arg(m_data.rent_items.size())),
-            colors::red),
+        create_stat_card("rent_stat", tr("Υπόλοιπο μισθωμάτων"), money(m_data.rent_total),
+                         tr("Ενεργές μισθώσεις · %1 μήνες")
+                             .arg(core::shown_number(double(m_data.rent_items.size()), 0)),
+                         colors::red),
         create_stat_card("deposit_stat", tr("Συμπλήρωση εγγυήσεων"), money(m_data.deposit_total),
                          core::tr_text((m_data.deposit_items.size() == 1
                                             ? QString("%1 συμφωνητικό")
@@ -274,6 +293,70 @@ QWidget* RemindersPage::build_stats() {
         box->add_card(card);
     }
     return box;
+}
+
+const IncreaseItem* RemindersPage::chosen_increase() {
+    const QString title = tr("Ειδοποίηση αύξησης");
+    if (m_data.increase_items.empty()) {
+        m_context.dialogs.information(this, title,
+                                      tr("Δεν υπάρχουν προγραμματισμένες "
+                                         "αναπροσαρμογές."));
+        return nullptr;
+    }
+    int row = m_increase_table ? m_increase_table->currentIndex().row() : -1;
+    if (row < 0 && m_data.increase_items.size() == 1)
+        row = 0;
+    if (row < 0 || row >= int(m_data.increase_items.size())) {
+        m_context.dialogs.warning(this, title, tr("Επίλεξε πρώτα μια αναπροσαρμογή."));
+        return nullptr;
+    }
+    return &m_data.increase_items[size_t(row)];
+}
+
+QString RemindersPage::export_increase_notice() {
+    const IncreaseItem* item = chosen_increase();
+    if (!item)
+        return QString();
+    const QString action = tr("Ειδοποίηση αύξησης");
+    if (export_running())
+        return QString();
+    std::shared_ptr<const core::Document> document;
+    QString file_title;
+    try {
+        const core::RentIncrease increase = core::rent_increase(item->contract_id, item->date);
+        document = std::make_shared<const core::Document>(
+            core::rent_increase_notice(increase, core::today()));
+        file_title = core::rent_increase_notice_title(increase);
+    } catch (const std::exception& error) {
+        m_context.dialogs.error(this, action, QString::fromUtf8(error.what()));
+        return QString();
+    }
+    const std::optional<QString> written =
+        run_export(this, m_context.dialogs, document_export(action, file_title, document, true));
+    m_last_notice = written.value_or(QString());
+    m_last_notice_title = file_title;
+    m_last_notice_contract = item->contract_id;
+    return m_last_notice;
+}
+
+void RemindersPage::send_increase_notice() {
+    const IncreaseItem* item = chosen_increase();
+    if (!item)
+        return;
+    // The notice of this increase made here last, or a new one.
+    if (m_last_notice.isEmpty() || m_last_notice_contract != item->contract_id ||
+        !QFileInfo::exists(m_last_notice))
+        export_increase_notice();
+    if (m_last_notice.isEmpty())
+        return;
+    qint64 tenant = 0;
+    try {
+        tenant = core::contract_tenant_id(item->contract_id);
+    } catch (const std::exception& error) {
+        m_context.dialogs.error(this, tr("Σφάλμα βάσης"), QString::fromUtf8(error.what()));
+        return;
+    }
+    send_document_by_mail(this, m_context.dialogs, tenant, m_last_notice, m_last_notice_title);
 }
 
 QWidget* show_reminders(QWidget* content_area, const PageContext& context) {

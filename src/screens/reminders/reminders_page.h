@@ -26,15 +26,25 @@ public:
     // failure shows the error box and leaves the page as it was. True on success.
     bool refresh();
     const core::reminders::RemindersData& data() const { return m_data; }
+    // The rent-increase notice of the increase chosen in its table (the only one when there
+    // is one) into the Reports folder, opened; its path, empty when none was written.
+    QString export_increase_notice();
+    // Sends that notice (made first when needed) to the tenant by e-mail.
+    void send_increase_notice();
 
 private:
     void build();
     QWidget* build_header();
     QWidget* build_stats();
+    const core::reminders::IncreaseItem* chosen_increase();
 
     PageContext m_context;
     core::reminders::RemindersData m_data;
     QWidget* m_content = nullptr;
+    ModelTable* m_increase_table = nullptr;
+    QString m_last_notice;
+    QString m_last_notice_title;
+    qint64 m_last_notice_contract = 0;
 };
 
 // One statistics card: title, value and subtitle beside an accent strip.

@@ -14,6 +14,9 @@
 #include "base/formats.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/documents/receipts.h"
+#include "core/mail/mail.h"
+#include "core/mail/secret_store.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/page_kit.h"
@@ -200,6 +203,7 @@ void SettingsPage::build() {
     m_tabs->addTab(build_backup_tab(), QStringLiteral("Backup"));
     m_tabs->addTab(build_links_tab(), tr("Τραπεζικοί Σύνδεσμοι"));
     m_tabs->addTab(new BinTab(m_dialogs), tr("Κάδος"));
+    m_tabs->addTab(build_mail_tab(), QStringLiteral("E-mail"));
     m_tabs->addTab(build_about_tab(), tr("Σχετικά"));
     auto* tabs_holder = new QHBoxLayout;
     tabs_holder->setContentsMargins(30, 0, 30, 0);
@@ -279,9 +283,112 @@ QWidget* SettingsPage::build_owner_tab() {
     connect(add, &QPushButton::clicked, this, &SettingsPage::add_account);
     layout->addSpacing(6);
     layout->addLayout(add_row);
+    // The account printed on payment receipts and notices; written at once, as the accounts.
+    auto* receipt_row = new QHBoxLayout;
+    m_receipt_account = new QComboBox;
+    m_receipt_account->setObjectName("receipt_account_combo");
+    m_receipt_account->setMinimumContentsLength(34);
+    receipt_row->addWidget(
+        captioned(tr("IBAN στις αποδείξεις και ειδοποιήσεις"), m_receipt_account));
+    receipt_row->addStretch(1);
+    connect(m_receipt_account, &QComboBox::activated, this, [this](int index) {
+        try {
+            core::set_setting(QString::fromLatin1(core::RECEIPT_ACCOUNT_KEY),
+                              m_receipt_account->itemData(index).toString());
+        } catch (const std::exception& error) {
+            show_database_error(tr("Δεν έγινε η αποθήκευση."), error_text(error));
+        }
+    });
+    layout->addSpacing(10);
+    layout->addLayout(receipt_row);
     layout->addStretch(1);
     refresh_owner_accounts();
     return panel;
+}
+
+QWidget* SettingsPage::build_mail_tab() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = tab_panel("mail_tab", layout);
+    layout->addWidget(styled_label(tr("Διακομιστής αλληλογραφίας"), 12, true, page_colors::title));
+    layout->addWidget(muted_note(tr("Οι αποδείξεις, οι καρτέλες και οι ειδοποιήσεις στέλνονται "
+                                    "από τον δικό σας λογαριασμό. Ο κωδικός φυλάσσεται στην "
+                                    "κλειδοθήκη του συστήματος, ποτέ στη βάση δεδομένων.")));
+    const core::MailSettings settings = core::load_mail_settings();
+    auto* form = new QGridLayout;
+    form->setContentsMargins(0, 6, 0, 0);
+    form->setHorizontalSpacing(16);
+    form->setVerticalSpacing(10);
+    m_mail_host = entry("mail_host_edit", 30);
+    m_mail_host->setText(settings.host);
+    m_mail_port = entry("mail_port_edit", 8);
+    m_mail_port->setText(QString::number(settings.port));
+    m_mail_security = new QComboBox;
+    m_mail_security->setObjectName("mail_security_combo");
+    m_mail_security->addItem(QStringLiteral("STARTTLS"), QStringLiteral("starttls"));
+    m_mail_security->addItem(QStringLiteral("TLS"), QStringLiteral("tls"));
+    m_mail_security->setCurrentIndex(settings.security == core::MailSecurity::Tls ? 1 : 0);
+    m_mail_user = entry("mail_user_edit", 30);
+    m_mail_user->setText(settings.user);
+    m_mail_sender = entry("mail_sender_edit", 30);
+    m_mail_sender->setText(settings.sender);
+    m_mail_password = entry("mail_password_edit", 30);
+    m_mail_password->setEchoMode(QLineEdit::Password);
+    form->addWidget(captioned(tr("Διακομιστής"), m_mail_host), 0, 0);
+    form->addWidget(captioned(tr("Θύρα"), m_mail_port), 0, 1);
+    form->addWidget(captioned(tr("Ασφάλεια"), m_mail_security), 0, 2);
+    form->addWidget(captioned(tr("Όνομα χρήστη"), m_mail_user), 1, 0);
+    form->addWidget(captioned(tr("Αποστολέας (e-mail)"), m_mail_sender), 1, 1, 1, 2);
+    form->addWidget(captioned(tr("Κωδικός πρόσβασης"), m_mail_password), 2, 0);
+    form->setColumnStretch(3, 1);
+    layout->addLayout(form);
+    QPushButton* save = coloured_button(tr("Αποθήκευση e-mail"), page_colors::green,
+                                        page_colors::green_dark, 9, true, "save_mail_button");
+    connect(save, &QPushButton::clicked, this, &SettingsPage::save_mail);
+    layout->addSpacing(8);
+    layout->addWidget(save, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    return panel;
+}
+
+void SettingsPage::save_mail() {
+    const QString title = tr("Διακομιστής αλληλογραφίας");
+    core::MailSettings settings = core::load_mail_settings();
+    settings.host = m_mail_host->text().trimmed();
+    const std::optional<int> port = core::parse_whole_number(m_mail_port->text());
+    if (!port || *port <= 0 || *port > 65535) {
+        m_dialogs.warning(this, title, tr("Η θύρα πρέπει να είναι αριθμός από 1 έως 65535."));
+        m_mail_port->setFocus();
+        return;
+    }
+    settings.port = *port;
+    settings.security = m_mail_security->currentData().toString() == QLatin1String("tls")
+                            ? core::MailSecurity::Tls
+                            : core::MailSecurity::StartTls;
+    settings.user = m_mail_user->text().trimmed();
+    settings.sender = m_mail_sender->text().trimmed();
+    if (!settings.sender.isEmpty() && !settings.sender.contains(QLatin1Char('@'))) {
+        m_dialogs.warning(this, title, tr("Το email πρέπει να περιέχει το σύμβολο @."));
+        m_mail_sender->setFocus();
+        return;
+    }
+    try {
+        core::save_mail_settings(settings);
+    } catch (const std::exception& error) {
+        show_database_error(tr("Δεν έγινε η αποθήκευση."), QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString password = m_mail_password->text();
+    m_mail_password->clear();
+    if (!password.isEmpty() &&
+        !core::secret_store().write(core::mail_password_key(settings.user, settings.host),
+                                    password)) {
+        m_dialogs.warning(this, title,
+                          tr("Ο κωδικός δεν μπορεί να φυλαχτεί σε αυτόν τον υπολογιστή (δεν "
+                             "λειτουργεί κλειδοθήκη του συστήματος). Θα ζητείται σε κάθε "
+                             "αποστολή."));
+        return;
+    }
+    m_dialogs.information(this, title, tr("Οι ρυθμίσεις e-mail αποθηκεύτηκαν."));
 }
 
 QWidget* SettingsPage::build_notifications_tab() {
@@ -581,10 +688,22 @@ void SettingsPage::delete_account(qint64 account_id) {
 void SettingsPage::refresh_owner_accounts() {
     clear_list(m_accounts_list);
     QVector<core::OwnerBankAccount> accounts;
+    std::optional<core::OwnerBankAccount> chosen;
     try {
         accounts = core::get_owner_bank_accounts();
+        chosen = core::receipt_bank_account();
     } catch (const std::exception& error) {
         show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των λογαριασμών."), error_text(error));
+    }
+    if (m_receipt_account) {
+        m_receipt_account->clear();
+        for (const core::OwnerBankAccount& account : accounts) {
+            m_receipt_account->addItem(account.label + QStringLiteral(" · ") + account.iban,
+                                       QString::number(account.id));
+            if (chosen && chosen->id == account.id)
+                m_receipt_account->setCurrentIndex(m_receipt_account->count() - 1);
+        }
+        m_receipt_account->setEnabled(!accounts.isEmpty());
     }
     if (accounts.isEmpty()) {
         m_accounts_list->addWidget(

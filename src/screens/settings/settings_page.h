@@ -48,6 +48,10 @@ public:
     void choose_second_folder();
     void clear_second_folder();
 
+    // The e-mail tab's button: writes the mail server settings and, when a password was
+    // typed, gives it to the keyring (never to the database); says when no keyring can keep it.
+    void save_mail();
+
     QTabWidget* tabs() const { return m_tabs; }
 
 private:
@@ -58,6 +62,7 @@ private:
     QWidget* build_backup_tab();
     QWidget* build_links_tab();
     QWidget* build_about_tab();
+    QWidget* build_mail_tab();
     void delete_account(qint64 account_id);
     void delete_link(qint64 link_id);
     void open_link(const QString& url);
@@ -92,6 +97,13 @@ private:
     QVBoxLayout* m_links_list = nullptr;
     QLineEdit* m_link_name = nullptr;
     QLineEdit* m_link_url = nullptr;
+    QComboBox* m_receipt_account = nullptr;
+    QLineEdit* m_mail_host = nullptr;
+    QLineEdit* m_mail_port = nullptr;
+    QComboBox* m_mail_security = nullptr;
+    QLineEdit* m_mail_user = nullptr;
+    QLineEdit* m_mail_sender = nullptr;
+    QLineEdit* m_mail_password = nullptr;
 };
 
 } // namespace ui

@@ -11,16 +11,23 @@
 #include "base/paths.h"
 #include "core/documents/report_export.h"
 #include "core/documents/statement_export.h"
+#include "core/oversight/deposit_lines.h"
+#include "core/records/deposits.h"
+#include "core/mail/mail.h"
+#include "core/documents/notices.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/export_flow.h"
 #include "screens/common/overview_widgets.h"
 #include "screens/common/record_form.h"
+#include "screens/common/send_mail.h"
 #include "screens/page.h"
+#include "screens/statement/deposit_dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -140,6 +147,14 @@ StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
         flat_button(statement_text("Εξαγωγή Excel"), looks::save, "statement_excel_button");
     title_row->addWidget(pdf);
     title_row->addWidget(excel);
+    auto* notice =
+        flat_button(statement_text("Ειδοποίηση οφειλής"), looks::file, "statement_notice_button");
+    auto* send =
+        flat_button(statement_text("Αποστολή με e-mail"), looks::file, "statement_send_button");
+    title_row->addWidget(notice);
+    title_row->addWidget(send);
+    connect(notice, &QPushButton::clicked, this, &StatementWindow::export_arrears_notice);
+    connect(send, &QPushButton::clicked, this, &StatementWindow::send_by_mail);
     layout->addLayout(controls);
 
     auto* header_frame = new QFrame;
@@ -209,6 +224,7 @@ StatementWindow::StatementWindow(QWidget* parent, Dialogs& dialogs,
     settlement_layout->addLayout(m_settlement);
     settlement_layout->addStretch(1);
     bottom->addWidget(settlement_frame, 1);
+    bottom->addWidget(build_deposit_frame(), 1);
     layout->addLayout(bottom);
 
     connect(m_contracts, &QComboBox::currentIndexChanged, this, [this] {
@@ -281,6 +297,111 @@ void StatementWindow::show_statement() {
     const QVector<core::StatementLine> settlement = core::settlement_lines(statement);
     m_settlement_title->parentWidget()->setVisible(!settlement.isEmpty());
     fill_grid(m_settlement, settlement, 1, "statement_settlement_value_");
+    fill_grid(m_deposit, core::deposit_movement_lines(statement), 1, "statement_deposit_value_");
+    const bool held = statement.deposit.held_cents() > 0;
+    m_apply_deposit->setEnabled(held && statement.balance_cents > 0);
+    m_return_deposit->setEnabled(held);
+    m_keep_deposit->setEnabled(held);
+}
+
+QFrame* StatementWindow::build_deposit_frame() {
+    auto* frame = new QFrame;
+    frame->setObjectName("statement_deposit");
+    frame->setStyleSheet(
+        "QFrame#statement_deposit { background: #f0fdf4; border: 1px solid #bbf7d0; }");
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->addWidget(plain_label(statement_text("Κινήσεις εγγύησης"),
+                                  "font-weight: bold; color: #166534; font-size: 10pt;"));
+    m_deposit = new QGridLayout;
+    m_deposit->setVerticalSpacing(3);
+    m_deposit->setColumnStretch(1, 1);
+    layout->addLayout(m_deposit);
+    layout->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    m_apply_deposit = flat_button(statement_text("Συμψηφισμός εγγύησης"), looks::update,
+                                  "statement_apply_deposit_button");
+    m_return_deposit =
+        flat_button(statement_text("Επιστροφή…"), looks::file, "statement_return_deposit_button");
+    m_keep_deposit =
+        flat_button(statement_text("Παρακράτηση…"), looks::file, "statement_keep_deposit_button");
+    buttons->addWidget(m_apply_deposit);
+    buttons->addWidget(m_return_deposit);
+    buttons->addWidget(m_keep_deposit);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(m_apply_deposit, &QPushButton::clicked, this, &StatementWindow::apply_deposit);
+    connect(m_return_deposit, &QPushButton::clicked, this, [this] { record_deposit(true); });
+    connect(m_keep_deposit, &QPushButton::clicked, this, [this] { record_deposit(false); });
+    return frame;
+}
+
+QDate StatementWindow::deposit_day() const {
+    if (m_statement && m_statement->settlement)
+        return m_statement->settlement->date;
+    return core::today();
+}
+
+void StatementWindow::apply_deposit() {
+    if (!m_statement)
+        return;
+    const qint64 contract_id = m_statement->contract_id;
+    const QDate day = deposit_day();
+    const qint64 budget = std::min(m_statement->deposit.held_cents(),
+                                   std::max<qint64>(m_statement->balance_cents, 0));
+    if (!m_dialogs.ask_yes_no(
+            this, statement_text("Συμψηφισμός εγγύησης"),
+            statement_text("Η εγγύηση που κρατείται (%1) θα εξοφλήσει τους μήνες με οφειλή, "
+                           "παλαιότερο πρώτα, ως πληρωμές «Από την εγγύηση» με ημερομηνία %2. "
+                           "Συνέχεια;")
+                .arg(core::format_money(double(budget) / 100.0), core::date_text(day))))
+        return;
+    try {
+        const core::DepositApplication application =
+            core::apply_deposit_to_arrears(contract_id, day);
+        QStringList months;
+        for (const auto& month : application.months)
+            months << month.month_text;
+        load();
+        m_dialogs.information(this, statement_text("Συμψηφισμός εγγύησης"),
+                              statement_text("Εξοφλήθηκαν %1 μήνες από την εγγύηση: %2.")
+                                  .arg(application.months.size())
+                                  .arg(months.join(QStringLiteral(", "))));
+    } catch (const core::DepositError& error) {
+        m_dialogs.warning(this, statement_text("Συμψηφισμός εγγύησης"),
+                          core::tr_text(error.message()));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, statement_text("Σφάλμα βάσης δεδομένων"),
+                        QString::fromUtf8(error.what()));
+    }
+}
+
+void StatementWindow::record_deposit(bool returned) {
+    if (!m_statement)
+        return;
+    const qint64 contract_id = m_statement->contract_id;
+    const QString title =
+        returned ? statement_text("Επιστροφή εγγύησης") : statement_text("Παρακράτηση εγγύησης");
+    DepositMovementDialog dialog(this, returned, double(m_statement->deposit.held_cents()) / 100.0,
+                                 deposit_day());
+    if (m_deposit_dialog_hook)
+        m_deposit_dialog_hook(dialog);
+    else
+        dialog.exec();
+    const std::optional<DepositMovementInput> input = dialog.input();
+    if (!input)
+        return;
+    try {
+        core::record_deposit_movement(
+            contract_id, QString::fromUtf8(returned ? core::DEPOSIT_RETURNED : core::DEPOSIT_KEPT),
+            input->date, input->amount, input->method);
+        load();
+    } catch (const core::DepositError& error) {
+        m_dialogs.warning(this, title, core::tr_text(error.message()));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, statement_text("Σφάλμα βάσης δεδομένων"),
+                        QString::fromUtf8(error.what()));
+    }
 }
 
 void StatementWindow::export_pdf() {
@@ -307,6 +428,56 @@ void StatementWindow::export_file(bool pdf) {
                         core::statement_file_title(*m_statement), document, pdf);
     if (const std::optional<QString> written = run_export(this, m_dialogs, request))
         m_last_export = *written;
+}
+
+void StatementWindow::export_arrears_notice() {
+    if (!m_statement)
+        return;
+    const QString action = statement_text("Ειδοποίηση οφειλής");
+    if (m_statement->balance_cents <= 0) {
+        m_dialogs.information(this, action, core::tr_text(core::DEPOSIT_NO_ARREARS));
+        return;
+    }
+    if (export_running())
+        return;
+    std::shared_ptr<const core::Document> document;
+    try {
+        document = std::make_shared<const core::Document>(
+            core::arrears_notice(*m_statement, core::today()));
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, action, QString::fromUtf8(error.what()));
+        return;
+    }
+    const ExportRequest request =
+        document_export(action, core::arrears_notice_title(*m_statement), document, true);
+    if (const std::optional<QString> written = run_export(this, m_dialogs, request)) {
+        m_last_export = *written;
+        m_notice_export = *written;
+    }
+}
+
+void StatementWindow::send_by_mail() {
+    if (!m_statement)
+        return;
+    // The document sent is the last PDF made here (the statement or the arrears notice);
+    // without one, the statement's PDF is made first.
+    if (!m_last_export.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ||
+        !QFile::exists(m_last_export))
+        export_pdf();
+    if (!m_last_export.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        return;
+    qint64 tenant = 0;
+    try {
+        tenant = core::contract_tenant_id(m_statement->contract_id);
+    } catch (const std::exception& error) {
+        m_dialogs.error(this, statement_text("Σφάλμα βάσης δεδομένων"),
+                        QString::fromUtf8(error.what()));
+        return;
+    }
+    send_document_by_mail(this, m_dialogs, tenant, m_last_export,
+                          m_last_export == m_notice_export
+                              ? core::arrears_notice_title(*m_statement)
+                              : core::statement_file_title(*m_statement));
 }
 
 namespace {

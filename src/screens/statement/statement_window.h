@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -16,6 +18,7 @@ class QPushButton;
 namespace ui {
 
 class DateEntry;
+class DepositMovementDialog;
 class Dialogs;
 class ModelTable;
 
@@ -38,6 +41,21 @@ public:
     // Writes the statement into the Reports folder under a new name and opens it.
     void export_pdf();
     void export_excel();
+    // The arrears notice of the statement (each month that owes, the total, a deadline of 15
+    // days and the owner's IBAN) into the Reports folder, opened.
+    void export_arrears_notice();
+    // Sends the last PDF made here (or the statement's, made first) to the tenant by e-mail.
+    void send_by_mail();
+    // At the settlement day (today without one): the deposit held pays the months that still
+    // owe, oldest first, after the landlord agrees; the statement is built again.
+    void apply_deposit();
+    // Asks amount, date (and for a return, the method) and records the deposit returned or
+    // kept; a refusal is shown in a box and nothing is written.
+    void record_deposit(bool returned);
+    // Tests fill the deposit form here instead of its modal run.
+    void set_deposit_dialog_hook(std::function<void(DepositMovementDialog&)> hook) {
+        m_deposit_dialog_hook = std::move(hook);
+    }
 
     QComboBox* contract_combo() const { return m_contracts; }
     DateEntry* settle_entry() const { return m_settle; }
@@ -48,12 +66,15 @@ public:
 
 private:
     void show_statement();
+    QFrame* build_deposit_frame();
+    QDate deposit_day() const;
     void export_file(bool pdf);
 
     Dialogs& m_dialogs;
     std::vector<core::StatementChoice> m_choices;
     std::optional<core::ContractStatement> m_statement;
     QString m_last_export;
+    QString m_notice_export; // the last arrears notice written
 
     QComboBox* m_contracts = nullptr;
     DateEntry* m_settle = nullptr;
@@ -62,6 +83,11 @@ private:
     QGridLayout* m_totals = nullptr;
     QLabel* m_settlement_title = nullptr;
     QGridLayout* m_settlement = nullptr;
+    QGridLayout* m_deposit = nullptr;
+    QPushButton* m_apply_deposit = nullptr;
+    QPushButton* m_return_deposit = nullptr;
+    QPushButton* m_keep_deposit = nullptr;
+    std::function<void(DepositMovementDialog&)> m_deposit_dialog_hook;
 };
 
 // The statement of one contract (the contracts page, the contract history window). A missing

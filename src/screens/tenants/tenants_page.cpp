@@ -5,6 +5,7 @@
 #include "screens/common/bin_delete.h"
 
 #include "app/dialogs.h"
+#include "core/mail/mail.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/common/record_form.h"
@@ -12,6 +13,7 @@
 #include "screens/page.h"
 #include "screens/statement/statement_window.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -73,11 +75,23 @@ void TenantsPage::build() {
     m_phone = entry(tr("Τηλέφωνο"), "phone_edit");
     m_email = entry(QStringLiteral("Email"), "email_edit");
     m_address = entry(tr("Διεύθυνση"), "address_edit");
+    m_email_consent = new QCheckBox(tr("Συμφωνεί να λαμβάνει έγγραφα με e-mail"));
+    m_email_consent->setObjectName("email_consent_check");
+    parts.fields->addWidget(m_email_consent);
+    parts.fields->addSpacing(6);
 
     m_notes = new QPlainTextEdit;
     m_notes->setObjectName("notes_edit");
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 4 + 14);
     add_field(parts.fields, tr("Παρατηρήσεις"), m_notes);
+
+    m_mail_log = new QLabel;
+    m_mail_log->setObjectName("mail_log_label");
+    m_mail_log->setTextFormat(Qt::PlainText);
+    m_mail_log->setWordWrap(true);
+    m_mail_log->setStyleSheet("color: #475569; font-size: 8pt;");
+    m_mail_log->hide();
+    parts.fields->addWidget(m_mail_log);
 
     m_buttons = add_form_buttons(parts.fields, tr("Διαγραφή ενοικιαστή"));
     connect(m_buttons.save, &QPushButton::clicked, this, &TenantsPage::on_save_clicked);
@@ -107,11 +121,14 @@ void TenantsPage::build() {
 }
 
 TenantsPage::FormValues TenantsPage::get_form_values() const {
-    return {
-        stored_text(m_full_name->text().trimmed()),   stored_text(m_company_name->text().trimmed()),
-        stored_text(m_tax_number->text().trimmed()),  stored_text(m_phone->text().trimmed()),
-        stored_text(m_email->text().trimmed()),       stored_text(m_address->text().trimmed()),
-        stored_text(m_notes->toPlainText().trimmed())};
+    return {stored_text(m_full_name->text().trimmed()),
+            stored_text(m_company_name->text().trimmed()),
+            stored_text(m_tax_number->text().trimmed()),
+            stored_text(m_phone->text().trimmed()),
+            stored_text(m_email->text().trimmed()),
+            stored_text(m_address->text().trimmed()),
+            stored_text(m_notes->toPlainText().trimmed()),
+            m_email_consent->isChecked()};
 }
 
 void TenantsPage::warn(const QString& title, const QString& text, QWidget* focus) {
@@ -152,9 +169,9 @@ void TenantsPage::save_tenant() {
         core::Connection connection = core::get_connection();
         core::Transaction transaction(connection);
         connection.run("INSERT INTO tenants (full_name, company_name, tax_number, phone, email, "
-                       "address, notes) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       "address, notes, email_consent) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                        {values.full_name, values.company_name, values.tax_number, values.phone,
-                        values.email, values.address, values.notes});
+                        values.email, values.address, values.notes, values.email_consent ? 1 : 0});
         transaction.commit();
     } catch (const core::DbError& error) {
         show_database_error(tr("Δεν έγινε η αποθήκευση."), error.message());
@@ -175,10 +192,10 @@ void TenantsPage::load_selected_tenant() {
         core::Connection connection = core::get_connection();
         core::Statement statement(connection,
                                   "SELECT full_name, company_name, tax_number, phone, email, "
-                                  "address, notes FROM tenants WHERE id = ?");
+                                  "address, notes, email_consent FROM tenants WHERE id = ?");
         statement.bind(1, tenant_id);
         if (statement.step()) {
-            for (int column = 0; column < 7; ++column)
+            for (int column = 0; column < 8; ++column)
                 record << (statement.is_null(column) ? QString() : statement.text(column));
         }
     } catch (const core::DbError& error) {
@@ -198,8 +215,10 @@ void TenantsPage::load_selected_tenant() {
     m_email->setText(record[4]);
     m_address->setText(record[5]);
     m_notes->setPlainText(record[6]);
+    m_email_consent->setChecked(record[7].toInt() != 0);
     m_selected_tenant_id = tenant_id;
     set_edit_mode(true);
+    show_mail_log();
     m_full_name->setFocus();
 }
 
@@ -218,9 +237,9 @@ void TenantsPage::update_tenant() {
         core::Transaction transaction(connection);
         const int changed = connection.run(
             "UPDATE tenants SET full_name = ?, company_name = ?, tax_number = ?, phone = ?, "
-            "email = ?, address = ?, notes = ? WHERE id = ?",
+            "email = ?, address = ?, notes = ?, email_consent = ? WHERE id = ?",
             {values.full_name, values.company_name, values.tax_number, values.phone, values.email,
-             values.address, values.notes, *m_selected_tenant_id});
+             values.address, values.notes, values.email_consent ? 1 : 0, *m_selected_tenant_id});
         if (changed == 0)
             vanished = true;
         else
@@ -275,11 +294,34 @@ void TenantsPage::clear_form() {
     for (QLineEdit* edit : {m_full_name, m_company_name, m_tax_number, m_phone, m_email, m_address})
         edit->clear();
     m_notes->clear();
+    m_email_consent->setChecked(false);
+    m_mail_log->clear();
+    m_mail_log->hide();
     m_selected_tenant_id.reset();
     set_edit_mode(false);
     m_table->clearSelection();
     m_table->setCurrentItem(nullptr);
     m_full_name->setFocus();
+}
+
+void TenantsPage::show_mail_log() {
+    std::vector<core::MailLogEntry> entries;
+    try {
+        if (m_selected_tenant_id)
+            entries = core::tenant_mail_log(*m_selected_tenant_id);
+    } catch (const std::exception&) {
+        entries.clear(); // a log that cannot be read is not shown; the form still works
+    }
+    QStringList lines;
+    for (const core::MailLogEntry& entry : entries) {
+        if (lines.size() == 8)
+            break;
+        lines << entry.sent_at + QStringLiteral(" · ") + entry.recipient + QStringLiteral(" · ") +
+                     entry.document + QStringLiteral(" · ") +
+                     (entry.outcome.isEmpty() ? tr("Στάλθηκε") : entry.outcome);
+    }
+    m_mail_log->setText(tr("Αποστολές με e-mail") + QStringLiteral(":\n") + lines.join('\n'));
+    m_mail_log->setVisible(!lines.isEmpty());
 }
 
 void TenantsPage::set_edit_mode(bool editing) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,6 +50,7 @@ private:
         QString email;
         QString address;
         QString notes;
+        bool email_consent = false;
     };
 
     void build();
@@ -58,6 +60,8 @@ private:
     void on_save_clicked();
     void show_database_error(const QString& sentence, const QString& error);
     void warn(const QString& title, const QString& text, QWidget* focus = nullptr);
+    // The documents sent to the selected tenant by e-mail, newest first.
+    void show_mail_log();
 
     Dialogs& m_dialogs;
 
@@ -70,6 +74,8 @@ private:
     QLineEdit* m_email = nullptr;
     QLineEdit* m_address = nullptr;
     QPlainTextEdit* m_notes = nullptr;
+    QCheckBox* m_email_consent = nullptr;
+    QLabel* m_mail_log = nullptr;
     FormButtons m_buttons;
     QPushButton* m_export_button = nullptr;
     QPushButton* m_anonymise_button = nullptr;
