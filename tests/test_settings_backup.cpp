@@ -585,13 +585,23 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
 }
 
 // Where an executable's data lives: beside a portable copy, in the user's application data
-// folder for an installed copy (a `bin` folder whose prefix holds the desktop entry).
+// folder for an installed copy (a `bin` folder whose prefix holds the desktop entry, or a
+// folder where the Windows installer left its marker).
 TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    const QByteArray previous = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QDir(temp.path()).filePath("xdg").toUtf8());
-    const QString user_folder = QDir(temp.path()).filePath("xdg/CasovelOne");
+#ifdef Q_OS_WIN
+    const char* const variable = "APPDATA";
+    const QString user_base = QDir(temp.path()).filePath("Χρήστης Ένας/AppData/Roaming");
+    const QByteArray user_base_value = QDir::toNativeSeparators(user_base).toUtf8();
+#else
+    const char* const variable = "XDG_DATA_HOME";
+    const QString user_base = QDir(temp.path()).filePath("xdg");
+    const QByteArray user_base_value = user_base.toUtf8();
+#endif
+    const QByteArray previous = qgetenv(variable);
+    qputenv(variable, user_base_value);
+    const QString user_folder = QDir(user_base).filePath("CasovelOne");
     EXPECT_EQ(user_data_folder(), user_folder);
 
     auto make = [&](const QString& relative) {
@@ -607,6 +617,8 @@ TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
     const QString bin_of_a_copy = make("copy/bin/CasovelOne");
     const QString bin_of_another = make("other/usr/bin/CasovelOne");
     make("other/usr/share/applications/org.example.Other.desktop");
+    const QString program_files = make("Program Files/CasovelOne/CasovelOne.exe");
+    make("Program Files/CasovelOne/" + installed_marker_name());
 
     const struct {
         const QString* folder;
@@ -614,10 +626,12 @@ TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
     } cases[] = {{&portable, &portable},
                  {&installed, &user_folder},
                  {&bin_of_a_copy, &bin_of_a_copy},
-                 {&bin_of_another, &bin_of_another}};
+                 {&bin_of_another, &bin_of_another},
+                 {&program_files, &user_folder}};
     for (const auto& c : cases)
         EXPECT_EQ(choose_data_folder(*c.folder), *c.expected) << c.folder->toStdString();
 
+#ifndef Q_OS_WIN
     // A folder the user cannot write to (the superuser can write anywhere).
     if (geteuid() != 0) {
         QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -625,8 +639,9 @@ TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
         QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner);
     }
+#endif
     if (previous.isNull())
-        qunsetenv("XDG_DATA_HOME");
+        qunsetenv(variable);
     else
-        qputenv("XDG_DATA_HOME", previous);
+        qputenv(variable, previous);
 }

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/formats.h"
 #include "core/i18n.h"
+#include "core/platform.h"
 #include "core/task.h"
 #include "core/xlsx_file.h"
 
@@ -456,13 +457,10 @@ double paint_report_table(QPainter& painter, QPdfWriter& writer, const QFont& fo
 
 QString report_pdf_font_family() {
     static const QString family = [] {
-        const char* const candidates[] = {"C:/Windows/Fonts/arial.ttf",
-                                          "C:/Windows/Fonts/calibri.ttf",
-                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-        for (const char* path : candidates) {
-            if (!QFileInfo::exists(QString::fromLatin1(path)))
+        for (const QString& path : document_font_files()) {
+            if (!QFileInfo::exists(path))
                 continue;
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+            const int id = QFontDatabase::addApplicationFont(path);
             if (id < 0)
                 continue;
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
