@@ -154,7 +154,8 @@ TEST_F(ReportExportTest, WorkbookThatCannotBeWrittenIsReported) {
         FAIL() << "no error reported";
     } catch (const ReportExportError& error) {
         EXPECT_EQ(error.sentence(), "Δεν ήταν δυνατή η αποθήκευση:");
-        EXPECT_TRUE(error.detail().startsWith(folder_in_the_way + "\n"));
+        // The path as the user knows it (with backslashes on Windows).
+        EXPECT_TRUE(error.detail().startsWith(QDir::toNativeSeparators(folder_in_the_way) + "\n"));
         EXPECT_GT(error.detail().size(), folder_in_the_way.size() + 1); // the reason
     }
 }

@@ -438,7 +438,7 @@ private slots:
         m_harness->click("excel_button");
         QCOMPARE(dialogs.last_kind(), QString("error"));
         QCOMPARE(dialogs.last()->title, QString("Εξαγωγή"));
-        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + blocked));
+        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + QDir::toNativeSeparators(blocked)));
     }
 
     void pdf_export_suggests_the_reports_folder_and_opens_the_file() {
@@ -586,7 +586,7 @@ private slots:
         m_harness->click("excel_button");
         QCOMPARE(dialogs.shown.size(), 2);
         QCOMPARE(dialogs.last_kind(), QString("error"));
-        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + blocked));
+        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + QDir::toNativeSeparators(blocked)));
     }
 
     void hover_highlights_one_row() {

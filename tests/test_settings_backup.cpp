@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -574,10 +575,14 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
     EXPECT_FALSE(copy_keeping_times(data.file("missing.txt"), copy).isEmpty());
 
     // A link inside the folder that points outside, a path climbing out, an absolute path
-    // elsewhere: none of them removes the file outside.
+    // elsewhere: none of them removes the file outside. (On Windows QFile::link() makes a
+    // shortcut, a file of its own, which can go without touching what it points to.)
     ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath("link.txt")));
-    for (const QString& stored : {QString("properties_files/link.txt"),
-                                  QString("properties_files/../outside.txt"), outside})
+    QStringList refused = {QString("properties_files/../outside.txt"), outside};
+#ifdef Q_OS_UNIX
+    refused.prepend(QString("properties_files/link.txt"));
+#endif
+    for (const QString& stored : refused)
         EXPECT_FALSE(delete_file_inside(stored, folder)) << stored.toStdString();
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(delete_file_inside("properties_files/copy.txt", folder));
@@ -593,14 +598,18 @@ TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
 #ifdef Q_OS_WIN
     const char* const variable = "APPDATA";
     const QString user_base = QDir(temp.path()).filePath("Χρήστης Ένας/AppData/Roaming");
-    const QByteArray user_base_value = QDir::toNativeSeparators(user_base).toUtf8();
 #else
     const char* const variable = "XDG_DATA_HOME";
     const QString user_base = QDir(temp.path()).filePath("xdg");
     const QByteArray user_base_value = user_base.toUtf8();
 #endif
     const QByteArray previous = qgetenv(variable);
+#ifdef Q_OS_WIN
+    // In UTF-16: the Greek name does not fit the ANSI code page qputenv() writes in.
+    _wputenv_s(L"APPDATA", QDir::toNativeSeparators(user_base).toStdWString().c_str());
+#else
     qputenv(variable, user_base_value);
+#endif
     const QString user_folder = QDir(user_base).filePath("CasovelOne");
     EXPECT_EQ(user_data_folder(), user_folder);
 

@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <cstdlib>
 #include <stdexcept>
 
 using testing_support::FakeDialogs;
@@ -85,7 +86,8 @@ private slots:
 #ifdef Q_OS_WIN
         const QByteArray previous = qgetenv("APPDATA");
         const QString roaming = QDir(temp.path()).filePath("Γιώργος Παπαδόπουλος/AppData/Roaming");
-        qputenv("APPDATA", QDir::toNativeSeparators(roaming).toUtf8());
+        // In UTF-16: the Greek name does not fit the ANSI code page qputenv() writes in.
+        _wputenv_s(L"APPDATA", QDir::toNativeSeparators(roaming).toStdWString().c_str());
         QCOMPARE(core::user_data_folder(), QDir(roaming).filePath("CasovelOne"));
         QCOMPARE(core::choose_data_folder(program), QDir(roaming).filePath("CasovelOne"));
         // The folder is made with its subfolders where the name has Greek letters and spaces.

@@ -77,7 +77,7 @@ prepare_wine_prefix() {
   # The Qt DLLs and the compiler's run-time, for the test programs.
   export WINEPATH="$(winepath -w "$WINDOWS_PREFIX/qt/bin" 2>/dev/null || true)"
   if [ ! -f "$WINEPREFIX/.casovelone" ]; then
-    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true
     wineserver --wait || true
   fi
@@ -89,6 +89,10 @@ prepare_wine_prefix() {
   export WINEPATH="$qt_bin;$runtime"
   wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
   wine reg add 'HKCU\Environment' /v QT_PLUGIN_PATH /d "$qt_plugins" /f >/dev/null 2>&1
+  # The offscreen platform on Windows reads fonts from one folder of font files only: the
+  # DejaVu fonts the Linux tests draw with.
+  wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR \
+    /d "$(winepath -w /usr/share/fonts/truetype/dejavu)" /f >/dev/null 2>&1
   # A crash ends the program at once (its report goes to the log) instead of a dialog.
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f \
     >/dev/null 2>&1
@@ -139,7 +143,7 @@ deploy_windows_runtime() {
     done < <(imported_dlls "$current")
   done
   mkdir -p "$folder/fonts" "$folder/translations"
-  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$folder/fonts/"
+  [ -f "$folder/fonts/DejaVuSans.ttf" ] || cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$folder/fonts/"
   cp /usr/share/doc/fonts-dejavu-core/copyright "$folder/fonts/DejaVu-LICENSE.txt"
   local catalogue
   for catalogue in qtbase_el.qm qt_el.qm; do
