@@ -106,7 +106,8 @@ imported_dlls() { "$TRIPLET-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
 # deploy_windows_runtime <program folder> <program>: copies in the Qt plug-ins the program
 # loads, then every DLL the program and those plug-ins import that is not Windows' own,
 # followed to the end; adds DejaVu Sans (the documents' font where Windows has neither Arial
-# nor Calibri), Qt's Greek messages, and a qt.conf that points Qt at the folder.
+# nor Calibri) with its licence, Qt's Greek messages where Debian has them, and a qt.conf
+# that points Qt at the folder.
 deploy_windows_runtime() {
   local folder="$1" program="$2"
   local qt="$WINDOWS_PREFIX/qt"
@@ -142,13 +143,15 @@ deploy_windows_runtime() {
       queue+=("$folder/$(basename "$found")")
     done < <(imported_dlls "$current")
   done
-  mkdir -p "$folder/fonts" "$folder/translations"
+  mkdir -p "$folder/fonts"
   [ -f "$folder/fonts/DejaVuSans.ttf" ] || cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$folder/fonts/"
   cp /usr/share/doc/fonts-dejavu-core/copyright "$folder/fonts/DejaVu-LICENSE.txt"
   local catalogue
   for catalogue in qtbase_el.qm qt_el.qm; do
-    [ -f "/usr/share/qt6/translations/$catalogue" ] &&
+    if [ -f "/usr/share/qt6/translations/$catalogue" ]; then
+      mkdir -p "$folder/translations"
       cp "/usr/share/qt6/translations/$catalogue" "$folder/translations/"
+    fi
   done
   printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$folder/qt.conf"
 }
