@@ -1,9 +1,11 @@
-// Report files read back: the workbook's XML parts through unzip and the PDF's text through
+// Report files read back: the workbook's XML parts through libzip and the PDF's text through
 // poppler's pdftotext.
 
 #include "base/i18n.h"
 #include "core/documents/report_export.h"
 #include "core/tasks/task.h"
+#include "support/zip_part.h"
+#include "support/tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +19,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 using namespace core;
 
@@ -34,7 +39,7 @@ QString run(const QString& program, const QStringList& arguments) {
 }
 
 QString xlsx_part(const QString& workbook, const QString& part) {
-    return run("unzip", {"-p", workbook, part});
+    return zip_part(workbook, part);
 }
 
 QString pdf_text(const QString& pdf) {
@@ -192,7 +197,8 @@ TEST_F(ReportExportTest, WorkbookThatCannotBeWrittenIsReported) {
         FAIL() << "no error reported";
     } catch (const ReportExportError& error) {
         EXPECT_EQ(error.sentence(), "Δεν ήταν δυνατή η αποθήκευση:");
-        EXPECT_TRUE(error.detail().startsWith(folder_in_the_way + "\n"));
+        // The path as the user knows it (with backslashes on Windows).
+        EXPECT_TRUE(error.detail().startsWith(QDir::toNativeSeparators(folder_in_the_way) + "\n"));
         EXPECT_GT(error.detail().size(), folder_in_the_way.size() + 1); // the reason
     }
 }
@@ -257,6 +263,9 @@ TEST_F(ReportExportTest, PdfHoldsTitlePeriodAndCellsOnA4Landscape) {
     EXPECT_EQ(
         _create_report_pdf(tenants_report(), {"01/01/2025", "31/05/2025", "A1 - Ερμού 5"}, path),
         path);
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString text = pdf_text(path);
     EXPECT_TRUE(text.contains("Οφειλές")) << qPrintable(text);
     EXPECT_TRUE(text.contains(
@@ -304,6 +313,8 @@ TEST_F(ReportExportTest, ExportsAreWrittenInTheInterfaceLanguage) {
         EXPECT_TRUE(sheet.contains(QString::fromUtf8(piece))) << piece << qPrintable(sheet);
     EXPECT_FALSE(sheet.contains("Ενεργό"));
 
+    if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString text = pdf_text(pdf);
     for (const char* piece : {"Contracts", "Period: 01/01/2025 - 31/12/2025", "Base rent", "Active",
                               "Expired", "Total", "900,30 €"})
@@ -363,6 +374,8 @@ TEST_F(ReportExportTest, PdfThatCannotBeWrittenIsReported) {
 TEST_F(ReportExportTest, LongPdfRepeatsTheHeadingOnEveryPage) {
     const QString path = file("long.pdf");
     _create_report_pdf(income_report(300), {"01/01/2000", "31/12/2024"}, path);
+    if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QStringList pages = pdf_text(path).split('\f', Qt::SkipEmptyParts);
     QStringList filled;
     for (const QString& page : pages)
@@ -399,6 +412,7 @@ QByteArray read_all(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+#ifdef Q_OS_UNIX
 // Writes cut short by a file size limit, as on a full disk; the limit is lifted on the way out.
 class FileSizeLimit {
 public:
@@ -440,6 +454,7 @@ void make_writable(const QString& folder) {
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+#endif
 
 TEST_F(ReportExportTest, FailedExportKeepsTheEarlierFileAndLeavesNoPart) {
     ReportState too_long = tenants_report();
@@ -475,6 +490,16 @@ TEST_F(ReportExportTest, FailedExportKeepsTheEarlierFileAndLeavesNoPart) {
                     << qPrintable(error.detail());
             }
         };
+#ifndef Q_OS_UNIX
+        // Windows has no file size limit to stand in for a full disk, and its owner may write
+        // in any folder of theirs: those failures are tried on Linux only.
+        if (failure != "a cell of 40,000 characters") {
+            std::printf("[  SKIPPED ] %s: not on Windows (no file size limit, no folder that "
+                        "refuses its owner)\n",
+                        c.failure);
+            continue;
+        }
+#else
         if (failure == "a full disk") {
             FileSizeLimit limit(16 * 1024);
             attempt();
@@ -485,7 +510,9 @@ TEST_F(ReportExportTest, FailedExportKeepsTheEarlierFileAndLeavesNoPart) {
             }
             attempt();
             make_writable(folder.path());
-        } else {
+        } else
+#endif
+        {
             attempt();
         }
         EXPECT_TRUE(thrown);
@@ -555,6 +582,8 @@ TEST_F(ReportExportTest, PdfRowTallerThanAPageContinuesOnTheNextPage) {
     report.rows.append(QVariantList{"ΜΕΤΑ", "τελευταία γραμμή"});
     const QString path = file("tall.pdf");
     _create_report_pdf(report, {"01/01/2025", "31/12/2025"}, path);
+    if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 
     const QStringList pages = pdf_text(path).split('\f', Qt::SkipEmptyParts);
     QStringList filled;

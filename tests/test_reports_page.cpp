@@ -1,4 +1,6 @@
 #include "support/page_harness.h"
+#include "support/tools.h"
+#include "support/zip_part.h"
 
 #include "app/theme.h"
 #include "base/clock.h"
@@ -303,10 +305,7 @@ private slots:
         m_harness->dialogs.files.enqueue({path});
         m_harness->click("excel_button");
         QCOMPARE(m_harness->dialogs.last_kind(), QString("information"));
-        QProcess unzip;
-        unzip.start("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
-        QVERIFY(unzip.waitForFinished(60000));
-        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        const QString sheet = zip_part(path, "xl/worksheets/sheet1.xml");
         QVERIFY2(sheet.contains("<c r=\"A2\" t=\"inlineStr\"><is><t>Περίοδος: 01/01/2025 - "
                                 "20/05/2025 · Ακίνητο: A1 - Ερμού 5, Αθήνα · Ενοικιαστής: Όλοι"
                                 "</t>"),
@@ -345,10 +344,7 @@ private slots:
         m_harness->click("excel_button");
         QCOMPARE(m_harness->dialogs.suggested.last(),
                  QDir(core::get_reports_folder()).filePath("Income by month.xlsx"));
-        QProcess unzip;
-        unzip.start("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
-        QVERIFY(unzip.waitForFinished(60000));
-        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        const QString sheet = zip_part(path, "xl/worksheets/sheet1.xml");
         for (const char* piece : {"<t>Month</t>", "<t>Expected</t>", "<t>Receipts</t>",
                                   "<t>Balance</t>", "<t>Digital duty</t>", "<t>Total</t>",
                                   "<t>Period: 01/01/2025 - 20/05/2025 · Property: All · "
@@ -363,6 +359,9 @@ private slots:
         m_harness->click("pdf_button");
         QCOMPARE(m_harness->dialogs.suggested.last(),
                  QDir(core::get_reports_folder()).filePath("Contracts.pdf"));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QProcess text;
         text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         QVERIFY(text.waitForFinished(60000));
@@ -440,7 +439,7 @@ private slots:
         m_harness->click("excel_button");
         QCOMPARE(dialogs.last_kind(), QString("error"));
         QCOMPARE(dialogs.last()->title, QString("Εξαγωγή"));
-        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + blocked));
+        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + QDir::toNativeSeparators(blocked)));
     }
 
     void pdf_export_suggests_the_reports_folder_and_opens_the_file() {
@@ -468,12 +467,16 @@ private slots:
                  QString("Το PDF αποθηκεύτηκε:\n%1").arg(QDir::toNativeSeparators(target)));
         QCOMPARE(dialogs.opened.size(), 1);
         QCOMPARE(dialogs.opened.last().toLocalFile(), target);
-        QProcess text;
-        text.start("pdftotext", {"-enc", "UTF-8", target, "-"});
-        QVERIFY(text.waitForFinished(30000));
-        QVERIFY(QString::fromUtf8(text.readAllStandardOutput())
-                    .contains("Περίοδος: 01/01/2025 - 31/12/2025 · Ακίνητο: Όλα · "
-                              "Ενοικιαστής: Όλοι"));
+        if (const QString why = testing_support::missing_tool("pdftotext"); why.isEmpty()) {
+            QProcess text;
+            text.start("pdftotext", {"-enc", "UTF-8", target, "-"});
+            QVERIFY(text.waitForFinished(30000));
+            QVERIFY(QString::fromUtf8(text.readAllStandardOutput())
+                        .contains("Περίοδος: 01/01/2025 - 31/12/2025 · Ακίνητο: Όλα · "
+                                  "Ενοικιαστής: Όλοι"));
+        } else {
+            qInfo("SKIPPED CHECK: %s", qPrintable(why));
+        }
 
         // A file the desktop cannot open is said so.
         dialogs.open_url_result = false;
@@ -617,7 +620,7 @@ private slots:
         m_harness->click("excel_button");
         QCOMPARE(dialogs.shown.size(), 2);
         QCOMPARE(dialogs.last_kind(), QString("error"));
-        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + blocked));
+        QVERIFY(dialogs.last_text().startsWith("Δεν ήταν δυνατή η αποθήκευση:\n" + QDir::toNativeSeparators(blocked)));
     }
 
     void hover_highlights_one_row() {

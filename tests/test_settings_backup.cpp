@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -699,10 +700,14 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
     EXPECT_FALSE(copy_keeping_times(data.file("missing.txt"), copy).isEmpty());
 
     // A link inside the folder that points outside, a path climbing out, an absolute path
-    // elsewhere: none of them removes the file outside.
+    // elsewhere: none of them removes the file outside. (On Windows QFile::link() makes a
+    // shortcut, a file of its own, which can go without touching what it points to.)
     ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath("link.txt")));
-    for (const QString& stored : {QString("properties_files/link.txt"),
-                                  QString("properties_files/../outside.txt"), outside})
+    QStringList refused = {QString("properties_files/../outside.txt"), outside};
+#ifdef Q_OS_UNIX
+    refused.prepend(QString("properties_files/link.txt"));
+#endif
+    for (const QString& stored : refused)
         EXPECT_FALSE(delete_file_inside(stored, folder)) << stored.toStdString();
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(delete_file_inside("properties_files/copy.txt", folder));
@@ -747,13 +752,27 @@ TEST(DataFolder, RelativeHomeOrDataHomeIsRefused) {
 }
 
 // Where an executable's data lives: beside a portable copy, in the user's application data
-// folder for an installed copy (a `bin` folder whose prefix holds the desktop entry).
+// folder for an installed copy (a `bin` folder whose prefix holds the desktop entry, or a
+// folder where the Windows installer left its marker).
 TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    const QByteArray previous = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QDir(temp.path()).filePath("xdg").toUtf8());
-    const QString user_folder = QDir(temp.path()).filePath("xdg/CasovelOne");
+#ifdef Q_OS_WIN
+    const char* const variable = "APPDATA";
+    const QString user_base = QDir(temp.path()).filePath("Χρήστης Ένας/AppData/Roaming");
+#else
+    const char* const variable = "XDG_DATA_HOME";
+    const QString user_base = QDir(temp.path()).filePath("xdg");
+    const QByteArray user_base_value = user_base.toUtf8();
+#endif
+    const QByteArray previous = qgetenv(variable);
+#ifdef Q_OS_WIN
+    // In UTF-16: the Greek name does not fit the ANSI code page qputenv() writes in.
+    _wputenv_s(L"APPDATA", QDir::toNativeSeparators(user_base).toStdWString().c_str());
+#else
+    qputenv(variable, user_base_value);
+#endif
+    const QString user_folder = QDir(user_base).filePath("CasovelOne");
     EXPECT_EQ(user_data_folder(), user_folder);
 
     auto make = [&](const QString& relative) {
@@ -769,6 +788,8 @@ TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
     const QString bin_of_a_copy = make("copy/bin/CasovelOne");
     const QString bin_of_another = make("other/usr/bin/CasovelOne");
     make("other/usr/share/applications/org.example.Other.desktop");
+    const QString program_files = make("Program Files/CasovelOne/CasovelOne.exe");
+    make("Program Files/CasovelOne/" + installed_marker_name());
 
     const struct {
         const QString* folder;
@@ -776,10 +797,12 @@ TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
     } cases[] = {{&portable, &portable},
                  {&installed, &user_folder},
                  {&bin_of_a_copy, &bin_of_a_copy},
-                 {&bin_of_another, &bin_of_another}};
+                 {&bin_of_another, &bin_of_another},
+                 {&program_files, &user_folder}};
     for (const auto& c : cases)
         EXPECT_EQ(choose_data_folder(*c.folder), *c.expected) << c.folder->toStdString();
 
+#ifndef Q_OS_WIN
     // A folder the user cannot write to (the superuser can write anywhere).
     if (geteuid() != 0) {
         QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -787,8 +810,9 @@ TEST(DataFolder, PortableBesideTheExecutableInstalledInTheUsersFolder) {
         QFile::setPermissions(portable, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner);
     }
+#endif
     if (previous.isNull())
-        qunsetenv("XDG_DATA_HOME");
+        qunsetenv(variable);
     else
-        qputenv("XDG_DATA_HOME", previous);
+        qputenv(variable, previous);
 }

@@ -3,6 +3,8 @@
 // arrears of ended leases on the reminders, and the statement's PDF and workbook read back.
 
 #include "support/temp_data.h"
+#include "support/tools.h"
+#include "support/zip_part.h"
 
 #include "base/clock.h"
 #include "base/i18n.h"
@@ -402,6 +404,8 @@ TEST_F(StatementFileTest, PdfReadsBackTenantTotalsAndSettlementInBothLanguages) 
         const PdfRecord record = write_document_pdf(statement_document(statement), path);
         EXPECT_GE(record.smallest_point_size, PDF_SMALLEST_POINT_SIZE);
         EXPECT_EQ(record.totals_rows, 1);
+        if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         const QString text = run_tool("pdftotext", {"-enc", "UTF-8", "-layout", path, "-"});
         EXPECT_TRUE(text.contains(c.title)) << qPrintable(text);
         EXPECT_TRUE(text.contains("Ελένη Κωνσταντίνου"));
@@ -422,6 +426,8 @@ TEST_F(StatementFileTest, LongStatementRepeatsItsHeadingAndNumbersEveryPage) {
             pay(id, QString("%1/%2").arg(month, 2, 10, QChar('0')).arg(year), 300.0);
     const QString path = QDir(m_data->path()).filePath("long.pdf");
     write_document_pdf(statement_document(build_statement(id)), path);
+    if (const QString why = testing_support::missing_tool("pdfinfo"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString info = run_tool("pdfinfo", {path});
     const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
     ASSERT_GT(pages, 2) << qPrintable(info);
@@ -444,10 +450,10 @@ TEST_F(StatementFileTest, WorkbookReadsBackNumbersAndLines) {
     EXPECT_EQ(statement_file_title(statement), "Καρτέλα μισθωτή - Ελένη Κωνσταντίνου");
     write_document_workbook(statement_document(statement), path);
 
-    const QString sheet = run_tool("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
-    const QString strings = run_tool("unzip", {"-p", path, "xl/sharedStrings.xml"}) + sheet;
+    const QString sheet = zip_part(path, "xl/worksheets/sheet1.xml");
+    const QString strings = zip_part(path, "xl/sharedStrings.xml") + sheet;
     EXPECT_TRUE(
-        run_tool("unzip", {"-p", path, "xl/workbook.xml"}).contains("name=\"Καρτέλα μισθωτή\""));
+        zip_part(path, "xl/workbook.xml").contains("name=\"Καρτέλα μισθωτή\""));
     EXPECT_TRUE(strings.contains("Ελένη Κωνσταντίνου")) << qPrintable(strings);
     EXPECT_TRUE(strings.contains("Σύνολο οφειλής: 2.400,00 €"));
     EXPECT_TRUE(strings.contains("Οφειλή μετά την εγγύηση: 775,00 €"));

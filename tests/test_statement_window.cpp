@@ -5,6 +5,8 @@
 // files in Greek and English.
 
 #include "support/page_harness.h"
+#include "support/tools.h"
+#include "support/zip_part.h"
 
 #include "base/clock.h"
 #include "base/formats.h"
@@ -146,9 +148,13 @@ private slots:
         // Success offers the file and its folder.
         QCOMPARE(m_harness->dialogs.choice_lists.last(),
                  QStringList({"Άνοιγμα αρχείου", "Άνοιγμα φακέλου"}));
-        const QString text = run_tool("pdftotext", {"-enc", "UTF-8", path, "-"});
-        QVERIFY2(text.contains("Μαρία Παπά"), qPrintable(text));
-        QVERIFY(text.contains("Επιστροφή εγγύησης: 100,00 €"));
+        if (const QString why = testing_support::missing_tool("pdftotext"); why.isEmpty()) {
+            const QString text = run_tool("pdftotext", {"-enc", "UTF-8", path, "-"});
+            QVERIFY2(text.contains("Μαρία Παπά"), qPrintable(text));
+            QVERIFY(text.contains("Επιστροφή εγγύησης: 100,00 €"));
+        } else {
+            qInfo("SKIPPED CHECK: %s", qPrintable(why));
+        }
         // The export ran as a task behind the progress window.
         QVERIFY(!m_harness->dialogs.progress_reports.isEmpty());
         // A second export keeps the first: the chooser suggests the next free name.
@@ -223,7 +229,7 @@ private slots:
 
         const QString path = export_with(shown, "statement_excel_button");
         QVERIFY(path.endsWith(".xlsx"));
-        const QString sheet = run_tool("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
+        const QString sheet = zip_part(path, "xl/worksheets/sheet1.xml");
         QVERIFY2(sheet.contains("Μαρία Παπά"), qPrintable(sheet));
         QVERIFY(sheet.contains("Χωρίς αντιστοίχιση"));
         QVERIFY(sheet.contains("<v>450</v>"));

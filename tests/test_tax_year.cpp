@@ -1,8 +1,10 @@
 // The tax year against a small portfolio worked out by hand, its pre-filled amounts through a
-// restart and a restore, and its exports read back: the workbook's XML through unzip and the
+// restart and a restore, and its exports read back: the workbook's XML through libzip and the
 // PDF's text through poppler's pdftotext.
 
 #include "support/temp_data.h"
+#include "support/tools.h"
+#include "support/zip_part.h"
 
 #include "core/files/backup.h"
 #include "base/clock.h"
@@ -429,12 +431,12 @@ TEST_F(TaxYearExportTest, WorkbookTotalsRowEqualsTheCards) {
         const TaxYear year = build_tax_year(2025);
         const QString path = m_data->file(QString("tax_%1.xlsx").arg(language));
         write_document_workbook(document(), path);
-        const QString sheet = run("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
-        const QString shared = run("unzip", {"-p", path, "xl/sharedStrings.xml"}) + sheet;
+        const QString sheet = zip_part(path, "xl/worksheets/sheet1.xml");
+        const QString shared = zip_part(path, "xl/sharedStrings.xml") + sheet;
         ASSERT_FALSE(sheet.isEmpty());
         const bool english = qstrcmp(language, "en") == 0;
         EXPECT_TRUE(
-            run("unzip", {"-p", path, "xl/workbook.xml"})
+            zip_part(path, "xl/workbook.xml")
                 .contains(english ? "name=\"Tax year 2025\"" : "name=\"Φορολογικό έτος 2025\""));
         for (const char* text : {"Ελένη Ιδιοκτήτρια", "111222333", "Άλφα ΑΕ", "998877665"})
             EXPECT_TRUE(shared.contains(QString::fromUtf8(text))) << text;
@@ -472,6 +474,9 @@ TEST_F(TaxYearExportTest, PdfTextCarriesTheYearTheOwnerAndTheRows) {
         set_language(language);
         const QString path = m_data->file(QString("tax_%1.pdf").arg(language));
         write_document_pdf(document(), path);
+        ASSERT_GT(QFileInfo(path).size(), 0);
+        if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         const QString text = run("pdftotext", {"-enc", "UTF-8", path, "-"});
         ASSERT_FALSE(text.isEmpty());
         const bool english = qstrcmp(language, "en") == 0;

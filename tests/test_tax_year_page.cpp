@@ -1,4 +1,6 @@
 #include "support/page_harness.h"
+#include "support/tools.h"
+#include "support/zip_part.h"
 
 #include "base/clock.h"
 #include "base/formats.h"
@@ -267,8 +269,8 @@ private slots:
         m_harness->click("excel_button");
         QVERIFY(dialogs.suggested.last().endsWith("Φορολογικό έτος 2025-2.xlsx"));
         QCOMPARE(dialogs.last_kind(), QString("information"));
-        const QString sheet = run("unzip", {"-p", workbook, "xl/worksheets/sheet1.xml"});
-        const QString shared = run("unzip", {"-p", workbook, "xl/sharedStrings.xml"}) + sheet;
+        const QString sheet = zip_part(workbook, "xl/worksheets/sheet1.xml");
+        const QString shared = zip_part(workbook, "xl/sharedStrings.xml") + sheet;
         QVERIFY(shared.contains("Ελένη Ιδιοκτήτρια"));
         QVERIFY(shared.contains("Φορολογικό έτος 2025"));
         // The totals row holds the figures of the cards.
@@ -283,10 +285,15 @@ private slots:
         dialogs.choices.enqueue(0);
         m_harness->click("pdf_button");
         QCOMPARE(dialogs.opened.size(), 1);
-        const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
-        QVERIFY(text.contains("Φορολογικό έτος 2025"));
-        QVERIFY(text.contains("111222333"));
-        QVERIFY(text.contains(card("rent_due_card")));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (const QString why = testing_support::missing_tool("pdftotext"); why.isEmpty()) {
+            const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+            QVERIFY(text.contains("Φορολογικό έτος 2025"));
+            QVERIFY(text.contains("111222333"));
+            QVERIFY(text.contains(card("rent_due_card")));
+        } else {
+            qInfo("SKIPPED CHECK: %s", qPrintable(why));
+        }
 
         // A chooser closed without a file writes nothing and says nothing.
         const qsizetype shown = dialogs.shown.size();
@@ -312,6 +319,9 @@ private slots:
         QFile::remove(pdf);
         m_harness->dialogs.files.enqueue({pdf});
         m_harness->click("pdf_button");
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (const QString why = testing_support::missing_tool("pdftotext"); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         QVERIFY(text.contains("Tax year 2025"));
         QVERIFY(text.contains("Owner: Ελένη Ιδιοκτήτρια"));

@@ -1,5 +1,6 @@
 #include "app/expiry_notice.h"
 
+#include "app/desktop_notifier.h"
 #include "app/dialogs.h"
 #include "core/oversight/notifications.h"
 
@@ -11,7 +12,8 @@
 
 namespace ui {
 
-void show_startup_expiry_notifications(QWidget* main_window, Dialogs& dialogs) {
+void show_startup_expiry_notifications(QWidget* main_window, Dialogs& dialogs,
+                                       DesktopNotifier* notifier) {
     const auto notice = core::run_daily_expiry_check();
     if (!notice)
         return;
@@ -21,7 +23,8 @@ void show_startup_expiry_notifications(QWidget* main_window, Dialogs& dialogs) {
                            if (parent)
                                dialogs.warning(parent, title, body);
                        });
-    core::windows_toast(notice->title, notice->toast_body);
+    // A notification the desktop did not take leaves the box as the notice, as it always is.
+    (notifier ? *notifier : system_notifier()).notify(notice->title, notice->toast_body);
 }
 
 bool run_startup_expiry_check(QWidget* main_window, Dialogs& dialogs) {

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -41,10 +42,13 @@ struct PageEntry {
 };
 
 // Registry order: the page rows, then the settings row (last).
+// The icon is the program's own image (assets/icons/<icon>.png), drawn alike on every
+// platform, whatever fonts the system has.
 const PageEntry PAGE_ROWS[] = {
-    {"dashboard", "🏠"}, {"properties", "🏢"},  {"tenants", "👥"},       {"contracts", "📄"},
-    {"payments", "💶"},  {"reminders", "🔔"},   {"reports", "📈"},       {"tax_year", "🧮"},
-    {"expenses", "💸"},  {"receipts", "🧾"}, {"settings", "⚙️"},
+    {"dashboard", "dashboard"}, {"properties", "properties"}, {"tenants", "tenants"},
+    {"contracts", "contracts"}, {"payments", "payments"},     {"reminders", "reminders"},
+    {"reports", "reports"},     {"tax_year", "tax_year"},     {"expenses", "expenses"},
+    {"receipts", "receipts"},   {"settings", "settings"},
 };
 constexpr int PAGE_ROW_COUNT = int(std::size(PAGE_ROWS)) - 1;
 constexpr int SETTINGS_ROW = PAGE_ROW_COUNT;
@@ -57,6 +61,18 @@ QString row_label(const QString& key, const QString& language) {
     if (key == "tax_year")
         return language == "en" ? "Tax year" : "Φορολογικό έτος";
     return core::tr(key);
+}
+
+// A sidebar icon at 20 px, sharp on screens that scale.
+QPixmap sidebar_icon(const QString& name) {
+    const QPixmap source(QStringLiteral(":/assets/icons/%1.png").arg(name));
+    if (source.isNull())
+        return source;
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap icon = source.scaled(QSize(20, 20) * ratio, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(ratio);
+    return icon;
 }
 
 QString exit_text() {
@@ -233,7 +249,7 @@ QWidget* MainWindow::build_sidebar() {
     create_menu_row(bottom_layout, "settings", row_label("settings", m_language),
                     QString::fromUtf8(PAGE_ROWS[SETTINGS_ROW].icon));
     m_folder_row = create_action_row(bottom_layout, tr("Άνοιγμα Φακέλου CasovelOne"),
-                                     QString::fromUtf8("📂"), [this] { open_casovelone_folder(); });
+                                     QStringLiteral("folder"), [this] { open_casovelone_folder(); });
     layout->addWidget(bottom);
     m_sidebar_fixed << bottom;
     add_separator(10, 12);
@@ -276,7 +292,9 @@ MainWindow::MenuRow MainWindow::create_action_row(QVBoxLayout* parent, const QSt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (!icon.isEmpty()) {
-        row.icon = new QLabel(icon);
+        row.icon = new QLabel;
+        row.icon->setPixmap(sidebar_icon(icon));
+        row.icon->setAlignment(Qt::AlignCenter);
         row.icon->setFixedWidth(46);
         row.icon->setContentsMargins(10, 9, 8, 9);
         row.icon->setProperty("font_size", 15);
@@ -521,7 +539,7 @@ void MainWindow::apply_runtime_settings() {
     for (int i = 0; i < m_rows.size(); ++i) {
         MenuRow& row = m_rows[i];
         row.label = row_label(row.key, m_language);
-        row.icon->setText(QString::fromUtf8(PAGE_ROWS[i].icon));
+        row.icon->setPixmap(sidebar_icon(QString::fromUtf8(PAGE_ROWS[i].icon)));
         row.text->setText(row.label);
     }
     m_exit_button->setText(exit_text());

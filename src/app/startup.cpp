@@ -153,6 +153,15 @@ QString prepare_data_store() {
 }
 
 int run_application(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    // Text drawn through DirectWrite (GDI's font engine stumbles on colour fonts), unless a
+    // platform was chosen on the command line or in QT_QPA_PLATFORM.
+    bool platform_given = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc; ++i)
+        platform_given = platform_given || qstrcmp(argv[i], "-platform") == 0;
+    if (!platform_given)
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
+#endif
     Application app(argc, argv);
     QApplication::setApplicationName("CasovelOne");
     QGuiApplication::setDesktopFileName(core::application_id());

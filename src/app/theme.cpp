@@ -13,9 +13,14 @@ QString font_family() { return QStringLiteral("Segoe UI"); }
 
 void apply_theme(QApplication& app) {
     // Where Segoe UI is absent, Arial, then DejaVu Sans, then the colour emoji font
-    // for the sidebar icons.
+    // for the few symbols in table cells.
+#ifdef Q_OS_WIN
+    // Windows has Segoe UI and Arial; the icons are images, so no colour font is asked for.
+    QFont::insertSubstitutions("Segoe UI", {"Arial", "DejaVu Sans"});
+#else
     QFont::insertSubstitutions("Segoe UI", {"Arial", "DejaVu Sans", "Noto Color Emoji"});
     QFont::insertSubstitutions("Arial", {"DejaVu Sans", "Noto Color Emoji"});
+#endif
     if (QStyle* style = QStyleFactory::create("Fusion"))
         app.setStyle(style);
     QPalette palette = app.style()->standardPalette();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <optional>
 
@@ -77,17 +78,44 @@ QString application_id() {
 }
 
 QString user_data_folder() {
+#ifdef Q_OS_WIN
+    // The user's roaming application data folder (%APPDATA%), which Windows keeps with the
+    // user's profile; Qt's own data location there is the local one, which stays on the machine.
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = QDir::home().filePath(QStringLiteral("AppData/Roaming"));
+    return QDir(QDir::fromNativeSeparators(base)).absoluteFilePath(QStringLiteral("CasovelOne"));
+#else
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .absoluteFilePath(QStringLiteral("CasovelOne"));
+#endif
 }
+
+QString installed_marker_name() {
+    return QStringLiteral("CasovelOne.installed");
+}
+
+namespace {
+bool folder_is_writable(const QFileInfo& folder) {
+#ifdef Q_OS_WIN
+    // Qt does not read a folder's access rights on Windows (Program Files looks writable to
+    // it), so the folder is asked for a file of its own.
+    QTemporaryFile probe(folder.absoluteFilePath() + QStringLiteral("/.casovelone_XXXXXX"));
+    return probe.open();
+#else
+    return folder.isWritable();
+#endif
+}
+} // namespace
 
 QString choose_data_folder(const QString& executable_folder) {
     const QFileInfo folder(executable_folder);
     const QDir prefix(folder.absoluteFilePath() + QStringLiteral("/.."));
     const bool installed =
-        folder.fileName() == QLatin1String("bin") &&
-        prefix.exists(QStringLiteral("share/applications/") + application_id() + ".desktop");
-    if (!installed && folder.isDir() && folder.isWritable())
+        (folder.fileName() == QLatin1String("bin") &&
+         prefix.exists(QStringLiteral("share/applications/") + application_id() + ".desktop")) ||
+        QDir(folder.absoluteFilePath()).exists(installed_marker_name());
+    if (!installed && folder.isDir() && folder_is_writable(folder))
         return folder.absoluteFilePath();
     return user_data_folder();
 }

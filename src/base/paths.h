@@ -34,10 +34,13 @@ QString get_app_root();
 void set_app_root(const QString& folder);
 
 // The data folder for an executable in `executable_folder`: that folder when it is writable
-// and not an installed copy (a `bin` folder whose prefix holds the program's desktop entry),
-// else the user's application data folder.
+// and not an installed copy (a `bin` folder whose prefix holds the program's desktop entry, or
+// a folder holding the installer's marker file), else the user's application data folder.
 QString choose_data_folder(const QString& executable_folder);
+// ~/.local/share/CasovelOne (or $XDG_DATA_HOME/CasovelOne); %APPDATA%\CasovelOne on Windows.
 QString user_data_folder();
+// The file the Windows installer leaves beside the executable it installs.
+QString installed_marker_name();
 
 // Empty when the data folder can be used; otherwise why not, for the user: it is the user's
 // application data folder and HOME, or XDG_DATA_HOME when set, is not an absolute path (the

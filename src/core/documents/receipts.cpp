@@ -6,6 +6,7 @@
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "core/locale/amount_words.h"
+#include "core/platform/platform.h"
 #include "database/db.h"
 #include "database/rent.h"
 
@@ -136,30 +137,22 @@ QString payment_receipt_default_path(qint64 payment_id) {
         .filePath(QStringLiteral("receipt_%1.html").arg(payment_receipt_number(payment_id)));
 }
 
-std::filesystem::path file_system_path(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 // Writes `bytes` as the file `path`, replacing what is there, never through a link: the text
-// goes into a new file of its own beside it, which then takes the name; a link that stood at
-// `path` is replaced itself, and what it pointed to stays as it was.
+// goes into a new file of its own beside it (readable by this user only), which then takes the
+// name once closed; a link that stood at `path` is replaced itself, and what it pointed to
+// stays as it was. (Windows renames no file that is still open.)
 void write_replacing(const QString& path, const QByteArray& bytes) {
     const auto failure = [&path](const QString& reason) {
         return receipt_write_failure(path, reason);
     };
-    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.receipt_XXXXXX.part"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        throw failure(file.errorString());
-    file.close();
-    std::error_code error;
-    std::filesystem::rename(file_system_path(file.fileName()), file_system_path(path), error);
-    if (error)
-        throw failure(QString::fromStdString(error.message()));
-    file.setAutoRemove(false);
+    ReplacementFile file(path);
+    if (!file.open())
+        throw failure(file.error_string());
+    file.file().setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.file().write(bytes) != bytes.size())
+        throw failure(file.file().errorString());
+    if (!file.commit())
+        throw failure(file.error_string());
 }
 
 QString pdf_writer_message() {
@@ -361,12 +354,7 @@ QString register_pdf_font() {
         return registered;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return kBuiltInFont;
-    const QStringList candidates = {
-        QStringLiteral("C:/Windows/Fonts/arial.ttf"),
-        QStringLiteral("C:/Windows/Fonts/calibri.ttf"),
-        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-    };
-    for (const QString& candidate : candidates) {
+    for (const QString& candidate : document_font_files()) {
         if (!QFileInfo::exists(candidate))
             continue;
         const int id = QFontDatabase::addApplicationFont(candidate);

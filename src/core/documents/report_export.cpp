@@ -1,5 +1,7 @@
 #include "core/documents/report_export.h"
 
+#include "core/platform/platform.h"
+
 #include "core/documents/document_files.h"
 #include "core/files/files.h"
 #include "base/i18n.h"
@@ -43,13 +45,10 @@ QString report_print_path(const QString& folder, const QString& title, const QDa
 
 QString report_pdf_font_family() {
     static const QString family = [] {
-        const char* const candidates[] = {"C:/Windows/Fonts/arial.ttf",
-                                          "C:/Windows/Fonts/calibri.ttf",
-                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-        for (const char* path : candidates) {
-            if (!QFileInfo::exists(QString::fromLatin1(path)))
+        for (const QString& path : document_font_files()) {
+            if (!QFileInfo::exists(path))
                 continue;
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+            const int id = QFontDatabase::addApplicationFont(path);
             if (id < 0)
                 continue;
             const QStringList families = QFontDatabase::applicationFontFamilies(id);

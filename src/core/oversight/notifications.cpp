@@ -134,7 +134,7 @@ QString toast_command(const QString& title, const QString& body) {
     return statements.join("; ");
 }
 
-void windows_toast(const QString& title, const QString& body) {
+bool windows_toast(const QString& title, const QString& body) {
 #ifdef Q_OS_WIN
     QProcess process;
     process.setProgram("powershell");
@@ -143,10 +143,11 @@ void windows_toast(const QString& title, const QString& body) {
     // No console window for the notification host.
     process.setCreateProcessArgumentsModifier(
         [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= 0x08000000; });
-    process.startDetached();
+    return process.startDetached();
 #else
     Q_UNUSED(title);
     Q_UNUSED(body);
+    return false;
 #endif
 }
 

@@ -35,7 +35,9 @@ std::optional<ExpiryNotice> run_daily_expiry_check();
 // The PowerShell command that raises the desktop notification. Title and body travel as
 // Base64 text, so nothing in them can end a string or change the command.
 QString toast_command(const QString& title, const QString& body);
-// Raises a desktop notification on Windows; does nothing elsewhere or on failure.
-void windows_toast(const QString& title, const QString& body);
+// Raises a desktop notification on Windows: starts Windows PowerShell with toast_command(),
+// without a console window and without waiting for it. Does nothing elsewhere. False, and
+// nothing said, when it raised nothing (not on Windows, or PowerShell would not start).
+bool windows_toast(const QString& title, const QString& body);
 
 } // namespace core

@@ -12,7 +12,8 @@ void TaskProgress::check() const {
 }
 
 Task::Task(Work work, std::function<void()> on_finished) {
-    m_thread = std::thread([this, work = std::move(work), on_finished = std::move(on_finished)] {
+    m_thread.reset(QThread::create([this, work = std::move(work),
+                                    on_finished = std::move(on_finished)] {
         std::exception_ptr error;
         bool was_cancelled = false;
         try {
@@ -32,13 +33,13 @@ Task::Task(Work work, std::function<void()> on_finished) {
         m_ended.notify_all();
         if (on_finished)
             on_finished();
-    });
+    }));
+    m_thread->start();
 }
 
 Task::~Task() {
     cancel();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread->wait();
 }
 
 void Task::wait() {

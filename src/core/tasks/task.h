@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QThread>
 #include <QtGlobal>
 
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace core {
 
@@ -108,7 +109,11 @@ private:
     std::atomic<bool> m_finished{false};
     std::mutex m_mutex;
     std::condition_variable m_ended;
-    std::thread m_thread;
+    // A QThread, not a std::thread: Qt clears what it keeps per thread (the thread's data,
+    // its event dispatcher, objects left for deletion) on that thread itself before it ends.
+    // A plain thread that used Qt is cleared later by Qt's watcher thread on Windows, which can
+    // meet the program's own exit and touch memory already freed.
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace core

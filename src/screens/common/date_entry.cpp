@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,11 +54,11 @@ DateEntry::DateEntry(QWidget* parent) : QWidget(parent), m_date_format(default_f
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     m_edit = new QLineEdit(this);
-    m_button = new QPushButton(QStringLiteral("📅"), this);
+    // The program's own calendar image, not a glyph some fonts lack.
+    m_button = new QPushButton(this);
+    m_button->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.png")));
+    m_button->setIconSize(QSize(18, 18));
     m_button->setFocusPolicy(Qt::NoFocus);
-    QFont icon_font = m_button->font();
-    icon_font.setPointSize(12);
-    m_button->setFont(icon_font);
     m_button->setFixedWidth(char_width(m_button, 3) + 6);
     m_button->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_edit, 1);
