@@ -233,6 +233,69 @@ void migrate_database_to_v3(Connection& connection) {
     connection.run(upsert, {"app_version", "1.0.0"});
 }
 
+namespace {
+
+// The owners of the properties. The first owner is the landlord of the settings page: its row
+// follows the settings' owner details (kept in step by two triggers), so everything that reads
+// those settings and everything that reads the owners see the same person. A property with no
+// rows in property_owners belongs wholly to the first owner, as every property did before
+// co-owners could be entered.
+void create_owner_tables(Connection& connection) {
+    connection.exec("CREATE TABLE IF NOT EXISTS owners ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "name TEXT NOT NULL DEFAULT '', "
+                    "tax_number TEXT, "
+                    "address TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    // Shares in hundredths of a percent: 10000 is the whole property.
+    connection.exec("CREATE TABLE IF NOT EXISTS property_owners ("
+                    "property_id INTEGER NOT NULL REFERENCES properties(id) ON DELETE CASCADE, "
+                    "owner_id INTEGER NOT NULL REFERENCES owners(id), "
+                    "share INTEGER NOT NULL CHECK (share > 0 AND share <= 10000), "
+                    "PRIMARY KEY (property_id, owner_id))");
+    // An expense borne by one owner alone; NULL follows the property's shares.
+    add_column_if_missing(connection, "expenses", "owner_id", "INTEGER REFERENCES owners(id)");
+    // The IBANs of an owner; NULL is the first owner.
+    add_column_if_missing(connection, "owner_bank_accounts", "owner_id",
+                          "INTEGER REFERENCES owners(id)");
+    // What an owner read on their own pre-filled form, per year and contract.
+    connection.exec("CREATE TABLE IF NOT EXISTS tax_prefilled_owner_amounts ("
+                    "tax_year INTEGER NOT NULL, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "owner_id INTEGER NOT NULL REFERENCES owners(id) ON DELETE CASCADE, "
+                    "amount REAL NOT NULL, "
+                    "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                    "PRIMARY KEY (tax_year, contract_id, owner_id))");
+
+    connection.exec("INSERT OR IGNORE INTO owners (id, name) VALUES (1, '')");
+    connection.exec(
+        "UPDATE owners SET "
+        "name = COALESCE((SELECT setting_value FROM app_settings "
+        "WHERE setting_key = 'owner_name'), ''), "
+        "tax_number = (SELECT setting_value FROM app_settings "
+        "WHERE setting_key = 'owner_tax_number'), "
+        "address = (SELECT setting_value FROM app_settings WHERE setting_key = 'owner_address') "
+        "WHERE id = 1");
+    for (const char* event : {"INSERT", "UPDATE"}) {
+        connection.exec(QStringLiteral(
+                            "CREATE TRIGGER IF NOT EXISTS owners_first_follows_settings_%1 "
+                            "AFTER %2 ON app_settings WHEN NEW.setting_key IN "
+                            "('owner_name', 'owner_tax_number', 'owner_address') BEGIN "
+                            "UPDATE owners SET "
+                            "name = CASE WHEN NEW.setting_key = 'owner_name' "
+                            "THEN COALESCE(NEW.setting_value, '') ELSE name END, "
+                            "tax_number = CASE WHEN NEW.setting_key = 'owner_tax_number' "
+                            "THEN NEW.setting_value ELSE tax_number END, "
+                            "address = CASE WHEN NEW.setting_key = 'owner_address' "
+                            "THEN NEW.setting_value ELSE address END "
+                            "WHERE id = 1; END")
+                            .arg(QString::fromLatin1(event).toLower(),
+                                 QString::fromLatin1(event)));
+    }
+}
+
+} // namespace
+
 void create_database() {
     Connection connection = get_connection();
     Transaction transaction(connection);
@@ -377,6 +440,8 @@ void create_database() {
             insert.run();
         }
     }
+
+    create_owner_tables(connection);
 
     connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_property ON contracts(property_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_tenant ON contracts(tenant_id)");

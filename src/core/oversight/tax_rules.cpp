@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <numeric>
 
 namespace core {
 namespace {
@@ -90,59 +89,6 @@ bool recognised_for_tax(const QDate& paid_on, const QString& method) {
 QDate lease_declaration_due(const QDate& event) {
     const QDate next_month = QDate(event.year(), event.month(), 1).addMonths(1);
     return QDate(next_month.year(), next_month.month(), next_month.daysInMonth());
-}
-
-std::optional<int> parse_share(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*(\\d{1,3})(?:[.,](\\d{1,2}))?\\s*%?\\s*$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    QString fraction = match.captured(2);
-    while (fraction.size() < 2)
-        fraction += QLatin1Char('0');
-    const int share = match.captured(1).toInt() * 100 + fraction.toInt();
-    if (share <= 0 || share > WHOLE_SHARE)
-        return std::nullopt;
-    return share;
-}
-
-QString share_text(int share) {
-    return QStringLiteral("%1,%2 %")
-        .arg(share / 100)
-        .arg(share % 100, 2, 10, QLatin1Char('0'));
-}
-
-bool shares_are_whole(const QVector<int>& shares) {
-    if (shares.isEmpty())
-        return false;
-    if (std::any_of(shares.begin(), shares.end(), [](int share) { return share <= 0; }))
-        return false;
-    return std::accumulate(shares.begin(), shares.end(), qint64(0)) == WHOLE_SHARE;
-}
-
-QVector<qint64> split_by_shares(qint64 total_cents, const QVector<int>& shares) {
-    QVector<qint64> parts(shares.size(), 0);
-    if (shares.isEmpty())
-        return parts;
-    const bool negative = total_cents < 0;
-    const qint64 amount = negative ? -total_cents : total_cents;
-    qint64 given = 0;
-    for (int i = 0; i < shares.size(); ++i) {
-        parts[i] = amount * shares[i] / WHOLE_SHARE;
-        given += parts[i];
-    }
-    // The cents left, one each to the largest shares; equal shares in the order listed.
-    QVector<int> order(shares.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return shares[a] > shares[b]; });
-    for (qint64 left = amount - given, k = 0; left > 0; --left, ++k)
-        ++parts[order[k % order.size()]];
-    if (negative)
-        for (qint64& part : parts)
-            part = -part;
-    return parts;
 }
 
 bool is_valid_tax_number(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/owners.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,8 @@ namespace core {
 //
 // The figures come from the published laws and guides of 2025-2026 (bands of income years
 // 2025 and 2026; ν. 5222/2025 for rent through a bank from 01/04/2026; ν. 5246/2025 for the
-// exemption). A later year uses the bands of the latest year the table knows, and says so
+// exemption). Co-owners' shares and their split are the data store's (database/owners.h).
+// A later year uses the bands of the latest year the table knows, and says so
 // through `bands_are_known`.
 
 // One band of the tax on rental income: the part of the taxable rent up to `up_to_cents`
@@ -49,21 +52,6 @@ bool recognised_for_tax(const QDate& paid_on, const QString& method);
 // The lease declaration to the tax authority is due by the end of the month after the lease
 // starts, changes (an agreed increase) or ends.
 QDate lease_declaration_due(const QDate& event);
-
-// A share of a property in hundredths of a percent: 10000 is 100,00 %.
-inline constexpr int WHOLE_SHARE = 10000;
-// Reads a share typed as "50", "33,33" or "33.34" (at most two decimals, above 0 and at most
-// 100); absent otherwise.
-std::optional<int> parse_share(const QString& text);
-// "50,00 %" / "33,33 %" in the Greek form of percentages.
-QString share_text(int share);
-// True when the shares are each above zero and add up to exactly 100,00 %.
-bool shares_are_whole(const QVector<int>& shares);
-// Splits `total_cents` among owners by `shares` (which must be whole) so that the parts add up
-// to the total to the cent: each owner first gets the share rounded down, and the cents left go
-// one by one to the largest shares, ties to the owner listed first. A negative total is split
-// as its amount and given back negative.
-QVector<qint64> split_by_shares(qint64 total_cents, const QVector<int>& shares);
 
 // The Greek tax number (ΑΦΜ): nine digits whose last is the check digit of the first eight.
 bool is_valid_tax_number(const QString& text);
