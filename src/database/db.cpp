@@ -267,6 +267,38 @@ void create_owner_tables(Connection& connection) {
                     "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
                     "PRIMARY KEY (tax_year, contract_id, owner_id))");
 
+    // What matches a row of the year to the tax authority's own records.
+    add_columns(connection, "properties",
+                {{"electricity_supply_number", "TEXT"}, {"kaek", "TEXT"}});
+    // The lease declaration to the tax authority (its number and date), and whether the lease
+    // is under the three-year exemption of long lets of homes that stood vacant.
+    add_columns(connection, "contracts",
+                {{"declaration_number", "TEXT"},
+                 {"declaration_date", "TEXT"},
+                 {"vacant_home_exemption", "INTEGER NOT NULL DEFAULT 0"}});
+    // The owner's account a payment went into (a row of owner_bank_accounts), when recorded.
+    add_column_if_missing(connection, "payments", "owner_account_id", "INTEGER");
+    // What a property was when it was not let: vacant (the default for what is not entered),
+    // used by an owner, or given free of charge to a named tax number.
+    connection.exec("CREATE TABLE IF NOT EXISTS property_periods ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "property_id INTEGER NOT NULL REFERENCES properties(id) ON DELETE CASCADE, "
+                    "kind TEXT NOT NULL CHECK (kind IN ('vacant', 'own_use', 'free_concession')), "
+                    "start_date TEXT NOT NULL, "
+                    "end_date TEXT NOT NULL, "
+                    "beneficiary_tax_number TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    // Legal steps against unpaid rent (order for payment, lawsuit, court decision): with one
+    // dated before the return's deadline, uncollected rent is not taxed.
+    connection.exec("CREATE TABLE IF NOT EXISTS contract_legal_steps ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "kind TEXT NOT NULL CHECK (kind IN ('payment_order', 'lawsuit', "
+                    "'court_decision')), "
+                    "step_date TEXT NOT NULL, "
+                    "notes TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+
     connection.exec("INSERT OR IGNORE INTO owners (id, name) VALUES (1, '')");
     connection.exec(
         "UPDATE owners SET "
