@@ -200,6 +200,41 @@ TEST_F(TaxOwnersTest, AFileWithoutSharesIsTheFirstOwnersWhole) {
     EXPECT_TRUE(build_owner_tax_year(2025, nikos).rows.isEmpty());
 }
 
+TEST_F(TaxOwnersTest, PeriodsNotLetDeclarationAndLegalSteps) {
+    add_property_period(flat, {0, "own_use", QDate(2024, 1, 1), QDate(2024, 6, 30), ""});
+    EXPECT_THROW(add_property_period(flat, {0, "vacant", QDate(2024, 6, 1), QDate(2024, 7, 1), ""}),
+                 std::invalid_argument); // overlaps
+    EXPECT_THROW(add_property_period(
+                     flat, {0, "free_concession", QDate(2024, 7, 1), QDate(2024, 8, 1), ""}),
+                 std::invalid_argument); // to whom?
+    EXPECT_THROW(add_property_period(flat, {0, "let", QDate(2024, 7, 1), QDate(2024, 8, 1), ""}),
+                 std::invalid_argument);
+    add_property_period(flat,
+                        {0, "free_concession", QDate(2024, 7, 1), QDate(2024, 12, 31), "090000045"});
+    const QVector<PropertyPeriod> periods = get_property_periods(flat);
+    ASSERT_EQ(periods.size(), 2);
+    EXPECT_EQ(periods[1].beneficiary_tax_number, "090000045");
+
+    set_property_tax_ids(flat, {"1 23456789-01", "050681726008"});
+    EXPECT_EQ(get_property_tax_ids(flat).kaek, "050681726008");
+
+    set_contract_tax_details(flat_lease, {"ΔΗΛ-4455", QDate(2025, 1, 20), true});
+    const ContractTaxDetails details = get_contract_tax_details(flat_lease);
+    EXPECT_EQ(details.declaration_number, "ΔΗΛ-4455");
+    EXPECT_EQ(details.declaration_date, QDate(2025, 1, 20));
+    EXPECT_TRUE(details.vacant_home_exemption);
+
+    add_legal_step(flat_lease, {0, "lawsuit", QDate(2026, 2, 1), ""});
+    add_legal_step(flat_lease, {0, "payment_order", QDate(2025, 12, 1), ""});
+    EXPECT_THROW(add_legal_step(flat_lease, {0, "letter", QDate(2025, 12, 1), ""}),
+                 std::invalid_argument);
+    const QVector<LegalStep> steps = get_legal_steps(flat_lease);
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_EQ(steps[0].kind, "payment_order");
+    delete_legal_step(steps[0].id);
+    EXPECT_EQ(get_legal_steps(flat_lease).size(), 1);
+}
+
 TEST(TaxEstimate, BandsDeductionAndExemption) {
     // 21.052,63 gross, all recognised: 5 % is 1.052,63, taxable 20.000,00.
     TaxEstimate estimate = estimate_tax(2025, 2105263, 2105263, 0);

@@ -194,4 +194,156 @@ void set_property_shares(qint64 property_id, const QVector<OwnerShare>& shares) 
     transaction.commit();
 }
 
+namespace {
+
+QString stored_date(const QDate& date) {
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+std::optional<QDate> read_date(const QString& text) {
+    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+} // namespace
+
+PropertyTaxIds get_property_tax_ids(qint64 property_id) {
+    Connection connection = get_connection();
+    Statement row(connection, "SELECT electricity_supply_number, kaek FROM properties "
+                              "WHERE id = ?");
+    row.bind(1, property_id);
+    PropertyTaxIds ids;
+    if (row.step()) {
+        ids.electricity_supply_number = text_or_empty(row, 0);
+        ids.kaek = text_or_empty(row, 1);
+    }
+    return ids;
+}
+
+void set_property_tax_ids(qint64 property_id, const PropertyTaxIds& ids) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("UPDATE properties SET electricity_supply_number = ?, kaek = ? WHERE id = ?",
+                   {ids.electricity_supply_number.trimmed(), ids.kaek.trimmed(), property_id});
+    transaction.commit();
+}
+
+QVector<PropertyPeriod> get_property_periods(qint64 property_id) {
+    Connection connection = get_connection();
+    Statement rows(connection, "SELECT id, kind, start_date, end_date, beneficiary_tax_number "
+                               "FROM property_periods WHERE property_id = ?");
+    rows.bind(1, property_id);
+    QVector<PropertyPeriod> periods;
+    while (rows.step()) {
+        PropertyPeriod period;
+        period.id = rows.integer(0);
+        period.kind = text_or_empty(rows, 1);
+        period.from = read_date(text_or_empty(rows, 2)).value_or(QDate());
+        period.to = read_date(text_or_empty(rows, 3)).value_or(QDate());
+        period.beneficiary_tax_number = text_or_empty(rows, 4);
+        periods.append(period);
+    }
+    std::stable_sort(periods.begin(), periods.end(),
+                     [](const PropertyPeriod& a, const PropertyPeriod& b) {
+                         return a.from < b.from;
+                     });
+    return periods;
+}
+
+qint64 add_property_period(qint64 property_id, const PropertyPeriod& period) {
+    if (!PROPERTY_PERIOD_KINDS.contains(period.kind))
+        throw std::invalid_argument("unknown kind of period");
+    if (!period.from.isValid() || !period.to.isValid() || period.to < period.from)
+        throw std::invalid_argument("the period's dates are out of order");
+    if (period.kind == QLatin1String("free_concession") &&
+        period.beneficiary_tax_number.trimmed().isEmpty())
+        throw std::invalid_argument("a free concession names the tax number it is given to");
+    for (const PropertyPeriod& other : get_property_periods(property_id))
+        if (other.from <= period.to && period.from <= other.to)
+            throw std::invalid_argument("the period overlaps another one");
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("INSERT INTO property_periods (property_id, kind, start_date, end_date, "
+                   "beneficiary_tax_number) VALUES (?, ?, ?, ?, ?)",
+                   {property_id, period.kind, stored_date(period.from), stored_date(period.to),
+                    period.kind == QLatin1String("free_concession")
+                        ? QVariant(period.beneficiary_tax_number.trimmed())
+                        : QVariant()});
+    const qint64 id = connection.last_insert_id();
+    transaction.commit();
+    return id;
+}
+
+void delete_property_period(qint64 period_id) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("DELETE FROM property_periods WHERE id = ?", {period_id});
+    transaction.commit();
+}
+
+ContractTaxDetails get_contract_tax_details(qint64 contract_id) {
+    Connection connection = get_connection();
+    Statement row(connection, "SELECT declaration_number, declaration_date, "
+                              "vacant_home_exemption FROM contracts WHERE id = ?");
+    row.bind(1, contract_id);
+    ContractTaxDetails details;
+    if (row.step()) {
+        details.declaration_number = text_or_empty(row, 0);
+        details.declaration_date = read_date(text_or_empty(row, 1));
+        details.vacant_home_exemption = !row.is_null(2) && row.integer(2) != 0;
+    }
+    return details;
+}
+
+void set_contract_tax_details(qint64 contract_id, const ContractTaxDetails& details) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("UPDATE contracts SET declaration_number = ?, declaration_date = ?, "
+                   "vacant_home_exemption = ? WHERE id = ?",
+                   {details.declaration_number.trimmed(),
+                    details.declaration_date ? QVariant(stored_date(*details.declaration_date))
+                                             : QVariant(),
+                    details.vacant_home_exemption ? 1 : 0, contract_id});
+    transaction.commit();
+}
+
+QVector<LegalStep> get_legal_steps(qint64 contract_id) {
+    Connection connection = get_connection();
+    Statement rows(connection, "SELECT id, kind, step_date, notes FROM contract_legal_steps "
+                               "WHERE contract_id = ?");
+    rows.bind(1, contract_id);
+    QVector<LegalStep> steps;
+    while (rows.step())
+        steps.append({rows.integer(0), text_or_empty(rows, 1),
+                      read_date(text_or_empty(rows, 2)).value_or(QDate()),
+                      text_or_empty(rows, 3)});
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const LegalStep& a, const LegalStep& b) { return a.date < b.date; });
+    return steps;
+}
+
+qint64 add_legal_step(qint64 contract_id, const LegalStep& step) {
+    if (!LEGAL_STEP_KINDS.contains(step.kind))
+        throw std::invalid_argument("unknown kind of legal step");
+    if (!step.date.isValid())
+        throw std::invalid_argument("a legal step needs its date");
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("INSERT INTO contract_legal_steps (contract_id, kind, step_date, notes) "
+                   "VALUES (?, ?, ?, ?)",
+                   {contract_id, step.kind, stored_date(step.date), step.notes.trimmed()});
+    const qint64 id = connection.last_insert_id();
+    transaction.commit();
+    return id;
+}
+
+void delete_legal_step(qint64 step_id) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("DELETE FROM contract_legal_steps WHERE id = ?", {step_id});
+    transaction.commit();
+}
+
 } // namespace core

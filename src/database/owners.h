@@ -2,8 +2,10 @@
 
 #include "database/sqlite.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -68,5 +70,58 @@ QVector<OwnerShare> shares_or_first_owner(const QVector<OwnerShare>& stored);
 // nothing changed, unless every owner exists, appears once, holds more than zero and the
 // shares add up to exactly 100,00 %.
 void set_property_shares(qint64 property_id, const QVector<OwnerShare>& shares);
+
+} // namespace core
+
+namespace core {
+
+// What matches a property to the tax authority's records, beside its ΑΤΑΚ (registry code).
+struct PropertyTaxIds {
+    QString electricity_supply_number;
+    QString kaek;
+};
+PropertyTaxIds get_property_tax_ids(qint64 property_id);
+void set_property_tax_ids(qint64 property_id, const PropertyTaxIds& ids);
+
+// A period in which a property was not let, by what it was: `vacant` (what is not entered is
+// vacant too), `own_use`, or `free_concession` to the tax number `beneficiary_tax_number`.
+struct PropertyPeriod {
+    qint64 id = 0;
+    QString kind;
+    QDate from;
+    QDate to;
+    QString beneficiary_tax_number;
+};
+inline const QStringList PROPERTY_PERIOD_KINDS = {"vacant", "own_use", "free_concession"};
+// Oldest first.
+QVector<PropertyPeriod> get_property_periods(qint64 property_id);
+// Adds a period; std::invalid_argument for an unknown kind, dates out of order, a free
+// concession without a tax number, or one overlapping another period of the property.
+qint64 add_property_period(qint64 property_id, const PropertyPeriod& period);
+void delete_property_period(qint64 period_id);
+
+// The lease declaration to the tax authority and the three-year exemption of a contract.
+struct ContractTaxDetails {
+    QString declaration_number;
+    std::optional<QDate> declaration_date;
+    bool vacant_home_exemption = false;
+};
+ContractTaxDetails get_contract_tax_details(qint64 contract_id);
+void set_contract_tax_details(qint64 contract_id, const ContractTaxDetails& details);
+
+// A legal step against unpaid rent: `payment_order` (διαταγή πληρωμής), `lawsuit` (αγωγή),
+// `court_decision` (δικαστική απόφαση).
+struct LegalStep {
+    qint64 id = 0;
+    QString kind;
+    QDate date;
+    QString notes;
+};
+inline const QStringList LEGAL_STEP_KINDS = {"payment_order", "lawsuit", "court_decision"};
+// Oldest first.
+QVector<LegalStep> get_legal_steps(qint64 contract_id);
+// std::invalid_argument for an unknown kind or an invalid date.
+qint64 add_legal_step(qint64 contract_id, const LegalStep& step);
+void delete_legal_step(qint64 step_id);
 
 } // namespace core
