@@ -236,10 +236,10 @@ void migrate_database_to_v3(Connection& connection) {
 namespace {
 
 // The owners of the properties. The first owner is the landlord of the settings page: its row
-// follows the settings' owner details (kept in step by two triggers), so everything that reads
-// those settings and everything that reads the owners see the same person. A property with no
-// rows in property_owners belongs wholly to the first owner, as every property did before
-// co-owners could be entered.
+// follows the settings' owner details (every write of them updates it, and every start copies
+// them into it again), so everything that reads those settings and everything that reads the
+// owners see the same person. A property with no rows in property_owners belongs wholly to the
+// first owner, as every property did before co-owners could be entered.
 void create_owner_tables(Connection& connection) {
     connection.exec("CREATE TABLE IF NOT EXISTS owners ("
                     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -308,22 +308,6 @@ void create_owner_tables(Connection& connection) {
         "WHERE setting_key = 'owner_tax_number'), "
         "address = (SELECT setting_value FROM app_settings WHERE setting_key = 'owner_address') "
         "WHERE id = 1");
-    for (const char* event : {"INSERT", "UPDATE"}) {
-        connection.exec(QStringLiteral(
-                            "CREATE TRIGGER IF NOT EXISTS owners_first_follows_settings_%1 "
-                            "AFTER %2 ON app_settings WHEN NEW.setting_key IN "
-                            "('owner_name', 'owner_tax_number', 'owner_address') BEGIN "
-                            "UPDATE owners SET "
-                            "name = CASE WHEN NEW.setting_key = 'owner_name' "
-                            "THEN COALESCE(NEW.setting_value, '') ELSE name END, "
-                            "tax_number = CASE WHEN NEW.setting_key = 'owner_tax_number' "
-                            "THEN NEW.setting_value ELSE tax_number END, "
-                            "address = CASE WHEN NEW.setting_key = 'owner_address' "
-                            "THEN NEW.setting_value ELSE address END "
-                            "WHERE id = 1; END")
-                            .arg(QString::fromLatin1(event).toLower(),
-                                 QString::fromLatin1(event)));
-    }
 }
 
 } // namespace

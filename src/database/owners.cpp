@@ -114,13 +114,12 @@ void update_owner(const Owner& owner) {
         connection.run(upsert, {QStringLiteral("owner_name"), owner.name.trimmed()});
         connection.run(upsert, {QStringLiteral("owner_tax_number"), owner.tax_number.trimmed()});
         connection.run(upsert, {QStringLiteral("owner_address"), owner.address.trimmed()});
-    } else {
-        if (owner.name.trimmed().isEmpty())
-            throw std::invalid_argument("an owner needs a name");
-        connection.run("UPDATE owners SET name = ?, tax_number = ?, address = ? WHERE id = ?",
-                       {owner.name.trimmed(), owner.tax_number.trimmed(),
-                        owner.address.trimmed(), owner.id});
+    } else if (owner.name.trimmed().isEmpty()) {
+        throw std::invalid_argument("an owner needs a name");
     }
+    connection.run("UPDATE owners SET name = ?, tax_number = ?, address = ? WHERE id = ?",
+                   {owner.name.trimmed(), owner.tax_number.trimmed(), owner.address.trimmed(),
+                    owner.id});
     transaction.commit();
 }
 
