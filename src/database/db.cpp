@@ -234,6 +234,85 @@ void migrate_database_to_v3(Connection& connection) {
     connection.run(upsert, {"app_version", "1.0.0"});
 }
 
+namespace {
+
+// The owners of the properties. The first owner is the landlord of the settings page: its row
+// follows the settings' owner details (every write of them updates it, and every start copies
+// them into it again), so everything that reads those settings and everything that reads the
+// owners see the same person. A property with no rows in property_owners belongs wholly to the
+// first owner, as every property did before co-owners could be entered.
+void create_owner_tables(Connection& connection) {
+    connection.exec("CREATE TABLE IF NOT EXISTS owners ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "name TEXT NOT NULL DEFAULT '', "
+                    "tax_number TEXT, "
+                    "address TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    // Shares in hundredths of a percent: 10000 is the whole property.
+    connection.exec("CREATE TABLE IF NOT EXISTS property_owners ("
+                    "property_id INTEGER NOT NULL REFERENCES properties(id) ON DELETE CASCADE, "
+                    "owner_id INTEGER NOT NULL REFERENCES owners(id), "
+                    "share INTEGER NOT NULL CHECK (share > 0 AND share <= 10000), "
+                    "PRIMARY KEY (property_id, owner_id))");
+    // An expense borne by one owner alone; NULL follows the property's shares.
+    add_column_if_missing(connection, "expenses", "owner_id", "INTEGER REFERENCES owners(id)");
+    // The IBANs of an owner; NULL is the first owner.
+    add_column_if_missing(connection, "owner_bank_accounts", "owner_id",
+                          "INTEGER REFERENCES owners(id)");
+    // What an owner read on their own pre-filled form, per year and contract.
+    connection.exec("CREATE TABLE IF NOT EXISTS tax_prefilled_owner_amounts ("
+                    "tax_year INTEGER NOT NULL, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "owner_id INTEGER NOT NULL REFERENCES owners(id) ON DELETE CASCADE, "
+                    "amount REAL NOT NULL, "
+                    "updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                    "PRIMARY KEY (tax_year, contract_id, owner_id))");
+
+    // What matches a row of the year to the tax authority's own records.
+    add_columns(connection, "properties",
+                {{"electricity_supply_number", "TEXT"}, {"kaek", "TEXT"}});
+    // The lease declaration to the tax authority (its number and date), and whether the lease
+    // is under the three-year exemption of long lets of homes that stood vacant.
+    add_columns(connection, "contracts",
+                {{"declaration_number", "TEXT"},
+                 {"declaration_date", "TEXT"},
+                 {"vacant_home_exemption", "INTEGER NOT NULL DEFAULT 0"}});
+    // The owner's account a payment went into (a row of owner_bank_accounts), when recorded.
+    add_column_if_missing(connection, "payments", "owner_account_id", "INTEGER");
+    // What a property was when it was not let: vacant (the default for what is not entered),
+    // used by an owner, or given free of charge to a named tax number.
+    connection.exec("CREATE TABLE IF NOT EXISTS property_periods ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "property_id INTEGER NOT NULL REFERENCES properties(id) ON DELETE CASCADE, "
+                    "kind TEXT NOT NULL CHECK (kind IN ('vacant', 'own_use', 'free_concession')), "
+                    "start_date TEXT NOT NULL, "
+                    "end_date TEXT NOT NULL, "
+                    "beneficiary_tax_number TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    // Legal steps against unpaid rent (order for payment, lawsuit, court decision): with one
+    // dated before the return's deadline, uncollected rent is not taxed.
+    connection.exec("CREATE TABLE IF NOT EXISTS contract_legal_steps ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE, "
+                    "kind TEXT NOT NULL CHECK (kind IN ('payment_order', 'lawsuit', "
+                    "'court_decision')), "
+                    "step_date TEXT NOT NULL, "
+                    "notes TEXT, "
+                    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+
+    connection.exec("INSERT OR IGNORE INTO owners (id, name) VALUES (1, '')");
+    connection.exec(
+        "UPDATE owners SET "
+        "name = COALESCE((SELECT setting_value FROM app_settings "
+        "WHERE setting_key = 'owner_name'), ''), "
+        "tax_number = (SELECT setting_value FROM app_settings "
+        "WHERE setting_key = 'owner_tax_number'), "
+        "address = (SELECT setting_value FROM app_settings WHERE setting_key = 'owner_address') "
+        "WHERE id = 1");
+}
+
+} // namespace
+
 void create_database() {
     Connection connection = get_connection();
     Transaction transaction(connection);
@@ -470,6 +549,8 @@ void create_database() {
             insert.run();
         }
     }
+
+    create_owner_tables(connection);
 
     connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_property ON contracts(property_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_tenant ON contracts(tenant_id)");

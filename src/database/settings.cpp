@@ -2,6 +2,8 @@
 
 #include "database/db.h"
 
+#include <QStringList>
+
 namespace core {
 
 std::optional<QString> get_setting(const QString& key) {
@@ -27,6 +29,14 @@ void write_setting(Connection& connection, const QString& key, const QVariant& v
                    "ON CONFLICT(setting_key) DO UPDATE SET "
                    "setting_value = excluded.setting_value, updated_at = CURRENT_TIMESTAMP",
                    {key, text.isNull() ? QString("") : text});
+    // The first owner is the landlord of these settings: its row follows them.
+    static const QStringList owner_keys = {"owner_name", "owner_tax_number", "owner_address"};
+    if (owner_keys.contains(key) && connection.table_exists("owners")) {
+        static const QStringList columns = {"name", "tax_number", "address"};
+        connection.run(QStringLiteral("UPDATE owners SET %1 = ? WHERE id = 1")
+                           .arg(columns[owner_keys.indexOf(key)]),
+                       {text.isNull() ? QString("") : text});
+    }
 }
 } // namespace
 

@@ -111,20 +111,23 @@ QHash<qint64, qint64> load_prefilled(Connection& connection, int year) {
 QHash<qint64, TaxYearExpenses> load_expenses(Connection& connection, int year) {
     QHash<qint64, TaxYearExpenses> by_property;
     Statement rows(connection,
-                   "SELECT property_id, expense_date, category, amount FROM expenses ORDER BY id");
+                   "SELECT property_id, expense_date, category, amount, owner_id FROM expenses "
+                   "ORDER BY id");
     struct Expense {
         qint64 property_id;
         QDate date;
         QString category;
         double amount;
+        qint64 owner_id; // 0: by the property's shares
     };
     QVector<Expense> expenses;
     while (rows.step()) {
         const std::optional<QDate> date = parse_date_lenient(rows.text(1));
         if (!date || date->year() != year)
             continue;
-        expenses.append(
-            {rows.integer(0), *date, rows.text(2).trimmed(), rows.is_null(3) ? 0.0 : rows.real(3)});
+        expenses.append({rows.integer(0), *date, rows.text(2).trimmed(),
+                         rows.is_null(3) ? 0.0 : rows.real(3),
+                         rows.is_null(4) ? 0 : rows.integer(4)});
     }
     std::stable_sort(expenses.begin(), expenses.end(),
                      [](const Expense& a, const Expense& b) { return a.date < b.date; });
@@ -135,10 +138,14 @@ QHash<qint64, TaxYearExpenses> load_expenses(Connection& connection, int year) {
                                   [&](const TaxYearExpenses::Category& category) {
                                       return category.category == expense.category;
                                   });
-        if (found == sums.categories.end())
-            sums.categories.append({expense.category, cents});
-        else
-            found->cents = add_cents(found->cents, cents);
+        if (found == sums.categories.end()) {
+            sums.categories.append({expense.category, 0, {}});
+            found = sums.categories.end() - 1;
+        }
+        found->cents = add_cents(found->cents, cents);
+        if (expense.owner_id != 0)
+            found->borne_cents[expense.owner_id] =
+                add_cents(found->borne_cents.value(expense.owner_id), cents);
         sums.expenses_cents = add_cents(sums.expenses_cents, cents);
     }
     return by_property;

@@ -3,6 +3,7 @@
 #include "database/sqlite.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -84,6 +85,9 @@ struct TaxYearExpenses {
     struct Category {
         QString category; // as stored (a Greek program text, or "other")
         qint64 cents = 0;
+        // The part of `cents` borne by one owner alone, by owner id (the rest follows the
+        // property's shares).
+        QHash<qint64, qint64> borne_cents;
     };
     QVector<Category> categories; // in order of first appearance by date
     qint64 expenses_cents = 0;

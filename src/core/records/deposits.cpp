@@ -15,10 +15,6 @@ const char* const CONTINUATION =
     "SELECT c2.id FROM contracts c1 JOIN contracts c2 ON c2.id = c1.id "
     "OR (c2.property_id = c1.property_id AND c2.tenant_id = c1.tenant_id) WHERE c1.id = ?";
 
-QString text_or_empty(const Statement& row, int column) {
-    return row.is_null(column) ? QString() : row.text(column);
-}
-
 } // namespace
 
 qint64 DepositLedger::held_cents() const {
@@ -54,8 +50,8 @@ DepositLedger read_deposit_ledger(Connection& connection, qint64 contract_id) {
         while (row.step()) {
             const double amount = row.is_null(1) ? 0.0 : row.real(1);
             applied += amount;
-            later.push_back({QStringLiteral("applied"), text_or_empty(row, 0), amount,
-                             QString::fromUtf8(DEPOSIT_METHOD), text_or_empty(row, 2),
+            later.push_back({QStringLiteral("applied"), row.text(0), amount,
+                             QString::fromUtf8(DEPOSIT_METHOD), row.text(2),
                              row.integer(3)});
         }
         ledger.applied_cents = to_cents(applied);
@@ -73,7 +69,7 @@ DepositLedger read_deposit_ledger(Connection& connection, qint64 contract_id) {
             const QString kind = row.text(0);
             const double amount = row.is_null(2) ? 0.0 : row.real(2);
             (kind == QLatin1String(DEPOSIT_KEPT) ? kept : returned) += amount;
-            later.push_back({kind, text_or_empty(row, 1), amount, text_or_empty(row, 3), QString(),
+            later.push_back({kind, row.text(1), amount, row.text(3), QString(),
                              row.integer(4)});
         }
         ledger.returned_cents = to_cents(returned);

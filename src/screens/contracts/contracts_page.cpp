@@ -1,6 +1,7 @@
 #include "screens/contracts/contracts_page.h"
 
 #include "screens/common/bin_delete.h"
+#include "screens/owners/contract_tax_dialog.h"
 
 #include "app/dialogs.h"
 #include "base/formats.h"
@@ -463,7 +464,15 @@ QWidget* ContractsPage::build_list_card(QWidget* parent) {
     statement->setObjectName("statement_button");
     connect(statement, &QPushButton::clicked, this, &ContractsPage::open_statement);
     caption_row->addWidget(statement);
+    auto* tax = flat_button(tr("Δήλωση & φορολογικά"), "#475569", "#ffffff");
+    tax->setObjectName("contract_tax_button");
+    connect(tax, &QPushButton::clicked, this, &ContractsPage::open_contract_tax);
     layout->addLayout(caption_row);
+    // On a row of its own, so that the caption row still fits a small screen.
+    auto* tax_row = new QHBoxLayout;
+    tax_row->addStretch(1);
+    tax_row->addWidget(tax);
+    layout->addLayout(tax_row);
 
     m_table = new DataTable({{"ID", 45, ColumnKind::UserData},
                              {"Ακίνητο", 180, ColumnKind::UserData},
@@ -490,6 +499,18 @@ void ContractsPage::open_statement() {
         return;
     }
     show_contract_statement(window(), m_dialogs, selected.toLongLong());
+}
+
+void ContractsPage::open_contract_tax() {
+    const QVariant selected = m_table->selected_id();
+    if (!selected.isValid()) {
+        m_dialogs.warning(this, tr("Δήλωση μίσθωσης και φορολογικά"),
+                          tr("Επίλεξε πρώτα ένα συμφωνητικό από τη λίστα."));
+        return;
+    }
+    auto* dialog = new ContractTaxDialog(window(), m_dialogs, selected.toLongLong(),
+                                         QStringLiteral("#") + selected.toString());
+    dialog->show();
 }
 
 void ContractsPage::guarded(const std::function<void()>& handler) {

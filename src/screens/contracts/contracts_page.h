@@ -126,6 +126,8 @@ public:
     void delete_contract();
     // Opens the tenant statement of the contract selected in the list.
     void open_statement();
+    // The lease's declaration, exemption and legal steps.
+    void open_contract_tax();
 
     // Agreed amounts per year.
     void refresh_period_tree();

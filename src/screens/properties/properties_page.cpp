@@ -1,6 +1,7 @@
 #include "screens/properties/properties_page.h"
 
 #include "screens/common/bin_delete.h"
+#include "screens/owners/property_tax_dialog.h"
 
 #include "app/dialogs.h"
 #include "core/files/files.h"
@@ -170,6 +171,9 @@ void PropertiesPage::build() {
     auto* history = flat_button(tr("Ιστορικό Συμφωνητικών"), looks::history, "history_button");
     connect(history, &QPushButton::clicked, this, &PropertiesPage::open_property_history);
     parts.form_top->addWidget(history);
+    auto* tax = flat_button(tr("Στοιχεία Ε2"), looks::history, "property_tax_button");
+    connect(tax, &QPushButton::clicked, this, &PropertiesPage::open_property_tax);
+    parts.form_top->addWidget(tax);
 
     QVBoxLayout* fields = parts.fields;
     m_code = new QLineEdit;
@@ -698,6 +702,16 @@ void PropertiesPage::open_property_history() {
                           {.property_id = property_id,
                            .tenant_id = std::nullopt,
                            .subject_label = code.isEmpty() ? tr("Ακίνητο") : code});
+}
+
+void PropertiesPage::open_property_tax() {
+    if (!m_selected_property_id) {
+        m_dialogs.warning(this, tr("Στοιχεία Ε2"), tr("Επίλεξε πρώτα ένα ακίνητο από τη λίστα."));
+        return;
+    }
+    auto* dialog = new PropertyTaxDialog(window(), m_dialogs, *m_selected_property_id,
+                                         m_code->text().trimmed());
+    dialog->show();
 }
 
 void PropertiesPage::load_properties() {

@@ -83,6 +83,8 @@ public:
     void open_selected_photo();
     void remove_selected_photo();
     void open_property_history();
+    // The property's owners and shares, tax numbers and periods not let.
+    void open_property_tax();
     void load_properties();
 
 private:

@@ -3,6 +3,7 @@
 #include "core/files/backup_keeping.h"
 #include "core/records/bin.h"
 #include "screens/settings/bin_tab.h"
+#include "screens/owners/owners_window.h"
 
 #include "app/desktop.h"
 #include "app/dialogs.h"
@@ -260,6 +261,15 @@ QWidget* SettingsPage::build_owner_tab() {
     form->addWidget(captioned(tr("Διεύθυνση"), m_owner_address), 1, 0, 1, 2);
     form->setColumnStretch(2, 1);
     layout->addLayout(form);
+
+    QPushButton* owners = coloured_button(tr("Ιδιοκτήτες…"), "#475569", "#334155", 9, true,
+                                          "owners_button", 12, 5);
+    connect(owners, &QPushButton::clicked, this,
+            [this] { (new OwnersWindow(window(), m_dialogs))->show(); });
+    auto* owners_row = new QHBoxLayout;
+    owners_row->addWidget(owners);
+    owners_row->addWidget(muted_note(tr("Συνιδιοκτήτες και τα ποσοστά τους ανά ακίνητο.")), 1);
+    layout->addLayout(owners_row);
 
     layout->addSpacing(16);
     layout->addWidget(
