@@ -1,7 +1,7 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_data.h"
 
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 #include "base/clock.h"
 #include "core/documents/receipts.h"
 #include "core/files/files.h"

@@ -11,7 +11,7 @@
 #include "base/i18n.h"
 #include "core/mail/mail.h"
 #include "base/paths.h"
-#include "core/mail/secret_store.h"
+#include "core/platform/secret_store.h"
 #include "database/db.h"
 #include "database/rent.h"
 #include "screens/common/data_table.h"

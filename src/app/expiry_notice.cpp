@@ -1,6 +1,6 @@
 #include "app/expiry_notice.h"
 
-#include "app/desktop_notifier.h"
+#include "app/platform/desktop_notifier.h"
 #include "app/dialogs.h"
 #include "core/oversight/notifications.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 #include "app/dialogs.h"
 #include "app/progress.h"
 #include "app/theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop_notifier.h"
+#include "app/platform/desktop_notifier.h"
 
 #include <QList>
 #include <QPair>

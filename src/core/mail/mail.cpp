@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "base/i18n.h"
-#include "core/mail/secret_store.h"
+#include "core/platform/secret_store.h"
 #include "database/db.h"
 #include "database/settings.h"
 

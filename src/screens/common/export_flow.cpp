@@ -1,6 +1,6 @@
 #include "screens/common/export_flow.h"
 
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 #include "app/dialogs.h"
 #include "app/progress.h"
 #include "core/documents/document_files.h"

@@ -4,7 +4,7 @@
 #include "app/progress.h"
 #include "base/i18n.h"
 #include "core/mail/mail.h"
-#include "core/mail/secret_store.h"
+#include "core/platform/secret_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

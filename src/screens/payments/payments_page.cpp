@@ -2,7 +2,7 @@
 
 #include "screens/common/bin_delete.h"
 
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
 #include "base/clock.h"

@@ -1,6 +1,6 @@
 #include "screens/receipts/receipts_page.h"
 
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 #include "app/dialogs.h"
 #include "app/theme.h"
 #include "base/clock.h"

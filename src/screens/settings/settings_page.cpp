@@ -5,7 +5,7 @@
 #include "screens/settings/bin_tab.h"
 #include "screens/owners/owners_window.h"
 
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/progress.h"
@@ -17,7 +17,7 @@
 #include "base/paths.h"
 #include "core/documents/receipts.h"
 #include "core/mail/mail.h"
-#include "core/mail/secret_store.h"
+#include "core/platform/secret_store.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/page_kit.h"

@@ -1,6 +1,6 @@
 #include "screens/statement/statement_window.h"
 
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 #include "app/table_behaviour.h"
 #include "app/dialogs.h"
 #include "app/progress.h"

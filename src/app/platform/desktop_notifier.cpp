@@ -1,4 +1,4 @@
-#include "app/desktop_notifier.h"
+#include "app/platform/desktop_notifier.h"
 
 #include "core/oversight/notifications.h"
 

@@ -1,4 +1,4 @@
-#include "app/desktop.h"
+#include "app/platform/desktop.h"
 
 #include "app/dialogs.h"
 #include "base/paths.h"

@@ -1,4 +1,4 @@
-#include "core/mail/secret_store.h"
+#include "core/platform/secret_store.h"
 
 #include <QEventLoop>
 
