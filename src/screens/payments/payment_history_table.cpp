@@ -1,5 +1,7 @@
 #include "screens/payments/payment_history_table.h"
 
+#include "screens/common/two_line_header.h"
+
 #include "app/table_behaviour.h"
 #include "base/formats.h"
 #include "base/i18n.h"
@@ -16,52 +18,6 @@ namespace {
 
 // Rows of the history, as tall as every record table's.
 constexpr int ROW_HEIGHT = 30;
-
-// "Αρχικό ενοίκιο" as "Αρχικό" over "ενοίκιο": a heading of several words takes two lines,
-// broken at the space nearest its middle, so that a column of figures is no wider than its
-// figures.
-QString two_lines(const QString& heading) {
-    const qsizetype middle = heading.size() / 2;
-    qsizetype best = -1;
-    for (qsizetype at = heading.indexOf(' '); at >= 0; at = heading.indexOf(' ', at + 1))
-        if (best < 0 || std::abs(at - middle) < std::abs(best - middle))
-            best = at;
-    if (best < 0)
-        return heading;
-    QString text = heading;
-    text[best] = QLatin1Char('\n');
-    return text;
-}
-
-class TwoLineHeader : public QHeaderView {
-public:
-    explicit TwoLineHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    QSize sectionSizeFromContents(int section) const override {
-        QSize size = QHeaderView::sectionSizeFromContents(section);
-        if (!model())
-            return size;
-        const QString text = model()->headerData(section, orientation()).toString();
-        const QString wrapped = two_lines(text);
-        if (wrapped == text)
-            return size;
-        QFont bold = font();
-        bold.setBold(true);
-        const QFontMetrics metrics(bold);
-        int widest = 0;
-        for (const QString& line : wrapped.split('\n'))
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        size.setWidth(size.width() - metrics.horizontalAdvance(text) + widest);
-        size.setHeight(size.height() + metrics.lineSpacing());
-        return size;
-    }
-
-    void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override {
-        QHeaderView::initStyleOptionForIndex(option, section);
-        option->text = two_lines(option->text);
-    }
-};
 
 } // namespace
 
@@ -202,7 +158,7 @@ void PaymentHistoryModel::set_hovered_row(int row) {
 }
 
 PaymentHistoryView::PaymentHistoryView(QWidget* parent) : QTreeView(parent) {
-    setHeader(new TwoLineHeader(this));
+    setHeader(new TwoLineHeader(this, HeadingBreak::NearestMiddle));
     set_up_record_view(this, ROW_HEIGHT);
     setSortingEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,6 +1,7 @@
 #include "screens/tax_year/tax_year_page.h"
 
 #include "app/dialogs.h"
+#include "screens/common/two_line_header.h"
 #include "app/progress.h"
 #include "app/table_behaviour.h"
 #include "core/files/files.h"
@@ -48,45 +49,6 @@ const QColor DIFFERS_BACKGROUND("#fee2e2");
 const QColor DIFFERS_INK("#b91c1c");
 const QColor EDITABLE_BACKGROUND("#fffbeb");
 
-// A heading of two words over two lines ("Μίσθωμα" over "έτους"), so that a money column is
-// no wider than its figures and the row's figures fit beside its code and tenant.
-class TwoWordHeader : public QHeaderView {
-public:
-    explicit TwoWordHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-    static QString wrapped(const QString& heading) {
-        const QStringList words = heading.split(QLatin1Char(' '));
-        return words.size() == 2 ? words.join(QLatin1Char('\n')) : heading;
-    }
-
-protected:
-    QSize sectionSizeFromContents(int section) const override {
-        QSize size = QHeaderView::sectionSizeFromContents(section);
-        if (!model())
-            return size;
-        const QString text = model()->headerData(section, orientation()).toString();
-        const QString lines = wrapped(text);
-        QFont bold = font();
-        bold.setBold(true);
-        const QFontMetrics metrics(bold);
-        if (lines == text) {
-            size.setHeight(size.height() + metrics.lineSpacing());
-            return size;
-        }
-        int widest = 0;
-        for (const QString& line : lines.split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        size.setWidth(size.width() - metrics.horizontalAdvance(text) + widest);
-        size.setHeight(size.height() + metrics.lineSpacing());
-        return size;
-    }
-
-    void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override {
-        QHeaderView::initStyleOptionForIndex(option, section);
-        option->text = wrapped(option->text);
-    }
-};
-
 // The property's code and the tenant stay at the left of the table while its money columns
 // are scrolled into view: a second view over the same rows shows only those two columns and
 // follows the table's rows, selection and column widths.
@@ -96,7 +58,7 @@ public:
         m_frozen = new QTreeView(table);
         m_frozen->setObjectName("tax_year_identity");
         // The same heading as the table's, so that both views' rows line up.
-        m_frozen->setHeader(new TwoWordHeader(m_frozen));
+        m_frozen->setHeader(new TwoLineHeader(m_frozen, HeadingBreak::TwoWordsOnly));
         m_frozen->setModel(table->model());
         m_frozen->setSelectionModel(table->selectionModel());
         set_up_record_view(m_frozen, row_height);
@@ -353,7 +315,7 @@ void TaxYearPage::build() {
 
     m_table = new QTreeView;
     m_table->setObjectName("tax_year_table");
-    m_table->setHeader(new TwoWordHeader(m_table));
+    m_table->setHeader(new TwoLineHeader(m_table, HeadingBreak::TwoWordsOnly));
     m_table->setModel(m_model);
     set_up_record_view(m_table, ROW_HEIGHT);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
