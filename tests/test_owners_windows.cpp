@@ -89,6 +89,11 @@ private slots:
         QVERIFY(dialog->add_period());
         QCOMPARE(dialog->periods_table()->rowCount(), 1);
         QCOMPARE(dialog->periods_table()->item(0, 0)->text(), QString("Δωρεάν παραχώρηση"));
+        // A picture for the eye, when asked for.
+        if (const QString folder = qEnvironmentVariable("CASOVEL_SHOTS"); !folder.isEmpty()) {
+            dialog->show();
+            dialog->grab().save(folder + "/property_tax_dialog.png");
+        }
         delete dialog;
     }
 
@@ -104,6 +109,10 @@ private slots:
         dialog->step_date()->setText("10/02/2026");
         QVERIFY(dialog->add_legal_step());
         QCOMPARE(dialog->steps_table()->rowCount(), 1);
+        if (const QString folder = qEnvironmentVariable("CASOVEL_SHOTS"); !folder.isEmpty()) {
+            dialog->show();
+            dialog->grab().save(folder + "/contract_tax_dialog.png");
+        }
         delete dialog;
         // Nothing of 2025 is paid: every month is spared by the order of 10/02/2026.
         const core::TaxReturn result = core::build_tax_return(2025);

@@ -945,7 +945,7 @@ const TextRow EXACT_ROWS[] = {
      "Three-year exemption for a home that stood vacant (Law 5246/2025)"},
     {"Αριθμός δήλωσης μίσθωσης", "Lease declaration number"},
     {"Αριθμός παροχής ρεύματος", "Electricity supply number"},
-    {"Δήλωση & φορολογικά", "Declaration & tax"},
+    {"Δήλωση και φορολογικά", "Declaration and tax"},
     {"Δήλωση μίσθωσης και φορολογικά", "Lease declaration and tax"},
     {"Δεν ήταν δυνατή η αποθήκευση του ιδιοκτήτη.", "The owner could not be saved."},
     {"Δεν ήταν δυνατή η διαγραφή του ιδιοκτήτη.", "The owner could not be deleted."},

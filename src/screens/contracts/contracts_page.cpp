@@ -464,7 +464,7 @@ QWidget* ContractsPage::build_list_card(QWidget* parent) {
     statement->setObjectName("statement_button");
     connect(statement, &QPushButton::clicked, this, &ContractsPage::open_statement);
     caption_row->addWidget(statement);
-    auto* tax = flat_button(tr("Δήλωση & φορολογικά"), "#475569", "#ffffff");
+    auto* tax = flat_button(tr("Δήλωση και φορολογικά"), "#475569", "#ffffff");
     tax->setObjectName("contract_tax_button");
     connect(tax, &QPushButton::clicked, this, &ContractsPage::open_contract_tax);
     layout->addLayout(caption_row);
