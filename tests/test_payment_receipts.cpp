@@ -124,7 +124,14 @@ TEST_F(PaymentReceiptTest, NumberedPerYearKeptAtReprintAndReadBack) {
     // The next year starts its own sequence.
     const QString second = build_payment_receipt_pdf(m_second);
     EXPECT_EQ(QFileInfo(second).fileName(), "receipt_AP-2027-0001.pdf");
-    // A receipt whose file was removed is made again under its number, never over another.
+    // A receipt whose file was removed is made again under its number, never over another;
+    // the lease's declaration number, recorded since, is on it.
+    {
+        Connection connection = get_connection();
+        connection.run("UPDATE contracts SET declaration_number = 'ΔΗΛ-2026-55' WHERE id = "
+                       "(SELECT contract_id FROM payments WHERE id = ?)",
+                       {m_first});
+    }
     QFile::remove(first);
     const QString again = build_payment_receipt_pdf(m_first);
     EXPECT_EQ(QFileInfo(again).fileName(), "receipt_AP-2026-0001.pdf");
@@ -156,7 +163,7 @@ TEST_F(PaymentReceiptTest, NumberedPerYearKeptAtReprintAndReadBack) {
          {"ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ", "ΑΠ-2026-0001", "Μαρία Κωνσταντίνου", "123456789",
           "Σόλωνος 5, Αθήνα", "GR2202 (Beta)", "Κ. Ιατρική ΙΚΕ", "998877665", "Ερμού 10, Αθήνα",
           "12/2026", "31/12/2026", "Έμβασμα", "ΤΡ-77", "Ποσό είσπραξης: 1.000,00 €", "χίλια ευρώ",
-          "250,50 €", "Υπογραφή"})
+          "250,50 €", "Υπογραφή", "Αριθμός δήλωσης", "ΔΗΛ-2026-55"})
         EXPECT_TRUE(flat.contains(QString::fromUtf8(piece))) << piece << "\n" << flat.toStdString();
     EXPECT_FALSE(flat.contains("GR1101"));
 }

@@ -206,7 +206,8 @@ PaymentReceiptData get_payment_receipt_data(qint64 payment_id) {
     Statement statement(connection,
                         "SELECT p.id, p.payment_date, p.amount, p.payment_month, "
                         "p.payment_method, p.reference_number, p.notes, pr.code, pr.address, "
-                        "t.full_name, t.company_name, t.email, c.id, t.tax_number, t.id "
+                        "t.full_name, t.company_name, t.email, c.id, t.tax_number, t.id, "
+                        "c.declaration_number "
                         "FROM payments p "
                         "JOIN contracts c ON c.id = p.contract_id "
                         "JOIN properties pr ON pr.id = c.property_id "
@@ -232,6 +233,7 @@ PaymentReceiptData get_payment_receipt_data(qint64 payment_id) {
     data.contract_id = statement.integer(12);
     data.tenant_tax_number = statement.text(13);
     data.tenant_id = statement.integer(14);
+    data.declaration_number = statement.text(15).trimmed();
     return data;
 }
 
@@ -642,6 +644,9 @@ QVector<ReceiptRow> payment_receipt_rows(const PaymentReceiptData& data, const Q
          joined({tenant, data.tenant_tax_number.isEmpty() ? QString()
                                                           : tax + ' ' + data.tenant_tax_number})});
     rows.append({pick("Property", "Ακίνητο"), joined({data.property_code, data.property_address})});
+    if (!data.declaration_number.isEmpty())
+        rows.append({pick("Lease declaration no.", "Αριθμός δήλωσης μίσθωσης"),
+                     data.declaration_number});
     rows.append({pick("Month paid", "Μήνας μισθώματος"), or_dash(data.payment_month)});
     rows.append({pick("Payment date", "Ημερομηνία πληρωμής"), or_dash(data.payment_date)});
     rows.append({pick("Payment method", "Τρόπος πληρωμής"),

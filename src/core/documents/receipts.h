@@ -35,6 +35,7 @@ struct PaymentReceiptData {
     qint64 contract_id = 0;
     QString tenant_tax_number;
     qint64 tenant_id = 0;
+    QString declaration_number; // the lease's declaration to the tax authority, when recorded
 };
 
 // The owner's details printed on the simple receipt; accounts in the order they were added.
