@@ -12,7 +12,7 @@
 #include "app/theme.h"
 #include "base/clock.h"
 #include "base/i18n.h"
-#include "core/documents/tax_year_export.h"
+#include "core/oversight/tax_year_export.h"
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/contract_history/contract_history.h"

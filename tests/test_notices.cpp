@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "core/documents/document_files.h"
 #include "base/i18n.h"
-#include "core/documents/notices.h"
+#include "core/oversight/notices.h"
 #include "base/paths.h"
 #include "core/documents/report_export.h"
 #include "core/oversight/statement.h"

@@ -11,7 +11,7 @@
 #include "core/oversight/reminders_data.h"
 #include "core/documents/report_export.h"
 #include "core/oversight/statement.h"
-#include "core/documents/statement_export.h"
+#include "core/oversight/statement_export.h"
 #include "core/documents/document_files.h"
 #include "database/db.h"
 

@@ -12,7 +12,7 @@
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "core/oversight/tax_year.h"
-#include "core/documents/tax_year_export.h"
+#include "core/oversight/tax_year_export.h"
 #include "core/documents/document_files.h"
 #include "database/db.h"
 #include "database/rent.h"

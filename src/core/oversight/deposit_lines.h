@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/documents/statement_export.h"
+#include "core/oversight/statement_export.h"
 
 #include <QVector>
 

@@ -6,7 +6,7 @@
 #include "base/i18n.h"
 #include "base/clock.h"
 #include "core/mail/mail.h"
-#include "core/documents/notices.h"
+#include "core/oversight/notices.h"
 #include "database/rent.h"
 #include "screens/common/export_flow.h"
 #include "screens/common/overview_widgets.h"

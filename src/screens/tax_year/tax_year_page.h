@@ -2,7 +2,7 @@
 
 #include "core/tasks/task.h"
 #include "core/oversight/tax_year.h"
-#include "core/documents/tax_year_export.h"
+#include "core/oversight/tax_year_export.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

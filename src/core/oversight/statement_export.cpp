@@ -1,4 +1,4 @@
-#include "core/documents/statement_export.h"
+#include "core/oversight/statement_export.h"
 
 #include "base/formats.h"
 #include "base/i18n.h"

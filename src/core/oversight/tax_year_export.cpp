@@ -1,4 +1,4 @@
-#include "core/documents/tax_year_export.h"
+#include "core/oversight/tax_year_export.h"
 
 #include "base/formats.h"
 #include "base/i18n.h"

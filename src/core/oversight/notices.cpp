@@ -1,4 +1,4 @@
-#include "core/documents/notices.h"
+#include "core/oversight/notices.h"
 
 #include "core/locale/amount_words.h"
 #include "core/documents/receipts.h"
