@@ -1,6 +1,7 @@
 #include "database/owners.h"
 
 #include "database/db.h"
+#include "database/settings.h"
 
 #include <QRegularExpression>
 
@@ -103,13 +104,9 @@ void update_owner(const Owner& owner) {
         throw std::invalid_argument("no such owner");
     if (owner.id == FIRST_OWNER_ID) {
         // The settings are the first owner's details; the owners row follows them.
-        const QString upsert =
-            "INSERT INTO app_settings (setting_key, setting_value, updated_at) "
-            "VALUES (?, ?, CURRENT_TIMESTAMP) ON CONFLICT(setting_key) DO UPDATE SET "
-            "setting_value = excluded.setting_value, updated_at = CURRENT_TIMESTAMP";
-        connection.run(upsert, {QStringLiteral("owner_name"), owner.name.trimmed()});
-        connection.run(upsert, {QStringLiteral("owner_tax_number"), owner.tax_number.trimmed()});
-        connection.run(upsert, {QStringLiteral("owner_address"), owner.address.trimmed()});
+        write_setting(connection, QStringLiteral("owner_name"), owner.name.trimmed());
+        write_setting(connection, QStringLiteral("owner_tax_number"), owner.tax_number.trimmed());
+        write_setting(connection, QStringLiteral("owner_address"), owner.address.trimmed());
     } else if (owner.name.trimmed().isEmpty()) {
         throw std::invalid_argument("an owner needs a name");
     }

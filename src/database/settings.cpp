@@ -19,7 +19,6 @@ QString get_setting(const QString& key, const QString& fallback) {
     return get_setting(key).value_or(fallback);
 }
 
-namespace {
 void write_setting(Connection& connection, const QString& key, const QVariant& value) {
     const QString text = value.typeId() == QMetaType::Double
                              ? QString::number(value.toDouble(), 'g', 17)
@@ -38,7 +37,6 @@ void write_setting(Connection& connection, const QString& key, const QVariant& v
                        {text.isNull() ? QString("") : text});
     }
 }
-} // namespace
 
 void set_setting(const QString& key, const QVariant& value) {
     Connection connection = get_connection();

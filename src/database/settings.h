@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sqlite.h"
+
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -31,6 +33,8 @@ void set_setting(const QString& key, const QVariant& value);
 // Writes every pair in the order given, in one transaction: all of them or none.
 void set_settings(const QVector<QPair<QString, QVariant>>& values);
 QMap<QString, QString> get_all_settings();
+// The same write inside the caller's transaction on `connection`.
+void write_setting(Connection& connection, const QString& key, const QVariant& value);
 
 // Ordered by name in plain code-point order.
 QVector<BankLink> get_bank_links();

@@ -537,6 +537,19 @@ void paint_document(QTextDocument& document, QPdfWriter& writer, int keep_togeth
     painter.end();
 }
 
+// The top of every receipt: the owner's name and details, the title and when it was made.
+void add_receipt_heading(QTextCursor& cursor, const QString& family,
+                         const OwnerReceiptInfo& owner, const QString& title) {
+    add_paragraph(cursor, true, brand_paragraph_style(family),
+                  owner.name.isEmpty() ? kDash : owner.name);
+    const QString subtitle = owner_subtitle(owner);
+    if (!subtitle.isEmpty())
+        add_paragraph(cursor, false, owner_subtitle_style(family), subtitle);
+    add_paragraph(cursor, false, title_style(family), title, Qt::AlignHCenter, true, points(6));
+    add_paragraph(cursor, false, body_style(family), stamp_text(now()), Qt::AlignLeft, false,
+                  points(6));
+}
+
 } // namespace
 
 QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& destination) {
@@ -569,14 +582,7 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& de
         document.setDefaultFont(QFont(family, 10));
         document.setUndoRedoEnabled(false);
         QTextCursor cursor(&document);
-        add_paragraph(cursor, true, brand_paragraph_style(family),
-                      owner.name.isEmpty() ? kDash : owner.name);
-        const QString subtitle = owner_subtitle(owner);
-        if (!subtitle.isEmpty())
-            add_paragraph(cursor, false, owner_subtitle_style(family), subtitle);
-        add_paragraph(cursor, false, title_style(family), title, Qt::AlignHCenter, true, points(6));
-        add_paragraph(cursor, false, body_style(family), stamp_text(now()), Qt::AlignLeft, false,
-                      points(6));
+        add_receipt_heading(cursor, family, owner, title);
         add_detail_table(cursor, simple_receipt_rows(receipt, owner, number), family);
         add_amount_box(
             cursor, pick("Amount", "Ποσό") + QStringLiteral(": ") + receipt_money(receipt.amount),
@@ -683,14 +689,7 @@ void write_payment_receipt(QFile& file, const PaymentReceiptData& data, const QS
     document.setDefaultFont(QFont(family, 10));
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
-    add_paragraph(cursor, true, brand_paragraph_style(family),
-                  owner.name.isEmpty() ? kDash : owner.name);
-    const QString subtitle = owner_subtitle(owner);
-    if (!subtitle.isEmpty())
-        add_paragraph(cursor, false, owner_subtitle_style(family), subtitle);
-    add_paragraph(cursor, false, title_style(family), title, Qt::AlignHCenter, true, points(6));
-    add_paragraph(cursor, false, body_style(family), stamp_text(now()), Qt::AlignLeft, false,
-                  points(6));
+    add_receipt_heading(cursor, family, owner, title);
     add_detail_table(
         cursor, payment_receipt_rows(data, number, owner, receipt_bank_account(), remaining_cents),
         family);
