@@ -403,6 +403,34 @@ private slots:
         QVERIFY(label_text(page(), "rent_stat_description").startsWith("Running leases · "));
     }
 
+    // A lease started this month waits for its declaration; one whose deadline passed is red;
+    // a declaration number recorded after the start clears it.
+    void reminders_list_lease_declarations_due() {
+        execute("INSERT INTO properties (code, property_type, address) VALUES "
+                "('A1', 'apartment', 'Οδός 1'), ('B2', 'apartment', 'Οδός 2')");
+        execute("INSERT INTO tenants (full_name) VALUES ('Νέος Ένοικος'), ('Άλλος Ένοικος')");
+        execute("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                "monthly_rent) VALUES (1, 1, '01/12/2026', '30/11/2029', 500), "
+                "(2, 2, '01/10/2026', '30/09/2029', 400)");
+        open_reminders();
+        auto* table = m_harness->child<ui::ModelTable>("declaration_card_table");
+        QCOMPARE(table->row_count(), 2);
+        QCOMPARE(table->cell(0, 0), QString("30/11/2026")); // October's start, overdue
+        QCOMPARE(table->row_background(0), QColor("#fef2f2"));
+        QCOMPARE(table->cell(1, 0), QString("31/01/2027"));
+        QCOMPARE(table->cell(1, 1), QString("Έναρξη μίσθωσης"));
+        QCOMPARE(table->cell(1, 4), QString("Νέος Ένοικος"));
+        QCOMPARE(table->row_background(1), QColor("#fffbeb"));
+        execute("UPDATE contracts SET declaration_number = '778899', "
+                "declaration_date = '10/12/2026' WHERE id = 1");
+        core::set_language("en");
+        open_reminders();
+        table = m_harness->child<ui::ModelTable>("declaration_card_table");
+        QCOMPARE(table->row_count(), 1);
+        QCOMPARE(table->cell(0, 1), QString("Lease start"));
+        QCOMPARE(label_text(page(), "declaration_card_title"), QString("Lease declarations to file"));
+    }
+
     void reminders_cards_count_in_singular_and_plural() {
         // One ended lease that still owes its three months, then a second one.
         const qint64 tenant = add_tenant("Ένοικος");

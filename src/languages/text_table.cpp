@@ -934,6 +934,12 @@ const TextRow EXACT_ROWS[] = {
     {"%1 χωρίς έλεγχο · %2 κενά", "%1 unchecked · %2 vacant"},
     {"Το ποσό πρέπει να είναι θετικός αριθμός.", "The amount must be a positive number."},
     // Texts of owners and the tax return.
+    {"Δηλώσεις μίσθωσης προς υποβολή", "Lease declarations to file"},
+    {"Προθεσμία", "Deadline"},
+    {"Αφορά", "For"},
+    {"Έναρξη μίσθωσης", "Lease start"},
+    {"Αναπροσαρμογή μισθώματος", "Rent increase"},
+    {"Λήξη μίσθωσης", "Lease end"},
     {"(ρυθμίσεις)", "(settings)"},
     {"(χωρίς όνομα)", "(no name)"},
     {"Ένα ποσοστό δεν διαβάζεται.", "A share cannot be read."},

@@ -84,6 +84,7 @@ RemindersPage::RemindersPage(const PageContext& context, QWidget* parent)
 bool RemindersPage::refresh() {
     try {
         m_data = load_data();
+        m_declarations = core::lease_declarations_due(core::today());
     } catch (const std::exception& error) {
         m_context.dialogs.error(this, tr("Σφάλμα βάσης"),
                                 tr("Δεν φορτώθηκαν οι υπενθυμίσεις.") + "\n\n" +
@@ -162,6 +163,27 @@ void RemindersPage::build() {
                         core::to_cents(item.net) > 0 ? red_bg : yellow_bg});
     ended_table->set_rows(std::move(rows));
 
+    ModelTable* declaration_table = nullptr;
+    QFrame* declaration =
+        create_table("declaration_card", tr("Δηλώσεις μίσθωσης προς υποβολή"),
+                     {{"Προθεσμία", 100, ColumnKind::UserData},
+                      {"Αφορά", 130, ColumnKind::ProgramText},
+                      {"Ημερομηνία", 100, ColumnKind::UserData},
+                      {"Ακίνητο", 180, ColumnKind::UserData},
+                      {"Ενοικιαστής", 180, ColumnKind::UserData}},
+                     6, {3, 4}, &declaration_table);
+    rows.clear();
+    for (const core::DeclarationDue& item : m_declarations) {
+        const char* event = item.event == core::DeclarationDue::Event::Start ? "Έναρξη μίσθωσης"
+                            : item.event == core::DeclarationDue::Event::Increase
+                                ? "Αναπροσαρμογή μισθώματος"
+                                : "Λήξη μίσθωσης";
+        rows.push_back({{core::date_text(item.due), QString::fromUtf8(event),
+                         core::date_text(item.event_date), item.property_code, item.tenant},
+                        item.overdue ? red_bg : yellow_bg});
+    }
+    declaration_table->set_rows(std::move(rows));
+
     ModelTable* expiry_table = nullptr;
     QFrame* expiry = create_table("expiry_card", tr("Λήξεις συμφωνητικών"),
                                   {{"Ημερομηνία", 100, ColumnKind::UserData},
@@ -216,6 +238,7 @@ void RemindersPage::build() {
     layout->addWidget(wrap(rent, QMargins(30, 0, 30, 12)));
     layout->addWidget(wrap(deposit, QMargins(30, 0, 30, 12)));
     layout->addWidget(wrap(ended, QMargins(30, 0, 30, 12)));
+    layout->addWidget(wrap(declaration, QMargins(30, 0, 30, 12)));
     auto* pair = new QWidget(panel);
     auto* pair_layout = new QHBoxLayout(pair);
     pair_layout->setContentsMargins(30, 0, 30, 24);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/oversight/lease_declarations.h"
 #include "core/oversight/reminders_data.h"
 #include "screens/common/data_table.h"
 #include "screens/page.h"
@@ -26,6 +27,8 @@ public:
     // failure shows the error box and leaves the page as it was. True on success.
     bool refresh();
     const core::reminders::RemindersData& data() const { return m_data; }
+    // Lease declarations due to the tax authority after a start, an increase or an end.
+    const QVector<core::DeclarationDue>& declarations() const { return m_declarations; }
     // The rent-increase notice of the increase chosen in its table (the only one when there
     // is one) into the Reports folder, opened; its path, empty when none was written.
     QString export_increase_notice();
@@ -40,6 +43,7 @@ private:
 
     PageContext m_context;
     core::reminders::RemindersData m_data;
+    QVector<core::DeclarationDue> m_declarations;
     QWidget* m_content = nullptr;
     ModelTable* m_increase_table = nullptr;
     QString m_last_notice;
