@@ -537,6 +537,28 @@ void paint_document(QTextDocument& document, QPdfWriter& writer, int keep_togeth
     painter.end();
 }
 
+// The end of every receipt: the signature line, then the document painted on A4 portrait
+// into `file` under the PDF title `pdf_title`.
+void finish_receipt(QTextDocument& document, QTextCursor& cursor, const QString& family,
+                    const QString& pdf_title, QFile& file) {
+    const ParagraphStyle body = body_style(family);
+    const QTextCharFormat signature_format = char_format(family, body.font_size, body.color);
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(signature_format);
+    const int signature = cursor.position();
+    cursor.insertText(QString(25, QLatin1Char('_')) + QChar(QChar::LineSeparator) +
+                          pick("Signature", "Υπογραφή"),
+                      signature_format);
+    QPdfWriter writer(&file);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    writer.setTitle(pdf_title);
+    writer.setCreator(QStringLiteral("CasovelOne"));
+    paint_document(document, writer, signature);
+}
+
 // The top of every receipt: the owner's name and details, the title and when it was made.
 void add_receipt_heading(QTextCursor& cursor, const QString& family,
                          const OwnerReceiptInfo& owner, const QString& title) {
@@ -587,24 +609,7 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& de
         add_amount_box(
             cursor, pick("Amount", "Ποσό") + QStringLiteral(": ") + receipt_money(receipt.amount),
             family);
-        QTextBlockFormat signature_block;
-        const ParagraphStyle body = body_style(family);
-        const QTextCharFormat signature_format = char_format(family, body.font_size, body.color);
-        cursor.setBlockFormat(signature_block);
-        cursor.setBlockCharFormat(signature_format);
-        const int signature = cursor.position();
-        cursor.insertText(QString(25, QLatin1Char('_')) + QChar(QChar::LineSeparator) +
-                              pick("Signature", "Υπογραφή"),
-                          signature_format);
-
-        QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        writer.setResolution(300);
-        writer.setTitle(title + QLatin1Char(' ') + number);
-        writer.setCreator(QStringLiteral("CasovelOne"));
-        paint_document(document, writer, signature);
+        finish_receipt(document, cursor, family, title + QLatin1Char(' ') + number, file);
         file.close();
         if (file.error() != QFileDevice::NoError)
             throw receipt_write_failure(path, file.errorString());
@@ -697,22 +702,7 @@ void write_payment_receipt(QFile& file, const PaymentReceiptData& data, const QS
                    pick("Amount received", "Ποσό είσπραξης") + QStringLiteral(": ") +
                        greek_money(data.amount),
                    family);
-    const ParagraphStyle body = body_style(family);
-    const QTextCharFormat signature_format = char_format(family, body.font_size, body.color);
-    cursor.setBlockFormat(QTextBlockFormat());
-    cursor.setBlockCharFormat(signature_format);
-    const int signature = cursor.position();
-    cursor.insertText(QString(25, QLatin1Char('_')) + QChar(QChar::LineSeparator) +
-                          pick("Signature", "Υπογραφή"),
-                      signature_format);
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-    writer.setResolution(300);
-    writer.setTitle(title + QLatin1Char(' ') + number);
-    writer.setCreator(QStringLiteral("CasovelOne"));
-    paint_document(document, writer, signature);
+    finish_receipt(document, cursor, family, title + QLatin1Char(' ') + number, file);
 }
 
 } // namespace
