@@ -1,5 +1,6 @@
 #include "database/owners.h"
 
+#include "base/formats.h"
 #include "database/db.h"
 #include "database/settings.h"
 
@@ -34,9 +35,7 @@ std::optional<int> parse_share(const QString& text) {
 }
 
 QString share_text(int share) {
-    return QStringLiteral("%1,%2 %")
-        .arg(share / 100)
-        .arg(share % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1,%2 %").arg(share / 100).arg(share % 100, 2, 10, QLatin1Char('0'));
 }
 
 bool shares_are_whole(const QVector<int>& shares) {
@@ -75,8 +74,7 @@ QVector<Owner> get_owners(Connection& connection) {
     Statement rows(connection, "SELECT id, name, tax_number, address FROM owners ORDER BY id");
     QVector<Owner> owners;
     while (rows.step())
-        owners.append({rows.integer(0), rows.text(1), rows.text(2),
-                       rows.text(3)});
+        owners.append({rows.integer(0), rows.text(1), rows.text(2), rows.text(3)});
     return owners;
 }
 
@@ -110,9 +108,9 @@ void update_owner(const Owner& owner) {
     } else if (owner.name.trimmed().isEmpty()) {
         throw std::invalid_argument("an owner needs a name");
     }
-    connection.run("UPDATE owners SET name = ?, tax_number = ?, address = ? WHERE id = ?",
-                   {owner.name.trimmed(), owner.tax_number.trimmed(), owner.address.trimmed(),
-                    owner.id});
+    connection.run(
+        "UPDATE owners SET name = ?, tax_number = ?, address = ? WHERE id = ?",
+        {owner.name.trimmed(), owner.tax_number.trimmed(), owner.address.trimmed(), owner.id});
     transaction.commit();
 }
 
@@ -164,7 +162,8 @@ void set_property_shares(qint64 property_id, const QVector<OwnerShare>& shares) 
         owners.append(share.owner_id);
     }
     std::sort(owners.begin(), owners.end());
-    if (!shares_are_whole(parts) || std::adjacent_find(owners.begin(), owners.end()) != owners.end())
+    if (!shares_are_whole(parts) ||
+        std::adjacent_find(owners.begin(), owners.end()) != owners.end())
         throw std::invalid_argument("the shares must add up to exactly 100,00 %");
     Connection connection = get_connection();
     Transaction transaction(connection);
@@ -174,9 +173,8 @@ void set_property_shares(qint64 property_id, const QVector<OwnerShare>& shares) 
     connection.run("DELETE FROM property_owners WHERE property_id = ?", {property_id});
     // The first owner alone is the default and needs no row.
     if (!(shares.size() == 1 && shares.front().owner_id == FIRST_OWNER_ID)) {
-        Statement insert(connection,
-                         "INSERT INTO property_owners (property_id, owner_id, share) "
-                         "VALUES (?, ?, ?)");
+        Statement insert(connection, "INSERT INTO property_owners (property_id, owner_id, share) "
+                                     "VALUES (?, ?, ?)");
         for (const OwnerShare& share : shares) {
             insert.reset();
             insert.bind(1, property_id).bind(2, share.owner_id).bind(3, share.share);
@@ -185,21 +183,6 @@ void set_property_shares(qint64 property_id, const QVector<OwnerShare>& shares) 
     }
     transaction.commit();
 }
-
-namespace {
-
-QString stored_date(const QDate& date) {
-    return date.toString(QStringLiteral("dd/MM/yyyy"));
-}
-
-std::optional<QDate> read_date(const QString& text) {
-    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
-} // namespace
 
 PropertyTaxIds get_property_tax_ids(qint64 property_id) {
     Connection connection = get_connection();
@@ -232,15 +215,14 @@ QVector<PropertyPeriod> get_property_periods(qint64 property_id) {
         PropertyPeriod period;
         period.id = rows.integer(0);
         period.kind = rows.text(1);
-        period.from = read_date(rows.text(2)).value_or(QDate());
-        period.to = read_date(rows.text(3)).value_or(QDate());
+        period.from = parse_date(rows.text(2)).value_or(QDate());
+        period.to = parse_date(rows.text(3)).value_or(QDate());
         period.beneficiary_tax_number = rows.text(4);
         periods.append(period);
     }
-    std::stable_sort(periods.begin(), periods.end(),
-                     [](const PropertyPeriod& a, const PropertyPeriod& b) {
-                         return a.from < b.from;
-                     });
+    std::stable_sort(
+        periods.begin(), periods.end(),
+        [](const PropertyPeriod& a, const PropertyPeriod& b) { return a.from < b.from; });
     return periods;
 }
 
@@ -259,7 +241,7 @@ qint64 add_property_period(qint64 property_id, const PropertyPeriod& period) {
     Transaction transaction(connection);
     connection.run("INSERT INTO property_periods (property_id, kind, start_date, end_date, "
                    "beneficiary_tax_number) VALUES (?, ?, ?, ?, ?)",
-                   {property_id, period.kind, stored_date(period.from), stored_date(period.to),
+                   {property_id, period.kind, date_text(period.from), date_text(period.to),
                     period.kind == QLatin1String("free_concession")
                         ? QVariant(period.beneficiary_tax_number.trimmed())
                         : QVariant()});
@@ -283,7 +265,7 @@ ContractTaxDetails get_contract_tax_details(qint64 contract_id) {
     ContractTaxDetails details;
     if (row.step()) {
         details.declaration_number = row.text(0);
-        details.declaration_date = read_date(row.text(1));
+        details.declaration_date = parse_date(row.text(1));
         details.vacant_home_exemption = !row.is_null(2) && row.integer(2) != 0;
     }
     return details;
@@ -292,12 +274,12 @@ ContractTaxDetails get_contract_tax_details(qint64 contract_id) {
 void set_contract_tax_details(qint64 contract_id, const ContractTaxDetails& details) {
     Connection connection = get_connection();
     Transaction transaction(connection);
-    connection.run("UPDATE contracts SET declaration_number = ?, declaration_date = ?, "
-                   "vacant_home_exemption = ? WHERE id = ?",
-                   {details.declaration_number.trimmed(),
-                    details.declaration_date ? QVariant(stored_date(*details.declaration_date))
-                                             : QVariant(),
-                    details.vacant_home_exemption ? 1 : 0, contract_id});
+    connection.run(
+        "UPDATE contracts SET declaration_number = ?, declaration_date = ?, "
+        "vacant_home_exemption = ? WHERE id = ?",
+        {details.declaration_number.trimmed(),
+         details.declaration_date ? QVariant(date_text(*details.declaration_date)) : QVariant(),
+         details.vacant_home_exemption ? 1 : 0, contract_id});
     transaction.commit();
 }
 
@@ -308,8 +290,7 @@ QVector<LegalStep> get_legal_steps(qint64 contract_id) {
     rows.bind(1, contract_id);
     QVector<LegalStep> steps;
     while (rows.step())
-        steps.append({rows.integer(0), rows.text(1),
-                      read_date(rows.text(2)).value_or(QDate()),
+        steps.append({rows.integer(0), rows.text(1), parse_date(rows.text(2)).value_or(QDate()),
                       rows.text(3)});
     std::stable_sort(steps.begin(), steps.end(),
                      [](const LegalStep& a, const LegalStep& b) { return a.date < b.date; });
@@ -325,7 +306,7 @@ qint64 add_legal_step(qint64 contract_id, const LegalStep& step) {
     Transaction transaction(connection);
     connection.run("INSERT INTO contract_legal_steps (contract_id, kind, step_date, notes) "
                    "VALUES (?, ?, ?, ?)",
-                   {contract_id, step.kind, stored_date(step.date), step.notes.trimmed()});
+                   {contract_id, step.kind, date_text(step.date), step.notes.trimmed()});
     const qint64 id = connection.last_insert_id();
     transaction.commit();
     return id;

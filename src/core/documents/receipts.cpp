@@ -1,10 +1,10 @@
 #include "core/documents/receipts.h"
 
 #include "base/clock.h"
-#include "core/files/files.h"
 #include "base/formats.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/files/files.h"
 #include "core/locale/amount_words.h"
 #include "core/platform/platform.h"
 #include "database/db.h"
@@ -560,8 +560,8 @@ void finish_receipt(QTextDocument& document, QTextCursor& cursor, const QString&
 }
 
 // The top of every receipt: the owner's name and details, the title and when it was made.
-void add_receipt_heading(QTextCursor& cursor, const QString& family,
-                         const OwnerReceiptInfo& owner, const QString& title) {
+void add_receipt_heading(QTextCursor& cursor, const QString& family, const OwnerReceiptInfo& owner,
+                         const QString& title) {
     add_paragraph(cursor, true, brand_paragraph_style(family),
                   owner.name.isEmpty() ? kDash : owner.name);
     const QString subtitle = owner_subtitle(owner);
@@ -656,8 +656,8 @@ QVector<ReceiptRow> payment_receipt_rows(const PaymentReceiptData& data, const Q
                                                           : tax + ' ' + data.tenant_tax_number})});
     rows.append({pick("Property", "Ακίνητο"), joined({data.property_code, data.property_address})});
     if (!data.declaration_number.isEmpty())
-        rows.append({pick("Lease declaration no.", "Αριθμός δήλωσης μίσθωσης"),
-                     data.declaration_number});
+        rows.append(
+            {pick("Lease declaration no.", "Αριθμός δήλωσης μίσθωσης"), data.declaration_number});
     rows.append({pick("Month paid", "Μήνας μισθώματος"), or_dash(data.payment_month)});
     rows.append({pick("Payment date", "Ημερομηνία πληρωμής"), or_dash(data.payment_date)});
     rows.append({pick("Payment method", "Τρόπος πληρωμής"),

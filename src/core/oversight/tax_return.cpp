@@ -26,19 +26,6 @@ struct Property {
     bool residential = false;
 };
 
-// The rent part of a month's payments, as the tax year counts it: payments capped at the
-// month's total and split between rent and duty in proportion.
-qint64 rent_part(qint64 paid_cents, const MonthlyCharge& charge) {
-    const qint64 total = to_cents(charge.total);
-    const qint64 rent = to_cents(charge.rent);
-    if (total <= 0 || rent <= 0)
-        return 0;
-    const qint64 paid = std::clamp<qint64>(paid_cents, 0, total);
-    if (paid == total)
-        return rent;
-    return to_cents(double(paid) / 100.0 * (double(rent) / double(total)));
-}
-
 struct MonthKey {
     qint64 contract_id;
     qint64 month;
@@ -92,10 +79,9 @@ TaxReturn build_tax_return(int year, std::optional<qint64> owner_id) {
         Statement rows(connection, "SELECT id, property_id, start_date, end_date, "
                                    "vacant_home_exemption FROM contracts");
         while (rows.step())
-            leases.insert(rows.integer(0),
-                          {rows.integer(1), parse_date_lenient(rows.text(2)),
-                           parse_date_lenient(rows.text(3)),
-                           !rows.is_null(4) && rows.integer(4) != 0});
+            leases.insert(rows.integer(0), {rows.integer(1), parse_date_lenient(rows.text(2)),
+                                            parse_date_lenient(rows.text(3)),
+                                            !rows.is_null(4) && rows.integer(4) != 0});
     }
     QHash<qint64, Property> properties;
     {
@@ -153,8 +139,7 @@ TaxReturn build_tax_return(int year, std::optional<qint64> owner_id) {
                 if (!holds(property))
                     continue;
                 result.earlier_years.append(
-                    {contract, property, rows.text(1), *paid_on,
-                     part(property, cents)});
+                    {contract, property, rows.text(1), *paid_on, part(property, cents)});
             }
         }
         std::stable_sort(result.earlier_years.begin(), result.earlier_years.end(),
@@ -175,33 +160,32 @@ TaxReturn build_tax_return(int year, std::optional<qint64> owner_id) {
         row.exemption = lease.exemption;
         qint64 unrecognised_whole = 0, exempt_whole = 0;
         QVector<UncollectedMonth> owing;
-        ledger.walk(source.contract_id, QDate(source.from.year(), source.from.month(), 1),
-                    QDate(source.to.year(), source.to.month(), 1),
-                    [&](const LedgerMonth& month) {
-                        const qint64 rent = to_cents(month.charge.rent);
-                        const qint64 received = rent_part(to_cents(month.paid), month.charge);
-                        if (const auto cash = cash_after_bank_rule.constFind(
-                                {source.contract_id, month.number});
-                            cash != cash_after_bank_rule.constEnd())
-                            unrecognised_whole += std::min(received, rent_part(*cash, month.charge));
-                        if (lease.exemption && lease.start &&
-                            is_exempt_month(*lease.start, month.month)) {
-                            exempt_whole += rent;
-                            ++row.exempt_months;
-                        }
-                        const qint64 uncollected = std::max<qint64>(rent - received, 0);
-                        if (uncollected <= 0)
-                            return;
-                        UncollectedMonth item;
-                        item.month_text = month.month_text;
-                        item.cents = uncollected;
-                        for (const QDate& step : steps.value(source.contract_id))
-                            if (step >= month.month && step <= deadline) {
-                                item.court_document = step;
-                                break;
-                            }
-                        owing.append(item);
-                    });
+        ledger.walk(
+            source.contract_id, QDate(source.from.year(), source.from.month(), 1),
+            QDate(source.to.year(), source.to.month(), 1), [&](const LedgerMonth& month) {
+                const qint64 rent = to_cents(month.charge.rent);
+                const qint64 received = rent_part_of(to_cents(month.paid), month.charge);
+                if (const auto cash =
+                        cash_after_bank_rule.constFind({source.contract_id, month.number});
+                    cash != cash_after_bank_rule.constEnd())
+                    unrecognised_whole += std::min(received, rent_part_of(*cash, month.charge));
+                if (lease.exemption && lease.start && is_exempt_month(*lease.start, month.month)) {
+                    exempt_whole += rent;
+                    ++row.exempt_months;
+                }
+                const qint64 uncollected = std::max<qint64>(rent - received, 0);
+                if (uncollected <= 0)
+                    return;
+                UncollectedMonth item;
+                item.month_text = month.month_text;
+                item.cents = uncollected;
+                for (const QDate& step : steps.value(source.contract_id))
+                    if (step >= month.month && step <= deadline) {
+                        item.court_document = step;
+                        break;
+                    }
+                owing.append(item);
+            });
         row.rent_due_cents = part(source.property_id, source.rent_due_cents);
         row.unrecognised_cents = part(source.property_id, unrecognised_whole);
         row.exempt_cents = part(source.property_id, exempt_whole);
@@ -220,9 +204,9 @@ TaxReturn build_tax_return(int year, std::optional<qint64> owner_id) {
             facts.residential = property.residential;
             const QDate before = lease.start->addYears(-3);
             for (auto other = leases.cbegin(); other != leases.cend(); ++other)
-                if (other.key() != source.contract_id &&
-                    other->property_id == source.property_id && other->start && other->end &&
-                    *other->start < *lease.start && *other->end >= before)
+                if (other.key() != source.contract_id && other->property_id == source.property_id &&
+                    other->start && other->end && *other->start < *lease.start &&
+                    *other->end >= before)
                     facts.let_in_previous_years = true;
             for (const auto& [from, to] : not_vacant.value(source.property_id))
                 if (from < *lease.start && to >= before)

@@ -154,14 +154,7 @@ QHash<qint64, TaxYearExpenses> load_expenses(Connection& connection, int year) {
 // The rent part of what was paid for a month: the payments capped at the month's total and
 // split between rent and duty in proportion, rounded to cents.
 qint64 rent_part_received(const LedgerMonth& month) {
-    const qint64 total = to_cents(month.charge.total);
-    const qint64 rent = to_cents(month.charge.rent);
-    if (total <= 0 || rent <= 0)
-        return 0;
-    const qint64 paid = std::clamp<qint64>(to_cents(month.paid), 0, total);
-    if (paid == total)
-        return rent;
-    return to_cents(double(paid) / 100.0 * (double(rent) / double(total)));
+    return rent_part_of(to_cents(month.paid), month.charge);
 }
 
 TaxYearRow property_row(const Property& property) {
@@ -180,6 +173,17 @@ QDate last_day(const QDate& month) {
 }
 
 } // namespace
+
+qint64 rent_part_of(qint64 paid_cents, const MonthlyCharge& charge) {
+    const qint64 total = to_cents(charge.total);
+    const qint64 rent = to_cents(charge.rent);
+    if (total <= 0 || rent <= 0)
+        return 0;
+    const qint64 paid = std::clamp<qint64>(paid_cents, 0, total);
+    if (paid == total)
+        return rent;
+    return to_cents(double(paid) / 100.0 * (double(rent) / double(total)));
+}
 
 TaxCategory tax_category_of(const QString& property_type) {
     const QString code = original_value(property_type.trimmed());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/rent.h"
 #include "database/sqlite.h"
 
 #include <QDate>
@@ -33,6 +34,10 @@ TaxCategory tax_category_of(const QString& property_type);
 // The form's words for the category: "Κατοικία", "Μονοκατοικία", ... in Greek, "Residential",
 // "Detached house", ... when `language` is "en".
 QString tax_category_text(TaxCategory category, const QString& language);
+
+// The rent part of `paid_cents` paid for a month of `charge`: the payments capped at the
+// month's total and split between rent and duty in proportion, rounded to cents.
+qint64 rent_part_of(qint64 paid_cents, const MonthlyCharge& charge);
 
 // Differences between our rent due and the pre-filled amount up to this many cents are not
 // flagged (rounding on either side).
