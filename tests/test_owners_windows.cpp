@@ -56,6 +56,10 @@ private slots:
             window->tax_number_edit()->setText("090000045");
             QVERIFY(window->save_owner());
             QCOMPARE(window->table()->rowCount(), int(core::get_owners().size()));
+            if (const QString folder = qEnvironmentVariable("CASOVEL_SHOTS"); !folder.isEmpty()) {
+                window->show();
+                window->grab().save(folder + "/owners_window_" + language + ".png");
+            }
             delete window;
         }
         core::set_language("el");
