@@ -101,12 +101,20 @@ using BackupTest = DatabaseTest;
 
 TEST_F(BackupTest, BackupIsNamedByTheClockAndRecordsLastBackup) {
     set_now(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7)));
+    // The copy keeps the time of the file it copied; writing `last_backup` afterwards may
+    // touch the database a second later on a busy machine.
+    {
+        QFile database(database_file());
+        ASSERT_TRUE(database.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(database.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
+                                         QFileDevice::FileModificationTime));
+    }
+    const qint64 copied = QFileInfo(database_file()).lastModified().toSecsSinceEpoch();
     const QString path = create_backup();
     EXPECT_EQ(QFileInfo(path).fileName(), "CasovelOne_backup_20261215_090507.db");
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(get_backups_folder()).absoluteFilePath());
     EXPECT_EQ(get_setting("last_backup", ""), "15/12/2026 09:05");
-    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(),
-              QFileInfo(database_file()).lastModified().toSecsSinceEpoch());
+    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), copied);
     // Within the same second the second copy gets a name of its own.
     const QString second = create_backup();
     EXPECT_EQ(QFileInfo(second).fileName(), "CasovelOne_backup_20261215_090507-2.db");
