@@ -1428,6 +1428,12 @@ const TextRow EXACT_ROWS[] = {
      "The deposit held (%1) will pay the months that still owe, oldest first, as payments \"From "
      "the deposit\" dated %2. Continue?"},
     {"Εξοφλήθηκαν %1 μήνες από την εγγύηση: %2.", "%1 months paid from the deposit: %2."},
+    // Texts of tax year per owner.
+    // Texts of tax flags and owners' accounts.
+    // Texts of the Windows build.
+    // Texts of receipts on the document model.
+    // Texts of kept figures.
+    // Texts of page speed.
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 
