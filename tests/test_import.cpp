@@ -105,14 +105,16 @@ TEST_F(ImportTest, TemplateRoundTripInBothLanguages) {
         const QString file = path(QStringLiteral("template_%1.xlsx").arg(language));
         write_import_template(file);
         const Workbook workbook = read_xlsx(file);
-        ASSERT_EQ(workbook.sheets.size(), 5);
+        ASSERT_EQ(workbook.sheets.size(), 6);
         EXPECT_EQ(workbook.sheets[0].name, core::tr_text("Ακίνητα"));
         EXPECT_EQ(workbook.sheets[0].rows[0].cells[0].text, core::tr_text("Κωδικός"));
-        EXPECT_EQ(workbook.sheets[4].name, core::tr_text("Οδηγίες"));
+        EXPECT_EQ(workbook.sheets[4].name, core::tr_text("Ποσοστά ιδιοκτητών"));
+        EXPECT_EQ(workbook.sheets[5].name, core::tr_text("Οδηγίες"));
 
-        // The example rows name each other, so the template as it comes is an import.
+        // The example rows name each other, so the template as it comes is an import (the
+        // example property is co-owned half and half: two rows of shares).
         const ImportPlan plan = plan_workbook(workbook);
-        EXPECT_EQ(outcomes(plan), QVector<Outcome>(4, Outcome::New)) << language;
+        EXPECT_EQ(outcomes(plan), QVector<Outcome>(6, Outcome::New)) << language;
     }
 
     // Filled: the headings read from the template, more rows below them, written anew.
@@ -336,7 +338,7 @@ TEST_F(ImportTest, SecondImportOfTheSameFileSkipsEverything) {
     EXPECT_EQ(first.count(Outcome::New), 8);
     EXPECT_EQ(first.count(Outcome::Refused), 1);
     const ImportSummary summary = commit_import(first, false);
-    EXPECT_EQ(summary.added, (std::array<int, 4>{2, 2, 2, 2}));
+    EXPECT_EQ(summary.added, (std::array<int, RECORD_KIND_COUNT>{2, 2, 2, 2, 0}));
     EXPECT_EQ(summary.refused[int(RecordKind::Payments)], 1);
     EXPECT_DOUBLE_EQ(scalar("SELECT monthly_rent FROM contracts WHERE start_date = '01/03/2025' "
                             "AND id = (SELECT MAX(id) FROM contracts)")
@@ -347,8 +349,8 @@ TEST_F(ImportTest, SecondImportOfTheSameFileSkipsEverything) {
     EXPECT_EQ(second.count(Outcome::New), 0);
     EXPECT_EQ(second.count(Outcome::Present), 8);
     const ImportSummary again = commit_import(second, false);
-    EXPECT_EQ(again.added, (std::array<int, 4>{}));
-    EXPECT_EQ(again.skipped, (std::array<int, 4>{2, 2, 2, 2}));
+    EXPECT_EQ(again.added, (std::array<int, RECORD_KIND_COUNT>{}));
+    EXPECT_EQ(again.skipped, (std::array<int, RECORD_KIND_COUNT>{2, 2, 2, 2, 0}));
     EXPECT_EQ(count("payments"), 2);
 }
 

@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(harness.dialogs.suggested.value(0).section('/', -1),
                  QString("CasovelOne_import_template.xlsx"));
         const core::import::Workbook book = core::import::read_xlsx(target + ".xlsx");
-        QCOMPARE(book.sheets.size(), 5);
+        QCOMPARE(book.sheets.size(), 6); // a sheet per kind and the instructions
     }
 
     void propertiesPageImportsAndShowsTheNewRows() {

@@ -320,3 +320,109 @@ void delete_legal_step(qint64 step_id) {
 }
 
 } // namespace core
+
+namespace core {
+namespace {
+
+QVariant stored_owner(qint64 owner_id) {
+    return owner_id == FIRST_OWNER_ID ? QVariant() : QVariant(owner_id);
+}
+
+} // namespace
+
+QVector<OwnerAccount> get_owner_accounts(qint64 owner_id) {
+    Connection connection = get_connection();
+    Statement rows(connection,
+                   owner_id == FIRST_OWNER_ID
+                       ? "SELECT a.id, a.label, a.iban, o.name FROM owner_bank_accounts a "
+                         "LEFT JOIN owners o ON o.id = 1 WHERE a.owner_id IS NULL ORDER BY a.id"
+                       : "SELECT a.id, a.label, a.iban, o.name FROM owner_bank_accounts a "
+                         "LEFT JOIN owners o ON o.id = a.owner_id WHERE a.owner_id = ? "
+                         "ORDER BY a.id");
+    if (owner_id != FIRST_OWNER_ID)
+        rows.bind(1, owner_id);
+    QVector<OwnerAccount> accounts;
+    while (rows.step())
+        accounts.append({rows.integer(0), owner_id, rows.text(3), rows.text(1), rows.text(2)});
+    return accounts;
+}
+
+qint64 add_owner_account(qint64 owner_id, const QString& label, const QString& iban) {
+    if (label.trimmed().isEmpty() || iban.trimmed().isEmpty())
+        throw std::invalid_argument("an account needs a bank and an IBAN");
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    if (!owner_exists(connection, owner_id))
+        throw std::invalid_argument("no such owner");
+    connection.run("INSERT INTO owner_bank_accounts (label, iban, owner_id) VALUES (?, ?, ?)",
+                   {label.trimmed(), iban.trimmed(), stored_owner(owner_id)});
+    const qint64 id = connection.last_insert_id();
+    transaction.commit();
+    return id;
+}
+
+std::optional<OwnerAccount> get_owner_account(qint64 account_id) {
+    Connection connection = get_connection();
+    Statement row(connection, "SELECT a.id, COALESCE(a.owner_id, 1), a.label, a.iban, o.name "
+                              "FROM owner_bank_accounts a "
+                              "LEFT JOIN owners o ON o.id = COALESCE(a.owner_id, 1) "
+                              "WHERE a.id = ?");
+    row.bind(1, account_id);
+    if (!row.step())
+        return std::nullopt;
+    return OwnerAccount{row.integer(0), row.integer(1), row.text(4), row.text(2), row.text(3)};
+}
+
+void delete_owner_account(qint64 account_id) {
+    Connection connection = get_connection();
+    Transaction transaction(connection);
+    connection.run("UPDATE payments SET owner_account_id = NULL WHERE owner_account_id = ?",
+                   {account_id});
+    connection.run("DELETE FROM owner_bank_accounts WHERE id = ?", {account_id});
+    transaction.commit();
+}
+
+QVector<OwnerAccount> get_contract_owner_accounts(Connection& connection, qint64 contract_id) {
+    const QVariant property =
+        connection.scalar("SELECT property_id FROM contracts WHERE id = ?", {contract_id});
+    if (property.isNull())
+        return {};
+    QVector<qint64> owners;
+    {
+        Statement rows(connection, "SELECT owner_id FROM property_owners WHERE property_id = ? "
+                                   "ORDER BY owner_id");
+        rows.bind(1, property.toLongLong());
+        while (rows.step())
+            owners.append(rows.integer(0));
+    }
+    if (owners.isEmpty())
+        owners.append(FIRST_OWNER_ID);
+    Statement rows(connection, "SELECT a.id, COALESCE(a.owner_id, 1), a.label, a.iban, o.name "
+                               "FROM owner_bank_accounts a "
+                               "LEFT JOIN owners o ON o.id = COALESCE(a.owner_id, 1) "
+                               "ORDER BY COALESCE(a.owner_id, 1), a.id");
+    QVector<OwnerAccount> accounts;
+    while (rows.step()) {
+        const qint64 owner = rows.integer(1);
+        if (owners.contains(owner))
+            accounts.append({rows.integer(0), owner, rows.text(4), rows.text(2), rows.text(3)});
+    }
+    return accounts;
+}
+
+QVector<OwnerAccount> get_contract_owner_accounts(qint64 contract_id) {
+    Connection connection = get_connection();
+    return get_contract_owner_accounts(connection, contract_id);
+}
+
+QVector<Owner> get_property_owners(qint64 property_id) {
+    const QVector<OwnerShare> shares = get_property_shares(property_id);
+    QVector<Owner> owners;
+    for (const Owner& owner : get_owners())
+        for (const OwnerShare& share : shares)
+            if (share.owner_id == owner.id)
+                owners.append(owner);
+    return owners;
+}
+
+} // namespace core

@@ -125,3 +125,34 @@ qint64 add_legal_step(qint64 contract_id, const LegalStep& step);
 void delete_legal_step(qint64 step_id);
 
 } // namespace core
+
+namespace core {
+
+// The bank accounts (IBANs) of the owners. The first owner's are the settings' accounts: the
+// same rows of owner_bank_accounts, kept with owner_id NULL, so the settings page and the
+// Owners window list and change the same accounts.
+struct OwnerAccount {
+    qint64 id = 0;
+    qint64 owner_id = 0;
+    QString owner_name;
+    QString label;
+    QString iban;
+};
+// The accounts of one owner, in the order of addition.
+QVector<OwnerAccount> get_owner_accounts(qint64 owner_id);
+// Adds an account of `owner_id`; std::invalid_argument for an empty label or IBAN, or an
+// unknown owner.
+qint64 add_owner_account(qint64 owner_id, const QString& label, const QString& iban);
+// One account by its id, whoever's it is; none when it does not exist.
+std::optional<OwnerAccount> get_owner_account(qint64 account_id);
+// Deletes an account; payments recorded as paid into it no longer name an account.
+void delete_owner_account(qint64 account_id);
+// The accounts of the owners of a contract's property (its shares; the first owner wholly
+// when none are stored), the first owner's first, then by owner and order of addition.
+QVector<OwnerAccount> get_contract_owner_accounts(qint64 contract_id);
+QVector<OwnerAccount> get_contract_owner_accounts(Connection& connection, qint64 contract_id);
+// The owners of a property by its shares (the first owner when none are stored), in the
+// order of their ids.
+QVector<Owner> get_property_owners(qint64 property_id);
+
+} // namespace core

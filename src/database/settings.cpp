@@ -99,7 +99,9 @@ void delete_bank_link(qint64 link_id) {
 
 QVector<OwnerBankAccount> get_owner_bank_accounts() {
     Connection connection = get_connection();
-    Statement statement(connection, "SELECT id, label, iban FROM owner_bank_accounts ORDER BY id");
+    // The first owner's accounts; the co-owners' are kept in the same table with their id.
+    Statement statement(connection, "SELECT id, label, iban FROM owner_bank_accounts "
+                                    "WHERE owner_id IS NULL ORDER BY id");
     QVector<OwnerBankAccount> accounts;
     while (statement.step())
         accounts.push_back({statement.integer(0), statement.text(1), statement.text(2)});
@@ -119,6 +121,9 @@ qint64 add_owner_bank_account(const QString& label, const QString& iban) {
 void delete_owner_bank_account(qint64 account_id) {
     Connection connection = get_connection();
     Transaction transaction(connection);
+    // Payments recorded as paid into it no longer name an account.
+    connection.run("UPDATE payments SET owner_account_id = NULL WHERE owner_account_id = ?",
+                   {account_id});
     connection.run("DELETE FROM owner_bank_accounts WHERE id = ?", {account_id});
     transaction.commit();
 }

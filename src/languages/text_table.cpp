@@ -1430,6 +1430,66 @@ const TextRow EXACT_ROWS[] = {
     {"Εξοφλήθηκαν %1 μήνες από την εγγύηση: %2.", "%1 months paid from the deposit: %2."},
     // Texts of tax year per owner.
     // Texts of tax flags and owners' accounts.
+    {"Προσθήκη λογαριασμού", "Add account"},
+    {"Αφαίρεση λογαριασμού", "Remove account"},
+    {"Επίλεξε ιδιοκτήτη από τη λίστα για να δεις τους λογαριασμούς του.",
+     "Choose an owner in the list to see their accounts."},
+    {"Οι λογαριασμοί του πρώτου ιδιοκτήτη είναι οι λογαριασμοί των ρυθμίσεων.",
+     "The first owner's accounts are the accounts of the settings."},
+    {"Οι λογαριασμοί στους οποίους ο ιδιοκτήτης εισπράττει ενοίκια.",
+     "The accounts into which the owner receives rent."},
+    {"Να αφαιρεθεί ο λογαριασμός %1;", "Remove the account %1?"},
+    {"Δεν αναγνωρίζεται φορολογικά", "Not recognised for tax"},
+    {"Πληρωμές που δεν αναγνωρίζονται φορολογικά (%1)", "Payments not recognised for tax (%1)"},
+    {"Δήλωση μίσθωσης", "Lease declaration"},
+    {"Αριθμός", "Number"},
+    {"της %1", "of %1"},
+    {"Λογαριασμός είσπραξης (IBAN)", "Account paid into (IBAN)"},
+    {"Δεν φορτώθηκαν οι λογαριασμοί.", "The accounts were not loaded."},
+    {"Βαρύνει", "Borne by"},
+    {"Όλοι οι ιδιοκτήτες, κατά τα ποσοστά τους", "Every owner, by their shares"},
+    {"Πρώτος ιδιοκτήτης", "First owner"},
+    {"δεν έχει καταχωρηθεί", "not recorded"},
+    {"Ποσοστά ιδιοκτητών", "Owners' shares"},
+    {"ΑΦΜ ιδιοκτήτη", "Owner tax number"},
+    {"Ποσοστό ιδιοκτησίας (%)", "Ownership share (%)"},
+    {"Γράψε το ΑΦΜ ή το ονοματεπώνυμο του ιδιοκτήτη.", "Enter the owner's tax number or name."},
+    {"Δεν υπάρχει ιδιοκτήτης με ΑΦΜ %1· γράψε και το ονοματεπώνυμό του.",
+     "There is no owner with tax number %1; enter their name too."},
+    {"Περισσότεροι από ένας ιδιοκτήτες λέγονται %1· γράψε το ΑΦΜ.",
+     "More than one owner is called %1; enter the tax number."},
+    {"Το ποσοστό πρέπει να είναι από 0,01 έως 100 με έως δύο δεκαδικά: %1",
+     "The share must be from 0.01 to 100 with at most two decimals: %1"},
+    {"Μια άλλη γραμμή του ακινήτου %1 απορρίφθηκε (%2, γραμμή %3).",
+     "Another row of property %1 was refused (%2, row %3)."},
+    {"Ο ιδιοκτήτης %1 γράφεται δύο φορές για το ακίνητο %2.",
+     "The owner %1 is written twice for property %2."},
+    {"Τα ποσοστά του ακινήτου %1 αθροίζουν %2 αντί για 100,00 %.",
+     "The shares of property %1 add up to %2 instead of 100.00 %."},
+    {"Το ακίνητο %1 έχει ήδη άλλα ποσοστά ιδιοκτητών· άλλαξέ τα στο παράθυρο Στοιχεία Ε2 του "
+     "ακινήτου.",
+     "Property %1 already has other owners' shares; change them in the property's E2 details "
+     "window."},
+    {"Ποσοστά ιδιοκτητών: μία γραμμή για κάθε ιδιοκτήτη ενός ακινήτου, με τον κωδικό του "
+     "ακινήτου, το ΑΦΜ ή το ονοματεπώνυμο του ιδιοκτήτη και το ποσοστό του με έως δύο δεκαδικά "
+     "(π.χ. 33,33).",
+     "Owners' shares: one row for each owner of a property, with the property's code, the "
+     "owner's tax number or name and their share with at most two decimals (e.g. 33.33)."},
+    {"Τα ποσοστά ενός ακινήτου πρέπει να αθροίζουν ακριβώς 100,00 %· αλλιώς απορρίπτονται όλες "
+     "οι γραμμές του. Ένα ακίνητο χωρίς γραμμές ανήκει όλο στον ιδιοκτήτη των ρυθμίσεων.",
+     "The shares of a property must add up to exactly 100.00 %; otherwise all its rows are "
+     "refused. A property without rows belongs wholly to the owner of the settings."},
+    {"Ένας ιδιοκτήτης που δεν υπάρχει ακόμη προστίθεται με το ονοματεπώνυμο και το ΑΦΜ της "
+     "γραμμής· ο ιδιοκτήτης των ρυθμίσεων βρίσκεται με το ΑΦΜ ή το όνομά του.",
+     "An owner not yet recorded is added with the row's name and tax number; the owner of the "
+     "settings is found by their tax number or name."},
+    {"Ακίνητα: ο Κωδικός Ιδιοκτησίας είναι ο ΑΤΑΚ· ο αριθμός παροχής ρεύματος και το ΚΑΕΚ "
+     "ταιριάζουν το ακίνητο με το προσυμπληρωμένο Ε2.",
+     "Properties: the Property Registry Code is the ATAK number; the electricity supply "
+     "number and the KAEK match the property to the pre-filled E2."},
+    {"Συμφωνητικά: ο αριθμός και η ημερομηνία της δήλωσης πληροφοριακών στοιχείων μίσθωσης, "
+     "όταν έχει υποβληθεί.",
+     "Contracts: the number and date of the lease declaration, once it has been filed."},
     // Texts of the Windows build.
     // Texts of receipts on the document model.
     // Texts of kept figures.

@@ -71,6 +71,8 @@ QString kind_name(RecordKind kind) {
         return QStringLiteral("Συμφωνητικά");
     case RecordKind::Payments:
         return QStringLiteral("Πληρωμές");
+    case RecordKind::OwnerShares:
+        return QStringLiteral("Ποσοστά ιδιοκτητών");
     }
     return QString();
 }
@@ -79,6 +81,7 @@ const QVector<Field>& kind_fields(RecordKind kind) {
     static const QVector<Field> properties = {
         {"Κωδικός", true}, {"Τύπος ακινήτου", true}, {"Κωδικός Ιδιοκτησίας"}, {"Διεύθυνση", true},
         {"Όροφος"},        {"Τετραγωνικά μέτρα"},    {"Κατάσταση"},           {"Παρατηρήσεις"},
+        {"Αριθμός παροχής ρεύματος"}, {"ΚΑΕΚ"},
     };
     static const QVector<Field> tenants = {
         {"Ονοματεπώνυμο", true}, {"Επωνυμία εταιρείας"}, {"ΑΦΜ"}, {"Τηλέφωνο"}, {"Email"},
@@ -102,6 +105,8 @@ const QVector<Field>& kind_fields(RecordKind kind) {
         {"Κάθε πόσους μήνες"},
         {"Ημερομηνία πρώτης αύξησης"},
         {"Παρατηρήσεις"},
+        {"Αριθμός δήλωσης μίσθωσης"},
+        {"Ημερομηνία δήλωσης"},
     };
     static const QVector<Field> payments = {
         {"Αριθμός συμφωνητικού"},
@@ -116,9 +121,17 @@ const QVector<Field>& kind_fields(RecordKind kind) {
         {"Αριθμός αναφοράς"},
         {"Παρατηρήσεις"},
     };
+    static const QVector<Field> shares = {
+        {"Κωδικός ακινήτου", true},
+        {"ΑΦΜ ιδιοκτήτη"},
+        {"Ιδιοκτήτης"},
+        {"Ποσοστό ιδιοκτησίας (%)", true},
+    };
     switch (kind) {
     case RecordKind::Properties:
         return properties;
+    case RecordKind::OwnerShares:
+        return shares;
     case RecordKind::Tenants:
         return tenants;
     case RecordKind::Contracts:

@@ -3,6 +3,7 @@
 #include "base/i18n.h"
 #include "core/tasks/task.h"
 #include "database/db.h"
+#include "database/owners.h"
 #include "database/sqlite.h"
 
 namespace core::import {
@@ -21,7 +22,7 @@ ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing, TaskPro
                               .arg(refused));
     if (progress)
         progress->set_total(plan.properties.size() + plan.tenants.size() + plan.contracts.size() +
-                            plan.payments.size());
+                            plan.payments.size() + plan.shares.size());
     const auto step = [progress](qsizetype index) {
         if (!progress)
             return;
@@ -41,15 +42,17 @@ ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing, TaskPro
     {
         Statement insert(connection,
                          "INSERT INTO properties (code, property_type, address, floor, "
-                         "square_meters, status, notes, energy_certificate_path, registry_code) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, '', ?)");
+                         "square_meters, status, notes, energy_certificate_path, registry_code, "
+                         "electricity_supply_number, kaek) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?)");
         for (qsizetype i = 0; i < plan.properties.size(); ++i) {
             step(i);
             const NewProperty& p = plan.properties[i];
             insert.reset();
             insert.bind_all({p.code, p.property_type, p.address, stored(p.floor),
                              p.square_meters ? QVariant(*p.square_meters) : QVariant(), p.status,
-                             stored(p.notes), stored(p.registry_code)});
+                             stored(p.notes), stored(p.registry_code),
+                             stored(p.electricity_supply_number), stored(p.kaek)});
             insert.run();
             property_ids.append(connection.last_insert_id());
         }
@@ -79,8 +82,9 @@ ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing, TaskPro
                          "monthly_rent, deposit, deposit_months, deposit_paid, "
                          "deposit_adjusts_with_rent, digital_duty_enabled, digital_duty_rate, "
                          "increase_type, increase_value, increase_frequency_months, "
-                         "first_increase_date, notes, attachment_path) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')");
+                         "first_increase_date, notes, attachment_path, declaration_number, "
+                         "declaration_date) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)");
         for (qsizetype i = 0; i < plan.contracts.size(); ++i) {
             step(i);
             const NewContract& c = plan.contracts[i];
@@ -90,7 +94,10 @@ ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing, TaskPro
                              c.deposit_months, c.deposit_paid, int(c.deposit_adjusts_with_rent),
                              int(c.digital_duty_enabled), c.digital_duty_rate, c.increase_type,
                              c.increase_value, c.increase_frequency_months,
-                             stored(c.first_increase_date), stored(c.notes)});
+                             stored(c.first_increase_date), stored(c.notes),
+                             stored(c.declaration_number),
+                             c.declaration_date.isEmpty() ? QVariant()
+                                                          : QVariant(c.declaration_date)});
             insert.run();
             contract_ids.append(connection.last_insert_id());
         }
@@ -113,6 +120,35 @@ ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing, TaskPro
             insert.run();
         }
     }
+    QVector<qint64> owner_ids;
+    {
+        Statement insert(connection, "INSERT INTO owners (name, tax_number, address) "
+                                     "VALUES (?, ?, '')");
+        for (const NewOwner& owner : plan.owners) {
+            insert.reset();
+            insert.bind_all({owner.name, stored(owner.tax_number)});
+            insert.run();
+            owner_ids.append(connection.last_insert_id());
+        }
+    }
+    {
+        Statement insert(connection, "INSERT INTO property_owners (property_id, owner_id, share) "
+                                     "VALUES (?, ?, ?)");
+        for (qsizetype i = 0; i < plan.shares.size(); ++i) {
+            step(i);
+            const NewShares& shares = plan.shares[i];
+            // The first owner alone is the default and needs no row.
+            if (shares.owners.size() == 1 && shares.owners.front().first.id == FIRST_OWNER_ID)
+                continue;
+            const qint64 property = resolve(shares.property, property_ids);
+            connection.run("DELETE FROM property_owners WHERE property_id = ?", {property});
+            for (const auto& [owner, share] : shares.owners) {
+                insert.reset();
+                insert.bind_all({property, resolve(owner, owner_ids), share});
+                insert.run();
+            }
+        }
+    }
     if (progress)
         progress->check();
     transaction.commit();
@@ -120,6 +156,7 @@ ImportSummary commit_import(const ImportPlan& plan, bool all_or_nothing, TaskPro
     summary.added[int(RecordKind::Tenants)] = int(plan.tenants.size());
     summary.added[int(RecordKind::Contracts)] = int(plan.contracts.size());
     summary.added[int(RecordKind::Payments)] = int(plan.payments.size());
+    summary.added[int(RecordKind::OwnerShares)] = plan.count(RecordKind::OwnerShares, Outcome::New);
     return summary;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/tasks/task.h"
 #include "database/db.h"
+#include "database/owners.h"
 #include "database/sqlite.h"
 
 #include <QFile>
@@ -54,6 +55,10 @@ struct Stored {
     QSet<qint64> contract_ids;
     QHash<QString, qint64> contract_by_key;
     QSet<PaymentKey> payments;
+    QHash<QString, qint64> owner_by_tax;
+    QHash<QString, QList<qint64>> owners_by_name;
+    // Stored shares by property, (owner, share) by owner id.
+    QHash<qint64, QVector<QPair<qint64, int>>> shares;
 };
 
 Stored read_stored() {
@@ -96,6 +101,23 @@ Stored read_stored() {
             stored.payments.insert(payment_key({rows.integer(0), -1}, *month, *date, rows.real(3)));
         }
     }
+    {
+        Statement rows(connection, "SELECT id, name, tax_number FROM owners ORDER BY id");
+        while (rows.step()) {
+            const QString tax = rows.is_null(2) ? QString() : rows.text(2).trimmed();
+            if (!tax.isEmpty() && !stored.owner_by_tax.contains(tax))
+                stored.owner_by_tax.insert(tax, rows.integer(0));
+            const QString name = rows.text(1).trimmed();
+            if (!name.isEmpty())
+                stored.owners_by_name[folded(name)].append(rows.integer(0));
+        }
+    }
+    {
+        Statement rows(connection, "SELECT property_id, owner_id, share FROM property_owners "
+                                   "ORDER BY property_id, owner_id");
+        while (rows.step())
+            stored.shares[rows.integer(0)].append({rows.integer(1), int(rows.integer(2))});
+    }
     return stored;
 }
 
@@ -134,6 +156,7 @@ public:
                         if (m_progress)
                             m_progress->advance();
                     }
+        finish();
     }
 
     // One data row of a sheet laid out as `layout`; rows of the kinds named by others
@@ -168,6 +191,13 @@ public:
                     {Y_DATE}, {Y_MONTH});
                 outcome.outcome = plan_payment(reader, outcome);
                 break;
+            case RecordKind::OwnerShares:
+                outcome.record =
+                    describe(reader, {S_PROPERTY, S_OWNER_TAX, S_OWNER_NAME, S_SHARE});
+                m_pending_shares.append(PendingShare{});
+                m_pending_shares.back().sequence = int(m_pending_shares.size());
+                plan_share(reader, m_pending_shares.back());
+                break;
             }
         } catch (const Refusal& refusal) {
             outcome.outcome = Outcome::Refused;
@@ -183,7 +213,31 @@ public:
         outcome.column = shortened(outcome.column);
         outcome.reason = shortened(outcome.reason, 4 * PREVIEW_CHARS);
         keep(16 + outcome.record.size() + outcome.column.size() + outcome.reason.size());
-        m_plan.rows.append(outcome);
+        // A share is decided with the other shares of its property, once all are read.
+        if (layout.kind == RecordKind::OwnerShares)
+            m_pending_shares.back().outcome = outcome;
+        else
+            m_plan.rows.append(outcome);
+    }
+
+    // Decides the owners' shares read so far, property by property, and adds their rows to
+    // the plan in file order. Called once every row has been read.
+    void finish() {
+        QVector<QString> order;
+        QHash<QString, QVector<int>> groups;
+        for (int i = 0; i < m_pending_shares.size(); ++i) {
+            const PendingShare& pending = m_pending_shares[i];
+            if (pending.property_key.isEmpty())
+                continue;
+            if (!groups.contains(pending.property_key))
+                order.append(pending.property_key);
+            groups[pending.property_key].append(i);
+        }
+        for (const QString& key : order)
+            decide_shares(groups.value(key));
+        for (const PendingShare& pending : m_pending_shares)
+            m_plan.rows.append(pending.outcome);
+        m_pending_shares.clear();
     }
 
 private:
@@ -217,6 +271,154 @@ private:
         return parts.join(QStringLiteral(" · "));
     }
 
+    // One row of owners' shares as read, waiting for the others of its property.
+    struct PendingShare {
+        int sequence = 0;
+        RowOutcome outcome;
+        QString property_key; // empty when the row was refused before its property was known
+        Ref property;
+        QString property_code;
+        qint64 owner_id = 0;  // a stored owner, or 0 for one the import adds
+        QString owner_key;    // who the owner is, for finding the same owner twice
+        QString owner_name, owner_tax;
+        int share = 0;
+    };
+
+    void plan_share(const RowReader& reader, PendingShare& pending) {
+        pending.outcome.outcome = Outcome::New;
+        const QString code = reader.required_text(S_PROPERTY);
+        pending.property = property_ref(reader, S_PROPERTY);
+        pending.property_code = code;
+        pending.property_key = pending.property.id > 0
+                                   ? QStringLiteral("d%1").arg(pending.property.id)
+                                   : QStringLiteral("f%1").arg(pending.property.file);
+        const QString tax = reader.text(S_OWNER_TAX);
+        const QString name = reader.text(S_OWNER_NAME);
+        if (tax.isEmpty() && name.isEmpty())
+            throw Refusal{S_OWNER_NAME, tr_text("Γράψε το ΑΦΜ ή το ονοματεπώνυμο του "
+                                                "ιδιοκτήτη.")};
+        pending.owner_tax = tax;
+        pending.owner_name = name;
+        if (!tax.isEmpty()) {
+            if (const auto stored = m_stored.owner_by_tax.constFind(tax);
+                stored != m_stored.owner_by_tax.cend())
+                pending.owner_id = *stored;
+            else if (name.isEmpty())
+                throw Refusal{S_OWNER_NAME, tr_text("Δεν υπάρχει ιδιοκτήτης με ΑΦΜ %1· γράψε και "
+                                                    "το ονοματεπώνυμό του.")
+                                                .arg(tax)};
+            pending.owner_key = pending.owner_id ? QStringLiteral("d%1").arg(pending.owner_id)
+                                                 : QStringLiteral("t") + tax;
+        } else {
+            const QList<qint64> stored = m_stored.owners_by_name.value(folded(name));
+            if (stored.size() > 1)
+                throw Refusal{S_OWNER_NAME, tr_text("Περισσότεροι από ένας ιδιοκτήτες λέγονται "
+                                                    "%1· γράψε το ΑΦΜ.")
+                                                .arg(name)};
+            if (!stored.isEmpty())
+                pending.owner_id = stored.first();
+            pending.owner_key = pending.owner_id ? QStringLiteral("d%1").arg(pending.owner_id)
+                                                 : QStringLiteral("n") + folded(name);
+        }
+        const QString written = reader.text(S_SHARE);
+        const std::optional<int> share = parse_share(written);
+        if (!share)
+            throw Refusal{S_SHARE, tr_text("Το ποσοστό πρέπει να είναι από 0,01 έως 100 με έως "
+                                           "δύο δεκαδικά: %1")
+                                       .arg(written)};
+        pending.share = *share;
+        keep(kept(pending.owner_key, pending.owner_name, pending.owner_tax,
+                  pending.property_code));
+    }
+
+    // The rows of one property's shares: refused together when one of them is, when an owner
+    // is written twice or when they do not add up to 100,00 %; skipped when the property
+    // already has exactly these shares; refused when it has others.
+    void decide_shares(const QVector<int>& rows) {
+        const auto refuse_all = [&](const QString& reason) {
+            for (const int i : rows) {
+                RowOutcome& outcome = m_pending_shares[i].outcome;
+                if (outcome.outcome == Outcome::Refused)
+                    continue;
+                outcome.outcome = Outcome::Refused;
+                outcome.column = tr_text("Ποσοστό ιδιοκτησίας (%)");
+                outcome.reason = shortened(reason, 4 * PREVIEW_CHARS);
+            }
+        };
+        const PendingShare& first = m_pending_shares[rows.first()];
+        const QString code = first.property_code;
+        for (const int i : rows) {
+            const RowOutcome& outcome = m_pending_shares[i].outcome;
+            if (outcome.outcome == Outcome::Refused) {
+                refuse_all(tr_text("Μια άλλη γραμμή του ακινήτου %1 απορρίφθηκε (%2, γραμμή %3).")
+                               .arg(code, outcome.sheet)
+                               .arg(outcome.row));
+                return;
+            }
+        }
+        QSet<QString> owners;
+        qint64 sum = 0;
+        for (const int i : rows) {
+            const PendingShare& pending = m_pending_shares[i];
+            if (owners.contains(pending.owner_key)) {
+                refuse_all(tr_text("Ο ιδιοκτήτης %1 γράφεται δύο φορές για το ακίνητο %2.")
+                               .arg(pending.owner_tax.isEmpty() ? pending.owner_name
+                                                                : pending.owner_tax,
+                                    code));
+                return;
+            }
+            owners.insert(pending.owner_key);
+            sum += pending.share;
+        }
+        if (sum != WHOLE_SHARE) {
+            refuse_all(tr_text("Τα ποσοστά του ακινήτου %1 αθροίζουν %2 αντί για 100,00 %.")
+                           .arg(code, share_text(int(std::min<qint64>(sum, 999999)))));
+            return;
+        }
+        if (first.property.id > 0) {
+            QVector<QPair<qint64, int>> stored = m_stored.shares.value(first.property.id);
+            const bool own = !stored.isEmpty();
+            if (!own)
+                stored = {{FIRST_OWNER_ID, WHOLE_SHARE}};
+            QVector<QPair<qint64, int>> written;
+            bool all_stored = true;
+            for (const int i : rows) {
+                all_stored = all_stored && m_pending_shares[i].owner_id > 0;
+                written.append({m_pending_shares[i].owner_id, m_pending_shares[i].share});
+            }
+            std::sort(written.begin(), written.end());
+            if (all_stored && written == stored) {
+                for (const int i : rows)
+                    m_pending_shares[i].outcome.outcome = Outcome::Present;
+                return;
+            }
+            if (own) {
+                refuse_all(tr_text("Το ακίνητο %1 έχει ήδη άλλα ποσοστά ιδιοκτητών· άλλαξέ τα "
+                                   "στο παράθυρο Στοιχεία Ε2 του ακινήτου.")
+                               .arg(code));
+                return;
+            }
+        }
+        NewShares shares;
+        shares.property = first.property;
+        for (const int i : rows) {
+            const PendingShare& pending = m_pending_shares[i];
+            Ref owner{pending.owner_id, -1};
+            if (pending.owner_id == 0) {
+                const auto known = m_new_owners.constFind(pending.owner_key);
+                if (known != m_new_owners.cend()) {
+                    owner.file = *known;
+                } else {
+                    owner.file = int(m_plan.owners.size());
+                    m_new_owners.insert(pending.owner_key, owner.file);
+                    m_plan.owners.append({pending.owner_name, pending.owner_tax});
+                }
+            }
+            shares.owners.append({owner, pending.share});
+        }
+        m_plan.shares.append(std::move(shares));
+    }
+
     [[noreturn]] static void refused_reference(int field, const RefusedAt& at) {
         throw Refusal{field, tr_text("Η εγγραφή στην οποία αναφέρεται απορρίφθηκε (%1, γραμμή "
                                      "%2).")
@@ -248,11 +450,14 @@ private:
                 throw Refusal{P_AREA, tr_text("Η τιμή πρέπει να είναι θετική.")};
             property.status = reader.code(P_STATUS, property_statuses(), "available");
             property.notes = reader.text(P_NOTES);
+            property.electricity_supply_number = reader.text(P_SUPPLY);
+            property.kaek = reader.text(P_KAEK);
             if (m_stored.property_by_code.contains(code) || m_file_properties.contains(code))
                 return Outcome::Present;
             m_file_properties.insert(code, int(m_plan.properties.size()));
             keep(kept(property.code, property.property_type, property.address, property.floor,
-                      property.status, property.notes, property.registry_code));
+                      property.status, property.notes, property.registry_code,
+                      property.electricity_supply_number, property.kaek));
             m_plan.properties.append(std::move(property));
             return Outcome::New;
         } catch (const Refusal&) {
@@ -418,6 +623,9 @@ private:
                 contract.first_increase_date = QString("");
             }
             contract.notes = reader.text(C_NOTES);
+            contract.declaration_number = reader.text(C_DECLARATION_NUMBER);
+            if (const std::optional<QDate> declared = reader.date(C_DECLARATION_DATE))
+                contract.declaration_date = date_text(*declared);
 
             const QString key = contract_key(contract.property, contract.tenant, start);
             Ref found;
@@ -436,7 +644,8 @@ private:
             if (!number.isEmpty())
                 m_file_contract_numbers.insert(number, {0, index});
             keep(kept(contract.start_date, contract.end_date, contract.increase_type,
-                      contract.first_increase_date, contract.notes));
+                      contract.first_increase_date, contract.notes, contract.declaration_number,
+                      contract.declaration_date));
             m_plan.contracts.append(std::move(contract));
             return Outcome::New;
         } catch (const Refusal&) {
@@ -544,6 +753,8 @@ private:
     QHash<QString, Ref> m_file_contract_numbers;
     QHash<QString, RefusedAt> m_refused_contract_numbers;
     QSet<PaymentKey> m_file_payments;
+    QVector<PendingShare> m_pending_shares;
+    QHash<QString, int> m_new_owners;
 };
 
 [[noreturn]] void refuse_no_headings() {
@@ -642,6 +853,7 @@ ImportPlan plan_file(const QString& path, RecordKind csv_kind, TaskProgress* pro
                     const QString name = workbook.sheet_name(s);
                     workbook.read_rows(s, data_rows(planner, layout, name), progress);
                 }
+        planner.finish();
         return plan;
     }
     const Sheet head = first_rows(QFileInfo(path).fileName(),
@@ -651,6 +863,7 @@ ImportPlan plan_file(const QString& path, RecordKind csv_kind, TaskProgress* pro
         refuse_missing_headings(head, csv_kind);
     Planner planner(plan, progress);
     read_csv_rows(path, data_rows(planner, *layout, head.name), progress);
+    planner.finish();
     return plan;
 }
 

@@ -23,7 +23,18 @@
 namespace core::import::detail {
 
 // Field positions; each list below follows kind_fields().
-enum PropertyField { P_CODE, P_TYPE, P_REGISTRY, P_ADDRESS, P_FLOOR, P_AREA, P_STATUS, P_NOTES };
+enum PropertyField {
+    P_CODE,
+    P_TYPE,
+    P_REGISTRY,
+    P_ADDRESS,
+    P_FLOOR,
+    P_AREA,
+    P_STATUS,
+    P_NOTES,
+    P_SUPPLY,
+    P_KAEK
+};
 enum TenantField { T_NAME, T_COMPANY, T_TAX, T_PHONE, T_EMAIL, T_ADDRESS, T_NOTES };
 enum ContractField {
     C_NUMBER,
@@ -42,7 +53,9 @@ enum ContractField {
     C_INCREASE_VALUE,
     C_FREQUENCY,
     C_FIRST_INCREASE,
-    C_NOTES
+    C_NOTES,
+    C_DECLARATION_NUMBER,
+    C_DECLARATION_DATE
 };
 enum PaymentField {
     Y_NUMBER,
@@ -57,6 +70,7 @@ enum PaymentField {
     Y_REFERENCE,
     Y_NOTES
 };
+enum ShareField { S_PROPERTY, S_OWNER_TAX, S_OWNER_NAME, S_SHARE };
 
 inline const QStringList PROPERTY_TYPES = {"apartment", "house",   "office", "shop",
                                            "warehouse", "parking", "plot",   "other"};

@@ -64,6 +64,10 @@ QString summary_text(const ImportSummary& summary) {
     QStringList lines;
     for (const RecordKind kind : RECORD_KINDS) {
         const int k = int(kind);
+        // Owners' shares are told only by a file that has them.
+        if (kind == RecordKind::OwnerShares && summary.added[k] == 0 && summary.skipped[k] == 0 &&
+            summary.refused[k] == 0)
+            continue;
         QString line = tr_text("%1: προστέθηκαν %2, παραλείφθηκαν %3")
                            .arg(tr_text(kind_name(kind)))
                            .arg(summary.added[k])

@@ -33,21 +33,26 @@ Example number(double value) {
     return {QString(), value};
 }
 
-QVector<Example> example_row(RecordKind kind) {
+QVector<QVector<Example>> example_rows(RecordKind kind) {
     switch (kind) {
     case RecordKind::Properties:
-        return {text("Α-101"), label("apartment"), text("0123456789"), text("Ερμού 12, Αθήνα"),
-                text("2"),     number(85),         label("available"), text("")};
+        return {{text("Α-101"), label("apartment"), text("0123456789"), text("Ερμού 12, Αθήνα"),
+                 text("2"), number(85), label("available"), text(""), text("12345678901"),
+                 text("050681726008")}};
+    case RecordKind::OwnerShares:
+        // A property of two co-owners, half each.
+        return {{text("Α-101"), text(""), text("Γιώργος Παπαδόπουλος"), number(50)},
+                {text("Α-101"), text(""), text("Ελένη Παπαδοπούλου"), number(50)}};
     case RecordKind::Tenants:
-        return {text("Μαρία Παπαδοπούλου"),
+        return {{text("Μαρία Παπαδοπούλου"),
                 text(""),
                 text("123456789"),
                 text("6912345678"),
                 text("maria@example.com"),
                 text("Σόλωνος 5, Αθήνα"),
-                text("")};
+                text("")}};
     case RecordKind::Contracts:
-        return {text("1"),
+        return {{text("1"),
                 text("Α-101"),
                 text("123456789"),
                 text("Μαρία Παπαδοπούλου"),
@@ -63,12 +68,12 @@ QVector<Example> example_row(RecordKind kind) {
                 number(3),
                 number(12),
                 text("01/03/2026"),
-                text("")};
+                text(""),
+                text("1234567"),
+                text("15/03/2025")}};
     case RecordKind::Payments:
-        return {text("1"),          text(""),      text(""),
-                text(""),           text(""),      text("03/2025"),
-                text("05/03/2025"), number(673.4), label("bank_deposit"),
-                text(""),           text("")};
+        return {{text("1"), text(""), text(""), text(""), text(""), text("03/2025"),
+                 text("05/03/2025"), number(673.4), label("bank_deposit"), text(""), text("")}};
     }
     return {};
 }
@@ -123,7 +128,7 @@ void write_import_template(const QString& path) {
         lxw_worksheet* sheet =
             workbook_add_worksheet(book, utf8(tr_text(kind_name(kind))).constData());
         const QVector<Field>& fields = kind_fields(kind);
-        const QVector<Example> example = example_row(kind);
+        const QVector<QVector<Example>> examples = example_rows(kind);
         for (int c = 0; c < fields.size(); ++c) {
             const QString title = field_heading(fields[c]);
             const QString greek = QString::fromUtf8(fields[c].greek);
@@ -135,12 +140,16 @@ void write_import_template(const QString& path) {
                                  textual ? as_text : nullptr);
             check(worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(title).constData(),
                                          fields[c].required ? required : heading));
-            if (c < example.size()) {
+            for (int r = 0; r < examples.size(); ++r) {
+                const QVector<Example>& example = examples[r];
+                const lxw_row_t at = lxw_row_t(r + 1);
+                if (c >= example.size())
+                    continue;
                 if (example[c].number)
-                    check(worksheet_write_number(sheet, 1, lxw_col_t(c), *example[c].number,
+                    check(worksheet_write_number(sheet, at, lxw_col_t(c), *example[c].number,
                                                  nullptr));
                 else if (!example[c].text.isEmpty())
-                    check(worksheet_write_string(sheet, 1, lxw_col_t(c),
+                    check(worksheet_write_string(sheet, at, lxw_col_t(c),
                                                  utf8(example[c].text).constData(),
                                                  textual ? as_text : nullptr));
             }
@@ -168,6 +177,19 @@ void write_import_template(const QString& path) {
                  "ενοικιαστή και έναρξη συμφωνητικού."));
     line(tr_text("Οι κωδικοί γράφονται ως κωδικός ή ως ετικέτα σε οποιαδήποτε από τις δύο "
                  "γλώσσες."));
+    line(tr_text("Ποσοστά ιδιοκτητών: μία γραμμή για κάθε ιδιοκτήτη ενός ακινήτου, με τον "
+                 "κωδικό του ακινήτου, το ΑΦΜ ή το ονοματεπώνυμο του ιδιοκτήτη και το ποσοστό "
+                 "του με έως δύο δεκαδικά (π.χ. 33,33)."));
+    line(tr_text("Τα ποσοστά ενός ακινήτου πρέπει να αθροίζουν ακριβώς 100,00 %· αλλιώς "
+                 "απορρίπτονται όλες οι γραμμές του. Ένα ακίνητο χωρίς γραμμές ανήκει όλο στον "
+                 "ιδιοκτήτη των ρυθμίσεων."));
+    line(tr_text("Ένας ιδιοκτήτης που δεν υπάρχει ακόμη προστίθεται με το ονοματεπώνυμο και το "
+                 "ΑΦΜ της γραμμής· ο ιδιοκτήτης των ρυθμίσεων βρίσκεται με το ΑΦΜ ή το όνομά "
+                 "του."));
+    line(tr_text("Ακίνητα: ο Κωδικός Ιδιοκτησίας είναι ο ΑΤΑΚ· ο αριθμός παροχής ρεύματος και "
+                 "το ΚΑΕΚ ταιριάζουν το ακίνητο με το προσυμπληρωμένο Ε2."));
+    line(tr_text("Συμφωνητικά: ο αριθμός και η ημερομηνία της δήλωσης πληροφοριακών στοιχείων "
+                 "μίσθωσης, όταν έχει υποβληθεί."));
     const QList<QPair<const char*, QStringList>> groups = {
         {"Τύποι ακινήτου",
          {"apartment", "house", "office", "shop", "warehouse", "parking", "plot", "other"}},

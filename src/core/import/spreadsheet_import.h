@@ -30,10 +30,17 @@ namespace core::import {
 // What stays with the caller: the plan is a snapshot; the caller commits it while nothing else
 // writes to the database (the import window is modal).
 
-enum class RecordKind { Properties, Tenants, Contracts, Payments };
-inline constexpr int RECORD_KIND_COUNT = 4;
+// Owners' shares name a property by its code and an owner by tax number (else name): one row
+// per owner of a property, whose percentages must add up to exactly 100,00 % or every row of
+// that property is refused. An owner the database does not know is added by that name. The
+// shares of a property already stored are left as they are (the rows are skipped when equal,
+// refused when they differ); a stored property without shares of its own (the first owner's
+// wholly) takes those of the file.
+enum class RecordKind { Properties, Tenants, Contracts, Payments, OwnerShares };
+inline constexpr int RECORD_KIND_COUNT = 5;
 inline constexpr std::array<RecordKind, RECORD_KIND_COUNT> RECORD_KINDS = {
-    RecordKind::Properties, RecordKind::Tenants, RecordKind::Contracts, RecordKind::Payments};
+    RecordKind::Properties, RecordKind::Tenants, RecordKind::Contracts, RecordKind::Payments,
+    RecordKind::OwnerShares};
 
 // The kind's name as a Greek program text ("Ακίνητα"); pages translate it.
 QString kind_name(RecordKind kind);
@@ -116,6 +123,7 @@ struct Ref {
 
 struct NewProperty {
     QString code, property_type, address, floor, status, notes, registry_code;
+    QString electricity_supply_number, kaek;
     std::optional<double> square_meters;
 };
 struct NewTenant {
@@ -134,12 +142,24 @@ struct NewContract {
     double increase_value = 0;
     int increase_frequency_months = 12;
     QString first_increase_date, notes;
+    // The lease declaration to the tax authority; the date "DD/MM/YYYY" or empty.
+    QString declaration_number, declaration_date;
 };
 struct NewPayment {
     Ref contract;
     QString payment_month, payment_date;
     double amount = 0;
     QString payment_method, reference_number, notes;
+};
+
+struct NewOwner {
+    QString name, tax_number;
+};
+// The whole set of shares of one property (in hundredths of a percent, adding up to 10000);
+// an owner is a stored one (`id`) or a new one of the plan (`file`, into `owners`).
+struct NewShares {
+    Ref property;
+    QVector<QPair<Ref, int>> owners;
 };
 
 struct ImportPlan {
@@ -150,6 +170,8 @@ struct ImportPlan {
     QVector<NewTenant> tenants;
     QVector<NewContract> contracts;
     QVector<NewPayment> payments;
+    QVector<NewOwner> owners;
+    QVector<NewShares> shares;
 
     int count(RecordKind kind, Outcome outcome) const;
     int count(Outcome outcome) const;

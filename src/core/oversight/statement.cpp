@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/formats.h"
+#include "core/oversight/tax_rules.h"
 #include "database/db.h"
 #include "database/ledger.h"
 
@@ -32,7 +33,8 @@ ContractRead read_contract(Connection& connection, qint64 contract_id) {
     const bool has_company = column_exists(connection, "tenants", "company_name");
     const QString sql =
         QStringLiteral("SELECT c.start_date, c.end_date, p.code, p.address, t.full_name, "
-                       "t.tax_number, t.phone, t.email, ") +
+                       "t.tax_number, t.phone, t.email, c.declaration_number, "
+                       "c.declaration_date, ") +
         (has_company ? QStringLiteral("t.company_name") : QStringLiteral("''")) +
         QStringLiteral(" FROM contracts c LEFT JOIN properties p ON p.id = c.property_id "
                        "LEFT JOIN tenants t ON t.id = c.tenant_id WHERE c.id = ?");
@@ -52,7 +54,9 @@ ContractRead read_contract(Connection& connection, qint64 contract_id) {
     header.tenant_tax_number = row.text(5);
     header.tenant_phone = row.text(6);
     header.tenant_email = row.text(7);
-    header.tenant_company = row.text(8);
+    header.declaration_number = row.is_null(8) ? QString() : row.text(8).trimmed();
+    header.declaration_date = row.is_null(9) ? std::nullopt : parse_date_lenient(row.text(9));
+    header.tenant_company = row.text(10);
     return read;
 }
 
@@ -87,6 +91,8 @@ std::vector<StatementPayment> read_payments(Connection& connection, qint64 contr
         payment.month_text = row.text(3);
         payment.method = row.text(4);
         payment.reference = row.text(5);
+        if (const std::optional<QDate> paid_on = parse_date_lenient(payment.date))
+            payment.recognised_for_tax = recognised_for_tax(*paid_on, payment.method);
         payments.push_back(std::move(payment));
     }
     return payments;
@@ -158,8 +164,13 @@ ContractStatement build_statement(Connection& connection, qint64 contract_id,
     const qint64 last_number = month_number_of(last);
     double all_paid = 0.0;
     double paid_on_months = 0.0;
+    double unrecognised = 0.0;
     for (StatementPayment& payment : read_payments(connection, contract_id)) {
         all_paid += payment.amount;
+        if (!payment.recognised_for_tax) {
+            ++statement.unrecognised_count;
+            unrecognised += payment.amount;
+        }
         const std::optional<qint64> month = program_month_of(payment.month_text);
         const qint64 number = month.value_or(0);
         const bool in_lease = month && start && number >= first_number &&
@@ -195,6 +206,7 @@ ContractStatement build_statement(Connection& connection, qint64 contract_id,
     statement.advance_cents = to_cents(sum_of(statement.advance));
     statement.unmatched_cents = to_cents(sum_of(statement.unmatched));
     statement.balance_cents = statement.due_cents - to_cents(all_paid);
+    statement.unrecognised_cents = to_cents(unrecognised);
 
     // The rent in force in the month taken at, kept within the lease.
     QDate rent_month = month_start(statement.as_of);

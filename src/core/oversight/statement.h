@@ -40,6 +40,9 @@ inline constexpr const char* STATEMENT_TITLE = "Καρτέλα μισθωτή";
 inline constexpr const char* STATEMENT_ADVANCE = "Προπληρωμή";
 inline constexpr const char* STATEMENT_UNMATCHED = "Χωρίς αντιστοίχιση";
 inline constexpr const char* STATEMENT_NOT_FOUND = "Το συμφωνητικό δεν βρέθηκε.";
+// The mark of a payment that the tax authority does not recognise as rent paid through a bank
+// (cash paid on or after the day rent must go through a bank).
+inline constexpr const char* STATEMENT_NOT_RECOGNISED = "Δεν αναγνωρίζεται φορολογικά";
 
 // The contract asked for does not exist (any more). The text is the Greek program text.
 class StatementError : public std::runtime_error {
@@ -56,6 +59,9 @@ struct StatementPayment {
     QString month_text; // `payment_month` as stored
     QString method;     // stored code
     QString reference;
+    // False for cash paid on or after the day rent must go through a bank
+    // (core::recognised_for_tax); a date that does not read is taken as recognised.
+    bool recognised_for_tax = true;
 };
 
 // One month of the lease.
@@ -86,6 +92,9 @@ struct StatementHeader {
     QString property_address;
     QString start_text; // as stored
     QString end_text;
+    // The lease declaration to the tax authority, when recorded.
+    QString declaration_number;
+    std::optional<QDate> declaration_date;
     // The rent in force in the month the statement is taken at (kept within the lease).
     double current_rent = 0.0;
     double deposit_required = 0.0;
@@ -123,6 +132,9 @@ struct ContractStatement {
     qint64 paid_months_cents = 0; // on the month lines
     qint64 advance_cents = 0;
     qint64 unmatched_cents = 0;
+    // The payments not recognised for tax (on the month lines, in advance and unmatched).
+    int unrecognised_count = 0;
+    qint64 unrecognised_cents = 0;
     // Amount due less every payment of the contract.
     qint64 balance_cents = 0;
     // For a lease ended by `as_of`, or when a settlement day was chosen.

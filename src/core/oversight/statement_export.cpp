@@ -49,8 +49,10 @@ DocumentRow payment_row(const StatementPayment& payment, const Cell& month) {
     row[StatementMonthColumn] = month;
     row[StatementDateColumn] = stored_date(payment.date);
     row[StatementPaidColumn] = Cell::money(payment.amount);
-    row[StatementMethodColumn] =
-        Cell::text(payment.method.isEmpty() ? QString() : tr_text(payment.method));
+    QString method = payment.method.isEmpty() ? QString() : tr_text(payment.method);
+    if (!payment.recognised_for_tax)
+        method += QStringLiteral(" — ") + text(STATEMENT_NOT_RECOGNISED);
+    row[StatementMethodColumn] = Cell::text(method);
     row[StatementReferenceColumn] = Cell::text(payment.reference);
     return row;
 }
@@ -65,7 +67,7 @@ DocumentRow section_row(const char* title) {
 
 QVector<StatementLine> statement_header_lines(const ContractStatement& statement) {
     const StatementHeader& header = statement.header;
-    return {
+    QVector<StatementLine> lines{
         {text("Ιδιοκτήτης"), joined({header.owner_name, labelled("ΑΦΜ", header.owner_tax_number),
                                      header.owner_address})},
         {text("Ενοικιαστής"),
@@ -79,16 +81,28 @@ QVector<StatementLine> statement_header_lines(const ContractStatement& statement
         {text("Καταβληθείσα εγγύηση"), format_money(header.deposit_paid)},
         {text("Κατάσταση στις"), date_text(statement.as_of)},
     };
+    if (!header.declaration_number.isEmpty() || header.declaration_date)
+        lines.append({text("Δήλωση μίσθωσης"),
+                      joined({labelled("Αριθμός", header.declaration_number),
+                              header.declaration_date
+                                  ? text("της %1").arg(date_text(*header.declaration_date))
+                                  : QString()})});
+    return lines;
 }
 
 QVector<StatementLine> statement_total_lines(const ContractStatement& statement) {
-    return {
+    QVector<StatementLine> lines{
         {text("Σύνολο οφειλής"), money_text(statement.due_cents)},
         {text("Πληρωμές στους μήνες"), money_text(statement.paid_months_cents)},
         {text(STATEMENT_ADVANCE), money_text(statement.advance_cents)},
         {text(STATEMENT_UNMATCHED), money_text(statement.unmatched_cents)},
         {text("Υπόλοιπο"), money_text(statement.balance_cents)},
     };
+    if (statement.unrecognised_count > 0)
+        lines.append({text("Πληρωμές που δεν αναγνωρίζονται φορολογικά (%1)")
+                          .arg(statement.unrecognised_count),
+                      money_text(statement.unrecognised_cents)});
+    return lines;
 }
 
 QVector<StatementLine> settlement_lines(const ContractStatement& statement) {
@@ -156,7 +170,9 @@ DocumentTable statement_table(const ContractStatement& statement,
         row[StatementRunningColumn] = Cell::money_cents(month.running_cents);
         add(std::move(row), StatementRowKind::Month);
         for (const StatementPayment& payment : month.payments)
-            add(payment_row(payment, Cell()), StatementRowKind::Payment);
+            add(payment_row(payment, Cell()), payment.recognised_for_tax
+                                                  ? StatementRowKind::Payment
+                                                  : StatementRowKind::UnrecognisedPayment);
     }
     if (!statement.advance.empty()) {
         add(section_row(STATEMENT_ADVANCE), StatementRowKind::Section);

@@ -21,9 +21,11 @@ struct StatementLine {
 };
 
 // Owner, tenant, property, lease dates, current rent, deposit required and paid, and the day
-// the statement is taken at. Empty details are left out of their line.
+// the statement is taken at, then the lease declaration when one is recorded. Empty details
+// are left out of their line.
 QVector<StatementLine> statement_header_lines(const ContractStatement& statement);
-// Due, paid on the month lines, paid in advance, unmatched, balance.
+// Due, paid on the month lines, paid in advance, unmatched, balance; then, when there are any,
+// the payments not recognised for tax (their count and sum).
 QVector<StatementLine> statement_total_lines(const ContractStatement& statement);
 // The settlement: its day, arrears, deposit held and the result (deposit to return, or still
 // owed after the deposit), then the months that still owe something. Empty without one.
@@ -45,11 +47,13 @@ enum StatementColumn {
 };
 
 // What kind of line a table row is, for the window's colours.
-enum class StatementRowKind { Month, Payment, Section, Advance, Unmatched };
+// A payment on a month line that is not recognised for tax is `UnrecognisedPayment`.
+enum class StatementRowKind { Month, Payment, Section, Advance, Unmatched, UnrecognisedPayment };
 
 // The statement table in the current interface language: per month a line (the month, rent,
 // duty, due, month balance, running balance) and a line per payment under it (date, amount,
-// method, reference); then a section line and a line per payment for "Προπληρωμή" and for
+// method, reference; the method of a payment not recognised for tax carries the mark
+// "Δεν αναγνωρίζεται φορολογικά"); then a section line and a line per payment for "Προπληρωμή" and for
 // "Χωρίς αντιστοίχιση", each payment with the month it is stored under (a text that is no
 // month as it is). Its totals row "Σύνολο" adds up the rent and the duty, and gives the amount
 // due, every payment of the contract and the balance, as the total lines say. `kinds`, when

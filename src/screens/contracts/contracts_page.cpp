@@ -9,6 +9,7 @@
 #include "base/i18n.h"
 #include "core/records/deposits.h"
 #include "database/db.h"
+#include "database/owners.h"
 #include "database/rent.h"
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
@@ -470,7 +471,12 @@ QWidget* ContractsPage::build_list_card(QWidget* parent) {
     layout->addLayout(caption_row);
     // On a row of its own, so that the caption row still fits a small screen.
     auto* tax_row = new QHBoxLayout;
-    tax_row->addStretch(1);
+    // The lease declaration of the contract chosen; it is changed in the tax dialog.
+    m_declaration = styled_label(QString(), 9, false, "#374151");
+    m_declaration->setObjectName("declaration_label");
+    m_declaration->setWordWrap(true);
+    m_declaration->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    tax_row->addWidget(m_declaration, 1);
     tax_row->addWidget(tax);
     layout->addLayout(tax_row);
 
@@ -510,6 +516,8 @@ void ContractsPage::open_contract_tax() {
     }
     auto* dialog = new ContractTaxDialog(window(), m_dialogs, selected.toLongLong(),
                                          QStringLiteral("#") + selected.toString());
+    connect(dialog, &ContractTaxDialog::details_saved, this,
+            [this] { guarded([this] { show_declaration(); }); });
     dialog->show();
 }
 
@@ -991,6 +999,22 @@ void ContractsPage::load_selected_contract() {
     refresh_files_listbox();
     refresh_period_tree();
     update_increase_widgets();
+    show_declaration();
+}
+
+void ContractsPage::show_declaration() {
+    m_declaration->clear();
+    if (!m_selected_id)
+        return;
+    const core::ContractTaxDetails details = core::get_contract_tax_details(*m_selected_id);
+    QStringList parts;
+    if (!details.declaration_number.trimmed().isEmpty())
+        parts << tr("Αριθμός") + QStringLiteral(" ") + details.declaration_number.trimmed();
+    if (details.declaration_date)
+        parts << tr("της %1").arg(core::date_text(*details.declaration_date));
+    m_declaration->setText(tr("Δήλωση μίσθωσης") + QStringLiteral(": ") +
+                           (parts.isEmpty() ? tr("δεν έχει καταχωρηθεί")
+                                            : parts.join(QStringLiteral(" · "))));
 }
 
 void ContractsPage::show_deposit_held(qint64 contract_id) {
@@ -1014,6 +1038,7 @@ void ContractsPage::show_deposit_held(qint64 contract_id) {
 void ContractsPage::clear_form() {
     m_selected_id.reset();
     m_deposit_held->hide();
+    m_declaration->clear();
     m_attachment_path.clear();
     m_attachment_removed = false;
     m_files.clear();

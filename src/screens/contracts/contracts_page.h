@@ -155,6 +155,8 @@ public:
 private:
     // Under the deposit paid, what is held now when part of it was applied, returned or kept.
     void show_deposit_held(qint64 contract_id);
+    // The chosen contract's lease declaration, read-only under the list.
+    void show_declaration();
     QWidget* build_header(QWidget* parent);
     QWidget* build_form_card(QWidget* parent);
     QWidget* build_list_card(QWidget* parent);
@@ -193,6 +195,7 @@ private:
     QLineEdit* m_deposit_months = nullptr;
     QLineEdit* m_deposit_paid = nullptr;
     QLabel* m_deposit_held = nullptr;
+    QLabel* m_declaration = nullptr;
     QCheckBox* m_deposit_adjusts = nullptr;
     QCheckBox* m_duty_enabled = nullptr;
     QLineEdit* m_duty_rate = nullptr;

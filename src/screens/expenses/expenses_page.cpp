@@ -10,6 +10,7 @@
 #include "base/formats.h"
 #include "base/i18n.h"
 #include "database/db.h"
+#include "database/owners.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/page_kit.h"
 #include "screens/page.h"
@@ -242,37 +243,51 @@ void ExpensesPage::build() {
     set_width_chars(m_property, 55);
     form->addWidget(caption(tr("Ακίνητο")), 1, 0);
     form->addWidget(m_property, 1, 1, Qt::AlignLeft);
+    connect(m_property, &QComboBox::currentIndexChanged, this, [this] {
+        // The owner chosen stays when the new property has that owner too.
+        const QVariant owner = m_owner->currentData();
+        load_owner_choices(owner.isValid() ? std::optional<qint64>(owner.toLongLong())
+                                           : std::nullopt,
+                           false);
+    });
+
+    // Who bears the expense: the property's owners by their shares, or one of them alone.
+    m_owner = new QComboBox;
+    m_owner->setObjectName("owner_combo");
+    set_width_chars(m_owner, 40);
+    form->addWidget(caption(tr("Βαρύνει")), 2, 0);
+    form->addWidget(m_owner, 2, 1, Qt::AlignLeft);
 
     m_category = new QComboBox;
     m_category->setObjectName("category_combo");
     set_category_choices();
     set_width_chars(m_category, 40);
-    form->addWidget(caption(tr("Κατηγορία")), 2, 0);
-    form->addWidget(m_category, 2, 1, Qt::AlignLeft);
+    form->addWidget(caption(tr("Κατηγορία")), 3, 0);
+    form->addWidget(m_category, 3, 1, Qt::AlignLeft);
 
     m_amount_label = caption(tr("Ποσό") + " (" + m_symbol + ")");
     m_amount_label->setObjectName("amount_label");
     m_amount = new QLineEdit;
     m_amount->setObjectName("amount_edit");
     set_width_chars(m_amount, 20);
-    form->addWidget(m_amount_label, 3, 0);
-    form->addWidget(m_amount, 3, 1, Qt::AlignLeft);
+    form->addWidget(m_amount_label, 4, 0);
+    form->addWidget(m_amount, 4, 1, Qt::AlignLeft);
 
     m_date = new DateEntry;
     m_date->setObjectName("date_entry");
     m_date->line_edit()->setObjectName("date_edit");
     m_date->set_width_chars(15);
     m_date->setText(core::date_text(core::today()));
-    form->addWidget(caption(tr("Ημερομηνία")), 4, 0);
-    form->addWidget(m_date, 4, 1, Qt::AlignLeft);
+    form->addWidget(caption(tr("Ημερομηνία")), 5, 0);
+    form->addWidget(m_date, 5, 1, Qt::AlignLeft);
 
     m_notes = new QPlainTextEdit;
     m_notes->setObjectName("notes_edit");
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 14);
     set_width_chars(m_notes, 50);
-    form->addWidget(caption(tr("Παρατηρήσεις")), 5, 0, Qt::AlignTop);
-    form->addWidget(m_notes, 5, 1, Qt::AlignLeft);
+    form->addWidget(caption(tr("Παρατηρήσεις")), 6, 0, Qt::AlignTop);
+    form->addWidget(m_notes, 6, 1, Qt::AlignLeft);
 
     m_save = coloured_button(tr("Αποθήκευση Εξόδου"), page_colors::blue, page_colors::blue_dark, 10,
                              true, "save_button", 18, 9);
@@ -285,8 +300,8 @@ void ExpensesPage::build() {
     buttons->addWidget(m_save);
     buttons->addWidget(clear);
     buttons->addStretch(1);
-    form->addLayout(buttons, 6, 0, 1, 2);
-    form->setRowMinimumHeight(6, 46);
+    form->addLayout(buttons, 7, 0, 1, 2);
+    form->setRowMinimumHeight(7, 46);
     layout->addWidget(form_card);
     layout->addSpacing(24);
 
@@ -386,14 +401,16 @@ void ExpensesPage::save_expense() {
         return;
     }
     const QString notes = m_notes->toPlainText().trimmed();
+    const QVariant owner_data = m_owner->currentData();
+    const QVariant owner = owner_data.isValid() ? QVariant(owner_data.toLongLong()) : QVariant();
     try {
         core::Connection connection = core::get_connection();
         core::Transaction transaction(connection);
         if (m_selected_expense_id) {
             const int changed = connection.run(
                 "UPDATE expenses SET property_id = ?, expense_date = ?, category = ?, "
-                "amount = ?, notes = ? WHERE id = ?",
-                {*property_id, core::date_text(*date), category, *amount, notes,
+                "amount = ?, notes = ?, owner_id = ? WHERE id = ?",
+                {*property_id, core::date_text(*date), category, *amount, notes, owner,
                  *m_selected_expense_id});
             if (changed == 0) {
                 // Deleted meanwhile: nothing to update, and nothing is added in its place.
@@ -405,8 +422,9 @@ void ExpensesPage::save_expense() {
             }
         } else {
             connection.run("INSERT INTO expenses (property_id, expense_date, category, amount, "
-                           "notes) VALUES (?, ?, ?, ?, ?)",
-                           {*property_id, core::date_text(*date), category, *amount, notes});
+                           "notes, owner_id) VALUES (?, ?, ?, ?, ?, ?)",
+                           {*property_id, core::date_text(*date), category, *amount, notes,
+                            owner});
         }
         transaction.commit();
     } catch (const core::DbError& error) {
@@ -424,12 +442,17 @@ void ExpensesPage::load_selected_expense() {
     const ExpenseRow& row = m_model->row_at(selected.first().row());
     m_selected_expense_id = row.id;
     std::optional<qint64> property_id;
+    std::optional<qint64> owner_id;
     try {
         core::Connection connection = core::get_connection();
         const QVariant stored =
             connection.scalar("SELECT property_id FROM expenses WHERE id = ?", {row.id});
         if (!stored.isNull())
             property_id = stored.toLongLong();
+        const QVariant owner =
+            connection.scalar("SELECT owner_id FROM expenses WHERE id = ?", {row.id});
+        if (!owner.isNull())
+            owner_id = owner.toLongLong();
     } catch (const core::DbError& error) {
         m_dialogs.error(this, tr("Σφάλμα βάσης"),
                         tr("Δεν ήταν δυνατή η φόρτωση των εξόδων.") + "\n\n" + error.message());
@@ -450,6 +473,7 @@ void ExpensesPage::load_selected_expense() {
         }
     }
     m_property->setCurrentIndex(property_index);
+    load_owner_choices(owner_id, true);
     const QString shown_category = core::tr_text(row.category);
     set_category_choices(shown_category);
     m_category->setCurrentIndex(m_category->findText(shown_category));
@@ -457,6 +481,37 @@ void ExpensesPage::load_selected_expense() {
     m_date->setText(row.expense_date);
     m_notes->setPlainText(row.notes);
     set_edit_mode(true);
+}
+
+void ExpensesPage::load_owner_choices(std::optional<qint64> chosen, bool keep_other) {
+    const QSignalBlocker blocker(m_owner);
+    m_owner->clear();
+    m_owner->addItem(tr("Όλοι οι ιδιοκτήτες, κατά τα ποσοστά τους"));
+    const std::optional<qint64> property_id = resolve_property_id(m_property->currentText());
+    QVector<core::Owner> owners;
+    try {
+        if (property_id && m_properties.contains(*property_id))
+            owners = core::get_property_owners(*property_id);
+        // An owner who no longer holds a share is still offered for the expense they bear.
+        if (chosen && keep_other &&
+            std::none_of(owners.begin(), owners.end(),
+                         [&](const core::Owner& owner) { return owner.id == *chosen; }))
+            for (const core::Owner& owner : core::get_owners())
+                if (owner.id == *chosen)
+                    owners.append(owner);
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                        tr("Δεν ήταν δυνατή η φόρτωση των ιδιοκτητών.") + "\n\n" +
+                            error.message());
+    }
+    for (const core::Owner& owner : owners) {
+        m_owner->addItem(owner.name.trimmed().isEmpty() ? tr("Πρώτος ιδιοκτήτης") : owner.name,
+                         owner.id);
+        if (chosen && owner.id == *chosen)
+            m_owner->setCurrentIndex(m_owner->count() - 1);
+    }
+    if (!chosen || m_owner->currentIndex() < 0)
+        m_owner->setCurrentIndex(0);
 }
 
 void ExpensesPage::set_category_choices(const QString& extra) {
@@ -506,6 +561,7 @@ void ExpensesPage::clear_form() {
     }
     m_table->viewport()->update();
     m_property->setCurrentIndex(-1);
+    load_owner_choices(std::nullopt, false);
     set_category_choices();
     m_category->setCurrentIndex(0);
     m_amount->clear();

@@ -109,6 +109,8 @@ public:
     std::optional<qint64> selected_expense_id() const { return m_selected_expense_id; }
 
     ExpensesModel* model() const { return m_model; }
+    // Who bears the expense: no data for the property's shares, else the owner's id.
+    QComboBox* owner_combo() const { return m_owner; }
     ExpensesView* table() const { return m_table; }
     QString currency_symbol() const { return m_symbol; }
 
@@ -119,6 +121,10 @@ private:
     // them, shown as it reads in the current language) when not empty.
     void set_category_choices(const QString& extra = QString());
     void set_edit_mode(bool editing);
+    // The owner chooser: "every owner by their shares" first, then the owners of the chosen
+    // property, with `chosen` selected when offered; with `keep_other` an owner who holds no
+    // share of it any more is offered too (an edit keeps who bears the expense).
+    void load_owner_choices(std::optional<qint64> chosen, bool keep_other);
 
     Dialogs& m_dialogs;
     QString m_symbol;
@@ -127,6 +133,7 @@ private:
     std::optional<qint64> m_selected_expense_id;
 
     QComboBox* m_property = nullptr;
+    QComboBox* m_owner = nullptr;
     QComboBox* m_category = nullptr;
     QLabel* m_amount_label = nullptr;
     QLineEdit* m_amount = nullptr;

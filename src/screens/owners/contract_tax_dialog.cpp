@@ -159,6 +159,7 @@ bool ContractTaxDialog::save_contract_tax() {
         database_error(m_dialogs, this, "Δεν ήταν δυνατή η αποθήκευση των στοιχείων Ε2.", error);
         return false;
     }
+    emit details_saved();
     m_dialogs.information(this, tax_text("Επιτυχία"), tax_text("Τα στοιχεία Ε2 αποθηκεύτηκαν."));
     return true;
 }

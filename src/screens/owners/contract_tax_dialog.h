@@ -36,6 +36,10 @@ public:
     DateEntry* step_date() const { return m_step_date; }
     QTableWidget* steps_table() const { return m_steps; }
 
+signals:
+    // The declaration and the exemption were saved.
+    void details_saved();
+
 private:
     Dialogs& m_dialogs;
     qint64 m_contract_id = 0;

@@ -32,7 +32,7 @@ OwnersWindow::OwnersWindow(QWidget* parent, Dialogs& dialogs)
     setObjectName("owners_window");
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    resize_within_screen(this, 760, 560);
+    resize_within_screen(this, 760, 660);
     setWindowTitle(owner_text("Ιδιοκτήτες"));
 
     auto* layout = new QVBoxLayout(this);
@@ -98,6 +98,46 @@ OwnersWindow::OwnersWindow(QWidget* parent, Dialogs& dialogs)
     connect(fresh, &QPushButton::clicked, this, &OwnersWindow::clear_form);
     connect(m_delete, &QPushButton::clicked, this, &OwnersWindow::delete_owner);
 
+    layout->addWidget(styled_label(owner_text("Τραπεζικοί λογαριασμοί (IBAN)"), 11, true,
+                                   page_colors::title, "owner_accounts_heading"));
+    m_accounts_note = styled_label(QString(), 9, false, page_colors::muted, "owner_accounts_note");
+    m_accounts_note->setWordWrap(true);
+    layout->addWidget(m_accounts_note);
+    m_accounts = new QTableWidget(0, 2, this);
+    m_accounts->setObjectName("owner_accounts_table");
+    m_accounts->setHorizontalHeaderLabels({owner_text("Τράπεζα / Περιγραφή"), "IBAN"});
+    m_accounts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_accounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_accounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_accounts->verticalHeader()->hide();
+    m_accounts->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_accounts->horizontalHeader()->resizeSection(0, 220);
+    m_accounts->setMinimumHeight(90);
+    layout->addWidget(m_accounts);
+    auto* account_row = new QHBoxLayout;
+    m_account_label = new QLineEdit(this);
+    m_account_label->setObjectName("owner_account_label_field");
+    m_account_label->setPlaceholderText(owner_text("Τράπεζα / Περιγραφή"));
+    m_account_iban = new QLineEdit(this);
+    m_account_iban->setObjectName("owner_account_iban_field");
+    m_account_iban->setPlaceholderText(QStringLiteral("IBAN"));
+    m_add_account = coloured_button(owner_text("Προσθήκη λογαριασμού"), page_colors::green,
+                                    page_colors::green_dark, 9, true, "owner_add_account_button");
+    m_delete_account =
+        coloured_button(owner_text("Αφαίρεση λογαριασμού"), page_colors::red,
+                        page_colors::red_dark, 9, true, "owner_delete_account_button");
+    account_row->addWidget(m_account_label, 2);
+    account_row->addWidget(m_account_iban, 3);
+    account_row->addWidget(m_add_account);
+    account_row->addWidget(m_delete_account);
+    layout->addLayout(account_row);
+    connect(m_add_account, &QPushButton::clicked, this, [this] { add_account(); });
+    connect(m_delete_account, &QPushButton::clicked, this, &OwnersWindow::delete_account);
+    connect(m_accounts, &QTableWidget::itemSelectionChanged, this, [this] {
+        m_delete_account->setEnabled(m_editing != 0 && m_accounts->currentRow() >= 0 &&
+                                     !m_accounts->selectedItems().isEmpty());
+    });
+
     load_owners();
     clear_form();
 }
@@ -135,6 +175,7 @@ void OwnersWindow::edit_selected() {
     m_address->setText(owner.address);
     m_mode->setText(owner_text("Επεξεργασία ιδιοκτήτη"));
     m_delete->setEnabled(owner.id != core::FIRST_OWNER_ID);
+    load_accounts();
 }
 
 void OwnersWindow::clear_form() {
@@ -146,6 +187,7 @@ void OwnersWindow::clear_form() {
     m_delete->setEnabled(false);
     const QSignalBlocker blocker(m_table);
     m_table->clearSelection();
+    load_accounts();
 }
 
 bool OwnersWindow::save_owner() {
@@ -205,6 +247,88 @@ void OwnersWindow::delete_owner() {
     }
     load_owners();
     clear_form();
+}
+
+void OwnersWindow::load_accounts() {
+    m_owner_accounts.clear();
+    const bool chosen = m_editing != 0;
+    if (chosen) {
+        try {
+            m_owner_accounts = core::get_owner_accounts(m_editing);
+        } catch (const core::DbError& error) {
+            m_dialogs.error(this, owner_text("Σφάλμα"),
+                            owner_text("Δεν ήταν δυνατή η φόρτωση των λογαριασμών.") + "\n\n" +
+                                QString::fromUtf8(error.what()));
+        }
+    }
+    m_accounts_note->setText(
+        !chosen ? owner_text("Επίλεξε ιδιοκτήτη από τη λίστα για να δεις τους λογαριασμούς του.")
+        : m_editing == core::FIRST_OWNER_ID
+            ? owner_text("Οι λογαριασμοί του πρώτου ιδιοκτήτη είναι οι λογαριασμοί των "
+                         "ρυθμίσεων.")
+            : owner_text("Οι λογαριασμοί στους οποίους ο ιδιοκτήτης εισπράττει ενοίκια."));
+    const QSignalBlocker blocker(m_accounts);
+    m_accounts->setRowCount(int(m_owner_accounts.size()));
+    for (int i = 0; i < m_owner_accounts.size(); ++i) {
+        m_accounts->setItem(i, 0, new QTableWidgetItem(m_owner_accounts[i].label));
+        m_accounts->setItem(i, 1, new QTableWidgetItem(m_owner_accounts[i].iban));
+    }
+    m_accounts->clearSelection();
+    m_accounts->setEnabled(chosen);
+    m_account_label->setEnabled(chosen);
+    m_account_iban->setEnabled(chosen);
+    m_add_account->setEnabled(chosen);
+    m_delete_account->setEnabled(false);
+}
+
+bool OwnersWindow::add_account() {
+    if (m_editing == 0)
+        return false;
+    const QString title = owner_text("Τραπεζικοί λογαριασμοί");
+    const QString label = m_account_label->text().trimmed();
+    const QString iban = m_account_iban->text().trimmed();
+    // As the settings page checks an account: both a bank and an IBAN.
+    if (label.isEmpty() || iban.isEmpty()) {
+        m_dialogs.warning(this, title, owner_text("Συμπλήρωσε τράπεζα και IBAN."));
+        focus_field(label.isEmpty() ? m_account_label : m_account_iban);
+        return false;
+    }
+    try {
+        core::add_owner_account(m_editing, label, iban);
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, owner_text("Σφάλμα"),
+                        owner_text("Δεν αποθηκεύτηκε ο λογαριασμός.") + "\n\n" +
+                            QString::fromUtf8(error.what()));
+        load_accounts();
+        return false;
+    } catch (const std::invalid_argument&) {
+        // The owner went meanwhile.
+        load_owners();
+        clear_form();
+        return false;
+    }
+    m_account_label->clear();
+    m_account_iban->clear();
+    load_accounts();
+    return true;
+}
+
+void OwnersWindow::delete_account() {
+    const int row = m_accounts->currentRow();
+    if (m_editing == 0 || row < 0 || row >= m_owner_accounts.size())
+        return;
+    const core::OwnerAccount account = m_owner_accounts[row];
+    if (!m_dialogs.ask_yes_no(this, owner_text("Τραπεζικοί λογαριασμοί"),
+                              owner_text("Να αφαιρεθεί ο λογαριασμός %1;").arg(account.iban)))
+        return;
+    try {
+        core::delete_owner_account(account.id);
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, owner_text("Σφάλμα"),
+                        owner_text("Δεν διαγράφηκε ο λογαριασμός.") + "\n\n" +
+                            QString::fromUtf8(error.what()));
+    }
+    load_accounts();
 }
 
 } // namespace ui

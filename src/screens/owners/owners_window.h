@@ -14,7 +14,7 @@ namespace ui {
 class Dialogs;
 
 // The owners of the properties ("Ιδιοκτήτες"): the landlord of the settings page first, then
-// every co-owner, with a form to add, change or delete one. A tax number that fails its check
+// every co-owner, with a form to add, change or delete one, and the IBANs of the owner chosen. A tax number that fails its check
 // digit is saved only after a question. An owner who holds a share or bears an expense is not
 // deleted: the window says so.
 class OwnersWindow : public QDialog {
@@ -27,11 +27,19 @@ public:
     bool save_owner();
     void delete_owner();
     void clear_form();
+    // The IBANs of the owner chosen in the list: shown, added and removed there. The first
+    // owner's are the settings' accounts.
+    void load_accounts();
+    bool add_account();
+    void delete_account();
 
     QTableWidget* table() const { return m_table; }
     QLineEdit* name_edit() const { return m_name; }
     QLineEdit* tax_number_edit() const { return m_tax_number; }
     QLineEdit* address_edit() const { return m_address; }
+    QTableWidget* accounts_table() const { return m_accounts; }
+    QLineEdit* account_label_edit() const { return m_account_label; }
+    QLineEdit* account_iban_edit() const { return m_account_iban; }
 
 private:
     void edit_selected();
@@ -45,6 +53,13 @@ private:
     QLineEdit* m_address = nullptr;
     QLabel* m_mode = nullptr;
     QPushButton* m_delete = nullptr;
+    QVector<core::OwnerAccount> m_owner_accounts;
+    QLabel* m_accounts_note = nullptr;
+    QTableWidget* m_accounts = nullptr;
+    QLineEdit* m_account_label = nullptr;
+    QLineEdit* m_account_iban = nullptr;
+    QPushButton* m_add_account = nullptr;
+    QPushButton* m_delete_account = nullptr;
 };
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "screens/payments/payments_page.h"
 
+#include "database/owners.h"
+
 #include "screens/common/bin_delete.h"
 
 #include "app/platform/desktop.h"
@@ -11,6 +13,7 @@
 #include "base/i18n.h"
 #include "database/db.h"
 #include "database/ledger.h"
+#include "database/owners.h"
 #include "database/rent.h"
 #include "screens/bank/bank_window.h"
 #include "screens/common/code_combo.h"
@@ -458,6 +461,13 @@ QWidget* PaymentsPage::build_form_card(QWidget* parent) {
     m_method->set_choices(PAYMENT_METHODS);
     fields->addWidget(m_method);
 
+    fields->addWidget(create_form_label(tr("Λογαριασμός είσπραξης (IBAN)")));
+    m_account = new QComboBox;
+    m_account->setObjectName("account_combo");
+    m_account->setMinimumContentsLength(10);
+    m_account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fields->addWidget(m_account);
+
     fields->addWidget(create_form_label(tr("Αριθμός αναφοράς")));
     m_reference = new QLineEdit;
     m_reference->setObjectName("reference_edit");
@@ -705,7 +715,40 @@ void PaymentsPage::update_contract_info(bool update_amount) {
 }
 
 void PaymentsPage::handle_contract_change() {
+    const QVariant chosen = m_account->currentData();
+    // The account chosen stays when the new contract's owners have it too.
+    load_accounts(chosen.isValid() ? std::optional<qint64>(chosen.toLongLong()) : std::nullopt,
+                  false);
     update_contract_info(true);
+}
+
+void PaymentsPage::load_accounts(std::optional<qint64> chosen, bool keep_other) {
+    const QSignalBlocker block(m_account);
+    m_account->clear();
+    m_account->addItem(QStringLiteral("—"));
+    const auto contract = m_contract_ids.constFind(m_contract_combo->currentText());
+    QVector<core::OwnerAccount> accounts;
+    try {
+        if (contract != m_contract_ids.constEnd())
+            accounts = core::get_contract_owner_accounts(*contract);
+        if (chosen && keep_other && std::none_of(accounts.begin(), accounts.end(),
+                                   [&](const core::OwnerAccount& a) { return a.id == *chosen; }))
+            if (const std::optional<core::OwnerAccount> kept = core::get_owner_account(*chosen))
+                accounts.append(*kept);
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν φορτώθηκαν οι λογαριασμοί."), error.message());
+    }
+    for (const core::OwnerAccount& account : accounts) {
+        QStringList parts;
+        for (const QString& part : {account.owner_name, account.label, account.iban})
+            if (!part.trimmed().isEmpty())
+                parts << part.trimmed();
+        m_account->addItem(parts.join(QStringLiteral(" · ")), account.id);
+        if (chosen && *chosen == account.id)
+            m_account->setCurrentIndex(m_account->count() - 1);
+    }
+    if (m_account->currentIndex() < 0 || !chosen)
+        m_account->setCurrentIndex(0);
 }
 
 void PaymentsPage::handle_payment_month_change() {
@@ -753,6 +796,8 @@ std::optional<PaymentsPage::FormValues> PaymentsPage::validate_form() {
     values.payment_method = m_method->current_value();
     values.reference_number = m_reference->text().trimmed();
     values.notes = m_notes->toPlainText().trimmed();
+    if (const QVariant account = m_account->currentData(); account.isValid())
+        values.owner_account_id = account.toLongLong();
     return values;
 }
 
@@ -764,6 +809,8 @@ void PaymentsPage::save_payment() {
     // Empty text, never SQL NULL, for the texts the form writes.
     const auto stored = [](const QString& text) { return text.isNull() ? QString("") : text; };
     bool vanished = false;
+    const QVariant account_value =
+        values->owner_account_id ? QVariant(*values->owner_account_id) : QVariant();
     try {
         core::Connection connection = core::get_connection();
         core::Transaction transaction(connection);
@@ -771,18 +818,20 @@ void PaymentsPage::save_payment() {
             vanished =
                 connection.run("UPDATE payments SET contract_id = ?, payment_month = ?, "
                                "payment_date = ?, amount = ?, payment_method = ?, "
-                               "reference_number = ?, notes = ? WHERE id = ?",
+                               "reference_number = ?, notes = ?, owner_account_id = ? "
+                               "WHERE id = ?",
                                {values->contract_id, values->payment_month, values->payment_date,
                                 values->amount, stored(values->payment_method),
                                 stored(values->reference_number), stored(values->notes),
-                                *m_selected_payment_id}) == 0;
+                                account_value, *m_selected_payment_id}) == 0;
         } else {
             connection.run("INSERT INTO payments (contract_id, payment_month, payment_date, "
-                           "amount, payment_method, reference_number, notes) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           "amount, payment_method, reference_number, notes, "
+                           "owner_account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                            {values->contract_id, values->payment_month, values->payment_date,
                             values->amount, stored(values->payment_method),
-                            stored(values->reference_number), stored(values->notes)});
+                            stored(values->reference_number), stored(values->notes),
+                            account_value});
         }
         if (!vanished)
             transaction.commit();
@@ -821,13 +870,15 @@ void PaymentsPage::load_selected_payment() {
         QString method;
         QString reference;
         QString notes;
+        std::optional<qint64> account;
     };
     std::optional<Record> record;
     try {
         core::Connection connection = core::get_connection();
         core::Statement row(connection,
                             "SELECT contract_id, payment_date, amount, payment_month, "
-                            "payment_method, reference_number, notes FROM payments WHERE id = ?");
+                            "payment_method, reference_number, notes, owner_account_id "
+                            "FROM payments WHERE id = ?");
         row.bind(1, payment_id);
         if (row.step()) {
             const auto text = [&row](int column) {
@@ -836,6 +887,8 @@ void PaymentsPage::load_selected_payment() {
             record = Record{row.integer(0), text(1), row.is_null(2) ? 0.0 : row.real(2),
                             text(3),        text(4), text(5),
                             text(6)};
+            if (!row.is_null(7))
+                record->account = row.integer(7);
         }
     } catch (const core::DbError& error) {
         show_database_error(tr("Δεν φορτώθηκε η πληρωμή."), error.message());
@@ -862,6 +915,7 @@ void PaymentsPage::load_selected_payment() {
     m_method->set_current_value(record->method);
     m_reference->setText(record->reference);
     m_notes->setPlainText(record->notes);
+    load_accounts(record->account);
     set_edit_mode(true);
     update_contract_info(false);
 }
@@ -876,6 +930,7 @@ void PaymentsPage::clear_form() {
     m_method->set_current_value(QStringLiteral("bank_deposit"));
     m_reference->clear();
     m_notes->clear();
+    load_accounts(std::nullopt);
     set_edit_mode(false);
     m_info->setText(tr("Επίλεξε συμφωνητικό."));
     m_table->clearSelection();

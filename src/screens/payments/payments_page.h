@@ -110,6 +110,8 @@ public:
     const PaymentColors& page_colors() const { return m_colors; }
 
     std::optional<qint64> selected_payment_id() const { return m_selected_payment_id; }
+    // The chooser of the owner's account the payment was paid into (empty first).
+    QComboBox* account_combo() const { return m_account; }
     PaymentHistoryModel* history_model() const { return m_model; }
 
 private:
@@ -123,7 +125,12 @@ private:
         QString payment_method;
         QString reference_number;
         QString notes;
+        std::optional<qint64> owner_account_id;
     };
+    // Offers the accounts of the chosen contract's property owners, with `chosen` selected
+    // when offered; with `keep_other` an account no longer among them is offered too, so
+    // that editing a payment keeps the account it was recorded with.
+    void load_accounts(std::optional<qint64> chosen, bool keep_other = true);
 
     QWidget* build_header(QWidget* parent);
     QWidget* build_cards(QWidget* parent);
@@ -178,6 +185,7 @@ private:
     DateEntry* m_date = nullptr;
     QLineEdit* m_amount = nullptr;
     CodeCombo* m_method = nullptr;
+    QComboBox* m_account = nullptr;
     QLineEdit* m_reference = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QPushButton* m_save = nullptr;

@@ -90,6 +90,8 @@ QColor row_colour(core::StatementRowKind kind, const core::DocumentRow& row) {
         return colors::blue_bg;
     case core::StatementRowKind::Unmatched:
         return colors::yellow_bg;
+    case core::StatementRowKind::UnrecognisedPayment:
+        return QColor("#ffedd5");
     }
     return {};
 }
