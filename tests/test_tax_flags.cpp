@@ -151,6 +151,15 @@ TEST_F(DatabaseTest, TheFirstOwnersAccountsAreTheSettingsAccounts) {
               QStringList{"0"});
     EXPECT_EQ(rows_of("SELECT COUNT(*) FROM payments"), QStringList{"2"});
     EXPECT_TRUE(get_owner_accounts(partner).isEmpty());
+
+    // So does an owner who goes with their accounts.
+    const qint64 leaving = add_owner({0, "Κώστας", "", ""});
+    const qint64 leaving_account = add_owner_account(leaving, "Alpha", "GR44");
+    run("UPDATE payments SET owner_account_id = ? WHERE id = ?", {leaving_account, paid});
+    delete_owner(leaving);
+    EXPECT_EQ(rows_of("SELECT COUNT(*) FROM payments WHERE owner_account_id IS NOT NULL"),
+              QStringList{"0"});
+    EXPECT_FALSE(get_owner_account(leaving_account).has_value());
 }
 
 // ---- Rent paid in cash ---------------------------------------------------------------------
@@ -387,7 +396,8 @@ TEST_F(DatabaseTest, AFullBackupBringsEveryTaxDetailBackIntoAnEmptyFolder) {
     set_property_tax_ids(lease.property, {"12345678901", "050681726008"});
     add_property_period(lease.property, {0, "own_use", QDate(2024, 1, 1), QDate(2024, 6, 30), ""});
     add_property_period(lease.property,
-                        {0, "free_concession", QDate(2024, 7, 1), QDate(2025, 12, 31), "111111111"});
+                        {0, "free_concession", QDate(2024, 7, 1), QDate(2025, 12, 31),
+                         "111111111"});
     set_contract_tax_details(lease.contract, {"4455667", QDate(2026, 1, 20), true});
     add_legal_step(lease.contract, {0, "payment_order", QDate(2026, 5, 2), "Ειρηνοδικείο"});
     run("INSERT INTO tax_prefilled_owner_amounts (tax_year, contract_id, owner_id, amount) "

@@ -11,11 +11,13 @@
 #include "database/settings.h"
 #include "screens/common/data_table.h"
 #include "screens/common/date_entry.h"
+#include "screens/common/overview_widgets.h"
 #include "screens/contracts/contracts_page.h"
 #include "screens/expenses/expenses_page.h"
 #include "screens/owners/owners_window.h"
 #include "screens/page.h"
 #include "screens/payments/payments_page.h"
+#include "screens/statement/statement_window.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -33,14 +35,16 @@ namespace {
 
 const char* const LANGUAGES[] = {"el", "en"};
 
-void save_picture(QWidget* widget, const QString& name) {
+// The window at 1024 x 700; with `part`, that part of it as laid out there (a form the page
+// scrolls to).
+void save_picture(QWidget* widget, const QString& name, QWidget* part = nullptr) {
     const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
     if (folder.isEmpty())
         return;
     widget->resize(1024, 700);
     widget->show();
     QCoreApplication::processEvents();
-    widget->grab().save(folder + "/" + name + ".png");
+    (part ? part : widget)->grab().save(folder + "/" + name + ".png");
 }
 
 QStringList items_of(const QComboBox* combo) {
@@ -102,8 +106,9 @@ private slots:
             QTest::mouseClick(window->findChild<QPushButton*>("owner_add_account_button"),
                               Qt::LeftButton);
             QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
-            QCOMPARE(m_harness->dialogs.last_text(), greek ? QString("Συμπλήρωσε τράπεζα και IBAN.")
-                                                           : QString("Enter a bank and an IBAN."));
+            QCOMPARE(m_harness->dialogs.last_text(),
+                     greek ? QString("Συμπλήρωσε τράπεζα και IBAN.")
+                           : QString("Enter a bank and an IBAN."));
             window->account_label_edit()->setText(greek ? "Εθνική" : "National");
             QVERIFY(window->add_account());
             QCOMPARE(window->accounts_table()->rowCount(), greek ? 1 : 2);
@@ -164,7 +169,11 @@ private slots:
                                   "Γιάννης Ιδιοκτήτης · Alpha · GR33",
                                   "Ελένη Συνιδιοκτήτρια · Πειραιώς · GR22"}));
             QCOMPARE(accounts->currentIndex(), 0);
-            save_picture(m_harness->page->window(), QStringLiteral("payment_account_%1").arg(language));
+            accounts->setCurrentIndex(3);
+            save_picture(m_harness->page->window(),
+                         QStringLiteral("payment_account_%1").arg(language),
+                         m_harness->child<QWidget>("form_scroll")->parentWidget());
+            accounts->setCurrentIndex(0);
 
             // Saved without one: none.
             m_harness->edit("amount_edit")->setText("500");
@@ -241,7 +250,9 @@ private slots:
             QCOMPARE(items_of(owners), (QStringList{everyone, "Γιάννης Ιδιοκτήτης",
                                                     "Ελένη Συνιδιοκτήτρια"}));
             owners->setCurrentIndex(owners->findData(m_partner));
-            save_picture(m_harness->page->window(), QStringLiteral("expense_owner_%1").arg(language));
+            save_picture(m_harness->page->window(),
+                         QStringLiteral("expense_owner_%1").arg(language),
+                         m_harness->child<QWidget>("form_card"));
             m_harness->edit("amount_edit")->setText("80");
             m_harness->click("save_button");
             QCOMPARE(scalar("SELECT owner_id FROM expenses").toLongLong(), m_partner);
@@ -288,9 +299,44 @@ private slots:
                                          : QString("Lease declaration: not recorded"));
             core::set_contract_tax_details(m_contract, {"4455667", QDate(2026, 1, 20), false});
             PageHarness::double_click_id(table, m_contract);
-            QCOMPARE(line->text(), greek ? QString("Δήλωση μίσθωσης: Αριθμός 4455667 · της 20/01/2026")
-                                         : QString("Lease declaration: Number 4455667 · of 20/01/2026"));
-            save_picture(m_harness->page->window(), QStringLiteral("contract_declaration_%1").arg(language));
+            QCOMPARE(line->text(),
+                     greek ? QString("Δήλωση μίσθωσης: Αριθμός 4455667 · της 20/01/2026")
+                           : QString("Lease declaration: Number 4455667 · of 20/01/2026"));
+            save_picture(m_harness->page->window(),
+                         QStringLiteral("contract_declaration_%1").arg(language));
+        }
+    }
+
+    void statementWindowMarksCashAfterTheFirstOfApril() {
+        execute("INSERT INTO payments (contract_id, payment_month, payment_date, amount, "
+                "payment_method) VALUES (?, '03/2026', '31/03/2026', 500, 'cash'), "
+                "(?, '04/2026', '01/04/2026', 500, 'cash'), "
+                "(?, '05/2026', '05/05/2026', 500, 'bank_transfer')",
+                {m_contract, m_contract, m_contract});
+        core::set_contract_tax_details(m_contract, {"4455667", QDate(2026, 1, 20), false});
+        for (const char* language : LANGUAGES) {
+            core::set_language(QString::fromLatin1(language));
+            const bool greek = QLatin1String(language) == "el";
+            auto* shown = ui::show_contract_statement(&m_harness->area, m_harness->dialogs,
+                                                      m_contract);
+            QVERIFY(shown);
+            QStringList methods;
+            for (int row = 0; row < shown->table()->row_count(); ++row)
+                if (!shown->table()->cell(row, 6).isEmpty())
+                    methods << shown->table()->cell(row, 6);
+            QCOMPARE(methods,
+                     greek ? (QStringList{"Μετρητά", "Μετρητά — Δεν αναγνωρίζεται φορολογικά",
+                                          "Έμβασμα"})
+                           : (QStringList{"Cash", "Cash — Not recognised for tax",
+                                          "Bank transfer"}));
+            QStringList values;
+            for (QLabel* label : shown->findChildren<QLabel*>())
+                values << label->text();
+            QVERIFY(values.contains(greek ? QString("Αριθμός 4455667 · της 20/01/2026")
+                                          : QString("Number 4455667 · of 20/01/2026")));
+            QVERIFY(values.contains("500,00 €"));
+            save_picture(shown, QStringLiteral("statement_mark_%1").arg(language));
+            delete shown;
         }
     }
 };

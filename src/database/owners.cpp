@@ -123,6 +123,10 @@ void delete_owner(qint64 owner_id) {
              .isNull() ||
         !connection.scalar("SELECT 1 FROM expenses WHERE owner_id = ?", {owner_id}).isNull())
         throw std::invalid_argument("the owner holds a share or bears an expense");
+    // Payments recorded as paid into the owner's accounts no longer name an account.
+    connection.run("UPDATE payments SET owner_account_id = NULL WHERE owner_account_id IN "
+                   "(SELECT id FROM owner_bank_accounts WHERE owner_id = ?)",
+                   {owner_id});
     connection.run("DELETE FROM owner_bank_accounts WHERE owner_id = ?", {owner_id});
     connection.run("DELETE FROM owners WHERE id = ?", {owner_id});
     transaction.commit();

@@ -53,11 +53,11 @@ enum class StatementRowKind { Month, Payment, Section, Advance, Unmatched, Unrec
 // The statement table in the current interface language: per month a line (the month, rent,
 // duty, due, month balance, running balance) and a line per payment under it (date, amount,
 // method, reference; the method of a payment not recognised for tax carries the mark
-// "Δεν αναγνωρίζεται φορολογικά"); then a section line and a line per payment for "Προπληρωμή" and for
-// "Χωρίς αντιστοίχιση", each payment with the month it is stored under (a text that is no
-// month as it is). Its totals row "Σύνολο" adds up the rent and the duty, and gives the amount
-// due, every payment of the contract and the balance, as the total lines say. `kinds`, when
-// given, receives the kind of each row. The window shows this table, the files write it.
+// "Δεν αναγνωρίζεται φορολογικά"); then a section line and a line per payment for
+// "Προπληρωμή" and for "Χωρίς αντιστοίχιση", each payment with the month it is stored under
+// (a text that is no month as it is). Its totals row "Σύνολο" adds up the rent and the duty,
+// and gives the amount due, every payment of the contract and the balance, as the total lines
+// say. `kinds`, when given, receives the kind of each row. The window shows this table, the files write it.
 DocumentTable statement_table(const ContractStatement& statement,
                               QVector<StatementRowKind>* kinds = nullptr);
 

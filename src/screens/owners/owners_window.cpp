@@ -98,6 +98,7 @@ OwnersWindow::OwnersWindow(QWidget* parent, Dialogs& dialogs)
     connect(fresh, &QPushButton::clicked, this, &OwnersWindow::clear_form);
     connect(m_delete, &QPushButton::clicked, this, &OwnersWindow::delete_owner);
 
+    layout->addSpacing(6);
     layout->addWidget(styled_label(owner_text("Τραπεζικοί λογαριασμοί (IBAN)"), 11, true,
                                    page_colors::title, "owner_accounts_heading"));
     m_accounts_note = styled_label(QString(), 9, false, page_colors::muted, "owner_accounts_note");

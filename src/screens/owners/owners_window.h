@@ -14,8 +14,8 @@ namespace ui {
 class Dialogs;
 
 // The owners of the properties ("Ιδιοκτήτες"): the landlord of the settings page first, then
-// every co-owner, with a form to add, change or delete one, and the IBANs of the owner chosen. A tax number that fails its check
-// digit is saved only after a question. An owner who holds a share or bears an expense is not
+// every co-owner, with a form to add, change or delete one, and the IBANs of the owner chosen.
+// A tax number that fails its check digit is saved only after a question. An owner who holds a share or bears an expense is not
 // deleted: the window says so.
 class OwnersWindow : public QDialog {
     Q_OBJECT
