@@ -9,6 +9,7 @@
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "core/files/archive_backup.h"
+#include "core/files/backup.h"
 #include "core/import/spreadsheet_import.h"
 #include "core/oversight/statement.h"
 #include "core/oversight/statement_export.h"
@@ -386,6 +387,24 @@ TEST_F(TaxImportTest, SharesThatDoNotAddUpAreRefusedWholeProperty) {
                            QStringLiteral("%1|%2|3000").arg(stored).arg(partner)}));
 }
 
+TEST_F(TaxImportTest, SharesComeFromACsvFileToo) {
+    const qint64 property = run("INSERT INTO properties (code, property_type, address) "
+                                "VALUES ('C1', 'apartment', 'Γ 1')");
+    const QString file = m_files.filePath("shares.csv");
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Property code;Owner tax number;Owner;Ownership share (%)\n"
+              "C1;;Άννα;33,33\nC1;;Βασίλης;33,33\nC1;;Γιώργος;33,34\n");
+    csv.close();
+    const import::ImportPlan plan = import::plan_file(file, RecordKind::OwnerShares);
+    EXPECT_EQ(plan.count(RecordKind::OwnerShares, Outcome::New), 3);
+    import::commit_import(plan, true);
+    const QVector<OwnerShare> shares = get_property_shares(property);
+    ASSERT_EQ(shares.size(), 3);
+    EXPECT_EQ(shares[0].share + shares[1].share + shares[2].share, WHOLE_SHARE);
+    EXPECT_EQ(shares[2].share, 3334);
+}
+
 // ---- Full backup and restore ---------------------------------------------------------------
 
 TEST_F(DatabaseTest, AFullBackupBringsEveryTaxDetailBackIntoAnEmptyFolder) {
@@ -448,4 +467,14 @@ TEST_F(DatabaseTest, AFullBackupBringsEveryTaxDetailBackIntoAnEmptyFolder) {
     EXPECT_EQ(get_contract_tax_details(lease.contract).declaration_number, "4455667");
     EXPECT_EQ(get_property_shares(lease.property).size(), 2);
     EXPECT_EQ(get_owner_accounts(partner).size(), 1);
+
+    // The copy of the database alone keeps them too.
+    const QString database_copy = QDir(kept.path()).filePath("backup.db");
+    ASSERT_TRUE(QFile::copy(create_backup(), database_copy));
+    testing_support::TempData third;
+    ensure_user_folders();
+    create_database();
+    restore_backup(database_copy);
+    for (const QString& query : queries)
+        EXPECT_EQ(rows_of(query), before.value(query)) << query.toStdString();
 }
