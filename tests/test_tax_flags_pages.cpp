@@ -54,6 +54,10 @@ QStringList items_of(const QComboBox* combo) {
     return items;
 }
 
+QString greek_text(const char* language, const char* greek, const char* english) {
+    return QString::fromUtf8(QLatin1String(language) == "el" ? greek : english);
+}
+
 } // namespace
 
 class TaxFlagsPagesTest : public QObject {
@@ -174,6 +178,24 @@ private slots:
                          QStringLiteral("payment_account_%1").arg(language),
                          m_harness->child<QWidget>("form_scroll")->parentWidget());
             accounts->setCurrentIndex(0);
+
+            // Cash from 01/04/2026 is said, at once, not to count for tax.
+            auto* note = m_harness->child<QLabel>("method_tax_note");
+            auto* method = m_harness->child<QComboBox>("method_combo");
+            QVERIFY(!note->isVisibleTo(page));
+            method->setCurrentIndex(1); // cash
+            QVERIFY(note->isVisibleTo(page));
+            QCOMPARE(note->text(),
+                     greek_text(language,
+                                "Μετρητά από 01/04/2026: η πληρωμή δεν αναγνωρίζεται φορολογικά.",
+                                "Cash from 01/04/2026: the payment is not recognised for tax."));
+            m_harness->child<ui::DateEntry>("date_entry")->setText("31/03/2026");
+            QVERIFY(!note->isVisibleTo(page));
+            m_harness->child<ui::DateEntry>("date_entry")->setText("01/04/2026");
+            QVERIFY(note->isVisibleTo(page));
+            method->setCurrentIndex(0);
+            QVERIFY(!note->isVisibleTo(page));
+            m_harness->child<ui::DateEntry>("date_entry")->setText("15/07/2026");
 
             // Saved without one: none.
             m_harness->edit("amount_edit")->setText("500");

@@ -1490,6 +1490,8 @@ const TextRow EXACT_ROWS[] = {
     {"Συμφωνητικά: ο αριθμός και η ημερομηνία της δήλωσης πληροφοριακών στοιχείων μίσθωσης, "
      "όταν έχει υποβληθεί.",
      "Contracts: the number and date of the lease declaration, once it has been filed."},
+    {"Μετρητά από 01/04/2026: η πληρωμή δεν αναγνωρίζεται φορολογικά.",
+     "Cash from 01/04/2026: the payment is not recognised for tax."},
     // Texts of the Windows build.
     // Texts of receipts on the document model.
     // Texts of kept figures.

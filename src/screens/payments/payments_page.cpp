@@ -9,6 +9,7 @@
 #include "app/table_behaviour.h"
 #include "base/clock.h"
 #include "core/documents/receipts.h"
+#include "core/oversight/tax_rules.h"
 #include "base/formats.h"
 #include "base/i18n.h"
 #include "database/db.h"
@@ -460,6 +461,15 @@ QWidget* PaymentsPage::build_form_card(QWidget* parent) {
     m_method->setObjectName("method_combo");
     m_method->set_choices(PAYMENT_METHODS);
     fields->addWidget(m_method);
+    // Rent must go through a bank from 01/04/2026: cash from then on is said to be lost for tax.
+    m_tax_note = styled_label(tr("Μετρητά από 01/04/2026: η πληρωμή δεν αναγνωρίζεται "
+                                 "φορολογικά."),
+                              8, false, m_colors.red, "method_tax_note");
+    m_tax_note->setWordWrap(true);
+    m_tax_note->hide();
+    fields->addWidget(m_tax_note);
+    connect(m_method, &QComboBox::currentIndexChanged, this, [this] { update_tax_note(); });
+    connect(m_date, &DateEntry::textChanged, this, [this] { update_tax_note(); });
 
     fields->addWidget(create_form_label(tr("Λογαριασμός είσπραξης (IBAN)")));
     m_account = new QComboBox;
@@ -722,6 +732,12 @@ void PaymentsPage::handle_contract_change() {
     update_contract_info(true);
 }
 
+void PaymentsPage::update_tax_note() {
+    const std::optional<QDate> paid_on = core::parse_date(m_date->text().trimmed());
+    m_tax_note->setVisible(paid_on &&
+                           !core::recognised_for_tax(*paid_on, m_method->current_value()));
+}
+
 void PaymentsPage::load_accounts(std::optional<qint64> chosen, bool keep_other) {
     const QSignalBlocker block(m_account);
     m_account->clear();
@@ -916,6 +932,7 @@ void PaymentsPage::load_selected_payment() {
     m_reference->setText(record->reference);
     m_notes->setPlainText(record->notes);
     load_accounts(record->account);
+    update_tax_note();
     set_edit_mode(true);
     update_contract_info(false);
 }
@@ -931,6 +948,7 @@ void PaymentsPage::clear_form() {
     m_reference->clear();
     m_notes->clear();
     load_accounts(std::nullopt);
+    update_tax_note();
     set_edit_mode(false);
     m_info->setText(tr("Επίλεξε συμφωνητικό."));
     m_table->clearSelection();

@@ -131,6 +131,8 @@ private:
     // when offered; with `keep_other` an account no longer among them is offered too, so
     // that editing a payment keeps the account it was recorded with.
     void load_accounts(std::optional<qint64> chosen, bool keep_other = true);
+    // Shows the note under the method when the payment, as typed, is not recognised for tax.
+    void update_tax_note();
 
     QWidget* build_header(QWidget* parent);
     QWidget* build_cards(QWidget* parent);
@@ -186,6 +188,7 @@ private:
     QLineEdit* m_amount = nullptr;
     CodeCombo* m_method = nullptr;
     QComboBox* m_account = nullptr;
+    QLabel* m_tax_note = nullptr;
     QLineEdit* m_reference = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QPushButton* m_save = nullptr;
