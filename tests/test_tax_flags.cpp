@@ -297,7 +297,7 @@ TEST_F(TaxImportTest, SharesDeclarationsAndPropertyNumbersAreImported) {
         // and name; a row of the landlord alone, which is how a property is anyway.
         {"Ποσοστά ιδιοκτητών",
          {SHARE_HEADINGS,
-          {"A1", "090000045", "", "#50"},
+          {"A1", "#90000045", "", "#50"}, // the landlord's tax number as a number cell
           {"A1", "", "Ελένη Συνιδιοκτήτρια", "50,00"},
           {"A2", "", "γιάννης ιδιοκτήτης", "33,34"},
           {"A2", "111111111", "Κώστας", "33.33"},

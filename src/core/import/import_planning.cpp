@@ -292,7 +292,12 @@ private:
         pending.property_key = pending.property.id > 0
                                    ? QStringLiteral("d%1").arg(pending.property.id)
                                    : QStringLiteral("f%1").arg(pending.property.file);
-        const QString tax = reader.text(S_OWNER_TAX);
+        QString tax = reader.text(S_OWNER_TAX);
+        // A tax number the workbook keeps as a number has lost its leading zeros.
+        if (const Cell* cell = reader.cell(S_OWNER_TAX);
+            cell && cell->kind == Cell::Kind::Number && tax.size() < 9 &&
+            std::all_of(tax.begin(), tax.end(), [](QChar c) { return c.isDigit(); }))
+            tax = tax.rightJustified(9, QLatin1Char('0'));
         const QString name = reader.text(S_OWNER_NAME);
         if (tax.isEmpty() && name.isEmpty())
             throw Refusal{S_OWNER_NAME, tr_text("Γράψε το ΑΦΜ ή το ονοματεπώνυμο του "

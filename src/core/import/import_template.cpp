@@ -132,9 +132,15 @@ void write_import_template(const QString& path) {
         for (int c = 0; c < fields.size(); ++c) {
             const QString title = field_heading(fields[c]);
             const QString greek = QString::fromUtf8(fields[c].greek);
+            // Numbers that are codes (a tax number, a supply number, the ΚΑΕΚ) stay text too,
+            // so a leading zero is kept.
             const bool textual = greek.contains(QStringLiteral("Ημερομηνία")) ||
                                  greek.contains(QStringLiteral("Μήνας")) ||
-                                 greek.contains(QStringLiteral("Έναρξη"));
+                                 greek.contains(QStringLiteral("Έναρξη")) ||
+                                 greek.contains(QStringLiteral("ΑΦΜ")) ||
+                                 greek.contains(QStringLiteral("ΚΑΕΚ")) ||
+                                 greek.contains(QStringLiteral("παροχής")) ||
+                                 greek.contains(QStringLiteral("δήλωσης"));
             worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
                                  std::max<double>(12, title.size() + 4),
                                  textual ? as_text : nullptr);
