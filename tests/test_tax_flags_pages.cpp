@@ -6,6 +6,8 @@
 
 #include "base/clock.h"
 #include "base/i18n.h"
+#include "core/documents/document_files.h"
+#include "core/oversight/statement_export.h"
 #include "database/db.h"
 #include "database/owners.h"
 #include "database/settings.h"
@@ -358,6 +360,12 @@ private slots:
                                           : QString("Number 4455667 · of 20/01/2026")));
             QVERIFY(values.contains("500,00 €"));
             save_picture(shown, QStringLiteral("statement_mark_%1").arg(language));
+            if (const QString folder = qEnvironmentVariable("CASOVEL_SHOTS"); !folder.isEmpty()) {
+                core::report_pdf_font_family();
+                core::write_document_pdf(
+                    core::statement_document(core::build_statement(m_contract)),
+                    folder + QStringLiteral("/statement_mark_%1.pdf").arg(language));
+            }
             delete shown;
         }
     }
