@@ -195,7 +195,6 @@ public:
                 outcome.record =
                     describe(reader, {S_PROPERTY, S_OWNER_TAX, S_OWNER_NAME, S_SHARE});
                 m_pending_shares.append(PendingShare{});
-                m_pending_shares.back().sequence = int(m_pending_shares.size());
                 plan_share(reader, m_pending_shares.back());
                 break;
             }
@@ -273,7 +272,6 @@ private:
 
     // One row of owners' shares as read, waiting for the others of its property.
     struct PendingShare {
-        int sequence = 0;
         RowOutcome outcome;
         QString property_key; // empty when the row was refused before its property was known
         Ref property;
@@ -285,7 +283,6 @@ private:
     };
 
     void plan_share(const RowReader& reader, PendingShare& pending) {
-        pending.outcome.outcome = Outcome::New;
         const QString code = reader.required_text(S_PROPERTY);
         pending.property = property_ref(reader, S_PROPERTY);
         pending.property_code = code;

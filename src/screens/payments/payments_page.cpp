@@ -1,7 +1,5 @@
 #include "screens/payments/payments_page.h"
 
-#include "database/owners.h"
-
 #include "screens/common/bin_delete.h"
 
 #include "app/platform/desktop.h"
@@ -747,8 +745,10 @@ void PaymentsPage::load_accounts(std::optional<qint64> chosen, bool keep_other) 
     try {
         if (contract != m_contract_ids.constEnd())
             accounts = core::get_contract_owner_accounts(*contract);
-        if (chosen && keep_other && std::none_of(accounts.begin(), accounts.end(),
-                                   [&](const core::OwnerAccount& a) { return a.id == *chosen; }))
+        const bool offered =
+            std::any_of(accounts.begin(), accounts.end(),
+                        [&](const core::OwnerAccount& account) { return account.id == chosen; });
+        if (chosen && keep_other && !offered)
             if (const std::optional<core::OwnerAccount> kept = core::get_owner_account(*chosen))
                 accounts.append(*kept);
     } catch (const core::DbError& error) {
