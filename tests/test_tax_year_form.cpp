@@ -330,7 +330,7 @@ TEST_F(TaxYearFormTest, DocumentColumnsSayWhatTheyHoldAndHowTheyAreTotalled) {
             {"Αριθμός δήλωσης μίσθωσης", ColumnKind::Text, TotalRule::None},
             {"Μήνες απαλλαγής", ColumnKind::Count, TotalRule::None},
             {"Απαλλασσόμενο μίσθωμα", ColumnKind::Money, TotalRule::Sum},
-            {"Μη αναγνωριζόμενο φορολογικά", ColumnKind::Money, TotalRule::Sum},
+            {"Μη αναγνωριζόμενο", ColumnKind::Money, TotalRule::Sum},
             {"Ανείσπρακτα αφορολόγητα", ColumnKind::Money, TotalRule::Sum},
             {"Φορολογητέο μίσθωμα", ColumnKind::Money, TotalRule::Sum},
             {"Μίσθωμα έτους", ColumnKind::Money, TotalRule::Given},

@@ -11,6 +11,7 @@
 #include "support/tools.h"
 #include "support/zip_part.h"
 
+#include "app/main_window.h"
 #include "base/clock.h"
 #include "base/formats.h"
 #include "base/i18n.h"
@@ -26,7 +27,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QtTest>
 
@@ -308,6 +312,58 @@ private slots:
         choose_owner("Νίκος Συνιδιοκτήτης");
         auto* owing = m_harness->child<ui::ModelTable>("uncollected_table");
         QCOMPARE(owing->cell(0, 4), QString("Not taxed (court document of 20/01/2026)"));
+    }
+
+    // In the main window at a small and a laptop screen, in both languages, one owner's year
+    // fits the page's width (the table scrolls inside itself); with CASOVEL_SHOTS set, the page
+    // is saved as a picture there.
+    void an_owners_year_fits_the_window() {
+        const QString shots = qEnvironmentVariable("CASOVEL_SHOTS");
+        const struct {
+            const char* language;
+            int width, height;
+        } sizes[] = {{"el", 1024, 700}, {"el", 1366, 768}, {"en", 1024, 700}, {"en", 1366, 768}};
+        for (const auto& size : sizes) {
+            core::set_setting("language", QString::fromLatin1(size.language));
+            testing_support::FakeDialogs dialogs;
+            ui::MainWindow window(dialogs);
+            window.resize(size.width, size.height);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.open_page_by_key("tax_year");
+            auto* owners = window.findChild<QComboBox*>("owner_combo");
+            QVERIFY(owners);
+            owners->setCurrentIndex(owners->findData(m_portfolio.nikos));
+            for (int turn = 0; turn < 4; ++turn) {
+                QCoreApplication::processEvents();
+                QTest::qWait(20);
+            }
+            const QString where =
+                QString("%1 %2x%3").arg(size.language).arg(size.width).arg(size.height);
+            auto* page = window.findChild<ui::TaxYearPage*>();
+            QVERIFY(page);
+            QCOMPARE(page->chosen_owner(), std::optional<qint64>(m_portfolio.nikos));
+            for (QWidget* up = page->table(); up; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0, qPrintable(where));
+                    break;
+                }
+            for (const char* name : {"owner_combo", "e411_button", "estimate_label"}) {
+                auto* widget = window.findChild<QWidget*>(name);
+                QVERIFY2(widget && widget->isVisible(), qPrintable(where + " " + name));
+                const QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+                QVERIFY2(window.rect().contains(shown.topLeft()) &&
+                             shown.right() <= window.width(),
+                         qPrintable(where + " " + name));
+            }
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                window.grab().save(QDir(shots).filePath(QString("tax_year_owner_%1_%2x%3.png")
+                                                            .arg(size.language)
+                                                            .arg(size.width)
+                                                            .arg(size.height)));
+            }
+        }
     }
 };
 

@@ -28,15 +28,6 @@ struct Property {
     bool residential = false;
 };
 
-struct MonthKey {
-    qint64 contract_id;
-    qint64 month;
-    bool operator==(const MonthKey& other) const = default;
-};
-size_t qHash(const MonthKey& key, size_t seed) {
-    return qHashMulti(seed, key.contract_id, key.month);
-}
-
 } // namespace
 
 QDate tax_return_deadline(int income_year) {
@@ -117,40 +108,19 @@ TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
         for (QVector<QDate>& dates : steps)
             std::sort(dates.begin(), dates.end());
     }
-    // Cash received for a month of the year on or after the day rent had to go through a
-    // bank; and payments of the year for months of earlier years. Only payments dated in the
-    // year, or paid in cash for a month of the year, can be either: the rest are not read (a
-    // date of the year, however written, holds the year's digits; the exact checks follow).
-    QHash<MonthKey, qint64> cash_after_bank_rule;
-    {
-        const QString year_text = QString::number(year);
-        const QString month_pattern = QStringLiteral("%/") + year_text;
-        Statement rows(connection,
-                       "SELECT contract_id, payment_month, amount, payment_method, "
-                       "payment_date FROM payments WHERE instr(payment_date, ?) > 0 OR "
-                       "(payment_month LIKE ? AND payment_method LIKE '%cash%') ORDER BY id");
-        rows.bind(1, year_text).bind(2, month_pattern);
-        while (rows.step()) {
-            const qint64 contract = rows.integer(0);
-            const std::optional<qint64> month = program_month(rows.utf8(1));
-            const std::optional<QDate> paid_on = parse_date_lenient(rows.text(4));
-            if (!month || !paid_on)
-                continue;
-            const int month_year = int(*month / 12);
-            const qint64 cents = to_cents(rows.is_null(2) ? 0.0 : rows.real(2));
-            if (month_year == year && !recognised_for_tax(*paid_on, rows.text(3)))
-                cash_after_bank_rule[{contract, *month}] += cents;
-            if (paid_on->year() == year && month_year < year && leases.contains(contract)) {
-                const Lease& lease = leases[contract];
-                result.earlier_years.append({contract, lease.property_id, lease.property_code,
-                                             lease.tenant, rows.text(1), *paid_on, cents});
-            }
-        }
-        std::stable_sort(result.earlier_years.begin(), result.earlier_years.end(),
-                         [](const EarlierYearRent& a, const EarlierYearRent& b) {
-                             return a.paid_on < b.paid_on;
-                         });
+    // Payments of the year for months of earlier years, read with the year's payments.
+    for (const TaxYearEarlierPayment& payment : whole.earlier_payments) {
+        const auto lease = leases.constFind(payment.contract_id);
+        if (lease == leases.constEnd())
+            continue;
+        result.earlier_years.append({payment.contract_id, lease->property_id,
+                                     lease->property_code, lease->tenant, payment.month_text,
+                                     payment.paid_on, payment.cents});
     }
+    std::stable_sort(result.earlier_years.begin(), result.earlier_years.end(),
+                     [](const EarlierYearRent& a, const EarlierYearRent& b) {
+                         return a.paid_on < b.paid_on;
+                     });
 
     const QDate deadline = tax_return_deadline(year);
     for (const TaxYearRow& source : whole.rows) {
@@ -165,8 +135,8 @@ TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
         for (const TaxYearMonth& month : source.let_months) {
             const qint64 rent = month.rent_cents;
             const qint64 received = month.received_cents;
-            if (const auto cash = cash_after_bank_rule.constFind({source.contract_id, month.number});
-                cash != cash_after_bank_rule.constEnd())
+            const auto cash = whole.unrecognised_cash.constFind({source.contract_id, month.number});
+            if (cash != whole.unrecognised_cash.constEnd())
                 row.unrecognised_cents +=
                     std::min(received, rent_part_of(*cash, month.charge));
             if (lease.exemption && lease.start && is_exempt_month(*lease.start, month.month)) {

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/oversight/tax_rules.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
@@ -142,19 +143,38 @@ QHash<qint64, QVector<UsePeriod>> load_use_periods(Connection& connection, int y
     return periods;
 }
 
-// The payments dated within the year by contract, whatever month they are for. Only rows whose
-// date text holds the year's digits are read (every way a date of the year is written holds
-// them); the date itself decides.
-QHash<qint64, qint64> load_paid_in_year(Connection& connection, int year) {
+// One pass over the payments that bear on the year beyond its months' sums: the payments dated
+// within the year by contract, whatever month they are for (the money that came in), and for
+// the return the cash not recognised for a month of the year and the payments of the year for
+// earlier years' months. Only rows whose date text holds the year's digits (every way a date
+// of the year is written holds them) or paid in cash for a month of the year are read; the
+// exact checks follow.
+QHash<qint64, qint64> load_year_payments(Connection& connection, TaxYear& result) {
+    const int year = result.year;
     QHash<qint64, qint64> paid;
-    Statement rows(connection, "SELECT contract_id, amount, payment_date FROM payments "
-                               "WHERE instr(payment_date, ?) > 0");
-    rows.bind(1, QString::number(year));
+    Statement rows(connection,
+                   "SELECT contract_id, amount, payment_date, payment_month, payment_method "
+                   "FROM payments WHERE instr(payment_date, ?) > 0 OR "
+                   "(payment_month LIKE ? AND payment_method LIKE '%cash%') ORDER BY id");
+    rows.bind(1, QString::number(year)).bind(2, QStringLiteral("%/") + QString::number(year));
     while (rows.step()) {
         const std::optional<QDate> date = parse_date_lenient(rows.text(2));
-        if (!date || date->year() != year || rows.is_null(1))
+        if (!date)
             continue;
-        paid[rows.integer(0)] = add_cents(paid.value(rows.integer(0)), to_cents(rows.real(1)));
+        const qint64 contract = rows.integer(0);
+        const qint64 cents = rows.is_null(1) ? 0 : to_cents(rows.real(1));
+        if (date->year() == year)
+            paid[contract] = add_cents(paid.value(contract), cents);
+        const std::optional<qint64> month = program_month(rows.utf8(3));
+        if (!month)
+            continue;
+        const int month_year = int(*month / 12);
+        if (month_year == year && !recognised_for_tax(*date, rows.text(4))) {
+            qint64& cash = result.unrecognised_cash[{contract, *month}];
+            cash = add_cents(cash, cents);
+        }
+        if (date->year() == year && month_year < year)
+            result.earlier_payments.append({contract, rows.text(3), *date, cents});
     }
     return paid;
 }
@@ -373,7 +393,7 @@ TaxYear build_tax_year(Connection& connection, int year) {
     const QHash<qint64, qint64> prefilled = load_prefilled(connection, year);
     QHash<qint64, TaxYearExpenses> expenses = load_expenses(connection, year);
     const QHash<qint64, QVector<UsePeriod>> use_periods = load_use_periods(connection, year);
-    const QHash<qint64, qint64> paid_in_year = load_paid_in_year(connection, year);
+    const QHash<qint64, qint64> paid_in_year = load_year_payments(connection, result);
 
     QHash<qint64, QVector<const Contract*>> by_property;
     QHash<qint64, QString> property_codes;

@@ -152,12 +152,26 @@ struct TaxYearTotals {
     qint64 paid_in_year_cents = 0;
 };
 
+// A payment made within the year for a month of an earlier year.
+struct TaxYearEarlierPayment {
+    qint64 contract_id = 0;
+    QString month_text;
+    QDate paid_on;
+    qint64 cents = 0;
+};
+
 struct TaxYear {
     int year = 0;
     QVector<TaxYearRow> rows;            // by property code, then from-date
     QVector<TaxYearExpenses> properties; // every property, by code
     QVector<TaxYearUnreadable> unreadable;
     TaxYearTotals totals;
+    // Read with the payments dated in the year, in the same pass, for the return: cash
+    // received for a month of the year on or after the day rent had to go through a bank (by
+    // contract and month number, the payments' amounts added), and the payments of the year
+    // for months of earlier years, in the order stored.
+    QHash<QPair<qint64, qint64>, qint64> unrecognised_cash;
+    QVector<TaxYearEarlierPayment> earlier_payments;
 };
 
 // The previous calendar year of the program's "today".

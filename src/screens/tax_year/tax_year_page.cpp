@@ -74,10 +74,13 @@ public:
         // Whose row and what it owes read together: the code, the tenant and the money
         // columns first, the property's and lease's details after them. Only the page
         // shows them so; the exports keep the declaration's order.
-        static const int shown_order[] = {core::TaxCode,     core::TaxTenant,  core::TaxRentDue,
-                                          core::TaxDuty,     core::TaxReceived,
-                                          core::TaxUncollected, core::TaxPrefilled,
-                                          core::TaxDifference};
+        // The return's figures follow the check, the co-ownership share beside them.
+        static const int shown_order[] = {
+            core::TaxCode,         core::TaxTenant,         core::TaxRentDue,
+            core::TaxDuty,         core::TaxReceived,       core::TaxUncollected,
+            core::TaxPrefilled,    core::TaxDifference,     core::TaxTaxable,
+            core::TaxShare,        core::TaxUntaxedUncollected, core::TaxUnrecognised,
+            core::TaxExemptMonths, core::TaxExemptRent};
         for (QTreeView* view : {table, m_frozen})
             for (int place = 0; place < int(std::size(shown_order)); ++place)
                 view->header()->moveSection(view->header()->visualIndex(shown_order[place]),
@@ -213,6 +216,8 @@ QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
         if (column == core::TaxUncollected && !row.owing_months.isEmpty())
             return core::tr_text(QStringLiteral("Μήνες με οφειλή: %1"))
                 .arg(row.owing_months.join(QStringLiteral(", ")));
+        if (column == core::TaxTenant)
+            return core::tax_year_cell_text(row, column, tax_of(row));
         if (column == core::TaxDeclaration && row.is_contract() &&
             row.declaration_number.isEmpty())
             return core::tr_text(QStringLiteral("Δεν έχει καταχωρηθεί αριθμός δήλωσης μίσθωσης."));
