@@ -362,6 +362,18 @@ private slots:
                                                             .arg(size.language)
                                                             .arg(size.width)
                                                             .arg(size.height)));
+                // Below the fold: the uncollected months, the earlier years, the expenses.
+                for (QWidget* up = page->table(); up; up = up->parentWidget())
+                    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                        scroll->verticalScrollBar()->setValue(
+                            scroll->verticalScrollBar()->maximum());
+                        break;
+                    }
+                QCoreApplication::processEvents();
+                window.grab().save(QDir(shots).filePath(QString("tax_year_owner_below_%1_%2x%3.png")
+                                                            .arg(size.language)
+                                                            .arg(size.width)
+                                                            .arg(size.height)));
             }
         }
     }

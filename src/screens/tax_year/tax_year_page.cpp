@@ -386,10 +386,10 @@ void TaxYearPage::build() {
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->header()->setStretchLastSection(false);
     QVector<ColumnFit> fits(core::TaxColumnCount, ColumnFit::Content);
-    // The address and the tenant keep at least their headings' width: a table this wide
-    // scrolls sideways rather than cutting them to a few letters.
+    // The address keeps at least its heading's width: a table this wide scrolls sideways
+    // rather than cutting it to a few letters. The tenant (or what a span not let was) is
+    // shown whole, as it names the row beside the code while the table scrolls.
     fits[core::TaxAddress] = ColumnFit::Stretch;
-    fits[core::TaxTenant] = ColumnFit::Stretch;
     for (int c = 0; c < core::TaxColumnCount; ++c)
         m_table->setColumnWidth(c, c == core::TaxAddress || c == core::TaxTenant ? 160 : 90);
     fit_columns(m_table, fits);
@@ -535,6 +535,11 @@ bool TaxYearPage::load_year(int year) {
     m_model->set_form(form);
     const core::TaxYear* built = &form->year;
     m_table->setColumnHidden(core::TaxShare, !form->owner_id);
+    // Hidden while the columns were first fitted: at least its heading's width once shown.
+    if (form->owner_id)
+        m_table->setColumnWidth(core::TaxShare,
+                                std::max(m_table->columnWidth(core::TaxShare),
+                                         m_table->header()->sectionSizeHint(core::TaxShare)));
     QStringList warnings;
     if (const QString unreadable = core::tax_year_warning(*built); !unreadable.isEmpty())
         warnings << unreadable;
