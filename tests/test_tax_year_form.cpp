@@ -411,3 +411,32 @@ TEST_F(TaxYearFormTest, AFileWithoutPeriodsOrCoOwnersKeepsItsWholeFigures) {
     EXPECT_EQ(plain.totals.vacant_spans, 3);
     EXPECT_EQ(first.tax.estimate.gross_cents, form.tax.estimate.gross_cents);
 }
+
+TEST_F(TaxYearFormTest, CashFromTheFirstOfAprilIsNotRecognisedWhenEverItWasPaid) {
+    set_now(QDateTime(QDate(2027, 2, 1), QTime(10, 0)));
+    const qint64 g7 = add_property("G7", "apartment");
+    const qint64 lease = add_lease(g7, "Ιωάννα", "01/01/2026", "31/12/2027", 400.0);
+    const auto pay_by = [&](int month, const QString& date, const QString& method) {
+        Connection connection = get_connection();
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+                       "payment_method) VALUES (?, ?, 400, ?, ?)",
+                       {lease, date, QStringLiteral("%1/2026").arg(month, 2, 10, QLatin1Char('0')),
+                        method});
+    };
+    pay_by(3, "31/03/2026", "cash");          // before the rule: recognised
+    pay_by(4, "01/04/2026", "cash");          // the rule's first day: not recognised
+    pay_by(11, "01/12/2026", "bank_transfer"); // through a bank: recognised
+    pay_by(12, "05/01/2027", "cash");          // paid the next year, still December's rent
+    const TaxYearForm form = build_tax_year_form(2026, std::nullopt);
+    const TaxReturnRow* row = form.return_row(lease);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->unrecognised_cents, 80000);
+    EXPECT_EQ(tax_year_typed_cell(*contract_row(form.year, lease), TaxUnrecognised, row),
+              Cell::money_cents(80000));
+    // The 5 % on the recognised rent only: the whole portfolio's of 2026 less these 800,00.
+    EXPECT_EQ(form.tax.estimate.recognised_cents, form.tax.estimate.gross_cents - 80000);
+    // The cash result counts December's payment in 2027, not in 2026.
+    for (const TaxYearExpenses& sums : form.year.properties)
+        if (sums.property_id == g7)
+            EXPECT_EQ(sums.paid_in_year_cents, 120000);
+}

@@ -143,38 +143,75 @@ QHash<qint64, QVector<UsePeriod>> load_use_periods(Connection& connection, int y
     return periods;
 }
 
-// One pass over the payments that bear on the year beyond its months' sums: the payments dated
-// within the year by contract, whatever month they are for (the money that came in), and for
-// the return the cash not recognised for a month of the year and the payments of the year for
-// earlier years' months. Only rows whose date text holds the year's digits (every way a date
-// of the year is written holds them) or paid in cash for a month of the year are read; the
-// exact checks follow.
+// A date stored as the program writes it, "DD/MM/YYYY", read without the general reader; any
+// other form goes to parse_date_lenient.
+std::optional<QDate> stored_date(QByteArrayView text) {
+    const auto digit = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digit(0) && digit(1) &&
+        digit(3) && digit(4) && digit(6) && digit(7) && digit(8) && digit(9)) {
+        const auto number = [&](int from, int count) {
+            int value = 0;
+            for (int i = from; i < from + count; ++i)
+                value = value * 10 + (text[i] - '0');
+            return value;
+        };
+        const QDate date(number(6, 4), number(3, 2), number(0, 2));
+        if (date.isValid())
+            return date;
+        return std::nullopt;
+    }
+    return parse_date_lenient(QString::fromUtf8(text));
+}
+
+// The payments that bear on the year beyond its months' sums: the payments dated within the
+// year by contract, whatever month they are for (the money that came in), and for the return
+// the cash not recognised for a month of the year and the payments of the year for earlier
+// years' months. Two reads: the rows whose date text holds the year's digits (every way a date
+// of the year is written holds them; the date itself decides), and, once rent had to go through
+// a bank, the cash for the year's months dated otherwise (through the month's index).
 QHash<qint64, qint64> load_year_payments(Connection& connection, TaxYear& result) {
     const int year = result.year;
+    const QString year_text = QString::number(year);
     QHash<qint64, qint64> paid;
-    Statement rows(connection,
-                   "SELECT contract_id, amount, payment_date, payment_month, payment_method "
-                   "FROM payments WHERE instr(payment_date, ?) > 0 OR "
-                   "(payment_month LIKE ? AND payment_method LIKE '%cash%') ORDER BY id");
-    rows.bind(1, QString::number(year)).bind(2, QStringLiteral("%/") + QString::number(year));
-    while (rows.step()) {
-        const std::optional<QDate> date = parse_date_lenient(rows.text(2));
-        if (!date)
-            continue;
-        const qint64 contract = rows.integer(0);
-        const qint64 cents = rows.is_null(1) ? 0 : to_cents(rows.real(1));
-        if (date->year() == year)
-            paid[contract] = add_cents(paid.value(contract), cents);
-        const std::optional<qint64> month = program_month(rows.utf8(3));
-        if (!month)
-            continue;
-        const int month_year = int(*month / 12);
-        if (month_year == year && !recognised_for_tax(*date, rows.text(4))) {
-            qint64& cash = result.unrecognised_cash[{contract, *month}];
-            cash = add_cents(cash, cents);
+    const auto take = [&](Statement& rows) {
+        while (rows.step()) {
+            const std::optional<QDate> date = stored_date(rows.utf8(2));
+            if (!date)
+                continue;
+            const qint64 contract = rows.integer(0);
+            const qint64 cents = rows.is_null(1) ? 0 : to_cents(rows.real(1));
+            if (date->year() == year)
+                paid[contract] = add_cents(paid.value(contract), cents);
+            const std::optional<qint64> month = program_month(rows.utf8(3));
+            if (!month)
+                continue;
+            const int month_year = int(*month / 12);
+            if (month_year == year && *date >= bank_rent_from() &&
+                !recognised_for_tax(*date, rows.text(4))) {
+                qint64& cash = result.unrecognised_cash[{contract, *month}];
+                cash = add_cents(cash, cents);
+            }
+            if (date->year() == year && month_year < year)
+                result.earlier_payments.append({contract, rows.text(3), *date, cents});
         }
-        if (date->year() == year && month_year < year)
-            result.earlier_payments.append({contract, rows.text(3), *date, cents});
+    };
+    {
+        Statement rows(connection,
+                       "SELECT contract_id, amount, payment_date, payment_month, payment_method "
+                       "FROM payments WHERE instr(payment_date, ?) > 0 ORDER BY id");
+        rows.bind(1, year_text);
+        take(rows);
+    }
+    if (year >= bank_rent_from().year()) {
+        Statement rows(connection,
+                       "SELECT contract_id, amount, payment_date, payment_month, payment_method "
+                       "FROM payments WHERE payment_month IN (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "AND payment_method LIKE '%cash%' AND instr(payment_date, ?) = 0 "
+                       "ORDER BY id");
+        for (int month = 1; month <= 12; ++month)
+            rows.bind(month, QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year));
+        rows.bind(13, year_text);
+        take(rows);
     }
     return paid;
 }
