@@ -440,3 +440,26 @@ TEST_F(TaxYearFormTest, CashFromTheFirstOfAprilIsNotRecognisedWhenEverItWasPaid)
         if (sums.property_id == g7)
             EXPECT_EQ(sums.paid_in_year_cents, 120000);
 }
+
+TEST_F(TaxYearFormTest, ALeaseUnderTheExemptionShowsItsMonthsAndWhatTheBooksSayAgainstIt) {
+    set_contract_tax_details(flat, {"ΔΜ-Γιώργος", QDate(2025, 3, 20), true});
+    const TaxYearForm form = build_tax_year_form(2025, nikos);
+    const TaxYearRow& row = *contract_row(form.year, flat);
+    const TaxReturnRow* tax = form.return_row(flat);
+    ASSERT_NE(tax, nullptr);
+    // March to December 2025 within the first 36 months; December, owed and spared by its
+    // court document, is not declared, so it is not exempt on top: Νίκος's half of 4.680,00.
+    EXPECT_EQ(tax_year_typed_cell(row, TaxExemptMonths, tax), Cell::count(10));
+    EXPECT_EQ(tax_year_typed_cell(row, TaxExemptRent, tax), Cell::money_cents(234000));
+    // Due 2.600 less the court-spared 260 less the exempt 2.340: nothing taxable is left.
+    EXPECT_EQ(tax_year_typed_cell(row, TaxTaxable, tax), Cell::money_cents(0));
+    EXPECT_EQ(form.tax.estimate.exempt_cents, 234000);
+    EXPECT_EQ(form.tax.estimate.tax_cents, 0);
+    // January was own use: the flat did not stand vacant the three years before.
+    const QStringList warnings = tax_year_exemption_warnings(form);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("A1")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("το ακίνητο δεν ήταν κενό τα τρία προηγούμενα έτη"))
+        << warnings[0].toStdString();
+    EXPECT_TRUE(tax_year_form_document(form).warning.contains(warnings[0]));
+}

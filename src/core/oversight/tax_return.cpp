@@ -139,13 +139,16 @@ TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
             if (cash != whole.unrecognised_cash.constEnd())
                 row.unrecognised_cents +=
                     std::min(received, rent_part_of(*cash, month.charge));
-            if (lease.exemption && lease.start && is_exempt_month(*lease.start, month.month)) {
-                row.exempt_cents += rent;
+            const bool exempt =
+                lease.exemption && lease.start && is_exempt_month(*lease.start, month.month);
+            if (exempt)
                 ++row.exempt_months;
-            }
             const qint64 uncollected = std::max<qint64>(rent - received, 0);
-            if (uncollected <= 0)
+            if (uncollected <= 0) {
+                if (exempt)
+                    row.exempt_cents += rent;
                 continue;
+            }
             UncollectedMonth item;
             item.month_text = month.month_text;
             item.cents = uncollected;
@@ -156,6 +159,10 @@ TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
                 }
             if (!item.taxed())
                 row.untaxed_uncollected_cents += item.cents;
+            // The exempt rent is of the rent declared: an uncollected part spared by a court
+            // document is not declared at all, so it is not exempt on top.
+            if (exempt)
+                row.exempt_cents += item.taxed() ? rent : rent - uncollected;
             row.uncollected.append(item);
         }
         if (lease.exemption && lease.start) {
