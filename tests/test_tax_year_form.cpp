@@ -35,11 +35,10 @@ qint64 add_property(const QString& code, const QString& type) {
     return connection.last_insert_id();
 }
 
-qint64 add_lease(qint64 property, const QString& tenant, const QString& start,
-                 const QString& end, double rent) {
+qint64 add_lease(qint64 property, const QString& tenant, const QString& start, const QString& end,
+                 double rent) {
     Connection connection = get_connection();
-    connection.run("INSERT INTO tenants (full_name, tax_number) VALUES (?, '044444444')",
-                   {tenant});
+    connection.run("INSERT INTO tenants (full_name, tax_number) VALUES (?, '044444444')", {tenant});
     const qint64 tenant_id = connection.last_insert_id();
     connection.run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
                    "monthly_rent, declaration_number, declaration_date) "
@@ -50,7 +49,8 @@ qint64 add_lease(qint64 property, const QString& tenant, const QString& start,
 
 void pay(qint64 contract, int month, int year, double amount, const QString& date = {}) {
     Connection connection = get_connection();
-    const QString month_text = QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    const QString month_text =
+        QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
                    "payment_method) VALUES (?, ?, ?, ?, 'bank_transfer')",
                    {contract, date.isEmpty() ? "05/" + month_text : date, amount, month_text});
@@ -85,8 +85,8 @@ protected:
             pay(land, month, 2025, 100.0);
 
         add_property_period(a1, {0, "own_use", QDate(2025, 1, 1), QDate(2025, 1, 31), {}});
-        add_property_period(c3, {0, "free_concession", QDate(2025, 1, 1), QDate(2025, 6, 30),
-                                 "123456789"});
+        add_property_period(
+            c3, {0, "free_concession", QDate(2025, 1, 1), QDate(2025, 6, 30), "123456789"});
         add_property_period(f6, {0, "own_use", QDate(2024, 6, 1), QDate(2025, 3, 15), {}});
     }
     qint64 nikos = 0, a1 = 0, b2 = 0, c3 = 0, d4 = 0, e5 = 0, f6 = 0;
@@ -265,8 +265,11 @@ TEST_F(TaxYearFormTest, AnyCentOfDifferenceIsCountedAndOverOneEuroHighlighted) {
         double typed;
         int counted;
         bool highlighted;
-    } cases[] = {{2600.00, 0, false}, {2600.01, 1, false}, {2601.00, 1, false},
-                 {2601.01, 1, true},  {2598.99, 1, true}};
+    } cases[] = {{2600.00, 0, false},
+                 {2600.01, 1, false},
+                 {2601.00, 1, false},
+                 {2601.01, 1, true},
+                 {2598.99, 1, true}};
     for (const auto& c : cases) {
         save_owner_prefilled_amount(2025, flat, nikos, c.typed);
         const TaxYearForm form = build_tax_year_form(2025, nikos);
@@ -368,8 +371,7 @@ TEST_F(TaxYearFormTest, DocumentColumnsSayWhatTheyHoldAndHowTheyAreTotalled) {
                                    .arg(2025)) {
                 earlier = true;
                 ASSERT_EQ(table.rows.size(), 1);
-                EXPECT_EQ(table.totals_row()[column_of(table, "Ποσό")],
-                          Cell::money_cents(30000));
+                EXPECT_EQ(table.totals_row()[column_of(table, "Ποσό")], Cell::money_cents(30000));
             }
         EXPECT_TRUE(earlier) << language;
 
@@ -418,13 +420,13 @@ TEST_F(TaxYearFormTest, CashFromTheFirstOfAprilIsNotRecognisedWhenEverItWasPaid)
     const qint64 lease = add_lease(g7, "Ιωάννα", "01/01/2026", "31/12/2027", 400.0);
     const auto pay_by = [&](int month, const QString& date, const QString& method) {
         Connection connection = get_connection();
-        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
-                       "payment_method) VALUES (?, ?, 400, ?, ?)",
-                       {lease, date, QStringLiteral("%1/2026").arg(month, 2, 10, QLatin1Char('0')),
-                        method});
+        connection.run(
+            "INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+            "payment_method) VALUES (?, ?, 400, ?, ?)",
+            {lease, date, QStringLiteral("%1/2026").arg(month, 2, 10, QLatin1Char('0')), method});
     };
-    pay_by(3, "31/03/2026", "cash");          // before the rule: recognised
-    pay_by(4, "01/04/2026", "cash");          // the rule's first day: not recognised
+    pay_by(3, "31/03/2026", "cash");           // before the rule: recognised
+    pay_by(4, "01/04/2026", "cash");           // the rule's first day: not recognised
     pay_by(11, "01/12/2026", "bank_transfer"); // through a bank: recognised
     pay_by(12, "05/01/2027", "cash");          // paid the next year, still December's rent
     const TaxYearForm form = build_tax_year_form(2026, std::nullopt);

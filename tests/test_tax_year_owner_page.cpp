@@ -24,10 +24,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDir>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -247,10 +247,10 @@ private slots:
 
             const QString workbook = m_harness->user_file(QString("owner_%1.xlsx").arg(language));
             export_to("excel_button", workbook);
-            QVERIFY2(dialogs.suggested.last().endsWith(
-                         core::tr_text("Φορολογικό έτος %1").arg(2025) +
-                         " Νίκος Συνιδιοκτήτης.xlsx"),
-                     qPrintable(dialogs.suggested.last()));
+            QVERIFY2(
+                dialogs.suggested.last().endsWith(core::tr_text("Φορολογικό έτος %1").arg(2025) +
+                                                  " Νίκος Συνιδιοκτήτης.xlsx"),
+                qPrintable(dialogs.suggested.last()));
             const QString sheet = zip_part(workbook, "xl/worksheets/sheet1.xml");
             for (const QString& piece :
                  {QString("Νίκος Συνιδιοκτήτης"), QString("111111111"), QString("050001234567"),
@@ -282,14 +282,13 @@ private slots:
             // Form Ε411: Νίκος's half of December against the tenant.
             const QString e411 = m_harness->user_file(QString("e411_%1.xlsx").arg(language));
             export_to("e411_button", e411);
-            QVERIFY2(dialogs.suggested.last().endsWith(
-                         core::tr_text("Ε411 %1").arg(2025) + " Νίκος Συνιδιοκτήτης.xlsx"),
+            QVERIFY2(dialogs.suggested.last().endsWith(core::tr_text("Ε411 %1").arg(2025) +
+                                                       " Νίκος Συνιδιοκτήτης.xlsx"),
                      qPrintable(dialogs.suggested.last()));
             const QString lines = zip_part(e411, "xl/worksheets/sheet1.xml");
-            for (const QString& piece :
-                 {QString("Νίκος Συνιδιοκτήτης"), QString("044444444"),
-                  QString("Γιώργος Παπαδόπουλος"), QString("Ερμού 5"), QString("2025"),
-                  QString("<v>260</v>")})
+            for (const QString& piece : {QString("Νίκος Συνιδιοκτήτης"), QString("044444444"),
+                                         QString("Γιώργος Παπαδόπουλος"), QString("Ερμού 5"),
+                                         QString("2025"), QString("<v>260</v>")})
                 QVERIFY2(lines.contains(piece), qPrintable(language + (" " + piece)));
             QVERIFY(!lines.contains("055555555")); // no court document for Μαρία
             QCOMPARE(dialogs.last_kind(), QString("information"));
@@ -352,8 +351,7 @@ private slots:
                 auto* widget = window.findChild<QWidget*>(name);
                 QVERIFY2(widget && widget->isVisible(), qPrintable(where + " " + name));
                 const QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
-                QVERIFY2(window.rect().contains(shown.topLeft()) &&
-                             shown.right() <= window.width(),
+                QVERIFY2(window.rect().contains(shown.topLeft()) && shown.right() <= window.width(),
                          qPrintable(where + " " + name));
             }
             if (!shots.isEmpty()) {

@@ -65,9 +65,12 @@ TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
                        "FROM contracts c LEFT JOIN properties p ON p.id = c.property_id "
                        "LEFT JOIN tenants t ON t.id = c.tenant_id");
         while (rows.step()) {
-            Lease lease{rows.integer(1), parse_date_lenient(rows.text(2)),
+            Lease lease{rows.integer(1),
+                        parse_date_lenient(rows.text(2)),
                         parse_date_lenient(rows.text(3)),
-                        !rows.is_null(4) && rows.integer(4) != 0, rows.text(5), {}};
+                        !rows.is_null(4) && rows.integer(4) != 0,
+                        rows.text(5),
+                        {}};
             const QString name = rows.text(6).trimmed();
             lease.tenant = name.isEmpty() ? rows.text(7).trimmed() : name;
             leases.insert(rows.integer(0), lease);
@@ -113,14 +116,13 @@ TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
         const auto lease = leases.constFind(payment.contract_id);
         if (lease == leases.constEnd())
             continue;
-        result.earlier_years.append({payment.contract_id, lease->property_id,
-                                     lease->property_code, lease->tenant, payment.month_text,
-                                     payment.paid_on, payment.cents});
+        result.earlier_years.append({payment.contract_id, lease->property_id, lease->property_code,
+                                     lease->tenant, payment.month_text, payment.paid_on,
+                                     payment.cents});
     }
-    std::stable_sort(result.earlier_years.begin(), result.earlier_years.end(),
-                     [](const EarlierYearRent& a, const EarlierYearRent& b) {
-                         return a.paid_on < b.paid_on;
-                     });
+    std::stable_sort(
+        result.earlier_years.begin(), result.earlier_years.end(),
+        [](const EarlierYearRent& a, const EarlierYearRent& b) { return a.paid_on < b.paid_on; });
 
     const QDate deadline = tax_return_deadline(year);
     for (const TaxYearRow& source : whole.rows) {
@@ -137,8 +139,7 @@ TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
             const qint64 received = month.received_cents;
             const auto cash = whole.unrecognised_cash.constFind({source.contract_id, month.number});
             if (cash != whole.unrecognised_cash.constEnd())
-                row.unrecognised_cents +=
-                    std::min(received, rent_part_of(*cash, month.charge));
+                row.unrecognised_cents += std::min(received, rent_part_of(*cash, month.charge));
             const bool exempt =
                 lease.exemption && lease.start && is_exempt_month(*lease.start, month.month);
             if (exempt)

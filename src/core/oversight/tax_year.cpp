@@ -147,8 +147,8 @@ QHash<qint64, QVector<UsePeriod>> load_use_periods(Connection& connection, int y
 // other form goes to parse_date_lenient.
 std::optional<QDate> stored_date(QByteArrayView text) {
     const auto digit = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
-    if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digit(0) && digit(1) &&
-        digit(3) && digit(4) && digit(6) && digit(7) && digit(8) && digit(9)) {
+    if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digit(0) && digit(1) && digit(3) &&
+        digit(4) && digit(6) && digit(7) && digit(8) && digit(9)) {
         const auto number = [&](int from, int count) {
             int value = 0;
             for (int i = from; i < from + count; ++i)
@@ -488,8 +488,8 @@ TaxYear build_tax_year(Connection& connection, int year) {
                 row.uncollected_cents = add_cents(row.uncollected_cents, uncollected);
                 if (uncollected > 0)
                     row.owing_months << month.month_text;
-                row.let_months.append({month.number, month.month, month.month_text, month.charge,
-                                       rent, received});
+                row.let_months.append(
+                    {month.number, month.month, month.month_text, month.charge, rent, received});
             });
             if (const auto it = prefilled.constFind(contract->id); it != prefilled.constEnd())
                 row.prefilled_cents = *it;

@@ -123,7 +123,7 @@ struct TaxYearExpenses {
     };
     QVector<Category> categories; // in order of first appearance by date
     qint64 expenses_cents = 0;
-    qint64 received_cents = 0;    // the received column of its contract rows (by rent month)
+    qint64 received_cents = 0; // the received column of its contract rows (by rent month)
     // Payments dated within the year, whatever month they are for (the money that came in).
     qint64 paid_in_year_cents = 0;
     qint64 cash_result_cents = 0; // paid within the year minus expenses

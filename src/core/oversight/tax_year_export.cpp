@@ -58,7 +58,7 @@ QStringList tax_year_headings() {
 }
 
 QStringList tax_year_expense_headings() {
-    return {"Κωδικός", "Διεύθυνση",         "Έξοδα ανά κατηγορία",
+    return {"Κωδικός", "Διεύθυνση",          "Έξοδα ανά κατηγορία",
             "Έξοδα",   "Εισπράξεις ταμείου", "Ταμειακό αποτέλεσμα"};
 }
 
@@ -117,10 +117,10 @@ Cell tax_year_typed_cell(const TaxYearRow& row, int column, const TaxReturnRow* 
     case TaxDeclaration:
         if (row.declaration_number.isEmpty())
             return Cell();
-        return Cell::text(row.declaration_date ? QStringLiteral("%1 (%2)").arg(
-                                                     row.declaration_number,
-                                                     date_text(*row.declaration_date))
-                                               : row.declaration_number);
+        return Cell::text(row.declaration_date
+                              ? QStringLiteral("%1 (%2)").arg(row.declaration_number,
+                                                              date_text(*row.declaration_date))
+                              : row.declaration_number);
     case TaxExemptMonths:
         return tax && tax->exemption ? Cell::count(tax->exempt_months) : Cell();
     case TaxExemptRent:
@@ -326,8 +326,8 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
     document.title = text("Φορολογικό έτος %1").arg(year.year);
     document.sheet_name = document.title;
     document.page_text = text("Σελίδα %1");
-    document.lines << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2")
-                          .arg(or_dash(owner_name), or_dash(owner_tax_number));
+    document.lines
+        << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2").arg(or_dash(owner_name), or_dash(owner_tax_number));
     document.warning = tax_year_warning(year);
     document.tables.append(contract_table(year, nullptr));
     document.tables.append(expenses_table(year));
@@ -379,8 +379,8 @@ Document tax_year_form_document(const TaxYearForm& form) {
         document.lines << text("Κάθε ποσό είναι το μερίδιο του ιδιοκτήτη.");
     } else {
         const Owner first = form.owners.value(0);
-        document.lines << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2")
-                              .arg(or_dash(first.name), or_dash(first.tax_number));
+        document.lines
+            << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2").arg(or_dash(first.name), or_dash(first.tax_number));
         if (form.owner_returns.size() > 1)
             document.lines << text("Όλοι οι ιδιοκτήτες: τα ακίνητα ολόκληρα.");
     }
@@ -447,12 +447,10 @@ Document tax_year_form_document(const TaxYearForm& form) {
                         {text("Φόρος (εκτίμηση)"), ColumnKind::Money, TotalRule::Sum}};
     for (const OwnerReturn& owned : form.owner_returns) {
         const TaxEstimate& figures = owned.tax.estimate;
-        estimate.rows.append({Cell::text(or_dash(owned.owner.name)),
-                              Cell::money_cents(figures.gross_cents),
-                              Cell::money_cents(figures.deduction_cents),
-                              Cell::money_cents(figures.exempt_cents),
-                              Cell::money_cents(figures.taxable_cents),
-                              Cell::money_cents(figures.tax_cents)});
+        estimate.rows.append(
+            {Cell::text(or_dash(owned.owner.name)), Cell::money_cents(figures.gross_cents),
+             Cell::money_cents(figures.deduction_cents), Cell::money_cents(figures.exempt_cents),
+             Cell::money_cents(figures.taxable_cents), Cell::money_cents(figures.tax_cents)});
     }
     if (!estimate.rows.isEmpty())
         document.tables.append(std::move(estimate));
@@ -467,8 +465,8 @@ Document tax_year_form_document(const TaxYearForm& form) {
 
 Document e411_document(const TaxYearForm& form) {
     Document document;
-    document.title = text("Ε411: ανείσπρακτα μισθώματα με δικαστικό έγγραφο %1")
-                         .arg(form.year.year);
+    document.title =
+        text("Ε411: ανείσπρακτα μισθώματα με δικαστικό έγγραφο %1").arg(form.year.year);
     document.sheet_name = text("Ε411 %1").arg(form.year.year);
     document.page_text = text("Σελίδα %1");
     if (const Owner* owner = form.owner())

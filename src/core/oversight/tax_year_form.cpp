@@ -63,7 +63,8 @@ TaxYearForm build_tax_year_form(int year, std::optional<qint64> owner_id) {
     }
     for (const Owner& owner : std::as_const(concerned))
         form.owner_returns.append(
-            {owner, owner_id ? form.tax : owner_tax_return(whole_return, owner.id, context.shares)});
+            {owner,
+             owner_id ? form.tax : owner_tax_return(whole_return, owner.id, context.shares)});
     for (int i = 0; i < form.tax.rows.size(); ++i)
         form.return_index.insert(form.tax.rows[i].contract_id, i);
     return form;

@@ -64,8 +64,8 @@ struct E411Line {
     QString property_code;
     QString property_address;
     int year = 0;
-    qint64 cents = 0;           // the owner's share of the uncollected rent with a document
-    QDate court_document;       // the earliest document of those months
+    qint64 cents = 0;     // the owner's share of the uncollected rent with a document
+    QDate court_document; // the earliest document of those months
 };
 // The lines of the form's owners (the chosen one, or each owner holding a share), by owner,
 // then property code.
