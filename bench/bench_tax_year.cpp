@@ -6,6 +6,10 @@
 // connection, as a page's action does. Runs are interleaved and medians compared, since the
 // machine may be busy with other work.
 //
+// Beside it, the year as the page builds it: the whole properties with the return's figures
+// ("Όλοι"), and one owner's year, with every second property co-owned 50/50 by a second owner.
+// Target: the owner's year at 4,000 contracts at most 1.5x the whole-property year.
+//
 //   build/bench/bench_tax_year [repetitions]
 
 #include "portfolio.h"
@@ -13,8 +17,10 @@
 
 #include "base/formats.h"
 #include "core/oversight/tax_year.h"
+#include "core/oversight/tax_year_form.h"
 #include "database/db.h"
 #include "database/ledger.h"
+#include "database/owners.h"
 #include "database/rent.h"
 
 #include <QTemporaryDir>
@@ -58,6 +64,20 @@ Walk ledger_year_walk() {
     return walk;
 }
 
+// Every second property co-owned 50/50 by a second owner.
+void add_co_owner() {
+    const qint64 partner = core::add_owner({0, "Συνιδιοκτήτης", "", ""});
+    std::vector<qint64> properties;
+    {
+        core::Connection connection = core::get_connection();
+        core::Statement rows(connection, "SELECT id FROM properties ORDER BY id");
+        while (rows.step())
+            properties.push_back(rows.integer(0));
+    }
+    for (size_t i = 0; i < properties.size(); i += 2)
+        core::set_property_shares(properties[i], {{core::FIRST_OWNER_ID, 5000}, {partner, 5000}});
+}
+
 qint64 year_months(const core::TaxYear& year) {
     qint64 months = 0;
     for (const core::TaxYearRow& row : year.rows)
@@ -71,14 +91,17 @@ qint64 year_months(const core::TaxYear& year) {
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     std::printf("| contracts | rows | contract-months in %d | physical floor (ms) | ledger walk "
-                "(ms) | tax year (ms) | ratio | ratio CPU | per contract |\n",
+                "(ms) | tax year (ms) | ratio | ratio CPU | per contract | all owners with "
+                "the return (ms) | one owner (ms) | owner / tax year |\n",
                 YEAR);
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool met = true;
+    bool owner_met = true;
     std::vector<double> per_contract;
     for (const int properties : {125, 500, 1000, 2000}) {
         QTemporaryDir folder;
         const bench::PortfolioCounts counts = bench::build_portfolio(folder.path(), properties);
+        add_co_owner();
         // Warms the file cache; checks that both walk the same contract-months.
         core::TaxYear year = core::build_tax_year(YEAR);
         const Walk walk = ledger_year_walk();
@@ -88,24 +111,34 @@ int main(int argc, char** argv) {
                          static_cast<long long>(walk.months));
             return 1;
         }
-        std::vector<bench::Times> floors, walks, builds;
+        std::vector<bench::Times> floors, walks, builds, forms, owners;
         for (int i = 0; i < repetitions; ++i) {
             floors.push_back(bench::time_once([] { bench::month_walk_floor(); }));
             walks.push_back(bench::time_once([] { ledger_year_walk(); }));
             builds.push_back(bench::time_once([&] { year = core::build_tax_year(YEAR); }));
+            forms.push_back(
+                bench::time_once([] { core::build_tax_year_form(YEAR, std::nullopt); }));
+            owners.push_back(bench::time_once(
+                [] { core::build_tax_year_form(YEAR, core::FIRST_OWNER_ID); }));
         }
         const bench::Times floor = bench::median(floors);
         const bench::Times ledger = bench::median(walks);
         const bench::Times build = bench::median(builds);
+        const bench::Times form = bench::median(forms);
+        const bench::Times owner = bench::median(owners);
+        const double owner_ratio = owner.wall_ms / build.wall_ms;
+        if (counts.contracts == 4000)
+            owner_met = owner_ratio <= 1.5;
         const double ratio = build.wall_ms / ledger.wall_ms;
         if (counts.contracts == 1000)
             met = ratio <= 2.0;
         per_contract.push_back(build.wall_ms / counts.contracts);
-        std::printf("| %d | %lld | %lld | %.1f | %.1f | %.1f | %.2fx | %.2fx | %.1f us |\n",
+        std::printf("| %d | %lld | %lld | %.1f | %.1f | %.1f | %.2fx | %.2fx | %.1f us | %.1f | "
+                    "%.1f | %.2fx |\n",
                     counts.contracts, static_cast<long long>(year.rows.size()),
                     static_cast<long long>(walk.months), floor.wall_ms, ledger.wall_ms,
                     build.wall_ms, ratio, build.cpu_ms / ledger.cpu_ms,
-                    1000.0 * per_contract.back());
+                    1000.0 * per_contract.back(), form.wall_ms, owner.wall_ms, owner_ratio);
         std::fflush(stdout);
     }
     const auto [low, high] = std::minmax_element(per_contract.begin(), per_contract.end());
@@ -113,5 +146,8 @@ int main(int argc, char** argv) {
                 "on 1,000 contracts (%s); time per contract from 250 to 4,000 contracts within "
                 "%.2fx of each other.\n",
                 met ? "met" : "NOT met", *high / *low);
+    std::printf("Target: one owner's year (with the return) at most 1.50x the whole-property year "
+                "on 4,000 contracts (%s).\n",
+                owner_met ? "met" : "NOT met");
     return 0;
 }

@@ -428,8 +428,7 @@ private slots:
             core::set_language(language);
             auto* page = m_harness->open<ui::TaxYearPage>(ui::show_tax_year);
             QCOMPARE(page->chosen_year(), 2024);
-            const core::Document document =
-                core::tax_year_document(*page->year(), "Ελένη Ιδιοκτήτρια", "111222333");
+            const core::Document document = core::tax_year_form_document(*page->form());
             const QString cards[] = {
                 label(page, "rent_due_card_value"), label(page, "duty_card_value"),
                 label(page, "received_card_value"), label(page, "uncollected_card_value")};
@@ -441,11 +440,13 @@ private slots:
             keep_pictures(pdf, QString("tax_%1").arg(language));
             const core::PdfRecord record = pdf_record(document);
             QVERIFY(record.smallest_point_size >= 8.0);
-            QCOMPARE(record.totals_rows, 2); // the contracts and the expenses
+            // The contracts, the uncollected months, the estimate and the expenses (no rent of
+            // an earlier year was collected in 2024).
+            QCOMPARE(record.totals_rows, 4);
             // The contracts' totals row, once per band of columns the table is printed in
-            // (the expenses table fits one band), holds the cards' figures.
+            // (the other three tables fit one band each), holds the cards' figures.
             const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο έτους"));
-            QCOMPARE(lines.size(), record.bands - 1);
+            QCOMPARE(lines.size(), record.bands - 3);
             const QString joined = lines.join('\n');
             for (const QString& card : cards)
                 QVERIFY2(joined.contains(card), qPrintable(card + "\n" + joined));

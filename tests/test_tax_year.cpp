@@ -256,7 +256,10 @@ TEST_F(TaxYearTest, TotalsAreTheSumsOfTheRowsAndExpensesOfOtherYearsAreLeftOut) 
     EXPECT_EQ(first.categories[1].cents, 3050);
     EXPECT_EQ(first.expenses_cents, 23050);
     EXPECT_EQ(first.received_cents, 488610);
-    EXPECT_EQ(first.cash_result_cents, 488610 - 23050);
+    // The cash result counts the payments by their date: every one of A1's is dated
+    // 01/01/2025, January 2026's rent among them (5.662,00 in all).
+    EXPECT_EQ(first.paid_in_year_cents, 566200);
+    EXPECT_EQ(first.cash_result_cents, 566200 - 23050);
     EXPECT_EQ(year.properties[1].cash_result_cents, 60000);
 }
 
@@ -313,14 +316,16 @@ TEST_F(TaxYearTest, CategoriesInTheFormsWordsInBothLanguages) {
 }
 
 TEST_F(TaxYearTest, PrefilledAmountsFlagDifferencesAboveOneEuro) {
-    save_prefilled_amount(2025, lease_a, 5001.00);   // 1.00 off: within the tolerance
+    save_prefilled_amount(2025, lease_a, 5001.00);   // 1.00 off: counted, not highlighted
     save_prefilled_amount(2025, lease_old, 1998.99); // 1.01 off
     TaxYear year = build_tax_year(2025);
     EXPECT_FALSE(row_of(year, lease_a).differs());
+    EXPECT_TRUE(row_of(year, lease_a).differs_at_all());
     EXPECT_EQ(*row_of(year, lease_a).difference_cents(), 100);
     EXPECT_TRUE(row_of(year, lease_old).differs());
     EXPECT_EQ(*row_of(year, lease_old).difference_cents(), -101);
-    EXPECT_EQ(year.totals.differing, 1);
+    // Every difference of a cent or more is counted; only those above 1,00 € are highlighted.
+    EXPECT_EQ(year.totals.differing, 2);
     EXPECT_EQ(year.totals.unchecked, 1);
     EXPECT_EQ(year.totals.prefilled_cents, 500100 + 199899);
     // Another year keeps its own amounts.
@@ -330,12 +335,13 @@ TEST_F(TaxYearTest, PrefilledAmountsFlagDifferencesAboveOneEuro) {
     save_prefilled_amount(2025, lease_new, 2436.0);
     apply_prefilled(year, lease_new, 2436.0);
     EXPECT_EQ(year.totals.unchecked, 0);
-    EXPECT_EQ(year.totals.differing, 1);
+    EXPECT_EQ(year.totals.differing, 2);
     save_prefilled_amount(2025, lease_old, std::nullopt);
     apply_prefilled(year, lease_old, std::nullopt);
     const TaxYear rebuilt = build_tax_year(2025);
     EXPECT_EQ(rebuilt.totals.unchecked, year.totals.unchecked);
-    EXPECT_EQ(rebuilt.totals.differing, 0);
+    EXPECT_EQ(rebuilt.totals.differing, 1); // lease_a's 1,00 €
+    EXPECT_EQ(year.totals.differing, 1);
     EXPECT_EQ(rebuilt.totals.prefilled_cents, year.totals.prefilled_cents);
 
     EXPECT_THROW(save_prefilled_amount(2025, lease_a, -5.0), std::invalid_argument);

@@ -178,7 +178,9 @@ private slots:
         QVERIFY(warning->text().contains("κάποτε"));
         auto* expenses = m_harness->child<ui::ModelTable>("expenses_table");
         QCOMPARE(expenses->row_count(), 4);
-        QCOMPARE(expenses->cell(0, 5), core::format_money(4886.10 - 120.5));
+        // The cash result counts payments by their date: A1's were all paid on 01/01/2026.
+        QCOMPARE(expenses->cell(0, 4), core::format_money(0.0));
+        QCOMPARE(expenses->cell(0, 5), core::format_money(-120.5));
         QVERIFY(m_harness->dialogs.shown.isEmpty());
     }
 
@@ -198,7 +200,7 @@ private slots:
                  QColor("#fee2e2"));
         QCOMPARE(check(), QString("1 διαφέρουν / 1 χωρίς έλεγχο · 4 κενά"));
 
-        // Within 1,00 €: no highlight.
+        // Within 1,00 €: counted as differing, but no highlight.
         type_prefilled(a, "4999,50");
         // Edited again, the amount reads as the interface writes it, and reads back the same.
         QCOMPARE(model()->index(a, core::TaxPrefilled).data(Qt::EditRole).toString(),
@@ -208,7 +210,7 @@ private slots:
                         {m_portfolio.lease_a})
                      .toDouble(),
                  4999.5);
-        QCOMPARE(check(), QString("0 διαφέρουν / 1 χωρίς έλεγχο · 4 κενά"));
+        QCOMPARE(check(), QString("1 διαφέρουν / 1 χωρίς έλεγχο · 4 κενά"));
         QVERIFY(model()->index(a, core::TaxDifference).data(Qt::BackgroundRole).value<QColor>() !=
                 QColor("#fee2e2"));
 

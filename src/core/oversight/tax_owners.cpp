@@ -51,11 +51,16 @@ TaxYear owner_tax_year(const TaxYear& whole, qint64 owner_id, const OwnerShareCo
     TaxYearTotals& totals = year.totals;
     for (const TaxYearRow& source : whole.rows) {
         const QVector<OwnerShare> shares = shares_of(source.property_id);
-        if (owner_index(shares, owner_id) < 0)
+        const int index = owner_index(shares, owner_id);
+        if (index < 0)
             continue;
         TaxYearRow row = source;
-        if (row.kind == TaxYearRow::Kind::Vacant) {
-            ++totals.vacant_spans;
+        row.share = shares[index].share;
+        if (!row.is_contract()) {
+            if (row.kind == TaxYearRow::Kind::Vacant)
+                ++totals.vacant_spans;
+            else
+                ++totals.other_spans;
             year.rows.append(row);
             continue;
         }
@@ -82,8 +87,7 @@ TaxYear owner_tax_year(const TaxYear& whole, qint64 owner_id, const OwnerShareCo
             totals.prefilled_cents = add_cents(totals.prefilled_cents, *row.prefilled_cents);
         else
             ++totals.unchecked;
-        if (const std::optional<qint64> difference = row.difference_cents();
-            difference && *difference != 0)
+        if (row.differs_at_all())
             ++totals.differing;
         year.rows.append(row);
     }
@@ -104,7 +108,9 @@ TaxYear owner_tax_year(const TaxYear& whole, qint64 owner_id, const OwnerShareCo
             sums.expenses_cents = add_cents(sums.expenses_cents, category.cents);
         }
         sums.received_cents = received_by_property.value(source.property_id);
-        sums.cash_result_cents = add_cents(sums.received_cents, -sums.expenses_cents);
+        sums.paid_in_year_cents = owner_part(source.paid_in_year_cents, shares, owner_id);
+        totals.paid_in_year_cents = add_cents(totals.paid_in_year_cents, sums.paid_in_year_cents);
+        sums.cash_result_cents = add_cents(sums.paid_in_year_cents, -sums.expenses_cents);
         totals.expenses_cents = add_cents(totals.expenses_cents, sums.expenses_cents);
         year.properties.append(sums);
     }

@@ -19,21 +19,14 @@ struct Lease {
     std::optional<QDate> start;
     std::optional<QDate> end;
     bool exemption = false;
+    QString property_code;
+    QString tenant;
 };
 
 struct Property {
     std::optional<double> area;
     bool residential = false;
 };
-
-struct MonthKey {
-    qint64 contract_id;
-    qint64 month;
-    bool operator==(const MonthKey& other) const = default;
-};
-size_t qHash(const MonthKey& key, size_t seed) {
-    return qHashMulti(seed, key.contract_id, key.month);
-}
 
 } // namespace
 
@@ -50,38 +43,38 @@ QString uncollected_status_text(const UncollectedMonth& month) {
 
 TaxReturn build_tax_return(int year, std::optional<qint64> owner_id) {
     Connection connection = get_connection();
+    // The year, the return and the shares from one state of the database.
+    Transaction reading(connection);
     const TaxYear whole = build_tax_year(connection, year);
+    TaxReturn result = build_tax_return(connection, whole);
+    if (owner_id)
+        result = owner_tax_return(result, *owner_id, get_all_property_shares(connection));
+    return result;
+}
 
+TaxReturn build_tax_return(Connection& connection, const TaxYear& whole) {
+    const int year = whole.year;
     TaxReturn result;
     result.year = year;
-    result.owner_id = owner_id;
-    const QHash<qint64, QVector<OwnerShare>> stored_shares = get_all_property_shares(connection);
-    const auto shares_of = [&](qint64 property_id) {
-        return shares_or_first_owner(stored_shares.value(property_id));
-    };
-    // The owner's part of a property's figure; the whole when no owner is asked for.
-    const auto part = [&](qint64 property_id, qint64 cents) {
-        return owner_id ? owner_part(cents, shares_of(property_id), *owner_id) : cents;
-    };
-    const auto holds = [&](qint64 property_id) {
-        if (!owner_id)
-            return true;
-        for (const OwnerShare& share : shares_of(property_id))
-            if (share.owner_id == *owner_id)
-                return true;
-        return false;
-    };
 
-    // Everything below is read inside this ledger's read transaction.
-    MonthLedger ledger(connection);
     QHash<qint64, Lease> leases;
     {
-        Statement rows(connection, "SELECT id, property_id, start_date, end_date, "
-                                   "vacant_home_exemption FROM contracts");
-        while (rows.step())
-            leases.insert(rows.integer(0), {rows.integer(1), parse_date_lenient(rows.text(2)),
-                                            parse_date_lenient(rows.text(3)),
-                                            !rows.is_null(4) && rows.integer(4) != 0});
+        Statement rows(connection,
+                       "SELECT c.id, c.property_id, c.start_date, c.end_date, "
+                       "c.vacant_home_exemption, p.code, t.full_name, t.company_name "
+                       "FROM contracts c LEFT JOIN properties p ON p.id = c.property_id "
+                       "LEFT JOIN tenants t ON t.id = c.tenant_id");
+        while (rows.step()) {
+            Lease lease{rows.integer(1),
+                        parse_date_lenient(rows.text(2)),
+                        parse_date_lenient(rows.text(3)),
+                        !rows.is_null(4) && rows.integer(4) != 0,
+                        rows.text(5),
+                        {}};
+            const QString name = rows.text(6).trimmed();
+            lease.tenant = name.isEmpty() ? rows.text(7).trimmed() : name;
+            leases.insert(rows.integer(0), lease);
+        }
     }
     QHash<qint64, Property> properties;
     {
@@ -118,83 +111,61 @@ TaxReturn build_tax_return(int year, std::optional<qint64> owner_id) {
         for (QVector<QDate>& dates : steps)
             std::sort(dates.begin(), dates.end());
     }
-    // Cash received for a month of the year on or after the day rent had to go through a
-    // bank; and payments of the year for months of earlier years.
-    QHash<MonthKey, qint64> cash_after_bank_rule;
-    {
-        Statement rows(connection, "SELECT contract_id, payment_month, amount, payment_method, "
-                                   "payment_date FROM payments ORDER BY id");
-        while (rows.step()) {
-            const qint64 contract = rows.integer(0);
-            const std::optional<qint64> month = program_month(rows.utf8(1));
-            const std::optional<QDate> paid_on = parse_date_lenient(rows.text(4));
-            if (!month || !paid_on)
-                continue;
-            const int month_year = int(*month / 12);
-            const qint64 cents = to_cents(rows.is_null(2) ? 0.0 : rows.real(2));
-            if (month_year == year && !recognised_for_tax(*paid_on, rows.text(3)))
-                cash_after_bank_rule[{contract, *month}] += cents;
-            if (paid_on->year() == year && month_year < year && leases.contains(contract)) {
-                const qint64 property = leases.value(contract).property_id;
-                if (!holds(property))
-                    continue;
-                result.earlier_years.append(
-                    {contract, property, rows.text(1), *paid_on, part(property, cents)});
-            }
-        }
-        std::stable_sort(result.earlier_years.begin(), result.earlier_years.end(),
-                         [](const EarlierYearRent& a, const EarlierYearRent& b) {
-                             return a.paid_on < b.paid_on;
-                         });
+    // Payments of the year for months of earlier years, read with the year's payments.
+    for (const TaxYearEarlierPayment& payment : whole.earlier_payments) {
+        const auto lease = leases.constFind(payment.contract_id);
+        if (lease == leases.constEnd())
+            continue;
+        result.earlier_years.append({payment.contract_id, lease->property_id, lease->property_code,
+                                     lease->tenant, payment.month_text, payment.paid_on,
+                                     payment.cents});
     }
+    std::stable_sort(
+        result.earlier_years.begin(), result.earlier_years.end(),
+        [](const EarlierYearRent& a, const EarlierYearRent& b) { return a.paid_on < b.paid_on; });
 
     const QDate deadline = tax_return_deadline(year);
-    qint64 gross = 0, unrecognised = 0, exempt = 0;
     for (const TaxYearRow& source : whole.rows) {
-        if (source.kind != TaxYearRow::Kind::Contract || !holds(source.property_id))
+        if (!source.is_contract())
             continue;
         const Lease lease = leases.value(source.contract_id);
         TaxReturnRow row;
         row.contract_id = source.contract_id;
         row.property_id = source.property_id;
         row.exemption = lease.exemption;
-        qint64 unrecognised_whole = 0, exempt_whole = 0;
-        QVector<UncollectedMonth> owing;
-        ledger.walk(
-            source.contract_id, QDate(source.from.year(), source.from.month(), 1),
-            QDate(source.to.year(), source.to.month(), 1), [&](const LedgerMonth& month) {
-                const qint64 rent = to_cents(month.charge.rent);
-                const qint64 received = rent_part_of(to_cents(month.paid), month.charge);
-                if (const auto cash =
-                        cash_after_bank_rule.constFind({source.contract_id, month.number});
-                    cash != cash_after_bank_rule.constEnd())
-                    unrecognised_whole += std::min(received, rent_part_of(*cash, month.charge));
-                if (lease.exemption && lease.start && is_exempt_month(*lease.start, month.month)) {
-                    exempt_whole += rent;
-                    ++row.exempt_months;
+        row.rent_due_cents = source.rent_due_cents;
+        for (const TaxYearMonth& month : source.let_months) {
+            const qint64 rent = month.rent_cents;
+            const qint64 received = month.received_cents;
+            const auto cash = whole.unrecognised_cash.constFind({source.contract_id, month.number});
+            if (cash != whole.unrecognised_cash.constEnd())
+                row.unrecognised_cents += std::min(received, rent_part_of(*cash, month.charge));
+            const bool exempt =
+                lease.exemption && lease.start && is_exempt_month(*lease.start, month.month);
+            if (exempt)
+                ++row.exempt_months;
+            const qint64 uncollected = std::max<qint64>(rent - received, 0);
+            if (uncollected <= 0) {
+                if (exempt)
+                    row.exempt_cents += rent;
+                continue;
+            }
+            UncollectedMonth item;
+            item.month_text = month.month_text;
+            item.cents = uncollected;
+            for (const QDate& step : steps.value(source.contract_id))
+                if (step >= month.month && step <= deadline) {
+                    item.court_document = step;
+                    break;
                 }
-                const qint64 uncollected = std::max<qint64>(rent - received, 0);
-                if (uncollected <= 0)
-                    return;
-                UncollectedMonth item;
-                item.month_text = month.month_text;
-                item.cents = uncollected;
-                for (const QDate& step : steps.value(source.contract_id))
-                    if (step >= month.month && step <= deadline) {
-                        item.court_document = step;
-                        break;
-                    }
-                owing.append(item);
-            });
-        row.rent_due_cents = part(source.property_id, source.rent_due_cents);
-        row.unrecognised_cents = part(source.property_id, unrecognised_whole);
-        row.exempt_cents = part(source.property_id, exempt_whole);
-        for (UncollectedMonth& item : owing) {
-            item.cents = part(source.property_id, item.cents);
             if (!item.taxed())
                 row.untaxed_uncollected_cents += item.cents;
+            // The exempt rent is of the rent declared: an uncollected part spared by a court
+            // document is not declared at all, so it is not exempt on top.
+            if (exempt)
+                row.exempt_cents += item.taxed() ? rent : rent - uncollected;
+            row.uncollected.append(item);
         }
-        row.uncollected = owing;
         if (lease.exemption && lease.start) {
             ExemptionFacts facts;
             facts.lease_start = *lease.start;
@@ -213,13 +184,61 @@ TaxReturn build_tax_return(int year, std::optional<qint64> owner_id) {
                     facts.let_in_previous_years = true;
             row.exemption_warnings = exemption_warnings(facts);
         }
+        result.rows.append(row);
+    }
+    result.estimate = estimate_of(result);
+    return result;
+}
+
+TaxReturn owner_tax_return(const TaxReturn& whole, qint64 owner_id,
+                           const QHash<qint64, QVector<OwnerShare>>& stored_shares) {
+    TaxReturn result;
+    result.year = whole.year;
+    result.owner_id = owner_id;
+    const auto shares_of = [&](qint64 property_id) {
+        return shares_or_first_owner(stored_shares.value(property_id));
+    };
+    const auto holds = [&](qint64 property_id) {
+        for (const OwnerShare& share : shares_of(property_id))
+            if (share.owner_id == owner_id)
+                return true;
+        return false;
+    };
+    for (const TaxReturnRow& source : whole.rows) {
+        if (!holds(source.property_id))
+            continue;
+        const QVector<OwnerShare> shares = shares_of(source.property_id);
+        TaxReturnRow row = source;
+        row.rent_due_cents = owner_part(source.rent_due_cents, shares, owner_id);
+        row.unrecognised_cents = owner_part(source.unrecognised_cents, shares, owner_id);
+        row.exempt_cents = owner_part(source.exempt_cents, shares, owner_id);
+        row.untaxed_uncollected_cents = 0;
+        for (UncollectedMonth& item : row.uncollected) {
+            item.cents = owner_part(item.cents, shares, owner_id);
+            if (!item.taxed())
+                row.untaxed_uncollected_cents += item.cents;
+        }
+        result.rows.append(row);
+    }
+    for (const EarlierYearRent& source : whole.earlier_years) {
+        if (!holds(source.property_id))
+            continue;
+        EarlierYearRent rent = source;
+        rent.cents = owner_part(source.cents, shares_of(source.property_id), owner_id);
+        result.earlier_years.append(rent);
+    }
+    result.estimate = estimate_of(result);
+    return result;
+}
+
+TaxEstimate estimate_of(const TaxReturn& result) {
+    qint64 gross = 0, unrecognised = 0, exempt = 0;
+    for (const TaxReturnRow& row : result.rows) {
         gross += row.gross_cents();
         unrecognised += row.unrecognised_cents;
         exempt += row.exempt_cents;
-        result.rows.append(row);
     }
-    result.estimate = estimate_tax(year, gross, gross - unrecognised, exempt);
-    return result;
+    return estimate_tax(result.year, gross, gross - unrecognised, exempt);
 }
 
 } // namespace core

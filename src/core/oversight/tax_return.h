@@ -58,6 +58,8 @@ struct TaxReturnRow {
 struct EarlierYearRent {
     qint64 contract_id = 0;
     qint64 property_id = 0;
+    QString property_code;
+    QString tenant;
     QString month_text;
     QDate paid_on;
     qint64 cents = 0; // the payment's amount (the owner's share in an owner's return)
@@ -74,5 +76,20 @@ struct TaxReturn {
 // Builds the return of `year` for one owner, or for the whole properties when `owner_id` is
 // absent (then the estimate is that of a sole owner). DbError reaches the caller.
 TaxReturn build_tax_return(int year, std::optional<qint64> owner_id = std::nullopt);
+
+// The return of the whole properties from `whole`, a year built on `connection` (its months
+// as the year's ledger priced them); the contracts' marks, legal steps, periods and payments
+// are read on `connection`, in the caller's read transaction when it holds one.
+TaxReturn build_tax_return(Connection& connection, const TaxYear& whole);
+
+// One owner's return cut from the whole one: every figure of a row the owner's part of the
+// property's (the uncollected months each their part), by the stored shares (a property
+// without any is the first owner's); rows of properties the owner has no share in are left
+// out; the estimate is the owner's.
+TaxReturn owner_tax_return(const TaxReturn& whole, qint64 owner_id,
+                           const QHash<qint64, QVector<OwnerShare>>& stored_shares);
+
+// The estimate of a return from its rows (the gross, the recognised, the exempt rent).
+TaxEstimate estimate_of(const TaxReturn& result);
 
 } // namespace core

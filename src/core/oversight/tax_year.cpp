@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/oversight/tax_rules.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
@@ -30,6 +31,9 @@ struct Property {
     TaxCategory category = TaxCategory::Other;
     std::optional<double> area;
     QString registry_code;
+    QString floor;
+    QString electricity_supply_number;
+    QString kaek;
 };
 
 struct Contract {
@@ -41,11 +45,23 @@ struct Contract {
     std::optional<QDate> end;
     QString tenant;
     QString tax_number;
+    QString declaration_number;
+    std::optional<QDate> declaration_date;
+};
+
+// An entered span of own use or free concession (what is entered as vacant, and what is not
+// entered at all, is vacant alike).
+struct UsePeriod {
+    TaxYearRow::Kind kind = TaxYearRow::Kind::OwnUse;
+    QDate from;
+    QDate to;
+    QString beneficiary;
 };
 
 QVector<Property> load_properties(Connection& connection) {
     Statement rows(connection, "SELECT id, code, address, property_type, square_meters, "
-                               "registry_code FROM properties");
+                               "registry_code, floor, electricity_supply_number, kaek "
+                               "FROM properties");
     QVector<Property> properties;
     while (rows.step()) {
         Property property;
@@ -61,6 +77,9 @@ QVector<Property> load_properties(Connection& connection) {
                 property.area = value;
         }
         property.registry_code = rows.text(5).trimmed();
+        property.floor = rows.text(6).trimmed();
+        property.electricity_supply_number = rows.text(7).trimmed();
+        property.kaek = rows.text(8).trimmed();
         properties.append(property);
     }
     std::stable_sort(properties.begin(), properties.end(),
@@ -74,7 +93,8 @@ QVector<Property> load_properties(Connection& connection) {
 
 QVector<Contract> load_contracts(Connection& connection) {
     Statement rows(connection, "SELECT c.id, c.property_id, c.start_date, c.end_date, "
-                               "t.full_name, t.company_name, t.tax_number "
+                               "t.full_name, t.company_name, t.tax_number, "
+                               "c.declaration_number, c.declaration_date "
                                "FROM contracts c JOIN tenants t ON t.id = c.tenant_id "
                                "ORDER BY c.id");
     QVector<Contract> contracts;
@@ -89,9 +109,111 @@ QVector<Contract> load_contracts(Connection& connection) {
         const QString name = rows.text(4).trimmed();
         contract.tenant = name.isEmpty() ? rows.text(5).trimmed() : name;
         contract.tax_number = rows.text(6).trimmed();
+        contract.declaration_number = rows.text(7).trimmed();
+        contract.declaration_date = parse_date_lenient(rows.text(8));
         contracts.append(contract);
     }
     return contracts;
+}
+
+// The spans of own use and free concession that touch the year, by property, oldest first;
+// a span whose dates cannot be read is left out (its months stay vacant).
+QHash<qint64, QVector<UsePeriod>> load_use_periods(Connection& connection, int year) {
+    QHash<qint64, QVector<UsePeriod>> periods;
+    Statement rows(connection, "SELECT property_id, kind, start_date, end_date, "
+                               "beneficiary_tax_number FROM property_periods "
+                               "WHERE kind IN ('own_use', 'free_concession')");
+    while (rows.step()) {
+        const std::optional<QDate> from = parse_date_lenient(rows.text(2));
+        const std::optional<QDate> to = parse_date_lenient(rows.text(3));
+        if (!from || !to || *to < *from || from->year() > year || to->year() < year)
+            continue;
+        UsePeriod period;
+        period.kind = rows.text(1) == QLatin1String("free_concession")
+                          ? TaxYearRow::Kind::FreeConcession
+                          : TaxYearRow::Kind::OwnUse;
+        period.from = *from;
+        period.to = *to;
+        period.beneficiary = rows.text(4).trimmed();
+        periods[rows.integer(0)].append(period);
+    }
+    for (QVector<UsePeriod>& list : periods)
+        std::sort(list.begin(), list.end(),
+                  [](const UsePeriod& a, const UsePeriod& b) { return a.from < b.from; });
+    return periods;
+}
+
+// A date stored as the program writes it, "DD/MM/YYYY", read without the general reader; any
+// other form goes to parse_date_lenient.
+std::optional<QDate> stored_date(QByteArrayView text) {
+    const auto digit = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() == 10 && text[2] == '/' && text[5] == '/' && digit(0) && digit(1) && digit(3) &&
+        digit(4) && digit(6) && digit(7) && digit(8) && digit(9)) {
+        const auto number = [&](int from, int count) {
+            int value = 0;
+            for (int i = from; i < from + count; ++i)
+                value = value * 10 + (text[i] - '0');
+            return value;
+        };
+        const QDate date(number(6, 4), number(3, 2), number(0, 2));
+        if (date.isValid())
+            return date;
+        return std::nullopt;
+    }
+    return parse_date_lenient(QString::fromUtf8(text));
+}
+
+// The payments that bear on the year beyond its months' sums: the payments dated within the
+// year by contract, whatever month they are for (the money that came in), and for the return
+// the cash not recognised for a month of the year and the payments of the year for earlier
+// years' months. Two reads: the rows whose date text holds the year's digits (every way a date
+// of the year is written holds them; the date itself decides), and, once rent had to go through
+// a bank, the cash for the year's months dated otherwise (through the month's index).
+QHash<qint64, qint64> load_year_payments(Connection& connection, TaxYear& result) {
+    const int year = result.year;
+    const QString year_text = QString::number(year);
+    QHash<qint64, qint64> paid;
+    const auto take = [&](Statement& rows) {
+        while (rows.step()) {
+            const std::optional<QDate> date = stored_date(rows.utf8(2));
+            if (!date)
+                continue;
+            const qint64 contract = rows.integer(0);
+            const qint64 cents = rows.is_null(1) ? 0 : to_cents(rows.real(1));
+            if (date->year() == year)
+                paid[contract] = add_cents(paid.value(contract), cents);
+            const std::optional<qint64> month = program_month(rows.utf8(3));
+            if (!month)
+                continue;
+            const int month_year = int(*month / 12);
+            if (month_year == year && *date >= bank_rent_from() &&
+                !recognised_for_tax(*date, rows.text(4))) {
+                qint64& cash = result.unrecognised_cash[{contract, *month}];
+                cash = add_cents(cash, cents);
+            }
+            if (date->year() == year && month_year < year)
+                result.earlier_payments.append({contract, rows.text(3), *date, cents});
+        }
+    };
+    {
+        Statement rows(connection,
+                       "SELECT contract_id, amount, payment_date, payment_month, payment_method "
+                       "FROM payments WHERE instr(payment_date, ?) > 0 ORDER BY id");
+        rows.bind(1, year_text);
+        take(rows);
+    }
+    if (year >= bank_rent_from().year()) {
+        Statement rows(connection,
+                       "SELECT contract_id, amount, payment_date, payment_month, payment_method "
+                       "FROM payments WHERE payment_month IN (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "AND payment_method LIKE '%cash%' AND instr(payment_date, ?) = 0 "
+                       "ORDER BY id");
+        for (int month = 1; month <= 12; ++month)
+            rows.bind(month, QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year));
+        rows.bind(13, year_text);
+        take(rows);
+    }
+    return paid;
 }
 
 QHash<qint64, qint64> load_prefilled(Connection& connection, int year) {
@@ -165,7 +287,48 @@ TaxYearRow property_row(const Property& property) {
     row.category = property.category;
     row.area = property.area;
     row.registry_code = property.registry_code;
+    row.floor = property.floor;
+    row.electricity_supply_number = property.electricity_supply_number;
+    row.kaek = property.kaek;
     return row;
+}
+
+int months_touched(const QDate& from, const QDate& to) {
+    return (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
+}
+
+// The rows of a run of months not let, from `first` to `last` (whole days): the entered spans
+// of own use or free concession within it as their own rows with their dates, the rest vacant.
+void not_let_rows(const Property& property, const QDate& first, const QDate& last,
+                  const QVector<UsePeriod>& periods, QVector<TaxYearRow>& rows) {
+    QDate next = first;
+    const auto vacant_until = [&](const QDate& end) {
+        if (end < next)
+            return;
+        TaxYearRow row = property_row(property);
+        row.kind = TaxYearRow::Kind::Vacant;
+        row.from = next;
+        row.to = end;
+        row.months = months_touched(row.from, row.to);
+        rows.append(row);
+    };
+    for (const UsePeriod& period : periods) {
+        const QDate from = std::max(period.from, next);
+        const QDate to = std::min(period.to, last);
+        if (to < from)
+            continue;
+        vacant_until(from.addDays(-1));
+        TaxYearRow row = property_row(property);
+        row.kind = period.kind;
+        row.from = from;
+        row.to = to;
+        row.months = months_touched(from, to);
+        row.beneficiary_tax_number =
+            period.kind == TaxYearRow::Kind::FreeConcession ? period.beneficiary : QString();
+        rows.append(row);
+        next = to.addDays(1);
+    }
+    vacant_until(last);
 }
 
 QDate last_day(const QDate& month) {
@@ -239,6 +402,11 @@ bool TaxYearRow::differs() const {
     return difference && std::llabs(*difference) > TAX_DIFFERENCE_TOLERANCE_CENTS;
 }
 
+bool TaxYearRow::differs_at_all() const {
+    const std::optional<qint64> difference = difference_cents();
+    return difference && *difference != 0;
+}
+
 int default_tax_year() {
     return today().year() - 1;
 }
@@ -261,12 +429,18 @@ TaxYear build_tax_year(Connection& connection, int year) {
     const QVector<Contract> contracts = load_contracts(connection);
     const QHash<qint64, qint64> prefilled = load_prefilled(connection, year);
     QHash<qint64, TaxYearExpenses> expenses = load_expenses(connection, year);
+    const QHash<qint64, QVector<UsePeriod>> use_periods = load_use_periods(connection, year);
+    const QHash<qint64, qint64> paid_in_year = load_year_payments(connection, result);
 
     QHash<qint64, QVector<const Contract*>> by_property;
     QHash<qint64, QString> property_codes;
     for (const Property& property : properties)
         property_codes.insert(property.id, property.code);
+    QHash<qint64, qint64> paid_by_property;
     for (const Contract& contract : contracts) {
+        if (const auto paid = paid_in_year.constFind(contract.id); paid != paid_in_year.constEnd())
+            paid_by_property[contract.property_id] =
+                add_cents(paid_by_property.value(contract.property_id), *paid);
         if (!contract.start || !contract.end) {
             result.unreadable.append({contract.id, property_codes.value(contract.property_id),
                                       contract.tenant, contract.start_text, contract.end_text});
@@ -291,6 +465,8 @@ TaxYear build_tax_year(Connection& connection, int year) {
             row.contract_id = contract->id;
             row.tenant = contract->tenant;
             row.tenant_tax_number = contract->tax_number;
+            row.declaration_number = contract->declaration_number;
+            row.declaration_date = contract->declaration_date;
             row.from = std::max(*contract->start, year_first);
             row.to = std::min(*contract->end, year_last);
             const QDate first = month_start(row.from);
@@ -312,13 +488,16 @@ TaxYear build_tax_year(Connection& connection, int year) {
                 row.uncollected_cents = add_cents(row.uncollected_cents, uncollected);
                 if (uncollected > 0)
                     row.owing_months << month.month_text;
+                row.let_months.append(
+                    {month.number, month.month, month.month_text, month.charge, rent, received});
             });
             if (const auto it = prefilled.constFind(contract->id); it != prefilled.constEnd())
                 row.prefilled_cents = *it;
             rows.append(row);
         }
-        // Each run of months with no contract is a vacant span.
-        for (int m = 0; m < 12;) {
+        // Each run of months with no contract: vacant, or the own use and free concessions
+        // entered within it. Land that is not let is not declared.
+        for (int m = 0; m < 12 && property.category != TaxCategory::Plot;) {
             if (let[m]) {
                 ++m;
                 continue;
@@ -326,12 +505,8 @@ TaxYear build_tax_year(Connection& connection, int year) {
             int end = m;
             while (end < 12 && !let[end])
                 ++end;
-            TaxYearRow row = property_row(property);
-            row.kind = TaxYearRow::Kind::Vacant;
-            row.from = QDate(year, m + 1, 1);
-            row.to = last_day(QDate(year, end, 1));
-            row.months = end - m;
-            rows.append(row);
+            not_let_rows(property, QDate(year, m + 1, 1), last_day(QDate(year, end, 1)),
+                         use_periods.value(property.id), rows);
             m = end;
         }
         std::stable_sort(rows.begin(), rows.end(), [](const TaxYearRow& a, const TaxYearRow& b) {
@@ -344,6 +519,10 @@ TaxYear build_tax_year(Connection& connection, int year) {
                 ++totals.vacant_spans;
                 continue;
             }
+            if (!row.is_contract()) {
+                ++totals.other_spans;
+                continue;
+            }
             totals.rent_due_cents = add_cents(totals.rent_due_cents, row.rent_due_cents);
             totals.duty_cents = add_cents(totals.duty_cents, row.duty_cents);
             totals.received_cents = add_cents(totals.received_cents, row.received_cents);
@@ -353,11 +532,13 @@ TaxYear build_tax_year(Connection& connection, int year) {
                 totals.prefilled_cents = add_cents(totals.prefilled_cents, *row.prefilled_cents);
             else
                 ++totals.unchecked;
-            if (row.differs())
+            if (row.differs_at_all())
                 ++totals.differing;
         }
         result.rows += rows;
-        sums.cash_result_cents = add_cents(sums.received_cents, -sums.expenses_cents);
+        sums.paid_in_year_cents = paid_by_property.value(property.id);
+        totals.paid_in_year_cents = add_cents(totals.paid_in_year_cents, sums.paid_in_year_cents);
+        sums.cash_result_cents = add_cents(sums.paid_in_year_cents, -sums.expenses_cents);
         totals.expenses_cents = add_cents(totals.expenses_cents, sums.expenses_cents);
         result.properties.append(sums);
     }
@@ -387,7 +568,7 @@ void apply_prefilled(TaxYear& year, qint64 contract_id, std::optional<double> am
     totals.differing = 0;
     totals.unchecked = 0;
     for (TaxYearRow& row : year.rows) {
-        if (row.kind != TaxYearRow::Kind::Contract)
+        if (!row.is_contract())
             continue;
         if (row.contract_id == contract_id) {
             if (amount)
@@ -399,7 +580,7 @@ void apply_prefilled(TaxYear& year, qint64 contract_id, std::optional<double> am
             totals.prefilled_cents = add_cents(totals.prefilled_cents, *row.prefilled_cents);
         else
             ++totals.unchecked;
-        if (row.differs())
+        if (row.differs_at_all())
             ++totals.differing;
     }
 }

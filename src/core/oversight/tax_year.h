@@ -40,12 +40,24 @@ QString tax_category_text(TaxCategory category, const QString& language);
 qint64 rent_part_of(qint64 paid_cents, const MonthlyCharge& charge);
 
 // Differences between our rent due and the pre-filled amount up to this many cents are not
-// flagged (rounding on either side).
+// highlighted (rounding on either side); every difference of a cent or more is counted.
 inline constexpr qint64 TAX_DIFFERENCE_TOLERANCE_CENTS = 100;
 
-// One row of the year: a contract, or a run of months in which the property was not let.
+// One let month of a contract row, as the ledger priced it and set its payments against it.
+struct TaxYearMonth {
+    qint64 number = 0;  // year * 12 + month - 1
+    QDate month;        // its first day
+    QString month_text; // "MM/YYYY"
+    MonthlyCharge charge;
+    qint64 rent_cents = 0;
+    qint64 received_cents = 0; // the rent part of what was paid for it
+};
+
+// One row of the year: a contract, or a span in which the property was not let, named by what
+// it was: vacant ("ΚΕΝΟ", also whatever was not entered), used by an owner, or given free of
+// charge to a named tax number. A plot of land that is not let has no row.
 struct TaxYearRow {
-    enum class Kind { Contract, Vacant };
+    enum class Kind { Contract, Vacant, OwnUse, FreeConcession };
     Kind kind = Kind::Contract;
 
     qint64 property_id = 0;
@@ -53,13 +65,20 @@ struct TaxYearRow {
     QString property_address;
     TaxCategory category = TaxCategory::Other;
     std::optional<double> area; // m²; absent when not stored
-    QString registry_code;
+    QString registry_code;      // the ΑΤΑΚ
+    QString floor;
+    QString electricity_supply_number;
+    QString kaek;
+    // The owner's share of the property in hundredths of a percent, in an owner's year only.
+    std::optional<int> share;
 
-    // Let (or vacant) from-to within the year: a contract's own dates clipped to the year; a
-    // vacant span from the first day of its first month to the last day of its last month.
+    // Let (or not) from-to within the year: a contract's own dates clipped to the year; a
+    // vacant span from the first day of its first month to the last day of its last month; an
+    // own use or a free concession its entered dates clipped to the months not let.
     QDate from;
     QDate to;
     int months = 0; // months of the year in the row (a partial first or last month counts)
+    QString beneficiary_tax_number; // free concession only
 
     // Contract rows only.
     qint64 contract_id = 0;
@@ -73,13 +92,21 @@ struct TaxYearRow {
     qint64 uncollected_cents = 0;
     QStringList owing_months; // "MM/YYYY" of the months that still owe rent
     std::optional<qint64> prefilled_cents;
+    QString declaration_number; // the lease's declaration to the tax authority
+    std::optional<QDate> declaration_date;
+    // Every let month of the row in the year, oldest first: the property's whole figures, in
+    // an owner's year too (an owner's part is taken of the row's sums, not month by month).
+    QVector<TaxYearMonth> let_months;
 
+    bool is_contract() const { return kind == Kind::Contract; }
     // The rent in force was not the same at the year's first and last let month.
     bool rent_changed() const;
     // Pre-filled minus rent due; absent when nothing was typed.
     std::optional<qint64> difference_cents() const;
-    // The pre-filled amount is off by more than the tolerance.
+    // The pre-filled amount is off by more than the tolerance: highlighted.
     bool differs() const;
+    // The pre-filled amount is off by a cent or more: counted.
+    bool differs_at_all() const;
 };
 
 // The expenses of one property in the year, by category as stored, and its cash result.
@@ -96,8 +123,10 @@ struct TaxYearExpenses {
     };
     QVector<Category> categories; // in order of first appearance by date
     qint64 expenses_cents = 0;
-    qint64 received_cents = 0;    // the received column of its contract rows
-    qint64 cash_result_cents = 0; // received minus expenses
+    qint64 received_cents = 0; // the received column of its contract rows (by rent month)
+    // Payments dated within the year, whatever month they are for (the money that came in).
+    qint64 paid_in_year_cents = 0;
+    qint64 cash_result_cents = 0; // paid within the year minus expenses
 };
 
 // A contract of which a date cannot be read: shown in a warning, not laid out.
@@ -116,9 +145,19 @@ struct TaxYearTotals {
     qint64 uncollected_cents = 0;
     qint64 expenses_cents = 0;
     qint64 prefilled_cents = 0; // of the rows that have one
-    int differing = 0;          // contract rows whose pre-filled amount differs
+    int differing = 0;          // contract rows whose pre-filled amount differs by a cent or more
     int unchecked = 0;          // contract rows without a pre-filled amount
-    int vacant_spans = 0;
+    int vacant_spans = 0;       // own use and free concession are not vacancy
+    int other_spans = 0;        // spans of own use or free concession
+    qint64 paid_in_year_cents = 0;
+};
+
+// A payment made within the year for a month of an earlier year.
+struct TaxYearEarlierPayment {
+    qint64 contract_id = 0;
+    QString month_text;
+    QDate paid_on;
+    qint64 cents = 0;
 };
 
 struct TaxYear {
@@ -127,6 +166,12 @@ struct TaxYear {
     QVector<TaxYearExpenses> properties; // every property, by code
     QVector<TaxYearUnreadable> unreadable;
     TaxYearTotals totals;
+    // Read with the payments dated in the year, in the same pass, for the return: cash
+    // received for a month of the year on or after the day rent had to go through a bank (by
+    // contract and month number, the payments' amounts added), and the payments of the year
+    // for months of earlier years, in the order stored.
+    QHash<QPair<qint64, qint64>, qint64> unrecognised_cash;
+    QVector<TaxYearEarlierPayment> earlier_payments;
 };
 
 // The previous calendar year of the program's "today".

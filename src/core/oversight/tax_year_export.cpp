@@ -3,6 +3,7 @@
 #include "base/formats.h"
 #include "base/i18n.h"
 #include "core/documents/report_export.h"
+#include "database/owners.h"
 #include "database/rent.h"
 
 #include <QHash>
@@ -27,19 +28,54 @@ QStringList expense_categories(const TaxYear& year) {
 } // namespace
 
 QStringList tax_year_headings() {
-    return {
-        "Κωδικός",         "Διεύθυνση",     "Κατηγορία",     "Τ.μ.",         "Κωδικός Ιδιοκτησίας",
-        "Ενοικιαστής",     "ΑΦΜ",           "Από",           "Έως",          "Μήνες μίσθωσης",
-        "Μηνιαίο μίσθωμα", "Μίσθωμα έτους", "Ψηφιακό τέλος", "Εισπράχθηκαν", "Ανείσπρακτα",
-        "Προσυμπληρωμένο", "Διαφορά"};
+    return {"Κωδικός",
+            "Διεύθυνση",
+            "Κατηγορία",
+            "Τ.μ.",
+            "ΑΤΑΚ",
+            "Ενοικιαστής",
+            "ΑΦΜ",
+            "Από",
+            "Έως",
+            "Μήνες μίσθωσης",
+            "Μηνιαίο μίσθωμα",
+            "Μίσθωμα έτους",
+            "Ψηφιακό τέλος",
+            "Εισπράχθηκαν",
+            "Ανείσπρακτα",
+            "Προσυμπληρωμένο",
+            "Διαφορά",
+            "Όροφος",
+            "Αριθμός παροχής ρεύματος",
+            "ΚΑΕΚ",
+            "Ποσοστό συνιδιοκτησίας",
+            "Αριθμός δήλωσης μίσθωσης",
+            "Μήνες απαλλαγής",
+            "Απαλλασσόμενο μίσθωμα",
+            "Μη αναγνωριζόμενο",
+            "Ανείσπρακτα αφορολόγητα",
+            "Φορολογητέο μίσθωμα"};
 }
 
 QStringList tax_year_expense_headings() {
-    return {"Κωδικός", "Διεύθυνση",    "Έξοδα ανά κατηγορία",
-            "Έξοδα",   "Εισπράχθηκαν", "Ταμειακό αποτέλεσμα"};
+    return {"Κωδικός", "Διεύθυνση",          "Έξοδα ανά κατηγορία",
+            "Έξοδα",   "Εισπράξεις ταμείου", "Ταμειακό αποτέλεσμα"};
 }
 
-Cell tax_year_typed_cell(const TaxYearRow& row, int column) {
+QString tax_year_kind_text(TaxYearRow::Kind kind) {
+    switch (kind) {
+    case TaxYearRow::Kind::OwnUse:
+        return text("Ιδιοχρησιμοποίηση");
+    case TaxYearRow::Kind::FreeConcession:
+        return text("Δωρεάν παραχώρηση");
+    case TaxYearRow::Kind::Vacant:
+    case TaxYearRow::Kind::Contract:
+        break;
+    }
+    return text("ΚΕΝΟ");
+}
+
+Cell tax_year_typed_cell(const TaxYearRow& row, int column, const TaxReturnRow* tax) {
     const bool contract = row.kind == TaxYearRow::Kind::Contract;
     switch (column) {
     case TaxCode:
@@ -53,8 +89,10 @@ Cell tax_year_typed_cell(const TaxYearRow& row, int column) {
     case TaxRegistry:
         return Cell::text(row.registry_code);
     case TaxTenant:
-        return Cell::text(contract ? row.tenant : text("ΚΕΝΟ"));
+        return Cell::text(contract ? row.tenant : tax_year_kind_text(row.kind));
     case TaxTenantNumber:
+        if (row.kind == TaxYearRow::Kind::FreeConcession)
+            return Cell::text(row.beneficiary_tax_number);
         return contract ? Cell::text(row.tenant_tax_number) : Cell();
     case TaxFrom:
         return Cell::date(row.from);
@@ -62,11 +100,40 @@ Cell tax_year_typed_cell(const TaxYearRow& row, int column) {
         return Cell::date(row.to);
     case TaxMonths:
         return Cell::count(row.months);
+    case TaxFloor:
+        return Cell::text(row.floor);
+    case TaxSupplyNumber:
+        return Cell::text(row.electricity_supply_number);
+    case TaxKaek:
+        return Cell::text(row.kaek);
+    case TaxShare:
+        return row.share ? Cell::rate(*row.share / 100.0) : Cell();
     default:
         break;
     }
     if (!contract)
         return Cell();
+    switch (column) {
+    case TaxDeclaration:
+        if (row.declaration_number.isEmpty())
+            return Cell();
+        return Cell::text(row.declaration_date
+                              ? QStringLiteral("%1 (%2)").arg(row.declaration_number,
+                                                              date_text(*row.declaration_date))
+                              : row.declaration_number);
+    case TaxExemptMonths:
+        return tax && tax->exemption ? Cell::count(tax->exempt_months) : Cell();
+    case TaxExemptRent:
+        return tax && tax->exemption ? Cell::money_cents(tax->exempt_cents) : Cell();
+    case TaxUnrecognised:
+        return tax ? Cell::money_cents(tax->unrecognised_cents) : Cell();
+    case TaxUntaxedUncollected:
+        return tax ? Cell::money_cents(tax->untaxed_uncollected_cents) : Cell();
+    case TaxTaxable:
+        return tax ? Cell::money_cents(taxable_rent_cents(*tax)) : Cell();
+    default:
+        break;
+    }
     switch (column) {
     case TaxMonthlyRent:
         return Cell::money(row.rent_first);
@@ -89,11 +156,13 @@ Cell tax_year_typed_cell(const TaxYearRow& row, int column) {
     }
 }
 
-QString tax_year_cell_text(const TaxYearRow& row, int column) {
+QString tax_year_cell_text(const TaxYearRow& row, int column, const TaxReturnRow* tax) {
     if (column == TaxMonthlyRent && row.kind == TaxYearRow::Kind::Contract && row.rent_changed())
         return cell_text(Cell::money(row.rent_first)) + QStringLiteral(" → ") +
                cell_text(Cell::money(row.rent_last));
-    return cell_text(tax_year_typed_cell(row, column));
+    if (column == TaxShare && row.share)
+        return share_text(*row.share);
+    return cell_text(tax_year_typed_cell(row, column, tax));
 }
 
 QString tax_year_category_list(const TaxYearExpenses& expenses) {
@@ -121,31 +190,32 @@ QString tax_year_file_name(int year, const QString& extension) {
            extension;
 }
 
-Document tax_year_document(const TaxYear& year, const QString& owner_name,
-                           const QString& owner_tax_number) {
-    Document document;
-    document.title = text("Φορολογικό έτος %1").arg(year.year);
-    document.sheet_name = document.title;
-    document.page_text = text("Σελίδα %1");
-    document.lines << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2")
-                          .arg(owner_name.trimmed().isEmpty() ? QStringLiteral("—")
-                                                              : owner_name.trimmed(),
-                               owner_tax_number.trimmed().isEmpty() ? QStringLiteral("—")
-                                                                    : owner_tax_number.trimmed());
-    document.warning = tax_year_warning(year);
-    const TaxYearTotals& totals = year.totals;
+namespace {
 
-    // The contracts: the page's columns, the monthly rent as two.
+QString or_dash(const QString& value) {
+    return value.trimmed().isEmpty() ? QStringLiteral("—") : value.trimmed();
+}
+
+// The contract table: the page's columns in their own order (the monthly rent as two, from and
+// to); with a form, the return's columns after them (the co-ownership percentage only in an
+// owner's year).
+DocumentTable contract_table(const TaxYear& year, const TaxYearForm* form) {
     DocumentTable contracts;
     contracts.totals_label = text("Σύνολο έτους");
     const QStringList headings = tax_year_headings();
+    const TaxYearTotals& totals = year.totals;
     // The amounts whose total is a card's figure.
     const QHash<int, qint64> cards{{TaxRentDue, totals.rent_due_cents},
                                    {TaxDuty, totals.duty_cents},
                                    {TaxReceived, totals.received_cents},
                                    {TaxUncollected, totals.uncollected_cents},
                                    {TaxPrefilled, totals.prefilled_cents}};
-    for (int c = 0; c < TaxColumnCount; ++c) {
+    QVector<int> shown;
+    const int last = form ? TaxColumnCount : TaxFloor;
+    for (int c = 0; c < last; ++c)
+        if (c != TaxShare || (form && form->owner_id))
+            shown.append(c);
+    for (const int c : shown) {
         DocumentColumn column{tr_text(headings[c]), ColumnKind::Text};
         if (cards.contains(c))
             column = {column.heading, ColumnKind::Money, TotalRule::Given,
@@ -154,10 +224,15 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
             column.kind = ColumnKind::Number;
         else if (c == TaxFrom || c == TaxTo)
             column.kind = ColumnKind::Date;
-        else if (c == TaxMonths)
+        else if (c == TaxMonths || c == TaxExemptMonths)
             column.kind = ColumnKind::Count;
         else if (c == TaxDifference)
             column.kind = ColumnKind::Money;
+        else if (c == TaxShare)
+            column.kind = ColumnKind::Rate;
+        else if (c == TaxExemptRent || c == TaxUnrecognised || c == TaxUntaxedUncollected ||
+                 c == TaxTaxable)
+            column = {column.heading, ColumnKind::Money, TotalRule::Sum};
         if (c == TaxMonthlyRent) {
             column.kind = ColumnKind::Money;
             column.heading = text("Μηνιαίο μίσθωμα από");
@@ -167,18 +242,22 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
         contracts.columns.append(column);
     }
     for (const TaxYearRow& row : year.rows) {
+        const TaxReturnRow* tax =
+            form && row.is_contract() ? form->return_row(row.contract_id) : nullptr;
         DocumentRow cells;
-        for (int c = 0; c < TaxColumnCount; ++c) {
-            cells << tax_year_typed_cell(row, c);
+        for (const int c : shown) {
+            cells << tax_year_typed_cell(row, c, tax);
             if (c == TaxMonthlyRent)
-                cells << (row.kind == TaxYearRow::Kind::Contract ? Cell::money(row.rent_last)
-                                                                 : Cell());
+                cells << (row.is_contract() ? Cell::money(row.rent_last) : Cell());
         }
         contracts.rows.append(std::move(cells));
     }
-    document.tables.append(std::move(contracts));
+    return contracts;
+}
 
-    // The expenses: one column per category.
+// The expenses by property, one column per category, with the money that came in within the
+// year (by payment date) and the cash result.
+DocumentTable expenses_table(const TaxYear& year) {
     DocumentTable expenses;
     expenses.title = text("Έξοδα και ταμειακό αποτέλεσμα ανά ακίνητο");
     expenses.totals_label = text("Σύνολο");
@@ -187,8 +266,8 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
     for (const QString& category : categories)
         expenses.columns.append({tr_text(category), ColumnKind::Money, TotalRule::Sum});
     expenses.columns.append({text("Έξοδα"), ColumnKind::Money, TotalRule::Given,
-                             Cell::money_cents(totals.expenses_cents)});
-    expenses.columns.append({text("Εισπράχθηκαν"), ColumnKind::Money, TotalRule::Sum});
+                             Cell::money_cents(year.totals.expenses_cents)});
+    expenses.columns.append({text("Εισπράξεις ταμείου"), ColumnKind::Money, TotalRule::Sum});
     expenses.columns.append({text("Ταμειακό αποτέλεσμα"), ColumnKind::Money, TotalRule::Sum});
     for (const TaxYearExpenses& property : year.properties) {
         DocumentRow cells{Cell::text(property.property_code),
@@ -204,13 +283,215 @@ Document tax_year_document(const TaxYear& year, const QString& owner_name,
             cells << (found ? Cell::money_cents(cents) : Cell());
         }
         cells << Cell::money_cents(property.expenses_cents)
-              << Cell::money_cents(property.received_cents)
+              << Cell::money_cents(property.paid_in_year_cents)
               << Cell::money_cents(property.cash_result_cents);
         expenses.rows.append(std::move(cells));
     }
-    document.tables.append(std::move(expenses));
-    document.notes << text("Το ταμειακό αποτέλεσμα είναι εισπράξεις μείον έξοδα, όχι "
-                           "φορολογητέο εισόδημα.");
+    return expenses;
+}
+
+QString cash_note() {
+    return text("Το ταμειακό αποτέλεσμα είναι οι πληρωμές με ημερομηνία μέσα στο έτος (για "
+                "όποιον μήνα κι αν αφορούν) μείον τα έξοδα, όχι φορολογητέο εισόδημα.");
+}
+
+QString accrual_note() {
+    return text("Τα «Εισπράχθηκαν» είναι ό,τι πληρώθηκε για τους μήνες μισθώματος του έτους, "
+                "όπως δηλώνονται στο Ε2.");
+}
+
+QString exemption_warning_text(ExemptionWarning warning) {
+    switch (warning) {
+    case ExemptionWarning::NoArea:
+        return text("δεν έχει καταχωρηθεί εμβαδόν (η απαλλαγή αφορά κατοικίες έως 120 τ.μ.)");
+    case ExemptionWarning::AreaTooLarge:
+        return text("το ακίνητο είναι πάνω από 120 τ.μ.");
+    case ExemptionWarning::NotResidential:
+        return text("το ακίνητο δεν είναι κατοικία");
+    case ExemptionWarning::SignedOutside:
+        return text("η μίσθωση δεν αρχίζει από 08/09/2024 έως 31/12/2026");
+    case ExemptionWarning::ShorterThanRequired:
+        return text("η μίσθωση διαρκεί λιγότερο από τρία έτη");
+    case ExemptionWarning::LetBefore:
+        return text("το ακίνητο δεν ήταν κενό τα τρία προηγούμενα έτη");
+    }
+    return QString();
+}
+
+} // namespace
+
+Document tax_year_document(const TaxYear& year, const QString& owner_name,
+                           const QString& owner_tax_number) {
+    Document document;
+    document.title = text("Φορολογικό έτος %1").arg(year.year);
+    document.sheet_name = document.title;
+    document.page_text = text("Σελίδα %1");
+    document.lines
+        << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2").arg(or_dash(owner_name), or_dash(owner_tax_number));
+    document.warning = tax_year_warning(year);
+    document.tables.append(contract_table(year, nullptr));
+    document.tables.append(expenses_table(year));
+    document.notes << cash_note();
+    return document;
+}
+
+QStringList tax_year_exemption_warnings(const TaxYearForm& form) {
+    QStringList lines;
+    for (const TaxYearRow& row : form.year.rows) {
+        if (!row.is_contract())
+            continue;
+        const TaxReturnRow* tax = form.return_row(row.contract_id);
+        if (!tax || tax->exemption_warnings.isEmpty())
+            continue;
+        QStringList reasons;
+        for (const ExemptionWarning warning : tax->exemption_warnings)
+            reasons << exemption_warning_text(warning);
+        lines << text("Απαλλαγή 3 ετών στο %1 (%2): %3")
+                     .arg(row.property_code, row.tenant, reasons.join(QStringLiteral("; ")));
+    }
+    return lines;
+}
+
+QString tax_year_form_file_stem(const TaxYearForm& form) {
+    QString title = text("Φορολογικό έτος %1").arg(form.year.year);
+    if (const Owner* owner = form.owner(); owner && !owner->name.trimmed().isEmpty())
+        title += QStringLiteral(" ") + owner->name.trimmed();
+    return _safe_report_filename(title);
+}
+
+QString e411_file_stem(const TaxYearForm& form) {
+    QString title = text("Ε411 %1").arg(form.year.year);
+    if (const Owner* owner = form.owner(); owner && !owner->name.trimmed().isEmpty())
+        title += QStringLiteral(" ") + owner->name.trimmed();
+    return _safe_report_filename(title);
+}
+
+Document tax_year_form_document(const TaxYearForm& form) {
+    const TaxYear& year = form.year;
+    Document document;
+    document.title = text("Φορολογικό έτος %1").arg(year.year);
+    document.sheet_name = document.title;
+    document.page_text = text("Σελίδα %1");
+    if (const Owner* owner = form.owner()) {
+        document.title += QStringLiteral(" · ") + or_dash(owner->name);
+        document.lines << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2")
+                              .arg(or_dash(owner->name), or_dash(owner->tax_number));
+        document.lines << text("Κάθε ποσό είναι το μερίδιο του ιδιοκτήτη.");
+    } else {
+        const Owner first = form.owners.value(0);
+        document.lines
+            << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2").arg(or_dash(first.name), or_dash(first.tax_number));
+        if (form.owner_returns.size() > 1)
+            document.lines << text("Όλοι οι ιδιοκτήτες: τα ακίνητα ολόκληρα.");
+    }
+    QStringList warnings;
+    if (const QString unreadable = tax_year_warning(year); !unreadable.isEmpty())
+        warnings << unreadable;
+    warnings << tax_year_exemption_warnings(form);
+    document.warning = warnings.join(QStringLiteral("\n"));
+    document.tables.append(contract_table(year, &form));
+
+    // Each uncollected month with what the tax law makes of it.
+    QHash<qint64, const TaxYearRow*> rows;
+    for (const TaxYearRow& row : year.rows)
+        if (row.is_contract())
+            rows.insert(row.contract_id, &row);
+    DocumentTable uncollected;
+    uncollected.title = text("Ανείσπρακτα μισθώματα του έτους");
+    uncollected.totals_label = text("Σύνολο ανείσπρακτων");
+    uncollected.columns = {{text("Κωδικός"), ColumnKind::Text},
+                           {text("Ενοικιαστής"), ColumnKind::Text},
+                           {text("Μήνας"), ColumnKind::Month},
+                           {text("Ποσό"), ColumnKind::Money, TotalRule::Sum},
+                           {text("Φορολογική μεταχείριση"), ColumnKind::Text}};
+    for (const TaxReturnRow& tax : form.tax.rows) {
+        const TaxYearRow* row = rows.value(tax.contract_id);
+        for (const UncollectedMonth& month : tax.uncollected)
+            uncollected.rows.append({Cell::text(row ? row->property_code : QString()),
+                                     Cell::text(row ? row->tenant : QString()),
+                                     Cell::month(parse_month(month.month_text).value_or(QDate())),
+                                     Cell::money_cents(month.cents),
+                                     Cell::text(uncollected_status_text(month))});
+    }
+    if (!uncollected.rows.isEmpty())
+        document.tables.append(std::move(uncollected));
+
+    // Rents of earlier years collected in this one: declared apart.
+    DocumentTable earlier;
+    earlier.title = text("Μισθώματα προηγούμενων ετών που εισπράχθηκαν το %1 (δηλώνονται "
+                         "χωριστά)")
+                        .arg(year.year);
+    earlier.totals_label = text("Σύνολο προηγούμενων ετών");
+    earlier.columns = {{text("Κωδικός"), ColumnKind::Text},
+                       {text("Ενοικιαστής"), ColumnKind::Text},
+                       {text("Μήνας"), ColumnKind::Month},
+                       {text("Ημερομηνία πληρωμής"), ColumnKind::Date},
+                       {text("Ποσό"), ColumnKind::Money, TotalRule::Sum}};
+    for (const EarlierYearRent& rent : form.tax.earlier_years)
+        earlier.rows.append({Cell::text(rent.property_code), Cell::text(rent.tenant),
+                             Cell::month(parse_month(rent.month_text).value_or(QDate())),
+                             Cell::date(rent.paid_on), Cell::money_cents(rent.cents)});
+    if (!earlier.rows.isEmpty())
+        document.tables.append(std::move(earlier));
+
+    // The estimate of each owner concerned.
+    DocumentTable estimate;
+    estimate.title = text("Εκτίμηση φόρου εισοδήματος από ενοίκια %1").arg(year.year);
+    // Each owner's tax is of their own taxable rent; the totals are the owners' added up.
+    estimate.totals_label = text("Σύνολο ιδιοκτητών");
+    estimate.columns = {{text("Ιδιοκτήτης"), ColumnKind::Text},
+                        {text("Ακαθάριστο μίσθωμα"), ColumnKind::Money, TotalRule::Sum},
+                        {text("Μείωση 5 %"), ColumnKind::Money, TotalRule::Sum},
+                        {text("Απαλλασσόμενο μίσθωμα"), ColumnKind::Money, TotalRule::Sum},
+                        {text("Φορολογητέο"), ColumnKind::Money, TotalRule::Sum},
+                        {text("Φόρος (εκτίμηση)"), ColumnKind::Money, TotalRule::Sum}};
+    for (const OwnerReturn& owned : form.owner_returns) {
+        const TaxEstimate& figures = owned.tax.estimate;
+        estimate.rows.append(
+            {Cell::text(or_dash(owned.owner.name)), Cell::money_cents(figures.gross_cents),
+             Cell::money_cents(figures.deduction_cents), Cell::money_cents(figures.exempt_cents),
+             Cell::money_cents(figures.taxable_cents), Cell::money_cents(figures.tax_cents)});
+    }
+    if (!estimate.rows.isEmpty())
+        document.tables.append(std::move(estimate));
+
+    document.tables.append(expenses_table(year));
+    document.notes << accrual_note() << cash_note()
+                   << text("Εκτίμηση: η μείωση 5 % υπολογίζεται μόνο στο μίσθωμα που "
+                           "αναγνωρίζεται φορολογικά· τον φόρο τον ορίζει η εκκαθάριση της "
+                           "δήλωσης.");
+    return document;
+}
+
+Document e411_document(const TaxYearForm& form) {
+    Document document;
+    document.title =
+        text("Ε411: ανείσπρακτα μισθώματα με δικαστικό έγγραφο %1").arg(form.year.year);
+    document.sheet_name = text("Ε411 %1").arg(form.year.year);
+    document.page_text = text("Σελίδα %1");
+    if (const Owner* owner = form.owner())
+        document.lines << text("Ιδιοκτήτης: %1 · ΑΦΜ: %2")
+                              .arg(or_dash(owner->name), or_dash(owner->tax_number));
+    DocumentTable lines;
+    lines.totals_label = text("Σύνολο");
+    lines.columns = {{text("Ιδιοκτήτης"), ColumnKind::Text},
+                     {text("ΑΦΜ ιδιοκτήτη"), ColumnKind::Text},
+                     {text("ΑΦΜ μισθωτή"), ColumnKind::Text},
+                     {text("Ενοικιαστής"), ColumnKind::Text},
+                     {text("Κωδικός"), ColumnKind::Text},
+                     {text("Διεύθυνση ακινήτου"), ColumnKind::Text},
+                     {text("Έτος"), ColumnKind::Text},
+                     {text("Δικαστικό έγγραφο"), ColumnKind::Date},
+                     {text("Ποσό"), ColumnKind::Money, TotalRule::Sum}};
+    for (const E411Line& line : e411_lines(form))
+        lines.rows.append({Cell::text(line.owner_name), Cell::text(line.owner_tax_number),
+                           Cell::text(line.tenant_tax_number), Cell::text(line.tenant),
+                           Cell::text(line.property_code), Cell::text(line.property_address),
+                           Cell::text(QString::number(line.year)), Cell::date(line.court_document),
+                           Cell::money_cents(line.cents)});
+    if (lines.rows.isEmpty())
+        document.notes << text("Κανένα ανείσπρακτο μίσθωμα με δικαστικό έγγραφο.");
+    document.tables.append(std::move(lines));
     return document;
 }
 

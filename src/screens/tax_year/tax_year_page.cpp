@@ -40,6 +40,7 @@ namespace {
 
 constexpr ButtonLook EXCEL{"#059669", "#047857", "#ffffff", 9, true};
 constexpr ButtonLook PDF{"#dc2626", "#b91c1c", "#ffffff", 9, true};
+constexpr ButtonLook E411{"#475569", "#334155", "#ffffff", 9, true};
 constexpr int ROW_HEIGHT = 30;
 constexpr int VISIBLE_ROWS = 12;
 constexpr FigureCardLook CARD_LOOK{12, 8, 14, 4, 2};
@@ -73,10 +74,13 @@ public:
         // Whose row and what it owes read together: the code, the tenant and the money
         // columns first, the property's and lease's details after them. Only the page
         // shows them so; the exports keep the declaration's order.
-        static const int shown_order[] = {core::TaxCode,     core::TaxTenant,  core::TaxRentDue,
-                                          core::TaxDuty,     core::TaxReceived,
-                                          core::TaxUncollected, core::TaxPrefilled,
-                                          core::TaxDifference};
+        // The return's figures follow the check, the co-ownership share beside them.
+        static const int shown_order[] = {
+            core::TaxCode,         core::TaxTenant,         core::TaxRentDue,
+            core::TaxDuty,         core::TaxReceived,       core::TaxUncollected,
+            core::TaxPrefilled,    core::TaxDifference,     core::TaxTaxable,
+            core::TaxShare,        core::TaxUntaxedUncollected, core::TaxUnrecognised,
+            core::TaxExemptMonths, core::TaxExemptRent};
         for (QTreeView* view : {table, m_frozen})
             for (int place = 0; place < int(std::size(shown_order)); ++place)
                 view->header()->moveSection(view->header()->visualIndex(shown_order[place]),
@@ -134,14 +138,18 @@ TaxYearModel::TaxYearModel(Save save, QObject* parent)
     : QAbstractTableModel(parent), m_save(std::move(save)) {
 }
 
-void TaxYearModel::set_year(std::shared_ptr<core::TaxYear> year) {
+void TaxYearModel::set_form(std::shared_ptr<core::TaxYearForm> form) {
     beginResetModel();
-    m_year = std::move(year);
+    m_form = std::move(form);
     endResetModel();
 }
 
+const core::TaxReturnRow* TaxYearModel::tax_of(const core::TaxYearRow& row) const {
+    return m_form && row.is_contract() ? m_form->return_row(row.contract_id) : nullptr;
+}
+
 int TaxYearModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !m_year ? 0 : int(m_year->rows.size());
+    return parent.isValid() || !m_form ? 0 : int(m_form->year.rows.size());
 }
 
 int TaxYearModel::columnCount(const QModelIndex& parent) const {
@@ -155,28 +163,49 @@ QVariant TaxYearModel::headerData(int section, Qt::Orientation orientation, int 
         return core::tr_text(core::tax_year_headings().at(section));
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
+    if (role == Qt::ToolTipRole) {
+        switch (section) {
+        case core::TaxReceived:
+            return core::tr_text(QStringLiteral("Ό,τι πληρώθηκε για τους μήνες μισθώματος του "
+                                                "έτους, όποτε κι αν πληρώθηκε: αυτό δηλώνεται "
+                                                "στο Ε2."));
+        case core::TaxUnrecognised:
+            return core::tr_text(QStringLiteral("Μετρητά από 01/04/2026: δεν αναγνωρίζονται "
+                                                "φορολογικά και δεν έχουν τη μείωση 5 %."));
+        case core::TaxUntaxedUncollected:
+            return core::tr_text(QStringLiteral("Ανείσπρακτα με δικαστικό έγγραφο πριν από την "
+                                                "προθεσμία της δήλωσης: δεν φορολογούνται "
+                                                "(υποβάλλεται το Ε411)."));
+        case core::TaxTaxable:
+            return core::tr_text(QStringLiteral("Μίσθωμα έτους μείον τα ανείσπρακτα με "
+                                                "δικαστικό έγγραφο και το απαλλασσόμενο, πριν "
+                                                "από τη μείωση 5 %."));
+        default:
+            break;
+        }
+    }
     return QVariant();
 }
 
 Qt::ItemFlags TaxYearModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (m_year && index.isValid() && index.column() == core::TaxPrefilled &&
-        m_year->rows.at(index.row()).kind == core::TaxYearRow::Kind::Contract)
+    if (m_form && index.isValid() && index.column() == core::TaxPrefilled &&
+        m_form->year.rows.at(index.row()).is_contract())
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
-    if (!m_year || !index.isValid() || index.row() >= m_year->rows.size())
+    if (!m_form || !index.isValid() || index.row() >= m_form->year.rows.size())
         return QVariant();
-    const core::TaxYearRow& row = m_year->rows.at(index.row());
+    const core::TaxYearRow& row = m_form->year.rows.at(index.row());
     const int column = index.column();
-    const bool vacant = row.kind == core::TaxYearRow::Kind::Vacant;
+    const bool vacant = !row.is_contract();
     const bool flagged =
         row.differs() && (column == core::TaxPrefilled || column == core::TaxDifference);
     switch (role) {
     case Qt::DisplayRole:
-        return core::tax_year_cell_text(row, column);
+        return core::tax_year_cell_text(row, column, tax_of(row));
     case Qt::EditRole:
         // The stored amount to edit, as the interface writes it ("4.999,50" in Greek); the
         // money fields' rule reads either form back.
@@ -187,6 +216,11 @@ QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
         if (column == core::TaxUncollected && !row.owing_months.isEmpty())
             return core::tr_text(QStringLiteral("Μήνες με οφειλή: %1"))
                 .arg(row.owing_months.join(QStringLiteral(", ")));
+        if (column == core::TaxTenant)
+            return core::tax_year_cell_text(row, column, tax_of(row));
+        if (column == core::TaxDeclaration && row.is_contract() &&
+            row.declaration_number.isEmpty())
+            return core::tr_text(QStringLiteral("Δεν έχει καταχωρηθεί αριθμός δήλωσης μίσθωσης."));
         if (flagged)
             return core::tr_text(QStringLiteral("Διαφέρει πάνω από 1,00 € από το μίσθωμα έτους."));
         if (column == core::TaxPrefilled && !vacant)
@@ -223,11 +257,11 @@ QVariant TaxYearModel::data(const QModelIndex& index, int role) const {
 bool TaxYearModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    const core::TaxYearRow row = m_year->rows.at(index.row());
+    const core::TaxYearRow row = m_form->year.rows.at(index.row());
     std::optional<double> amount;
     if (!m_save(row, value.toString().trimmed(), amount))
         return false;
-    core::apply_prefilled(*m_year, row.contract_id, amount);
+    core::apply_prefilled(m_form->year, row.contract_id, amount);
     emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, core::TaxColumnCount - 1));
     emit prefilled_changed();
     return true;
@@ -271,10 +305,24 @@ void TaxYearPage::build() {
     m_year->setObjectName("year_combo");
     m_year->setMinimumWidth(90);
     bar->addWidget(m_year);
+    bar->addSpacing(12);
+    auto* owner_caption = new QLabel(tr("Ιδιοκτήτης"));
+    owner_caption->setStyleSheet(year_caption->styleSheet());
+    bar->addWidget(owner_caption);
+    m_owner = new QComboBox;
+    m_owner->setObjectName("owner_combo");
+    m_owner->setMinimumWidth(160);
+    m_owner->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_owner->setToolTip(tr("«Όλοι»: τα ακίνητα ολόκληρα. Ένας ιδιοκτήτης: το μερίδιό του σε "
+                           "κάθε ποσό, όπως το δηλώνει στο δικό του Ε2."));
+    bar->addWidget(m_owner);
     bar->addStretch(1);
     auto* excel = flat_button(QStringLiteral("Excel"), EXCEL, "excel_button");
     auto* pdf = flat_button(QStringLiteral("PDF"), PDF, "pdf_button");
-    for (QPushButton* button : {excel, pdf}) {
+    auto* e411 = flat_button(QStringLiteral("Ε411"), E411, "e411_button");
+    e411->setToolTip(tr("Τα ανείσπρακτα μισθώματα με δικαστικό έγγραφο, για το έντυπο Ε411 "
+                        "(βιβλίο εργασίας)."));
+    for (QPushButton* button : {excel, pdf, e411}) {
         button->setMinimumWidth(80);
         bar->addWidget(button);
     }
@@ -311,7 +359,22 @@ void TaxYearPage::build() {
         frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         cards->add_card(frame);
     }
+    if (auto* received = cards->findChild<QFrame*>("received_card"))
+        received->setToolTip(tr("Ό,τι πληρώθηκε για τους μήνες μισθώματος του έτους, όποτε κι "
+                                "αν πληρώθηκε: αυτό δηλώνεται στο Ε2."));
     column->addWidget(cards);
+
+    // The estimate of the tax: each owner concerned, one line each.
+    m_estimate = new QLabel;
+    m_estimate->setObjectName("estimate_label");
+    m_estimate->setTextFormat(Qt::PlainText);
+    m_estimate->setWordWrap(true);
+    m_estimate->setStyleSheet("font-family: 'Segoe UI'; font-size: 9pt; color: #1e293b; "
+                              "background: #f8fafc; border: 1px solid #cbd5e1; padding: 6px;");
+    m_estimate->setToolTip(tr("Εκτίμηση με τις κλίμακες του έτους: η μείωση 5 % μόνο στο "
+                              "μίσθωμα που αναγνωρίζεται φορολογικά· τον φόρο τον ορίζει η "
+                              "εκκαθάριση της δήλωσης."));
+    column->addWidget(m_estimate);
 
     m_table = new QTreeView;
     m_table->setObjectName("tax_year_table");
@@ -323,10 +386,10 @@ void TaxYearPage::build() {
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->header()->setStretchLastSection(false);
     QVector<ColumnFit> fits(core::TaxColumnCount, ColumnFit::Content);
-    // The address and the tenant keep at least their headings' width: a table this wide
-    // scrolls sideways rather than cutting them to a few letters.
+    // The address keeps at least its heading's width: a table this wide scrolls sideways
+    // rather than cutting it to a few letters. The tenant (or what a span not let was) is
+    // shown whole, as it names the row beside the code while the table scrolls.
     fits[core::TaxAddress] = ColumnFit::Stretch;
-    fits[core::TaxTenant] = ColumnFit::Stretch;
     for (int c = 0; c < core::TaxColumnCount; ++c)
         m_table->setColumnWidth(c, c == core::TaxAddress || c == core::TaxTenant ? 160 : 90);
     fit_columns(m_table, fits);
@@ -336,6 +399,39 @@ void TaxYearPage::build() {
     new IdentityColumns(m_table, ROW_HEIGHT);
     column->addWidget(m_table);
     connect(m_model, &TaxYearModel::prefilled_changed, this, &TaxYearPage::show_totals);
+
+    const auto section_title = [&](const QString& text, const char* name) {
+        auto* label = new QLabel(text);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        label->setStyleSheet("font-family: 'Segoe UI'; font-size: 13pt; font-weight: bold; "
+                             "color: #0f172a;");
+        column->addWidget(label);
+        return label;
+    };
+    section_title(tr("Ανείσπρακτα μισθώματα του έτους"), "uncollected_title");
+    m_uncollected = new ModelTable({{"Κωδικός", 90, ColumnKind::UserData, ColumnFit::Content},
+                                    {"Ενοικιαστής", 200, ColumnKind::UserData, ColumnFit::Stretch},
+                                    {"Μήνας", 80, ColumnKind::UserData, ColumnFit::Content},
+                                    {"Ποσό", 100, ColumnKind::UserData, ColumnFit::Content},
+                                    {"Φορολογική μεταχείριση", 320, ColumnKind::UserData,
+                                     ColumnFit::Stretch}},
+                                   4);
+    m_uncollected->setObjectName("uncollected_table");
+    m_uncollected->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    column->addWidget(m_uncollected);
+
+    m_earlier_title = section_title(QString(), "earlier_title");
+    m_earlier = new ModelTable({{"Κωδικός", 90, ColumnKind::UserData, ColumnFit::Content},
+                                {"Ενοικιαστής", 200, ColumnKind::UserData, ColumnFit::Stretch},
+                                {"Μήνας", 80, ColumnKind::UserData, ColumnFit::Content},
+                                {"Ημερομηνία πληρωμής", 110, ColumnKind::UserData,
+                                 ColumnFit::Content},
+                                {"Ποσό", 100, ColumnKind::UserData, ColumnFit::Content}},
+                               3);
+    m_earlier->setObjectName("earlier_table");
+    m_earlier->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    column->addWidget(m_earlier);
 
     auto* expenses_title = new QLabel(tr("Έξοδα και ταμειακό αποτέλεσμα ανά ακίνητο"));
     expenses_title->setObjectName("expenses_title");
@@ -351,7 +447,8 @@ void TaxYearPage::build() {
     m_expenses->setObjectName("expenses_table");
     m_expenses->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(m_expenses);
-    auto* note = new QLabel(tr("Το ταμειακό αποτέλεσμα είναι εισπράξεις μείον έξοδα, όχι "
+    auto* note = new QLabel(tr("Το ταμειακό αποτέλεσμα είναι οι πληρωμές με ημερομηνία μέσα "
+                               "στο έτος (για όποιον μήνα κι αν αφορούν) μείον τα έξοδα, όχι "
                                "φορολογητέο εισόδημα."));
     note->setObjectName("cash_note");
     note->setWordWrap(true);
@@ -369,12 +466,50 @@ void TaxYearPage::build() {
     for (int year : years)
         m_year->addItem(QString::number(year), year);
     m_year->setCurrentIndex(m_year->findData(core::default_tax_year()));
+    fill_owners();
     connect(m_year, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             load_year(m_year->itemData(index).toInt());
     });
+    connect(m_owner, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            load_year(chosen_year());
+    });
     connect(excel, &QPushButton::clicked, this, &TaxYearPage::export_excel);
     connect(pdf, &QPushButton::clicked, this, &TaxYearPage::export_pdf);
+    connect(e411, &QPushButton::clicked, this, &TaxYearPage::export_e411);
+}
+
+void TaxYearPage::fill_owners() {
+    const QSignalBlocker quiet(m_owner);
+    m_owner->clear();
+    m_owner->addItem(tr("Όλοι"), QVariant());
+    QVector<core::Owner> owners;
+    try {
+        owners = core::get_owners();
+    } catch (const core::DbError& error) {
+        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
+    }
+    for (const core::Owner& owner : owners)
+        m_owner->addItem(owner.name.trimmed().isEmpty() ? tr("(χωρίς όνομα)") : owner.name,
+                         owner.id);
+}
+
+std::optional<qint64> TaxYearPage::chosen_owner() const {
+    const QVariant data = m_owner->currentData();
+    if (!data.isValid())
+        return std::nullopt;
+    return data.toLongLong();
+}
+
+bool TaxYearPage::choose_owner(std::optional<qint64> owner_id) {
+    const int index = owner_id ? m_owner->findData(*owner_id) : 0;
+    if (index < 0)
+        return false;
+    if (index == m_owner->currentIndex())
+        return load_year(chosen_year());
+    m_owner->setCurrentIndex(index);
+    return true;
 }
 
 int TaxYearPage::chosen_year() const {
@@ -382,9 +517,10 @@ int TaxYearPage::chosen_year() const {
 }
 
 bool TaxYearPage::load_year(int year) {
-    std::shared_ptr<core::TaxYear> built;
+    std::shared_ptr<core::TaxYearForm> form;
     try {
-        built = std::make_shared<core::TaxYear>(core::build_tax_year(year));
+        form = std::make_shared<core::TaxYearForm>(
+            core::build_tax_year_form(year, chosen_owner()));
     } catch (const core::DbError& error) {
         m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
         return false;
@@ -396,17 +532,51 @@ bool TaxYearPage::load_year(int year) {
         const QSignalBlocker quiet(m_year);
         m_year->setCurrentIndex(index);
     }
-    m_model->set_year(built);
-    const QString warning = core::tax_year_warning(*built);
-    m_warning->setText(warning);
-    m_warning->setVisible(!warning.isEmpty());
+    m_model->set_form(form);
+    const core::TaxYear* built = &form->year;
+    m_table->setColumnHidden(core::TaxShare, !form->owner_id);
+    // Hidden while the columns were first fitted: at least its heading's width once shown.
+    if (form->owner_id)
+        m_table->setColumnWidth(core::TaxShare,
+                                std::max(m_table->columnWidth(core::TaxShare),
+                                         m_table->header()->sectionSizeHint(core::TaxShare)));
+    QStringList warnings;
+    if (const QString unreadable = core::tax_year_warning(*built); !unreadable.isEmpty())
+        warnings << unreadable;
+    warnings << core::tax_year_exemption_warnings(*form);
+    m_warning->setText(warnings.join(QStringLiteral("\n")));
+    m_warning->setVisible(!warnings.isEmpty());
+
+    // The uncollected months with their status, and the rents of earlier years.
+    QHash<qint64, const core::TaxYearRow*> contracts;
+    for (const core::TaxYearRow& row : built->rows)
+        if (row.is_contract())
+            contracts.insert(row.contract_id, &row);
+    std::vector<TableRow> owing;
+    for (const core::TaxReturnRow& tax : form->tax.rows) {
+        const core::TaxYearRow* row = contracts.value(tax.contract_id);
+        for (const core::UncollectedMonth& month : tax.uncollected)
+            owing.push_back({{row ? row->property_code : QString(), row ? row->tenant : QString(),
+                              month.month_text, core::money_text(month.cents),
+                              core::uncollected_status_text(month)},
+                             month.taxed() ? QColor("#fef2f2") : QColor()});
+    }
+    m_uncollected->set_rows(std::move(owing));
+    m_earlier_title->setText(
+        tr("Μισθώματα προηγούμενων ετών που εισπράχθηκαν το %1 (δηλώνονται χωριστά)").arg(year));
+    std::vector<TableRow> earlier;
+    for (const core::EarlierYearRent& rent : form->tax.earlier_years)
+        earlier.push_back({{rent.property_code, rent.tenant, rent.month_text,
+                            core::date_text(rent.paid_on), core::money_text(rent.cents)},
+                           QColor()});
+    m_earlier->set_rows(std::move(earlier));
 
     std::vector<TableRow> rows;
     for (const core::TaxYearExpenses& property : built->properties) {
         rows.push_back(
             {{property.property_code, property.property_address,
               core::tax_year_category_list(property), core::money_text(property.expenses_cents),
-              core::money_text(property.received_cents),
+              core::money_text(property.paid_in_year_cents),
               core::money_text(property.cash_result_cents)},
              property.cash_result_cents < 0 ? QColor("#fef2f2") : QColor()});
     }
@@ -433,6 +603,33 @@ void TaxYearPage::show_totals() {
     if (auto* label = findChild<QLabel*>("check_card_description"))
         label->setText(
             tr("%1 χωρίς έλεγχο · %2 κενά").arg(totals.unchecked).arg(totals.vacant_spans));
+    show_estimate();
+}
+
+void TaxYearPage::show_estimate() {
+    const core::TaxYearForm* form = m_model->form();
+    if (!form)
+        return;
+    QStringList lines;
+    lines << tr("Εκτίμηση φόρου εισοδήματος από ενοίκια %1").arg(form->year.year);
+    for (const core::OwnerReturn& owned : form->owner_returns) {
+        const core::TaxEstimate& figures = owned.tax.estimate;
+        QString line = tr("%1: ακαθάριστο %2 · μείωση 5 % %3 · απαλλασσόμενο %4 · φορολογητέο "
+                          "%5 · φόρος %6")
+                           .arg(owned.owner.name.trimmed().isEmpty() ? tr("(χωρίς όνομα)")
+                                                                     : owned.owner.name.trimmed(),
+                                core::money_text(figures.gross_cents),
+                                core::money_text(figures.deduction_cents),
+                                core::money_text(figures.exempt_cents),
+                                core::money_text(figures.taxable_cents),
+                                core::money_text(figures.tax_cents));
+        if (!figures.bands_known)
+            line += QStringLiteral(" ") + tr("(με τις κλίμακες του τελευταίου γνωστού έτους)");
+        lines << line;
+    }
+    if (form->owner_returns.isEmpty())
+        lines << tr("Κανένας ιδιοκτήτης με μερίδιο σε ακίνητο.");
+    m_estimate->setText(lines.join(QStringLiteral("\n")));
 }
 
 bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typed,
@@ -455,7 +652,11 @@ bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typ
         }
     }
     try {
-        core::save_prefilled_amount(m_model->year()->year, row.contract_id, amount);
+        if (const std::optional<qint64> owner = m_model->form()->owner_id)
+            core::save_owner_prefilled_amount(m_model->year()->year, row.contract_id, *owner,
+                                              amount);
+        else
+            core::save_prefilled_amount(m_model->year()->year, row.contract_id, amount);
     } catch (const core::DbError& error) {
         m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
         return false;
@@ -466,43 +667,34 @@ bool TaxYearPage::save_prefilled(const core::TaxYearRow& row, const QString& typ
     return true;
 }
 
-std::shared_ptr<const core::Document> TaxYearPage::document() {
-    QString owner, tax_number;
+void TaxYearPage::export_file(bool pdf, bool e411) {
+    const core::TaxYearForm* form = m_model->form();
+    if (export_running() || !form)
+        return;
+    std::shared_ptr<const core::Document> shown;
     try {
-        owner = core::get_setting("owner_name", QString());
-        tax_number = core::get_setting("owner_tax_number", QString());
-    } catch (const core::DbError& error) {
-        m_dialogs.error(this, tr("Σφάλμα βάσης δεδομένων"), error.message());
-        return nullptr;
-    }
-    try {
-        return std::make_shared<const core::Document>(
-            core::tax_year_document(*m_model->year(), owner, tax_number));
+        shown = std::make_shared<const core::Document>(e411 ? core::e411_document(*form)
+                                                            : core::tax_year_form_document(*form));
     } catch (const std::exception& error) {
         m_dialogs.error(this, tr("Σφάλμα"), QString::fromUtf8(error.what()));
-        return nullptr;
+        return;
     }
-}
-
-void TaxYearPage::export_file(bool pdf) {
-    if (export_running() || !m_model->year())
-        return;
-    const std::shared_ptr<const core::Document> shown = document();
-    if (!shown)
-        return;
-    // The suggested name: the title in the interface language.
-    const QString stem =
-        QFileInfo(core::tax_year_file_name(chosen_year(), "pdf")).completeBaseName();
+    // The suggested name: the title in the interface language, with the owner's name.
+    const QString stem = e411 ? core::e411_file_stem(*form) : core::tax_year_form_file_stem(*form);
     run_export(this, m_dialogs,
                document_export(pdf ? tr("Εξαγωγή PDF") : tr("Εξαγωγή"), stem, shown, pdf));
 }
 
 void TaxYearPage::export_excel() {
-    export_file(false);
+    export_file(false, false);
 }
 
 void TaxYearPage::export_pdf() {
-    export_file(true);
+    export_file(true, false);
+}
+
+void TaxYearPage::export_e411() {
+    export_file(false, true);
 }
 
 QWidget* show_tax_year(QWidget* content_area, const PageContext& context) {
