@@ -1432,6 +1432,8 @@ const TextRow EXACT_ROWS[] = {
     // Texts of tax flags and owners' accounts.
     // Texts of the Windows build.
     // Texts of receipts on the document model.
+    {"Όλες οι επιλογές", "All choices"},
+    {"Αναζήτηση με αριθμό, ακίνητο ή ενοικιαστή", "Search by number, property or tenant"},
     // Texts of kept figures.
     // Texts of page speed.
 };

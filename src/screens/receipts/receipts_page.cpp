@@ -14,10 +14,10 @@
 #include "database/db.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/page_kit.h"
+#include "screens/common/record_chooser.h"
 #include "screens/common/send_mail.h"
 #include "screens/page.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
@@ -79,8 +79,12 @@ void ReceiptsPage::build() {
         return styled_label(text, 10, true, page_colors::text);
     };
 
-    m_contract = new QComboBox;
-    m_contract->setObjectName("contract_combo");
+    // Chosen by typing part of its number, property or tenant: one list of labels, however
+    // many contracts.
+    m_contract = new RecordChooser;
+    m_contract->setObjectName("contract_chooser");
+    m_contract->line_edit()->setObjectName("contract_edit");
+    m_contract->line_edit()->setPlaceholderText(tr("Αναζήτηση με αριθμό, ακίνητο ή ενοικιαστή"));
     m_contract->setMinimumWidth(m_contract->fontMetrics().averageCharWidth() * 60 + 30);
     form->addWidget(caption(tr("Συμφωνητικό")), 0, 0);
     form->addWidget(m_contract, 0, 1);
@@ -248,7 +252,7 @@ void ReceiptsPage::send_issued_receipt() {
 void ReceiptsPage::load_contracts() {
     m_contract_choices.clear();
     m_contract_info.clear();
-    m_contract->clear();
+    QVector<ChoosableRecord> records;
     try {
         core::Connection connection = core::get_connection();
         const bool has_company = core::column_exists(connection, "tenants", "company_name");
@@ -266,17 +270,18 @@ void ReceiptsPage::load_contracts() {
                 company.trimmed().isEmpty() ? full_name : full_name + " - " + company;
             m_contract_info.insert(id, {tenant, property});
             m_contract_choices << QStringLiteral("#%1 | %2 | %3").arg(id).arg(property, tenant);
+            records.append({id, m_contract_choices.back()});
         }
     } catch (const core::DbError& error) {
         // The page stays usable with an empty contract list.
         m_contract_choices.clear();
         m_contract_info.clear();
+        records.clear();
         m_dialogs.error(this, tr("Σφάλμα βάσης"),
                         tr("Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.") + "\n\n" +
                             error.message());
     }
-    m_contract->addItems(m_contract_choices);
-    m_contract->setCurrentIndex(-1);
+    m_contract->set_records(records);
 }
 
 void ReceiptsPage::warn(const QString& text, QWidget* focus) {
@@ -286,7 +291,7 @@ void ReceiptsPage::warn(const QString& text, QWidget* focus) {
 }
 
 void ReceiptsPage::generate_receipt() {
-    const std::optional<qint64> contract_id = resolve_contract_id(m_contract->currentText());
+    const std::optional<qint64> contract_id = m_contract->current_id();
     if (!contract_id || !m_contract_info.contains(*contract_id)) {
         warn(tr("Επίλεξε συμφωνητικό."), m_contract);
         return;

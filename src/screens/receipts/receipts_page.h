@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -20,6 +19,7 @@ class QPlainTextEdit;
 namespace ui {
 
 class DateEntry;
+class RecordChooser;
 class Dialogs;
 struct PageContext;
 
@@ -45,8 +45,9 @@ public:
     void send_issued_receipt();
     QListWidget* issued_list() const { return m_issued; }
 
-    // Contract labels in drop-down order.
+    // Contract labels in the chooser's order.
     QStringList contract_choices() const { return m_contract_choices; }
+    RecordChooser* contract_chooser() const { return m_contract; }
     QLabel* status_label() const { return m_status; }
 
 private:
@@ -59,7 +60,7 @@ private:
     // Contract -> (tenant name, property label).
     QMap<qint64, QPair<QString, QString>> m_contract_info;
 
-    QComboBox* m_contract = nullptr;
+    RecordChooser* m_contract = nullptr;
     QLineEdit* m_description = nullptr;
     QLabel* m_amount_label = nullptr;
     QLineEdit* m_amount = nullptr;
