@@ -46,9 +46,6 @@ void ReceiptsPage::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
     content->setObjectName("receipts_content");
-    content->setStyleSheet(QString("QLineEdit, QComboBox, QPlainTextEdit { font-family: '%1'; "
-                                   "font-size: 10pt; }")
-                               .arg(font_family()));
     outer->addWidget(page_scroll_area(content));
 
     auto* layout = new QVBoxLayout(content);
@@ -125,6 +122,13 @@ void ReceiptsPage::build() {
     form->addWidget(caption(tr("Παρατηρήσεις")), 4, 0, Qt::AlignTop);
     form->addWidget(m_notes, 4, 1);
     card_layout->addLayout(form);
+    // The fields' font is set on them alone: a style sheet over the whole page would restyle
+    // every widget in it.
+    QFont field_font(font_family());
+    field_font.setPointSize(10);
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             m_contract->line_edit(), m_description, m_amount, m_date->line_edit(), m_notes})
+        field->setFont(field_font);
 
     m_status = styled_label(QString(), 9, false, page_colors::muted, "status_label");
     m_status->setWordWrap(true);
@@ -261,6 +265,7 @@ void ReceiptsPage::load_contracts() {
                                 "JOIN properties p ON p.id = c.property_id "
                                 "JOIN tenants t ON t.id = c.tenant_id ORDER BY c.id DESC")
                             .arg(has_company ? "t.company_name" : "''"));
+        const QString bar = QStringLiteral(" | ");
         while (statement.step()) {
             const qint64 id = statement.integer(0);
             const QString property = property_label(statement.text(1), statement.text(2));
@@ -269,8 +274,9 @@ void ReceiptsPage::load_contracts() {
             const QString tenant =
                 company.trimmed().isEmpty() ? full_name : full_name + " - " + company;
             m_contract_info.insert(id, {tenant, property});
-            m_contract_choices << QStringLiteral("#%1 | %2 | %3").arg(id).arg(property, tenant);
-            records.append({id, m_contract_choices.back()});
+            records.append({id, QLatin1Char('#') + QString::number(id) + bar + property + bar +
+                                    tenant});
+            m_contract_choices << records.back().label;
         }
     } catch (const core::DbError& error) {
         // The page stays usable with an empty contract list.

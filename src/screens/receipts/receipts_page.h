@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMap>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -58,7 +58,7 @@ private:
     Dialogs& m_dialogs;
     QStringList m_contract_choices;
     // Contract -> (tenant name, property label).
-    QMap<qint64, QPair<QString, QString>> m_contract_info;
+    QHash<qint64, QPair<QString, QString>> m_contract_info;
 
     RecordChooser* m_contract = nullptr;
     QLineEdit* m_description = nullptr;
