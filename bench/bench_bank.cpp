@@ -12,7 +12,8 @@
 // (/usr/bin/time -v); a statement of more than 20,000 lines covers as many months up to
 // 06/2026 as its rents need:
 //   build/bench/bench_bank prepare FOLDER [lines=150000]   the portfolio and the statement
-//   build/bench/bench_bank once FOLDER floor|propose       that stage once
+//   build/bench/bench_bank once FOLDER floor|read|propose  that stage once (read: the
+//                                                           statement alone, nothing proposed)
 
 #include "portfolio.h"
 #include "timing.h"
@@ -210,6 +211,9 @@ int run_apart(int argc, char** argv) {
         if (stage == "floor") {
             const core::import::Workbook workbook = core::import::read_xlsx(path);
             found = open_months_read() + workbook.sheets.value(0).rows.size();
+        } else if (stage == "read") {
+            // The statement read, nothing proposed.
+            found = core::import::read_bank_statement(path).credits.size();
         } else {
             const core::import::BankStatement statement = core::import::read_bank_statement(path);
             const core::import::StatementReview review =

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace core::import {
 
@@ -122,19 +124,55 @@ void append_text(QString& to, const QString& more) {
     to += text.left(MAX_DESCRIPTION_CHARS - to.size());
 }
 
-// The first sheet that holds rows: a CSV file's one sheet, or a workbook's first.
-Sheet read_rows(const QString& path, TaskProgress* progress) {
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        Workbook workbook = read_xlsx(path, progress);
-        for (Sheet& sheet : workbook.sheets)
-            if (!sheet.rows.isEmpty())
-                return std::move(sheet);
-        Sheet empty;
-        empty.name = QFileInfo(path).fileName();
-        return empty;
+// The rows of a statement: a CSV file's one sheet, or a workbook's first sheet that holds
+// rows, read row by row so that only the row in hand is kept (a statement of a hundred
+// thousand lines costs the lines it keeps, not the file's cells). Its first rows, where the
+// layout is decided, are kept apart.
+class StatementRows {
+public:
+    explicit StatementRows(const QString& path) : m_path(path) {
+        m_head.name = QFileInfo(path).fileName();
+        const auto keep_head = [this](const SheetRow& row) {
+            m_head.rows.append(row);
+            return m_head.rows.size() < HEADING_SEARCH_ROWS;
+        };
+        if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            m_workbook = std::make_unique<WorkbookFile>(path);
+            for (int s = 0; s < m_workbook->sheet_count() && m_head.rows.isEmpty(); ++s) {
+                m_workbook->read_rows(s, keep_head);
+                m_sheet = s;
+            }
+        } else {
+            read_csv_rows(path, keep_head);
+        }
     }
-    return read_csv(path, progress);
-}
+
+    // The first rows (HEADING_SEARCH_ROWS at most).
+    const Sheet& head() const { return m_head; }
+
+    // Every row in order with its index among them, from the first.
+    void each(const std::function<void(const SheetRow& row, int index)>& visit,
+              TaskProgress* progress) const {
+        int index = 0;
+        const auto handler = [&](const SheetRow& row) {
+            visit(row, index++);
+            return true;
+        };
+        if (!m_workbook) {
+            read_csv_rows(m_path, handler, progress);
+        } else if (!m_head.rows.isEmpty()) {
+            if (progress)
+                progress->set_total(m_workbook->sheet_bytes(m_sheet));
+            m_workbook->read_rows(m_sheet, handler, progress);
+        }
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<WorkbookFile> m_workbook;
+    int m_sheet = 0;
+    Sheet m_head;
+};
 
 QStringList row_texts(const SheetRow& row) {
     QStringList texts;
@@ -233,14 +271,15 @@ QString mapped_text(const SheetRow& row, const ColumnMapping& mapping, BankField
     return mapping[field] >= 0 ? cell_text(row, mapping[field]).simplified() : QString();
 }
 
-void read_mapped_rows(const Sheet& sheet, const ColumnMapping& mapping, int heading_row,
+void read_mapped_rows(const StatementRows& rows, const ColumnMapping& mapping, int heading_row,
                       BankStatement& statement, TaskProgress* progress) {
     BankLine* last = nullptr;
     bool after_line = false; // the row before was a line, a credit or not
-    for (int r = heading_row + 1; r < sheet.rows.size(); ++r) {
+    rows.each([&](const SheetRow& row, int r) {
+        if (r <= heading_row)
+            return;
         if (progress && (r & 0x3FF) == 0)
             progress->check();
-        const SheetRow& row = sheet.rows.at(r);
         const std::optional<QDate> date = parse_bank_date(cell_text(row, mapping[BankField::Date]));
         const std::optional<qint64> amount = mapped_amount(row, mapping);
         const QString description = mapped_text(row, mapping, BankField::Description);
@@ -257,7 +296,7 @@ void read_mapped_rows(const Sheet& sheet, const ColumnMapping& mapping, int head
             } else {
                 ++statement.unreadable;
             }
-            continue;
+            return;
         }
         if (!amount || *amount == 0) {
             if (is_balance_text(description) || is_balance_text(row_texts(row).join(' ')))
@@ -266,7 +305,7 @@ void read_mapped_rows(const Sheet& sheet, const ColumnMapping& mapping, int head
                 ++statement.unreadable;
             last = nullptr;
             after_line = false;
-            continue;
+            return;
         }
         after_line = true;
         BankLine line;
@@ -285,7 +324,7 @@ void read_mapped_rows(const Sheet& sheet, const ColumnMapping& mapping, int head
         last = statement.credits.isEmpty() || statement.credits.last().row != row.number
                    ? nullptr
                    : &statement.credits.last();
-    }
+    }, progress);
 }
 
 bool is_piraeus_xlsx(const Sheet& sheet) {
@@ -293,14 +332,14 @@ bool is_piraeus_xlsx(const Sheet& sheet) {
            fold_accents(cell_text(sheet.rows.first(), 0)).contains(QLatin1String(PIRAEUS_TITLE));
 }
 
-void read_piraeus_xlsx(const Sheet& sheet, BankStatement& statement, TaskProgress* progress) {
+void read_piraeus_xlsx(const StatementRows& rows, BankStatement& statement,
+                       TaskProgress* progress) {
     const PositionLayout& layout = PIRAEUS_XLSX;
     BankLine* last = nullptr;
     bool after_line = false;
-    for (int r = 0; r < sheet.rows.size(); ++r) {
-        const SheetRow& row = sheet.rows.at(r);
+    rows.each([&](const SheetRow& row, int r) {
         if (row.number < layout.first_row)
-            continue;
+            return;
         if (progress && (r & 0x3FF) == 0)
             progress->check();
         const QString category = cell_text(row, layout.category).simplified();
@@ -318,7 +357,7 @@ void read_piraeus_xlsx(const Sheet& sheet, BankStatement& statement, TaskProgres
             } else {
                 ++statement.unreadable;
             }
-            continue;
+            return;
         }
         last = nullptr;
         after_line = false;
@@ -327,7 +366,7 @@ void read_piraeus_xlsx(const Sheet& sheet, BankStatement& statement, TaskProgres
                 ++statement.balances;
             else
                 ++statement.unreadable;
-            continue;
+            return;
         }
         BankLine line;
         line.row = row.number;
@@ -342,7 +381,7 @@ void read_piraeus_xlsx(const Sheet& sheet, BankStatement& statement, TaskProgres
         keep_line(statement, std::move(line));
         if (credit)
             last = &statement.credits.last();
-    }
+    }, progress);
 }
 
 int piraeus_csv_heading(const Sheet& sheet) {
@@ -387,7 +426,7 @@ void add_detail(BankLine& line, const QString& detail) {
     append_text(line.description, text);
 }
 
-void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
+void read_piraeus_csv(const StatementRows& rows, int heading, BankStatement& statement,
                       TaskProgress* progress) {
     const CsvLayout& layout = PIRAEUS_CSV;
     BankLine current;
@@ -398,10 +437,11 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
         open = false;
         current = BankLine();
     };
-    for (int r = heading + 1; r < sheet.rows.size(); ++r) {
+    rows.each([&](const SheetRow& row, int r) {
+        if (r <= heading)
+            return;
         if (progress && (r & 0x3FF) == 0)
             progress->check();
-        const SheetRow& row = sheet.rows.at(r);
         const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
         const QString type = cell_text(row, layout.type).simplified();
         if (!date) {
@@ -417,7 +457,7 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
             } else {
                 ++statement.unreadable;
             }
-            continue;
+            return;
         }
         close();
         const std::optional<qint64> credit = cell_amount(row, layout.credit);
@@ -428,7 +468,7 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
                 ++statement.balances;
             else
                 ++statement.unreadable;
-            continue;
+            return;
         }
         current.row = row.number;
         current.date = *date;
@@ -437,7 +477,7 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
         current.cents = std::llabs(amount);
         current.description = type.left(MAX_DESCRIPTION_CHARS);
         open = true;
-    }
+    }, progress);
     close();
 }
 
@@ -676,25 +716,27 @@ void remember_mapping(const QStringList& headings, const ColumnMapping& mapping)
 }
 
 BankStatement read_bank_statement(const QString& path, TaskProgress* progress) {
-    const Sheet sheet = read_rows(path, progress);
+    const StatementRows file(path);
+    // The layout is told by the first rows.
+    const Sheet& sheet = file.head();
     BankStatement statement;
     statement.file_name = QFileInfo(path).fileName();
     if (is_piraeus_xlsx(sheet)) {
         statement.layout = StatementLayout::PiraeusXlsx;
-        read_piraeus_xlsx(sheet, statement, progress);
+        read_piraeus_xlsx(file, statement, progress);
         return statement;
     }
     const int rows = std::min<int>(sheet.rows.size(), HEADING_SEARCH_ROWS);
     for (int r = 0; r < rows; ++r) {
         if (const std::optional<ColumnMapping> mapping = match_headings(sheet.rows.at(r))) {
             statement.layout = StatementLayout::NbgXlsx;
-            read_mapped_rows(sheet, *mapping, r, statement, progress);
+            read_mapped_rows(file, *mapping, r, statement, progress);
             return statement;
         }
     }
     if (const int heading = piraeus_csv_heading(sheet); heading >= 0) {
         statement.layout = StatementLayout::PiraeusCsv;
-        read_piraeus_csv(sheet, heading, statement, progress);
+        read_piraeus_csv(file, heading, statement, progress);
         return statement;
     }
     const int heading = likely_heading_row(sheet);
@@ -704,7 +746,7 @@ BankStatement read_bank_statement(const QString& path, TaskProgress* progress) {
         Connection connection = get_connection();
         if (const std::optional<ColumnMapping> mapping = remembered_mapping(connection, headings)) {
             statement.layout = StatementLayout::Mapped;
-            read_mapped_rows(sheet, *mapping, heading, statement, progress);
+            read_mapped_rows(file, *mapping, heading, statement, progress);
             return statement;
         }
     }
@@ -715,11 +757,11 @@ BankStatement read_bank_statement_mapped(const QString& path, const ColumnMappin
                                          int heading_row, TaskProgress* progress) {
     if (!mapping.usable())
         throw ImportError(tr_text("Η αντιστοίχιση χρειάζεται στήλη ημερομηνίας και στήλη ποσού."));
-    const Sheet sheet = read_rows(path, progress);
+    const StatementRows file(path);
     BankStatement statement;
     statement.file_name = QFileInfo(path).fileName();
     statement.layout = StatementLayout::Mapped;
-    read_mapped_rows(sheet, mapping, heading_row, statement, progress);
+    read_mapped_rows(file, mapping, heading_row, statement, progress);
     return statement;
 }
 
