@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -216,9 +217,19 @@ std::optional<ColumnMapping> match_headings(const SheetRow& row) {
 }
 
 bool says_debit(const QString& text) {
+    // A statement says credit or debit in a word or two on every line: each word is folded
+    // once (a few kept per thread), not on every line.
+    thread_local QHash<QString, bool> known;
+    if (const auto found = known.constFind(text); found != known.cend())
+        return found.value();
     const QString folded = fold_accents(text).trimmed();
-    return folded.startsWith(QStringLiteral("χρ")) || folded.startsWith(QStringLiteral("debit")) ||
-           folded == QStringLiteral("d") || folded == QStringLiteral("χ");
+    const bool debit = folded.startsWith(QStringLiteral("χρ")) ||
+                       folded.startsWith(QStringLiteral("debit")) ||
+                       folded == QStringLiteral("d") || folded == QStringLiteral("χ");
+    if (known.size() >= 64)
+        known.clear();
+    known.insert(text, debit);
+    return debit;
 }
 
 // Adds one read line to the statement by its kind.
@@ -652,6 +663,27 @@ std::optional<QDate> parse_bank_date(const QString& raw) {
     const qsizetype tee = text.indexOf(QLatin1Char('T'));
     if (tee == 10)
         text = text.left(tee);
+    // The form nearly every line has, "DD/MM/YYYY" (or with "." or "-"), read without the
+    // patterns below, which give the same for it.
+    const auto separator = [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-');
+    };
+    const auto digit = [&text](qsizetype at) {
+        const char16_t c = text.at(at).unicode();
+        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    };
+    if (text.size() == 10 && separator(text.at(2)) && separator(text.at(5))) {
+        int values[8];
+        bool digits = true;
+        const qsizetype places[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+        for (int i = 0; i < 8 && digits; ++i)
+            digits = (values[i] = digit(places[i])) >= 0;
+        if (digits) {
+            const QDate date(values[4] * 1000 + values[5] * 100 + values[6] * 10 + values[7],
+                             values[2] * 10 + values[3], values[0] * 10 + values[1]);
+            return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+        }
+    }
     static const QRegularExpression day_first(
         QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4})$"));
     static const QRegularExpression year_first(
