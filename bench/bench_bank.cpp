@@ -216,8 +216,7 @@ int run_apart(int argc, char** argv) {
             found = core::import::read_bank_statement(path).credits.size();
         } else {
             const core::import::BankStatement statement = core::import::read_bank_statement(path);
-            const core::import::StatementReview review =
-                core::import::propose_statement(statement);
+            const core::import::StatementReview review = core::import::propose_statement(statement);
             found = review.count(core::import::ProposalKind::Exact);
         }
     });

@@ -3,11 +3,11 @@
 
 #include "app/platform/desktop.h"
 #include "base/clock.h"
+#include "base/i18n.h"
+#include "base/paths.h"
 #include "core/documents/receipts.h"
 #include "core/documents/report_export.h"
 #include "core/files/files.h"
-#include "base/i18n.h"
-#include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
 
@@ -153,9 +153,8 @@ TEST_F(DocumentsTest, PaymentReceiptDocumentHoldsEveryFieldInOrder) {
               QStringList({"Αριθμός απόδειξης=ΑΠ-2026-0007",
                            "Εκμισθωτής=Μαρία Κωνσταντίνου · ΑΦΜ 123456789 · Σόλωνος 5",
                            "IBAN=GR2202 (Beta)", "Μισθωτής=Γιάννης Παπαδόπουλος · ΑΦΜ 998877665",
-                           "Ακίνητο=A-1 · Ερμού 10 & Αθηνάς",
-                           "Αριθμός δήλωσης μίσθωσης=ΔΗΛ-55", "Μήνας μισθώματος=07/2026",
-                           "Ημερομηνία πληρωμής=05/07/2026",
+                           "Ακίνητο=A-1 · Ερμού 10 & Αθηνάς", "Αριθμός δήλωσης μίσθωσης=ΔΗΛ-55",
+                           "Μήνας μισθώματος=07/2026", "Ημερομηνία πληρωμής=05/07/2026",
                            "Τρόπος πληρωμής=Τραπεζική κατάθεση", "Αναφορά=ΑΒ-77",
                            "Υπόλοιπο μήνα μετά την πληρωμή=0,00 €"}));
     // Typed values: the month, the date and the money are values, not texts.
@@ -526,11 +525,14 @@ TEST_F(DocumentsTest, RenderPaymentReceiptForTheEye) {
         process.start("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf, stem});
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_TRUE(QFileInfo::exists(stem + ".png"));
-        const QString simple = build_simple_receipt_pdf(
-            {.description = "Αναδρομή ρεύματος", .amount = 42.5, .receipt_date = "25/07/2026",
-             .tenant_name = "Γιάννης Παπαδόπουλος", .property_label = "A-1 - Ερμού 10"});
-        process.start("pdftoppm", {"-png", "-r", "60", "-singlefile", simple,
-                                   QDir(folder).filePath(QString("simple_receipt_%1").arg(language))});
+        const QString simple = build_simple_receipt_pdf({.description = "Αναδρομή ρεύματος",
+                                                         .amount = 42.5,
+                                                         .receipt_date = "25/07/2026",
+                                                         .tenant_name = "Γιάννης Παπαδόπουλος",
+                                                         .property_label = "A-1 - Ερμού 10"});
+        process.start("pdftoppm",
+                      {"-png", "-r", "60", "-singlefile", simple,
+                       QDir(folder).filePath(QString("simple_receipt_%1").arg(language))});
         ASSERT_TRUE(process.waitForFinished(30000));
         QFile::remove(pdf);
     }

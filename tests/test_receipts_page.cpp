@@ -5,13 +5,12 @@
 #include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
-#include "screens/page.h"
 #include "screens/common/record_chooser.h"
+#include "screens/page.h"
 #include "screens/receipts/receipts_page.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QtTest>
 
 using testing_support::execute;
@@ -218,7 +218,8 @@ private slots:
         QTest::keyClick(completer->popup(), Qt::Key_Down);
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QCOMPARE(chooser()->current_id().value_or(0), m_contract);
-        QCOMPARE(edit->text(), QString("#%1 | Α1 - Σόλωνος 12 | Μαρία Παπαδοπούλου").arg(m_contract));
+        QCOMPARE(edit->text(),
+                 QString("#%1 | Α1 - Σόλωνος 12 | Μαρία Παπαδοπούλου").arg(m_contract));
 
         m_harness->edit("description_edit")->setText("Κοινόχρηστα");
         m_harness->edit("amount_edit")->setText("25");

@@ -603,8 +603,7 @@ void paint_amount(PdfPages& pages, const DocumentAmount& amount) {
                                  : amount.words_label + QStringLiteral(": ") + amount.words;
         words = lay_out(text, small, &pages.writer(), inner, Qt::AlignHCenter);
     }
-    const double height =
-        2 * above + figure.height + (words ? pt(4) + words->height : 0.0);
+    const double height = 2 * above + figure.height + (words ? pt(4) + words->height : 0.0);
     pages.y += mm(8);
     if (pages.y + height > pages.height() && pages.y > mm(8))
         pages.turn();

@@ -117,8 +117,7 @@ void write_receipt(const Document& document, const ReservedName& name) {
 
 // The frame both receipts share: upright, the owner above the title, the time it was made,
 // the line to sign on at the end.
-Document receipt_frame(const OwnerReceiptInfo& owner, const QString& title,
-                       const QDateTime& made) {
+Document receipt_frame(const OwnerReceiptInfo& owner, const QString& title, const QDateTime& made) {
     Document document;
     document.orientation = PageOrientation::Portrait;
     document.issuer = or_dash(owner.name);
@@ -257,9 +256,8 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt, const QString& de
     // Receipts issued within one second share a time stamp; each still gets its own file
     // and its own number.
     const ReservedName name = reserve_name(wanted);
-    const QString number = name.number < 2
-                               ? base_number
-                               : QStringLiteral("%1-%2").arg(base_number).arg(name.number);
+    const QString number =
+        name.number < 2 ? base_number : QStringLiteral("%1-%2").arg(base_number).arg(name.number);
     write_receipt(simple_receipt_document(receipt, owner, number, made), name);
     return name.path;
 }
@@ -304,11 +302,11 @@ Document payment_receipt_document(Connection& connection, const PaymentReceiptDa
                             owner.tax_number.isEmpty() ? QString() : tax + ' ' + owner.tax_number,
                             owner.address}))});
     if (account)
-        fields.append({QStringLiteral("IBAN"),
-                       Cell::text(account->label.isEmpty()
-                                      ? account->iban
-                                      : account->iban + QStringLiteral(" (") + account->label +
-                                            QStringLiteral(")"))});
+        fields.append(
+            {QStringLiteral("IBAN"),
+             Cell::text(account->label.isEmpty() ? account->iban
+                                                 : account->iban + QStringLiteral(" (") +
+                                                       account->label + QStringLiteral(")"))});
     const QString tenant = data.tenant_name.isEmpty() ? data.company_name : data.tenant_name;
     fields.append({pick("Tenant", "Μισθωτής"),
                    Cell::text(joined({tenant, data.tenant_tax_number.isEmpty()
@@ -322,16 +320,15 @@ Document payment_receipt_document(Connection& connection, const PaymentReceiptDa
     fields.append({pick("Month paid", "Μήνας μισθώματος"), month_or_text(data.payment_month)});
     fields.append({pick("Payment date", "Ημερομηνία πληρωμής"), date_or_text(data.payment_date)});
     fields.append({pick("Payment method", "Τρόπος πληρωμής"),
-                   text(data.payment_method.isEmpty() ? QString()
-                                                      : tr_text(data.payment_method))});
+                   text(data.payment_method.isEmpty() ? QString() : tr_text(data.payment_method))});
     fields.append({pick("Reference", "Αναφορά"), text(data.reference_number)});
     fields.append({pick("Still due for the month", "Υπόλοιπο μήνα μετά την πληρωμή"),
                    Cell::money_cents(remaining)});
     if (!data.notes.isEmpty())
         fields.append({pick("Notes", "Σημειώσεις"), Cell::text(data.notes)});
-    document.amount = DocumentAmount{pick("Amount received", "Ποσό είσπραξης"),
-                                     Cell::money(data.amount), pick("In words", "Ολογράφως"),
-                                     amount_in_words(to_cents(data.amount))};
+    document.amount =
+        DocumentAmount{pick("Amount received", "Ποσό είσπραξης"), Cell::money(data.amount),
+                       pick("In words", "Ολογράφως"), amount_in_words(to_cents(data.amount))};
     document.sheet_name = QString(number).replace(QStringLiteral("ΑΠ"), QStringLiteral("AP"));
     return document;
 }

@@ -286,56 +286,59 @@ void read_mapped_rows(const StatementRows& rows, const ColumnMapping& mapping, i
                       BankStatement& statement, TaskProgress* progress) {
     BankLine* last = nullptr;
     bool after_line = false; // the row before was a line, a credit or not
-    rows.each([&](const SheetRow& row, int r) {
-        if (r <= heading_row)
-            return;
-        if (progress && (r & 0x3FF) == 0)
-            progress->check();
-        const std::optional<QDate> date = parse_bank_date(cell_text(row, mapping[BankField::Date]));
-        const std::optional<qint64> amount = mapped_amount(row, mapping);
-        const QString description = mapped_text(row, mapping, BankField::Description);
-        if (!date) {
-            const QString whole = row_texts(row).join(QLatin1Char(' '));
-            if (is_balance_text(whole)) {
-                ++statement.balances;
+    rows.each(
+        [&](const SheetRow& row, int r) {
+            if (r <= heading_row)
+                return;
+            if (progress && (r & 0x3FF) == 0)
+                progress->check();
+            const std::optional<QDate> date =
+                parse_bank_date(cell_text(row, mapping[BankField::Date]));
+            const std::optional<qint64> amount = mapped_amount(row, mapping);
+            const QString description = mapped_text(row, mapping, BankField::Description);
+            if (!date) {
+                const QString whole = row_texts(row).join(QLatin1Char(' '));
+                if (is_balance_text(whole)) {
+                    ++statement.balances;
+                    last = nullptr;
+                    after_line = false;
+                } else if (!amount && after_line && !description.isEmpty()) {
+                    // A description that goes on over the next row.
+                    if (last)
+                        append_text(last->description, description);
+                } else {
+                    ++statement.unreadable;
+                }
+                return;
+            }
+            if (!amount || *amount == 0) {
+                if (is_balance_text(description) || is_balance_text(row_texts(row).join(' ')))
+                    ++statement.balances;
+                else
+                    ++statement.unreadable;
                 last = nullptr;
                 after_line = false;
-            } else if (!amount && after_line && !description.isEmpty()) {
-                // A description that goes on over the next row.
-                if (last)
-                    append_text(last->description, description);
-            } else {
-                ++statement.unreadable;
+                return;
             }
-            return;
-        }
-        if (!amount || *amount == 0) {
-            if (is_balance_text(description) || is_balance_text(row_texts(row).join(' ')))
-                ++statement.balances;
-            else
-                ++statement.unreadable;
-            last = nullptr;
-            after_line = false;
-            return;
-        }
-        after_line = true;
-        BankLine line;
-        line.row = row.number;
-        line.date = *date;
-        if (mapping[BankField::ValueDate] >= 0)
-            line.value_date =
-                parse_bank_date(cell_text(row, mapping[BankField::ValueDate])).value_or(QDate());
-        line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
-        line.cents = std::llabs(*amount);
-        line.description = description.left(MAX_DESCRIPTION_CHARS);
-        line.payer_name = mapped_text(row, mapping, BankField::PayerName);
-        line.payer_iban = normalised_iban(mapped_text(row, mapping, BankField::PayerIban));
-        line.reference = mapped_text(row, mapping, BankField::Reference);
-        keep_line(statement, std::move(line));
-        last = statement.credits.isEmpty() || statement.credits.last().row != row.number
-                   ? nullptr
-                   : &statement.credits.last();
-    }, progress);
+            after_line = true;
+            BankLine line;
+            line.row = row.number;
+            line.date = *date;
+            if (mapping[BankField::ValueDate] >= 0)
+                line.value_date = parse_bank_date(cell_text(row, mapping[BankField::ValueDate]))
+                                      .value_or(QDate());
+            line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
+            line.cents = std::llabs(*amount);
+            line.description = description.left(MAX_DESCRIPTION_CHARS);
+            line.payer_name = mapped_text(row, mapping, BankField::PayerName);
+            line.payer_iban = normalised_iban(mapped_text(row, mapping, BankField::PayerIban));
+            line.reference = mapped_text(row, mapping, BankField::Reference);
+            keep_line(statement, std::move(line));
+            last = statement.credits.isEmpty() || statement.credits.last().row != row.number
+                       ? nullptr
+                       : &statement.credits.last();
+        },
+        progress);
 }
 
 bool is_piraeus_xlsx(const Sheet& sheet) {
@@ -348,51 +351,53 @@ void read_piraeus_xlsx(const StatementRows& rows, BankStatement& statement,
     const PositionLayout& layout = PIRAEUS_XLSX;
     BankLine* last = nullptr;
     bool after_line = false;
-    rows.each([&](const SheetRow& row, int r) {
-        if (row.number < layout.first_row)
-            return;
-        if (progress && (r & 0x3FF) == 0)
-            progress->check();
-        const QString category = cell_text(row, layout.category).simplified();
-        const QString description = cell_text(row, layout.description).simplified();
-        const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
-        const std::optional<qint64> amount = cell_amount(row, layout.amount);
-        if (!date && !amount) {
-            if (is_balance_text(category) || is_balance_text(description)) {
-                ++statement.balances;
-                last = nullptr;
-                after_line = false;
-            } else if (after_line && !description.isEmpty() && category.isEmpty()) {
-                if (last)
-                    append_text(last->description, description);
-            } else {
-                ++statement.unreadable;
+    rows.each(
+        [&](const SheetRow& row, int r) {
+            if (row.number < layout.first_row)
+                return;
+            if (progress && (r & 0x3FF) == 0)
+                progress->check();
+            const QString category = cell_text(row, layout.category).simplified();
+            const QString description = cell_text(row, layout.description).simplified();
+            const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
+            const std::optional<qint64> amount = cell_amount(row, layout.amount);
+            if (!date && !amount) {
+                if (is_balance_text(category) || is_balance_text(description)) {
+                    ++statement.balances;
+                    last = nullptr;
+                    after_line = false;
+                } else if (after_line && !description.isEmpty() && category.isEmpty()) {
+                    if (last)
+                        append_text(last->description, description);
+                } else {
+                    ++statement.unreadable;
+                }
+                return;
             }
-            return;
-        }
-        last = nullptr;
-        after_line = false;
-        if (!date || !amount || *amount == 0) {
-            if (is_balance_text(category) || is_balance_text(description))
-                ++statement.balances;
-            else
-                ++statement.unreadable;
-            return;
-        }
-        BankLine line;
-        line.row = row.number;
-        line.date = *date;
-        line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
-        if (is_balance_text(category))
-            line.kind = BankLine::Kind::Balance;
-        line.cents = std::llabs(*amount);
-        line.description = description.left(MAX_DESCRIPTION_CHARS);
-        const bool credit = line.kind == BankLine::Kind::Credit;
-        after_line = line.kind != BankLine::Kind::Balance;
-        keep_line(statement, std::move(line));
-        if (credit)
-            last = &statement.credits.last();
-    }, progress);
+            last = nullptr;
+            after_line = false;
+            if (!date || !amount || *amount == 0) {
+                if (is_balance_text(category) || is_balance_text(description))
+                    ++statement.balances;
+                else
+                    ++statement.unreadable;
+                return;
+            }
+            BankLine line;
+            line.row = row.number;
+            line.date = *date;
+            line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
+            if (is_balance_text(category))
+                line.kind = BankLine::Kind::Balance;
+            line.cents = std::llabs(*amount);
+            line.description = description.left(MAX_DESCRIPTION_CHARS);
+            const bool credit = line.kind == BankLine::Kind::Credit;
+            after_line = line.kind != BankLine::Kind::Balance;
+            keep_line(statement, std::move(line));
+            if (credit)
+                last = &statement.credits.last();
+        },
+        progress);
 }
 
 int piraeus_csv_heading(const Sheet& sheet) {
@@ -448,47 +453,50 @@ void read_piraeus_csv(const StatementRows& rows, int heading, BankStatement& sta
         open = false;
         current = BankLine();
     };
-    rows.each([&](const SheetRow& row, int r) {
-        if (r <= heading)
-            return;
-        if (progress && (r & 0x3FF) == 0)
-            progress->check();
-        const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
-        const QString type = cell_text(row, layout.type).simplified();
-        if (!date) {
-            const QString whole = row_texts(row).join(QLatin1Char(' '));
-            if (is_balance_text(whole) && !open) {
-                ++statement.balances;
-            } else if (is_balance_text(cell_text(row, layout.date)) || is_balance_text(type)) {
-                close();
-                ++statement.balances;
-            } else if (open) {
-                for (const QString& text : row_texts(row))
-                    add_detail(current, text);
-            } else {
-                ++statement.unreadable;
+    rows.each(
+        [&](const SheetRow& row, int r) {
+            if (r <= heading)
+                return;
+            if (progress && (r & 0x3FF) == 0)
+                progress->check();
+            const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
+            const QString type = cell_text(row, layout.type).simplified();
+            if (!date) {
+                const QString whole = row_texts(row).join(QLatin1Char(' '));
+                if (is_balance_text(whole) && !open) {
+                    ++statement.balances;
+                } else if (is_balance_text(cell_text(row, layout.date)) || is_balance_text(type)) {
+                    close();
+                    ++statement.balances;
+                } else if (open) {
+                    for (const QString& text : row_texts(row))
+                        add_detail(current, text);
+                } else {
+                    ++statement.unreadable;
+                }
+                return;
             }
-            return;
-        }
-        close();
-        const std::optional<qint64> credit = cell_amount(row, layout.credit);
-        const std::optional<qint64> debit = cell_amount(row, layout.debit);
-        const qint64 amount = std::llabs(credit.value_or(0)) - std::llabs(debit.value_or(0));
-        if (amount == 0) {
-            if (is_balance_text(type) || cell_amount(row, layout.balance))
-                ++statement.balances;
-            else
-                ++statement.unreadable;
-            return;
-        }
-        current.row = row.number;
-        current.date = *date;
-        current.value_date = parse_bank_date(cell_text(row, layout.value_date)).value_or(QDate());
-        current.kind = amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
-        current.cents = std::llabs(amount);
-        current.description = type.left(MAX_DESCRIPTION_CHARS);
-        open = true;
-    }, progress);
+            close();
+            const std::optional<qint64> credit = cell_amount(row, layout.credit);
+            const std::optional<qint64> debit = cell_amount(row, layout.debit);
+            const qint64 amount = std::llabs(credit.value_or(0)) - std::llabs(debit.value_or(0));
+            if (amount == 0) {
+                if (is_balance_text(type) || cell_amount(row, layout.balance))
+                    ++statement.balances;
+                else
+                    ++statement.unreadable;
+                return;
+            }
+            current.row = row.number;
+            current.date = *date;
+            current.value_date =
+                parse_bank_date(cell_text(row, layout.value_date)).value_or(QDate());
+            current.kind = amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
+            current.cents = std::llabs(amount);
+            current.description = type.left(MAX_DESCRIPTION_CHARS);
+            open = true;
+        },
+        progress);
     close();
 }
 

@@ -1,16 +1,16 @@
 #include "screens/receipts/receipts_page.h"
 
-#include "app/platform/desktop.h"
 #include "app/dialogs.h"
+#include "app/platform/desktop.h"
 #include "app/theme.h"
 #include "base/clock.h"
-#include "core/locale/currency.h"
-#include "core/documents/receipts.h"
 #include "base/formats.h"
 #include "base/i18n.h"
-#include "core/locale/amount_words.h"
-#include "core/mail/mail.h"
 #include "base/paths.h"
+#include "core/documents/receipts.h"
+#include "core/locale/amount_words.h"
+#include "core/locale/currency.h"
+#include "core/mail/mail.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/page_kit.h"
@@ -126,8 +126,8 @@ void ReceiptsPage::build() {
     // every widget in it.
     QFont field_font(font_family());
     field_font.setPointSize(10);
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             m_contract->line_edit(), m_description, m_amount, m_date->line_edit(), m_notes})
+    for (QWidget* field : std::initializer_list<QWidget*>{m_contract->line_edit(), m_description,
+                                                          m_amount, m_date->line_edit(), m_notes})
         field->setFont(field_font);
 
     m_status = styled_label(QString(), 9, false, page_colors::muted, "status_label");
@@ -274,8 +274,8 @@ void ReceiptsPage::load_contracts() {
             const QString tenant =
                 company.trimmed().isEmpty() ? full_name : full_name + " - " + company;
             m_contract_info.insert(id, {tenant, property});
-            records.append({id, QLatin1Char('#') + QString::number(id) + bar + property + bar +
-                                    tenant});
+            records.append(
+                {id, QLatin1Char('#') + QString::number(id) + bar + property + bar + tenant});
             m_contract_choices << records.back().label;
         }
     } catch (const core::DbError& error) {
