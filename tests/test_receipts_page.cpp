@@ -253,6 +253,16 @@ private slots:
         m_harness->dialogs.clear();
         m_harness->click("generate_button");
         QCOMPARE(m_harness->dialogs.last_text(), QString("Επίλεξε συμφωνητικό."));
+        // With the field empty, the arrow key lists every contract; Enter takes the first.
+        edit->clear();
+        completer->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 3);
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(chooser()->current_id().value_or(0),
+                 ui::resolve_contract_id(m_page->contract_choices().value(0)).value_or(-1));
         // "#" and the number alone name the contract too.
         edit->clear();
         type_text(edit, QString("#%1").arg(other));
