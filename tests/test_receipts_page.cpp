@@ -117,6 +117,21 @@ private slots:
         QVERIFY(m_page->status_label()->text().isEmpty());
     }
 
+    // A blank company (of any white space) leaves the tenant's name alone; hyphens and blanks
+    // around a property's label go; a contract removed after the page listed it is no choice.
+    void labelsFollowTheirRulesAndARemovedContractIsNoChoice() {
+        const qint64 blank = insert_contract("-Κ2-", " ", "Ελένη Ρήγα", QString::fromUtf8(" \t\u00a0"));
+        open_page();
+        QVERIFY(m_page->contract_choices().contains(QString("#%1 | Κ2 | Ελένη Ρήγα").arg(blank)));
+        choose_contract(blank);
+        execute("DELETE FROM contracts WHERE id = ?", {blank});
+        m_harness->edit("description_edit")->setText("Ρεύμα");
+        m_harness->edit("amount_edit")->setText("10");
+        m_harness->click("generate_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Επίλεξε συμφωνητικό."));
+        QVERIFY(receipt_files().isEmpty());
+    }
+
     void contractNumberIsReadAfterTheHash() {
         static const struct {
             const char* text;

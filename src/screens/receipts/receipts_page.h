@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -54,11 +53,12 @@ private:
     void build();
     void warn(const QString& text, QWidget* focus);
     const core::IssuedReceipt* selected_receipt();
+    // The tenant name and property label of a contract; none when it is no longer there.
+    // Database failures (core::DbError) pass through.
+    std::optional<QPair<QString, QString>> contract_parties(qint64 contract_id);
 
     Dialogs& m_dialogs;
     QStringList m_contract_choices;
-    // Contract -> (tenant name, property label).
-    QHash<qint64, QPair<QString, QString>> m_contract_info;
 
     RecordChooser* m_contract = nullptr;
     QLineEdit* m_description = nullptr;
