@@ -120,7 +120,8 @@ private slots:
     // A blank company (of any white space) leaves the tenant's name alone; hyphens and blanks
     // around a property's label go; a contract removed after the page listed it is no choice.
     void labelsFollowTheirRulesAndARemovedContractIsNoChoice() {
-        const qint64 blank = insert_contract("-Κ2-", " ", "Ελένη Ρήγα", QString::fromUtf8(" \t\u00a0"));
+        const qint64 blank =
+            insert_contract("-Κ2-", " ", "Ελένη Ρήγα", QString::fromUtf8(" \t\u00a0"));
         open_page();
         QVERIFY(m_page->contract_choices().contains(QString("#%1 | Κ2 | Ελένη Ρήγα").arg(blank)));
         choose_contract(blank);

@@ -265,8 +265,8 @@ struct PartyColumns {
 };
 
 PartyColumns party_columns(bool has_company) {
-    const QString company = has_company ? QStringLiteral("COALESCE(t.company_name, '')")
-                                        : QStringLiteral("''");
+    const QString company =
+        has_company ? QStringLiteral("COALESCE(t.company_name, '')") : QStringLiteral("''");
     const QString blanks = QStringLiteral(
         "char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, "
         "8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288)");
@@ -290,10 +290,10 @@ void ReceiptsPage::load_contracts() {
             party_columns(core::column_exists(connection, "tenants", "company_name"));
         // Only the identifier and the label: "#{id} | {property} | {tenant}".
         core::Statement statement(
-            connection, QStringLiteral("SELECT c.id, '#' || c.id || ' | ' || %1 || ' | ' || %2 "
-                                       "%3 ORDER BY c.id DESC")
-                            .arg(columns.property, columns.tenant,
-                                 QString::fromLatin1(CONTRACT_PARTIES)));
+            connection,
+            QStringLiteral("SELECT c.id, '#' || c.id || ' | ' || %1 || ' | ' || %2 "
+                           "%3 ORDER BY c.id DESC")
+                .arg(columns.property, columns.tenant, QString::fromLatin1(CONTRACT_PARTIES)));
         while (statement.step()) {
             records.append({statement.integer(0), statement.text(1)});
             m_contract_choices << records.back().label;
