@@ -7,11 +7,19 @@
 // strangers, and debits.
 //
 //   build/bench/bench_bank [repetitions]
+//
+// Peak memory at a larger scale, one stage in a process of its own, measured from outside
+// (/usr/bin/time -v); a statement of more than 20,000 lines covers as many months up to
+// 06/2026 as its rents need:
+//   build/bench/bench_bank prepare FOLDER [lines=150000]   the portfolio and the statement
+//   build/bench/bench_bank once FOLDER floor|read|propose  that stage once (read: the
+//                                                           statement alone, nothing proposed)
 
 #include "portfolio.h"
 #include "timing.h"
 
 #include "base/formats.h"
+#include "base/paths.h"
 #include "core/import/bank_matching.h"
 #include "core/import/bank_statement.h"
 #include "core/import/workbook_reader.h"
@@ -19,6 +27,8 @@
 #include "database/ledger.h"
 #include "database/rent.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,9 +42,19 @@
 
 namespace {
 
-constexpr int LINES = 20000;
-const QDate FIRST_MONTH(2026, 1, 1);
-constexpr int MONTHS = 6;
+// The statement's lines and the months its rents cover (set once, before anything is read).
+int LINES = 20000;
+QDate FIRST_MONTH(2026, 1, 1);
+int MONTHS = 6;
+
+// A statement of `lines` lines: the months up to 06/2026 that its rents need (six at least).
+void set_statement_size(int lines) {
+    LINES = lines;
+    MONTHS = std::max(6, (lines * 3 / 4 + 3999) / 4000);
+    FIRST_MONTH = core::add_months(QDate(2026, 6, 1), -(MONTHS - 1));
+}
+
+const char* const STATEMENT_NAME = "statementexport30-06-2026.xlsx";
 
 struct Line {
     QString date, payer, description, amount;
@@ -155,7 +175,61 @@ qint64 open_months_read() {
 
 } // namespace
 
+// The stages one at a time, each in a process of its own, for its peak memory.
+int run_apart(int argc, char** argv) {
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    if (mode == "prepare") {
+        const int lines = argc > 3 ? std::max(1, std::atoi(argv[3])) : 150000;
+        set_statement_size(lines);
+        QDir().mkpath(folder);
+        const bench::PortfolioCounts counts =
+            bench::build_portfolio(folder, 2000, bench::PaymentOrder::Date);
+        const std::vector<Line> statement = statement_lines();
+        if (!write_nbg(QDir(folder).filePath(STATEMENT_NAME), statement))
+            return 1;
+        QFile count(QDir(folder).filePath("lines"));
+        count.open(QIODevice::WriteOnly);
+        count.write(QByteArray::number(lines));
+        std::printf("%d contracts, %d payments; %zu lines over %d months from %s\n",
+                    counts.contracts, counts.payments, statement.size(), MONTHS,
+                    qPrintable(core::month_text(FIRST_MONTH)));
+        return 0;
+    }
+    QFile count(QDir(folder).filePath("lines"));
+    if (mode != "once" || argc < 4 || !count.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "usage: bench_bank prepare FOLDER [lines] | once FOLDER "
+                             "floor|propose\n");
+        return 2;
+    }
+    set_statement_size(count.readAll().toInt());
+    core::set_app_root(folder);
+    const QString path = QDir(folder).filePath(STATEMENT_NAME);
+    const QString stage = QString::fromLocal8Bit(argv[3]);
+    qint64 found = 0;
+    const bench::Times t = bench::time_once([&] {
+        if (stage == "floor") {
+            const core::import::Workbook workbook = core::import::read_xlsx(path);
+            found = open_months_read() + workbook.sheets.value(0).rows.size();
+        } else if (stage == "read") {
+            // The statement read, nothing proposed.
+            found = core::import::read_bank_statement(path).credits.size();
+        } else {
+            const core::import::BankStatement statement = core::import::read_bank_statement(path);
+            const core::import::StatementReview review = core::import::propose_statement(statement);
+            found = review.count(core::import::ProposalKind::Exact);
+        }
+    });
+    std::printf("%s: %d lines, %lld found, %.1f ms wall, %.1f ms CPU\n", qPrintable(stage), LINES,
+                static_cast<long long>(found), t.wall_ms, t.cpu_ms);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && !QChar(argv[1][0]).isDigit()) {
+        QCoreApplication application(argc, argv);
+        return run_apart(argc, argv);
+    }
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir folder;
     const bench::PortfolioCounts counts =

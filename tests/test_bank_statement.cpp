@@ -390,6 +390,33 @@ TEST(BankAmounts, AsBanksWriteThem) {
     EXPECT_FALSE(parse_bank_date("31/04/2026"));
 }
 
+// The common form read quickly gives what the general patterns give, and every other form
+// still reaches them.
+TEST(BankDates, EveryFormOfADate) {
+    const struct {
+        const char* text;
+        std::optional<QDate> date;
+    } cases[] = {
+        {"03/04/2026", QDate(2026, 4, 3)},
+        {"03-04-2026", QDate(2026, 4, 3)},
+        {"03/04-2026", QDate(2026, 4, 3)},
+        {" 03/04/2026 ", QDate(2026, 4, 3)},
+        {"03/04/2026 10:12", QDate(2026, 4, 3)},
+        {"2026-04-03T00:00:00", QDate(2026, 4, 3)},
+        {"3/4/2026", QDate(2026, 4, 3)},
+        {"29/02/2028", QDate(2028, 2, 29)},
+        {"29/02/2027", std::nullopt},
+        {"00/04/2026", std::nullopt},
+        {"03/13/2026", std::nullopt},
+        {"0a/04/2026", std::nullopt},
+        {"03/04/20266", std::nullopt},
+        {"03:04:2026", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_bank_date(QString::fromUtf8(c.text)), c.date) << c.text;
+}
+
 TEST_F(BankStatementTest, AFileOfNoLayoutAsksForTheMappingAndHostileFilesAreRefused) {
     ASSERT_TRUE(import_fixture::write_bytes(path("notes.csv"), "a;b\nc;d\n"));
     EXPECT_THROW(read_bank_statement(path("notes.csv")), MappingNeeded);

@@ -3,10 +3,11 @@
 
 #include "app/platform/desktop.h"
 #include "base/clock.h"
-#include "core/documents/receipts.h"
-#include "core/files/files.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "core/documents/receipts.h"
+#include "core/documents/report_export.h"
+#include "core/files/files.h"
 #include "database/db.h"
 #include "database/settings.h"
 
@@ -16,20 +17,13 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using namespace core;
 
@@ -81,6 +75,14 @@ QString pdf_text(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Each field of a document as "label=value", the value as the PDF shows it.
+QStringList fields_of(const Document& document) {
+    QStringList out;
+    for (const DocumentField& field : document.fields)
+        out << field.label + "=" + cell_text(field.value);
+    return out;
+}
+
 class DocumentsTest : public testing_support::DatabaseTest {
 protected:
     void SetUp() override {
@@ -89,24 +91,22 @@ protected:
         set_now(QDateTime(QDate(2026, 7, 25), QTime(14, 30, 5)));
     }
     void TearDown() override { set_language("el"); }
-    QString html_of(qint64 payment_id) {
-        return read_text(build_receipt_html(payment_id, m_data->file("receipt.html")));
+    Document document_of(qint64 payment_id) {
+        Connection connection = get_connection();
+        return payment_receipt_document(connection, get_payment_receipt_data(payment_id),
+                                        "ΑΠ-2026-0007", now());
     }
 };
 
 } // namespace
 
 TEST(ReceiptNumbers, NumberAndFileNameForms) {
-    const struct {
-        qint64 id;
-        const char* number;
-    } payments[] = {{7, "PM-000007"}, {42, "PM-000042"}, {1234567, "PM-1234567"}};
-    for (const auto& c : payments)
-        EXPECT_EQ(payment_receipt_number(c.id), c.number);
     EXPECT_EQ(simple_receipt_number(QDateTime(QDate(2026, 7, 25), QTime(14, 30, 5))),
               "RC-20260725143005");
     EXPECT_EQ(simple_receipt_number(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))),
               "RC-20260102030405");
+    EXPECT_EQ(payment_receipt_pdf_number(2026, 7), "ΑΠ-2026-0007");
+    EXPECT_EQ(payment_receipt_pdf_number(2027, 12345), "ΑΠ-2027-12345");
 
     const struct {
         const char* path;
@@ -120,162 +120,109 @@ TEST(ReceiptNumbers, NumberAndFileNameForms) {
         EXPECT_EQ(numbered_file_path(c.path, c.number), c.numbered);
 }
 
-TEST_F(DocumentsTest, PaymentReceiptHasDefaultPlaceAndEveryRowInOrder) {
-    const qint64 id = add_payment({.reference = "ΑΒ-77"});
-    const QString path = build_receipt_html(id);
-#ifdef Q_OS_UNIX
-    const QString folder = QString("CasovelOne-%1").arg(::getuid());
-#else
-    const QString folder = "CasovelOne";
-#endif
-    const QString expected =
-        QDir(QDir::tempPath())
-            .filePath(QString("%1/receipt_%2.html").arg(folder, payment_receipt_number(id)));
-    EXPECT_EQ(QFileInfo(path).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
-    const QString html = read_text(path);
-    QFile::remove(path);
-
-    EXPECT_TRUE(html.startsWith("<!doctype html>"));
-    EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
-    EXPECT_TRUE(html.contains("<title>ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ</title>"));
-    EXPECT_TRUE(html.contains(".amount{margin:28px 0;padding:22px;background:#eff6ff;"
-                              "font-size:27px;font-weight:700;text-align:center}"));
-    const QStringList in_order = {
-        "<div class=\"brand\">CASOVELONE</div>",
-        "<h1>ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ</h1>",
-        "<div class=\"meta\">25/07/2026 14:30</div>",
-        QString("<tr><th>Αριθμός απόδειξης</th><td>%1</td></tr>").arg(payment_receipt_number(id)),
-        "<tr><th>Ημερομηνία πληρωμής</th><td>05/07/2026</td></tr>",
-        "<tr><th>Ενοικιαστής</th><td>Γιάννης Παπαδόπουλος</td></tr>",
-        "<tr><th>Ακίνητο</th><td>A-1 · Ερμού 10 &amp; Αθηνάς</td></tr>",
-        "<tr><th>Μήνας πληρωμής</th><td>07/2026</td></tr>",
-        "<tr><th>Τρόπος πληρωμής</th><td>Τραπεζική κατάθεση</td></tr>",
-        "<tr><th>Αναφορά</th><td>ΑΒ-77</td></tr>",
-        "<tr><th>Σημειώσεις</th><td>—</td></tr>",
-        "<div class=\"amount\">Ποσό είσπραξης: 518.00 €</div>",
-        "<div class=\"sign\">Υπογραφή</div>",
-    };
-    qsizetype at = 0;
-    for (const QString& piece : in_order) {
-        const qsizetype found = html.indexOf(piece, at);
-        EXPECT_GE(found, at) << piece.toStdString();
-        if (found >= 0)
-            at = found;
-    }
-}
-
-#ifdef Q_OS_UNIX
-namespace {
-
-// Points the system's temporary folder at `path` for as long as it lives.
-class TemporaryFolderSwitch {
-public:
-    explicit TemporaryFolderSwitch(const QString& path) : m_previous(qgetenv("TMPDIR")) {
-        qputenv("TMPDIR", QFile::encodeName(path));
-    }
-    ~TemporaryFolderSwitch() {
-        if (m_previous.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_previous);
-    }
-
-private:
-    QByteArray m_previous;
-};
-
-} // namespace
-
-TEST_F(DocumentsTest, PaymentReceiptGoesIntoAPrivateFolderAndNeverThroughALink) {
-    const qint64 id = add_payment({});
-    const TemporaryFolderSwitch shared(m_data->file("shared tmp"));
-    ASSERT_TRUE(QDir().mkpath(m_data->file("shared tmp")));
-    const QString first = build_receipt_html(id);
-    const QFileInfo folder(QFileInfo(first).absolutePath());
-    EXPECT_EQ(folder.fileName(), QString("CasovelOne-%1").arg(::getuid()));
-    EXPECT_EQ(folder.absolutePath(), QFileInfo(m_data->file("shared tmp")).absoluteFilePath());
-    EXPECT_EQ(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
-                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
-              QFile::Permissions());
-
-    // A link planted at the receipt's name: the receipt replaces the link, not its target.
-    const QString victim = m_data->file("victim.txt");
+// The payment receipt's document holds every detail the landlord hands over, typed, in
+// print order; the writer only renders it.
+TEST_F(DocumentsTest, PaymentReceiptDocumentHoldsEveryFieldInOrder) {
+    const qint64 id = add_payment({.reference = "ΑΒ-77", .amount = 1250.5});
     {
-        QFile file(victim);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("keep me");
+        Connection connection = get_connection();
+        connection.run("UPDATE tenants SET tax_number = '998877665'");
+        connection.run("UPDATE contracts SET declaration_number = ' ΔΗΛ-55 '");
+        // A later payment of the same month does not count: what the receipt says is left is
+        // what was left after this payment, at every reprint.
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month, "
+                       "payment_method) SELECT contract_id, '01/07/2026', 100, '07/2026', 'cash' "
+                       "FROM payments WHERE id = ?",
+                       {id});
     }
-    ASSERT_TRUE(QFile::remove(first));
-    ASSERT_TRUE(QFile::link(victim, first));
-    EXPECT_EQ(build_receipt_html(id), first);
-    EXPECT_EQ(read_text(victim), "keep me");
-    EXPECT_FALSE(QFileInfo(first).isSymLink());
-    EXPECT_TRUE(read_text(first).startsWith("<!doctype html>"));
-    EXPECT_EQ(QDir(folder.absoluteFilePath()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(first).fileName()});
-}
+    set_setting("owner_name", "Μαρία Κωνσταντίνου");
+    set_setting("owner_tax_number", "123456789");
+    set_setting("owner_address", "Σόλωνος 5");
+    add_owner_bank_account("Alpha", "GR1101");
+    const qint64 beta = add_owner_bank_account("Beta", "GR2202");
+    set_setting(RECEIPT_ACCOUNT_KEY, QString::number(beta));
 
-TEST_F(DocumentsTest, PaymentReceiptFolderThatIsALinkOrAnotherUsersIsRefused) {
-    const qint64 id = add_payment({});
-    const QString shared = m_data->file("shared tmp");
-    const QString elsewhere = m_data->file("elsewhere");
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_TRUE(QDir().mkpath(elsewhere));
-    const TemporaryFolderSwitch use(shared);
-    const QString folder = QDir(shared).filePath(QString("CasovelOne-%1").arg(::getuid()));
+    const Document document = document_of(id);
+    EXPECT_EQ(document.orientation, PageOrientation::Portrait);
+    EXPECT_EQ(document.issuer, "Μαρία Κωνσταντίνου");
+    EXPECT_EQ(document.issuer_details, "ΑΦΜ: 123456789 — Σόλωνος 5");
+    EXPECT_EQ(document.title, "ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ");
+    EXPECT_EQ(document.lines, QStringList{"25/07/2026 14:30"});
+    EXPECT_TRUE(document.tables.isEmpty());
+    EXPECT_EQ(fields_of(document),
+              QStringList({"Αριθμός απόδειξης=ΑΠ-2026-0007",
+                           "Εκμισθωτής=Μαρία Κωνσταντίνου · ΑΦΜ 123456789 · Σόλωνος 5",
+                           "IBAN=GR2202 (Beta)", "Μισθωτής=Γιάννης Παπαδόπουλος · ΑΦΜ 998877665",
+                           "Ακίνητο=A-1 · Ερμού 10 & Αθηνάς", "Αριθμός δήλωσης μίσθωσης=ΔΗΛ-55",
+                           "Μήνας μισθώματος=07/2026", "Ημερομηνία πληρωμής=05/07/2026",
+                           "Τρόπος πληρωμής=Τραπεζική κατάθεση", "Αναφορά=ΑΒ-77",
+                           "Υπόλοιπο μήνα μετά την πληρωμή=0,00 €"}));
+    // Typed values: the month, the date and the money are values, not texts.
+    EXPECT_EQ(document.fields[6].value, Cell::month(QDate(2026, 7, 1)));
+    EXPECT_EQ(document.fields[7].value, Cell::date(QDate(2026, 7, 5)));
+    EXPECT_EQ(document.fields[10].value, Cell::money_cents(0));
+    ASSERT_TRUE(document.amount.has_value());
+    EXPECT_EQ(document.amount->label, "Ποσό είσπραξης");
+    EXPECT_EQ(document.amount->value, Cell::money_cents(125050));
+    EXPECT_EQ(document.amount->words_label, "Ολογράφως");
+    EXPECT_EQ(document.amount->words, "χίλια διακόσια πενήντα ευρώ και πενήντα λεπτά");
+    EXPECT_EQ(document.signature, "Υπογραφή");
 
-    ASSERT_TRUE(QFile::link(elsewhere, folder));
-    EXPECT_THROW(build_receipt_html(id), std::runtime_error);
-    EXPECT_TRUE(QDir(elsewhere).isEmpty());
-    ASSERT_TRUE(QFile::remove(folder));
-
-    // Another user's folder of that name; only a superuser can make one for the test.
-    ASSERT_TRUE(QDir().mkdir(folder));
-    if (::chown(QFile::encodeName(folder).constData(), ::getuid() + 1, ::getgid()) == 0) {
-        try {
-            build_receipt_html(id);
-            ADD_FAILURE() << "wrote into another user's folder";
-        } catch (const std::runtime_error& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(folder));
+    // A payment short of the month's rent leaves the rest due; one beyond it leaves nothing.
+    const struct {
+        double amount;
+        qint64 due_cents;
+    } cases[] = {{300.0, 20000}, {499.99, 1}, {500.0, 0}, {1000.0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        {
+            Connection connection = get_connection();
+            connection.run("UPDATE payments SET amount = ? WHERE id = ?", {c.amount, id});
         }
-        EXPECT_TRUE(QDir(folder).isEmpty());
+        EXPECT_EQ(document_of(id).fields[10].value, Cell::money_cents(c.due_cents));
     }
 }
-#endif
 
 TEST_F(DocumentsTest, PaymentReceiptTextsFollowTheLanguage) {
     const qint64 id = add_payment({});
     set_language("en");
-    const QString html = html_of(id);
+    const Document document = document_of(id);
+    EXPECT_EQ(document.title, "PAYMENT RECEIPT");
+    EXPECT_EQ(document.issuer, "—");
+    EXPECT_EQ(document.issuer_details, "");
+    const QStringList fields = fields_of(document);
     for (const char* piece :
-         {"<h1>PAYMENT RECEIPT</h1>", "<th>Receipt No.</th>", "<th>Payment method</th>",
-          "<td>Bank deposit</td>", "<th>Reference</th><td>—</td>", "Amount received: 518.00 €",
-          "<div class=\"sign\">Signature</div>"})
-        EXPECT_TRUE(html.contains(QString::fromUtf8(piece))) << piece;
+         {"Receipt No.=ΑΠ-2026-0007", "Payment method=Bank deposit", "Reference=—",
+          "Month paid=07/2026", "Still due for the month=0,00 €"})
+        EXPECT_TRUE(fields.contains(QString::fromUtf8(piece))) << piece;
+    EXPECT_EQ(document.amount->label, "Amount received");
+    EXPECT_EQ(cell_text(document.amount->value), "518,00 €");
+    EXPECT_EQ(document.amount->words, "five hundred eighteen euros");
+    EXPECT_EQ(document.signature, "Signature");
 }
 
 TEST_F(DocumentsTest, CompanyNameStandsInForAMissingFullName) {
     const qint64 id = add_payment({.full_name = "", .company_name = "Οδός ΑΕ"});
     EXPECT_EQ(get_payment_receipt_data(id).company_name, "Οδός ΑΕ");
-    EXPECT_TRUE(html_of(id).contains("<th>Ενοικιαστής</th><td>Οδός ΑΕ</td>"));
+    EXPECT_TRUE(fields_of(document_of(id)).contains("Μισθωτής=Οδός ΑΕ"));
 }
 
 TEST_F(DocumentsTest, UserTextIsShownLiterally) {
-    const qint64 id = add_payment({.notes = "<b>bold</b> & 'x' \"y\""});
-    const QString html = html_of(id);
-    EXPECT_FALSE(html.contains("<b>"));
-    EXPECT_TRUE(html.contains("&lt;b&gt;bold&lt;/b&gt; &amp; &#x27;x&#x27; &quot;y&quot;"));
-    QTextDocument shown;
-    shown.setHtml(html);
-    EXPECT_TRUE(shown.toPlainText().contains("<b>bold</b> & 'x' \"y\""));
+    const QString notes = "<b>bold</b> & 'x' \"y\"";
+    const qint64 id = add_payment({.notes = notes});
+    EXPECT_EQ(document_of(id).fields.last().label, "Σημειώσεις");
+    EXPECT_EQ(document_of(id).fields.last().value, Cell::text(notes));
+    const QString text = pdf_text(build_payment_receipt_pdf(id));
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text.contains(notes)) << text.toStdString();
 }
 
 TEST_F(DocumentsTest, PaymentReceiptNamesTheOwnerFromTheSettings) {
-    const qint64 id = add_payment({.notes = "<i>σημείωση</i>"});
-    // Without owner details the receipt stays as it was: brand, then the title.
-    EXPECT_TRUE(
-        html_of(id).contains("<div class=\"brand\">CASOVELONE</div>\n<h1>ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ</h1>"));
-    EXPECT_FALSE(html_of(id).contains("class=\"owner\""));
+    const qint64 id = add_payment({});
+    // Without owner details a dash stands for the name and no line of details follows.
+    EXPECT_EQ(document_of(id).issuer, "—");
+    EXPECT_EQ(document_of(id).issuer_details, "");
 
     set_setting("owner_name", "Μαρία <Κ> & Σία");
     set_setting("owner_tax_number", "123456789");
@@ -288,24 +235,17 @@ TEST_F(DocumentsTest, PaymentReceiptNamesTheOwnerFromTheSettings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         set_language(c.language);
-        const QString html = html_of(id);
-        EXPECT_TRUE(html.contains("<div class=\"brand\">CASOVELONE</div>\n<div class=\"owner\">\n"
-                                  "<div class=\"owner-name\">Μαρία &lt;Κ&gt; &amp; Σία</div>\n"
-                                  "<div class=\"owner-details\">" +
-                                  QString::fromUtf8(c.details) + "</div>\n</div>\n<h1>"))
-            << html.toStdString();
-        EXPECT_TRUE(html.contains("&lt;i&gt;σημείωση&lt;/i&gt;"));
-        QTextDocument shown;
-        shown.setHtml(html);
-        EXPECT_TRUE(shown.toPlainText().contains("Μαρία <Κ> & Σία"));
+        const Document document = document_of(id);
+        EXPECT_EQ(document.issuer, "Μαρία <Κ> & Σία");
+        EXPECT_EQ(document.issuer_details, QString::fromUtf8(c.details));
     }
 
-    // A tax number alone still makes the block, without a name line.
+    // A tax number alone still makes the line of details.
     set_language("el");
     set_setting("owner_name", "");
     set_setting("owner_address", "");
-    EXPECT_TRUE(html_of(id).contains("<div class=\"owner\">\n"
-                                     "<div class=\"owner-details\">ΑΦΜ: 123456789</div>\n</div>"));
+    EXPECT_EQ(document_of(id).issuer, "—");
+    EXPECT_EQ(document_of(id).issuer_details, "ΑΦΜ: 123456789");
 }
 
 TEST_F(DocumentsTest, MissingPaymentIsReportedInTheInterfaceLanguage) {
@@ -313,55 +253,35 @@ TEST_F(DocumentsTest, MissingPaymentIsReportedInTheInterfaceLanguage) {
          {std::pair{"el", "Η πληρωμή δεν βρέθηκε."}, std::pair{"en", "Payment not found."}}) {
         set_language(language);
         try {
-            build_receipt_html(999, m_data->file("x.html"));
+            build_payment_receipt_pdf(999);
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& failure) {
             EXPECT_STREQ(failure.what(), message);
         }
     }
-    EXPECT_FALSE(QFileInfo::exists(m_data->file("x.html")));
+    EXPECT_TRUE(QDir(get_receipts_folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Receipts that cannot be written say so in the interface language, with the file.
 TEST_F(DocumentsTest, WritingFailuresAreInTheInterfaceLanguage) {
-    const qint64 id = add_payment({});
     QFile blocker(m_data->file("not_a_folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QDir().mkpath(m_data->file("taken.html"));
-    const QString under_a_file = m_data->file("not_a_folder/receipt.html");
-    const QString folder_in_the_way = m_data->file("taken.html");
+    const QString under_a_file = m_data->file("not_a_folder/receipt.pdf");
     const struct {
         const char* language;
-        QString destination;
         QString starts;
-        bool simple;
     } cases[] = {
-        {"el", under_a_file,
-         "Δεν ήταν δυνατή η δημιουργία του φακέλου:\n" +
-             QDir::toNativeSeparators(m_data->file("not_a_folder")),
-         false},
-        {"en", under_a_file,
-         "The folder could not be created:\n" +
-             QDir::toNativeSeparators(m_data->file("not_a_folder")),
-         true},
-        {"el", folder_in_the_way,
-         "Δεν ήταν δυνατή η εγγραφή της απόδειξης:\n" +
-             QDir::toNativeSeparators(folder_in_the_way) + "\n\n",
-         false},
-        {"en", folder_in_the_way,
-         "The receipt could not be written:\n" + QDir::toNativeSeparators(folder_in_the_way) +
-             "\n\n",
-         false},
+        {"el", "Δεν ήταν δυνατή η δημιουργία του φακέλου:\n" +
+                   QDir::toNativeSeparators(m_data->file("not_a_folder"))},
+        {"en", "The folder could not be created:\n" +
+                   QDir::toNativeSeparators(m_data->file("not_a_folder"))},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.language) + " " + c.destination.toStdString());
+        SCOPED_TRACE(c.language);
         set_language(c.language);
         try {
-            if (c.simple)
-                build_simple_receipt_pdf({.description = "Ρεύμα", .amount = 5}, c.destination);
-            else
-                build_receipt_html(id, c.destination);
+            build_simple_receipt_pdf({.description = "Ρεύμα", .amount = 5}, under_a_file);
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& failure) {
             const QString text = QString::fromUtf8(failure.what());
@@ -370,14 +290,34 @@ TEST_F(DocumentsTest, WritingFailuresAreInTheInterfaceLanguage) {
     }
 }
 
+// A payment receipt that cannot be written gives no number away and leaves no file.
+TEST_F(DocumentsTest, UnwrittenPaymentReceiptKeepsNoNumber) {
+    const qint64 id = add_payment({});
+    const QString receipts = get_receipts_folder();
+    ASSERT_TRUE(QDir(receipts).removeRecursively());
+    {
+        QFile in_the_way(receipts);
+        ASSERT_TRUE(in_the_way.open(QIODevice::WriteOnly));
+    }
+    EXPECT_THROW(build_payment_receipt_pdf(id), std::runtime_error);
+    Connection connection = get_connection();
+    EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM payment_receipts").toInt(), 0);
+    ASSERT_TRUE(QFile::remove(receipts));
+    EXPECT_EQ(QFileInfo(build_payment_receipt_pdf(id)).fileName(), "receipt_AP-2026-0001.pdf");
+    EXPECT_EQ(QDir(receipts).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"receipt_AP-2026-0001.pdf"});
+}
+
 TEST_F(DocumentsTest, AmountIsWrittenTheSameWayInEveryLanguageAndCurrency) {
-    const qint64 id = add_payment({.amount = 1234.5});
     for (const char* language : {"el", "en"}) {
         for (const char* currency : {"EUR", "USD"}) {
             SCOPED_TRACE(std::string(language) + " " + currency);
             set_language(language);
             set_setting("currency", currency);
-            EXPECT_TRUE(html_of(id).contains(": 1,234.50 €</div>"));
+            const Document document =
+                simple_receipt_document({.amount = 1234.5}, {}, "RC-1", now());
+            ASSERT_TRUE(document.amount.has_value());
+            EXPECT_EQ(cell_text(document.amount->value), "1,234.50 €");
             EXPECT_EQ(receipt_money(1234.5), "1,234.50 €");
         }
     }
@@ -409,25 +349,24 @@ TEST_F(DocumentsTest, SimpleReceiptRowsKeepTheirOrder) {
     const OwnerReceiptInfo owner = get_owner_receipt_info();
     ASSERT_EQ(owner.bank_accounts.size(), 2);
 
-    const auto labels = [](const QVector<ReceiptRow>& rows) {
-        QStringList out;
-        for (const ReceiptRow& row : rows)
-            out << row.label + "=" + row.value;
-        return out;
-    };
     const SimpleReceipt full{.description = "Ρεύμα",
                              .amount = 10,
                              .receipt_date = "κάποια μέρα",
                              .tenant_name = "Γιάννης",
                              .property_label = "A-1 - Ερμού 10",
                              .notes = "σημ"};
-    EXPECT_EQ(labels(simple_receipt_rows(full, owner, "RC-1")),
+    const Document document = simple_receipt_document(full, owner, "RC-1", now());
+    EXPECT_EQ(fields_of(document),
               QStringList({"Κωδικός απόδειξης=RC-1", "Ημερομηνία=κάποια μέρα",
                            "Παραλήφθηκε από=Γιάννης", "Ακίνητο=A-1 - Ερμού 10", "Περιγραφή=Ρεύμα",
                            "Τραπεζικός λογαριασμός (Alpha)=GR11",
                            "Τραπεζικός λογαριασμός (Beta)=GR22", "Σημειώσεις=σημ"}));
+    EXPECT_EQ(document.orientation, PageOrientation::Portrait);
+    EXPECT_EQ(document.title, "ΑΠΟΔΕΙΞΗ");
+    EXPECT_EQ(document.amount->label, "Ποσό");
+    EXPECT_TRUE(document.amount->words.isEmpty());
     set_language("en");
-    EXPECT_EQ(labels(simple_receipt_rows({.receipt_date = "01/08/2026"}, {}, "RC-2")),
+    EXPECT_EQ(fields_of(simple_receipt_document({.receipt_date = "01/08/2026"}, {}, "RC-2", now())),
               QStringList({"Reference=RC-2", "Date=01/08/2026", "Received from=—", "Description=—",
                            "Notes=—"}));
 }
@@ -543,14 +482,9 @@ TEST_F(DocumentsTest, SignatureLineAndLabelShareAPage) {
 TEST_F(DocumentsTest, GreekFontIsRegistered) {
     if (!QFileInfo::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
         GTEST_SKIP() << "DejaVu Sans is not installed";
-    EXPECT_EQ(register_pdf_font(), "CasovelOneGreekFont");
-    EXPECT_EQ(register_pdf_font(), "CasovelOneGreekFont");
-    EXPECT_EQ(QFontInfo(QFont("CasovelOneGreekFont")).family(), "DejaVu Sans");
-    const ParagraphStyle brand = brand_paragraph_style("CasovelOneGreekFont");
-    EXPECT_EQ(brand.name, "Brand");
-    EXPECT_EQ(brand.font_size, 11.0);
-    EXPECT_EQ(brand.color, QColor("#2563EB"));
-    EXPECT_EQ(brand.space_after, 4.0);
+    EXPECT_EQ(report_pdf_font_family(), "DejaVu Sans");
+    EXPECT_EQ(report_pdf_font_family(), "DejaVu Sans");
+    EXPECT_EQ(QFontInfo(QFont(report_pdf_font_family())).family(), "DejaVu Sans");
 }
 
 TEST_F(DocumentsTest, DesktopIsAskedThroughTheDialogService) {
@@ -569,27 +503,38 @@ TEST_F(DocumentsTest, DesktopIsAskedThroughTheDialogService) {
 }
 
 // With CASOVEL_SHOTS set: the payment receipt with the owner's details in Greek and English,
-// as the rich-text engine draws it, as PNG files in that folder.
+// its first page drawn by poppler (pdftoppm) as PNG files in that folder.
 TEST_F(DocumentsTest, RenderPaymentReceiptForTheEye) {
     const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
     if (folder.isEmpty())
         GTEST_SKIP() << "CASOVEL_SHOTS is not set";
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
     QDir().mkpath(folder);
-    const qint64 id = add_payment({.reference = "ΤΡ-4471", .notes = "Μέρος του Ιουλίου"});
     set_setting("owner_name", "Μαρία Κωνσταντίνου");
     set_setting("owner_tax_number", "123456789");
     set_setting("owner_address", "Ερμού 1, 10563 Αθήνα");
+    add_owner_bank_account("Alpha Bank", "GR1601101250000000012300695");
+    const qint64 id = add_payment({.reference = "ΤΡ-4471", .notes = "Μέρος του Ιουλίου"});
     for (const char* language : {"el", "en"}) {
         set_language(language);
-        QTextDocument document;
-        document.setHtml(html_of(id));
-        document.setTextWidth(800);
-        QImage image(800, int(document.size().height()) + 20, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        document.drawContents(&painter);
-        painter.end();
-        EXPECT_TRUE(image.save(QDir(folder).filePath(QString("receipt_%1.png").arg(language))));
+        // Made again, in this language, once its file is gone.
+        const QString pdf = build_payment_receipt_pdf(id);
+        const QString stem = QDir(folder).filePath(QString("receipt_%1").arg(language));
+        QProcess process;
+        process.start("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf, stem});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_TRUE(QFileInfo::exists(stem + ".png"));
+        const QString simple = build_simple_receipt_pdf({.description = "Αναδρομή ρεύματος",
+                                                         .amount = 42.5,
+                                                         .receipt_date = "25/07/2026",
+                                                         .tenant_name = "Γιάννης Παπαδόπουλος",
+                                                         .property_label = "A-1 - Ερμού 10"});
+        process.start("pdftoppm",
+                      {"-png", "-r", "60", "-singlefile", simple,
+                       QDir(folder).filePath(QString("simple_receipt_%1").arg(language))});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        QFile::remove(pdf);
     }
 }
 

@@ -618,6 +618,56 @@ QString budget_limit_text() {
 
 } // namespace
 
+// Number cells of every form are read to the same figure as the general conversion gives,
+// the plain ones quickly, the others (exponents, long figures, signs) the general way; a
+// text that is no number is an error cell.
+TEST_F(ImportTest, NumberCellsOfEveryFormKeepTheirFigure) {
+    const char* const texts[] = {"518",
+                                 "-12.5",
+                                 "0.35",
+                                 ".5",
+                                 "5.",
+                                 "-0",
+                                 "007",
+                                 "1234567.89",
+                                 "0.1",
+                                 "999999999999999",
+                                 "9999999999999999",
+                                 "0.000000000000001",
+                                 "1.0000000000000001",
+                                 "1E+20",
+                                 "2.5e-3",
+                                 "+4",
+                                 " 42 ",
+                                 "1.2.3",
+                                 "-",
+                                 ".",
+                                 "12a"};
+    QByteArray rows;
+    int r = 0;
+    for (const char* text : texts) {
+        ++r;
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\"><v>" + QByteArray(text) + "</v></c></row>";
+    }
+    ASSERT_TRUE(write_zip(path("numbers.xlsx"), workbook_with_sheet_xml(rows)));
+    const Workbook workbook = read_xlsx(path("numbers.xlsx"));
+    ASSERT_EQ(workbook.sheets.size(), 1);
+    ASSERT_EQ(workbook.sheets[0].rows.size(), int(std::size(texts)));
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        const QString text = QString::fromLatin1(texts[i]).trimmed();
+        bool ok = false;
+        const double expected = text.toDouble(&ok);
+        const Cell& cell = workbook.sheets[0].rows[i].cell(0);
+        EXPECT_EQ(cell.text, text) << texts[i];
+        EXPECT_EQ(cell.kind, ok ? Cell::Kind::Number : Cell::Kind::Error) << texts[i];
+        if (ok) {
+            EXPECT_EQ(cell.number, expected) << texts[i];
+            EXPECT_EQ(std::signbit(cell.number), std::signbit(expected)) << texts[i];
+        }
+    }
+}
+
 TEST_F(ImportTest, OnlyCellsWithAValueAreKept) {
     // One cell in the last column (IV) of each of 100,000 rows: a few hundred kB packed.
     QByteArray rows;

@@ -9,6 +9,7 @@
 #include "screens/common/code_combo.h"
 #include "screens/common/data_table.h"
 #include "screens/common/date_entry.h"
+#include "screens/common/record_chooser.h"
 #include "screens/page.h"
 
 #include <QComboBox>
@@ -152,7 +153,7 @@ QVector<Field> money_fields() {
          [](PageHarness& h) {
              add_contract();
              h.open(ui::show_receipts);
-             choose_starting(h, "contract_combo", "#1 |");
+             h.child<ui::RecordChooser>("contract_chooser")->set_current_id(1);
              h.edit("description_edit")->setText("Αναδρομή ρεύματος");
          },
          "amount_edit", "generate_button",

@@ -5,10 +5,12 @@
 #include "base/paths.h"
 #include "database/db.h"
 #include "database/settings.h"
+#include "screens/common/record_chooser.h"
 #include "screens/page.h"
 #include "screens/receipts/receipts_page.h"
 
-#include <QComboBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QtTest>
 
 using testing_support::execute;
@@ -45,6 +48,12 @@ QString pdf_text(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Types `text` into `widget` key by key, as a keyboard would; Greek letters too.
+void type_text(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 } // namespace
 
 class ReceiptsPageTest : public QObject {
@@ -56,12 +65,10 @@ private:
     qint64 m_contract = 0;
 
     void open_page() { m_page = m_harness->open<ui::ReceiptsPage>(ui::show_receipts); }
-    QComboBox* contract_combo() { return m_harness->child<QComboBox>("contract_combo"); }
+    ui::RecordChooser* chooser() { return m_harness->child<ui::RecordChooser>("contract_chooser"); }
     void choose_contract(qint64 id) {
-        QComboBox* combo = contract_combo();
-        for (int i = 0; i < combo->count(); ++i)
-            if (combo->itemText(i).startsWith(QString("#%1 |").arg(id)))
-                combo->setCurrentIndex(i);
+        chooser()->set_current_id(id);
+        QCOMPARE(chooser()->current_id().value_or(0), id);
     }
     void fill(const QString& amount) {
         choose_contract(m_contract);
@@ -102,10 +109,28 @@ private slots:
             m_page->contract_choices(),
             QStringList({QString("#%1 | Π7 | Γιώργος Νικολάου - Νικολάου Α.Ε.").arg(bare),
                          QString("#%1 | Α1 - Σόλωνος 12 | Μαρία Παπαδοπούλου").arg(m_contract)}));
-        QCOMPARE(contract_combo()->currentIndex(), -1);
+        QCOMPARE(chooser()->labels(), m_page->contract_choices());
+        QVERIFY(!chooser()->current_id());
+        QVERIFY(chooser()->text().isEmpty());
         QCOMPARE(m_harness->edit("date_edit")->text(), QString("25/07/2026"));
         QCOMPARE(m_harness->child<QLabel>("amount_label")->text(), QString("Ποσό (€)"));
         QVERIFY(m_page->status_label()->text().isEmpty());
+    }
+
+    // A blank company (of any white space) leaves the tenant's name alone; hyphens and blanks
+    // around a property's label go; a contract removed after the page listed it is no choice.
+    void labelsFollowTheirRulesAndARemovedContractIsNoChoice() {
+        const qint64 blank =
+            insert_contract("-Κ2-", " ", "Ελένη Ρήγα", QString::fromUtf8(" \t\u00a0"));
+        open_page();
+        QVERIFY(m_page->contract_choices().contains(QString("#%1 | Κ2 | Ελένη Ρήγα").arg(blank)));
+        choose_contract(blank);
+        execute("DELETE FROM contracts WHERE id = ?", {blank});
+        m_harness->edit("description_edit")->setText("Ρεύμα");
+        m_harness->edit("amount_edit")->setText("10");
+        m_harness->click("generate_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Επίλεξε συμφωνητικό."));
+        QVERIFY(receipt_files().isEmpty());
     }
 
     void contractNumberIsReadAfterTheHash() {
@@ -177,7 +202,7 @@ private slots:
         // Kept for the next receipt.
         QCOMPARE(m_harness->edit("description_edit")->text(), QString("Αναδρομή ρεύματος"));
         QCOMPARE(m_harness->edit("amount_edit")->text(), QString("12,5"));
-        QCOMPARE(ui::resolve_contract_id(contract_combo()->currentText()).value_or(0), m_contract);
+        QCOMPARE(chooser()->current_id().value_or(0), m_contract);
 
         // Kept for looking at by eye when CASOVEL_SHOTS names a folder.
         const QString shots = qEnvironmentVariable("CASOVEL_SHOTS");
@@ -191,6 +216,73 @@ private slots:
         for (const char* piece : {"12.50 €", "αύριο το πρωί", "Μαρία Παπαδοπούλου",
                                   "Α1 - Σόλωνος 12", "Αναδρομή ρεύματος", "Λογαριασμός Ιουνίου"})
             QVERIFY2(text.contains(QString::fromUtf8(piece)), piece);
+    }
+
+    // The contract is found by typing part of its tenant's name (any case), chosen from the
+    // list by the keyboard, and the receipt names that tenant; typing on drops the choice.
+    void contractIsChosenByTypingPartOfTheTenantsName() {
+        const qint64 other = insert_contract("Β2", "Ερμού 4", "Γιώργος Νικολάου");
+        insert_contract("Γ3", "Αθηνάς 8", "Ελένη Παπαδάκη");
+        open_page();
+        QLineEdit* edit = m_harness->edit("contract_edit");
+        edit->setFocus();
+        type_text(edit, "παπαδο");
+        QCompleter* completer = chooser()->completer();
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 1);
+        QVERIFY(!chooser()->current_id());
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(chooser()->current_id().value_or(0), m_contract);
+        QCOMPARE(edit->text(),
+                 QString("#%1 | Α1 - Σόλωνος 12 | Μαρία Παπαδοπούλου").arg(m_contract));
+
+        m_harness->edit("description_edit")->setText("Κοινόχρηστα");
+        m_harness->edit("amount_edit")->setText("25");
+        m_harness->click("generate_button");
+        QVERIFY(m_harness->dialogs.shown.isEmpty());
+        QCOMPARE(receipt_files().size(), 1);
+        const QString text = pdf_text(status_path());
+        if (!text.isEmpty()) {
+            QVERIFY(text.contains("Μαρία Παπαδοπούλου"));
+            QVERIFY(!text.contains("Νικολάου"));
+        }
+
+        // With the mouse: the button lists every contract, a click on one chooses it.
+        QTest::mouseClick(m_harness->child<QToolButton>("record_chooser_button"), Qt::LeftButton);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 3);
+        QAbstractItemView* list = completer->popup();
+        int other_row = -1;
+        for (int i = 0; i < m_page->contract_choices().size(); ++i)
+            if (m_page->contract_choices()[i].startsWith(QString("#%1 |").arg(other)))
+                other_row = i;
+        const QModelIndex row = list->model()->index(other_row, 0);
+        QVERIFY(row.isValid());
+        list->scrollTo(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        QCOMPARE(chooser()->current_id().value_or(0), other);
+
+        // Typing on leaves no contract chosen until one is chosen again.
+        type_text(edit, "x");
+        QVERIFY(!chooser()->current_id());
+        m_harness->dialogs.clear();
+        m_harness->click("generate_button");
+        QCOMPARE(m_harness->dialogs.last_text(), QString("Επίλεξε συμφωνητικό."));
+        // With the field empty, the arrow key lists every contract; Enter takes the first.
+        edit->clear();
+        completer->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 3);
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(chooser()->current_id().value_or(0),
+                 ui::resolve_contract_id(m_page->contract_choices().value(0)).value_or(-1));
+        // "#" and the number alone name the contract too.
+        edit->clear();
+        type_text(edit, QString("#%1").arg(other));
+        QCOMPARE(chooser()->current_id().value_or(0), other);
     }
 
     void otherCurrencyChangesOnlyTheLabel() {
@@ -237,6 +329,10 @@ private slots:
         core::set_language("en");
         open_page();
         QCOMPARE(m_harness->child<QLabel>("amount_label")->text(), QString("Amount (€)"));
+        QCOMPARE(m_harness->edit("contract_edit")->placeholderText(),
+                 QString("Search by number, property or tenant"));
+        QCOMPARE(m_harness->child<QToolButton>("record_chooser_button")->toolTip(),
+                 QString("All choices"));
         fill("5");
         m_harness->click("generate_button");
         QVERIFY(m_page->status_label()->text().startsWith("The receipt (PDF) was created: "));
@@ -251,7 +347,7 @@ private slots:
         open_page();
         QCOMPARE(m_harness->dialogs.last_kind(), QString("error"));
         QVERIFY(m_harness->dialogs.last_text().contains("contracts"));
-        QCOMPARE(contract_combo()->count(), 0);
+        QCOMPARE(chooser()->record_count(), 0);
         m_harness->dialogs.clear();
         m_harness->edit("description_edit")->setText("Ρεύμα");
         m_harness->edit("amount_edit")->setText("10");

@@ -1562,6 +1562,8 @@ const TextRow EXACT_ROWS[] = {
      "Cash from 01/04/2026: the payment is not recognised for tax."},
     // Texts of the Windows build.
     // Texts of receipts on the document model.
+    {"Όλες οι επιλογές", "All choices"},
+    {"Αναζήτηση με αριθμό, ακίνητο ή ενοικιαστή", "Search by number, property or tenant"},
     // Texts of kept figures.
     // Texts of page speed.
 };

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace core {
 
 // One document the program writes as a PDF or a workbook: a title, a scope line, lines of
@@ -95,7 +97,32 @@ struct DocumentTable {
     DocumentRow totals_row() const;
 };
 
+// The page a PDF is painted on: A4 across (tables of many columns) or upright (a receipt, a
+// letter).
+enum class PageOrientation { Landscape, Portrait };
+
+// One line of a label and its value ("Μισθωτής" / "Κ. Ιατρική ΙΚΕ"), as a receipt lists what
+// it states; the value is typed like a table's cell and shown the same way.
+struct DocumentField {
+    QString label;
+    Cell value;
+};
+
+// A sum that stands out in a box of its own: "{label}: {value}", and the sum in words under
+// it when `words` is given, after `words_label` ("Ολογράφως: χίλια ευρώ").
+struct DocumentAmount {
+    QString label;
+    Cell value;
+    QString words_label;
+    QString words;
+};
+
 struct Document {
+    PageOrientation orientation = PageOrientation::Landscape;
+    // Who issues the document, above the title: a name and a line of details (the landlord's
+    // tax number and address). Either may be empty; nothing is shown for an empty one.
+    QString issuer;
+    QString issuer_details;
     QString title;
     // What the document covers ("Περίοδος: … · Ακίνητο: … · Ενοικιαστής: …"); may be empty.
     QString scope;
@@ -103,12 +130,20 @@ struct Document {
     QStringList lines;
     // A line shown in red under the details; may be empty.
     QString warning;
+    // Labelled lines under the details, in a grid of two columns.
+    QVector<DocumentField> fields;
+    // The sum that stands out, under the fields.
+    std::optional<DocumentAmount> amount;
     QVector<DocumentTable> tables;
     // Lines after the tables.
     QStringList notes;
+    // A line to sign on at the very end, with this label under it, both on one page; none when
+    // empty.
+    QString signature;
     // The workbook's sheet name (the title when empty).
     QString sheet_name;
-    // The page number at the foot of every PDF page, "%1" standing for the number.
+    // The page number at the foot of every PDF page, "%1" standing for the number; no number
+    // when empty.
     QString page_text = QStringLiteral("%1");
 };
 

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -85,12 +87,24 @@ const QColor GRID("#CBD5E1");
 const QColor STRIPE("#F8FAFC");
 const QColor TOTALS_BACKGROUND("#EFF6FF");
 const QColor WARNING_INK("#B91C1C");
+const QColor ISSUER_INK("#2563EB");
+const QColor MUTED_INK("#64748B");
+const QColor FIELD_GRID("#E2E8F0");
+const QColor FIELD_LABEL_INK("#475569");
+const QColor BODY_INK("#0F172A");
+
+// Labelled fields and the amount box are a block of this width (or the page's, when
+// narrower), centred; the labels take the first FIELD_LABEL_MM of it.
+constexpr double FIELD_BLOCK_MM = 155.0;
+constexpr double FIELD_LABEL_MM = 55.0;
+constexpr double FIELD_POINT_SIZE = 10.0;
 
 constexpr double CELL_POINT_SIZE = 8.0;
 constexpr double CELL_SIDE_PT = 4.0;
 constexpr double CELL_PADDING_PT = 3.0;
 
 static_assert(CELL_POINT_SIZE >= PDF_SMALLEST_POINT_SIZE);
+static_assert(FIELD_POINT_SIZE >= PDF_SMALLEST_POINT_SIZE);
 
 // A text laid out in a width, wrapping at word boundaries or, for a word too long, anywhere.
 struct Laid {
@@ -101,7 +115,9 @@ struct Laid {
 Laid lay_out(const QString& text, const QFont& font, QPaintDevice* device, double width,
              Qt::Alignment alignment = Qt::AlignLeft) {
     Laid laid;
-    laid.layout = std::make_unique<QTextLayout>(text, font, device);
+    // A new line in a text starts a line of its own.
+    laid.layout = std::make_unique<QTextLayout>(
+        QString(text).replace(QLatin1Char('\n'), QChar(QChar::LineSeparator)), font, device);
     QTextOption option(alignment | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
@@ -179,6 +195,8 @@ public:
 
     // The page number at the foot of the page.
     void finish() {
+        if (m_page_text.isEmpty())
+            return;
         const QFont page_font = font(PDF_SMALLEST_POINT_SIZE);
         m_painter.save();
         m_painter.setFont(page_font);
@@ -213,6 +231,20 @@ private:
     PdfRecord& m_record;
 };
 
+// How a band of cells looks: a table's (a heading row on every page, stripes, figures to the
+// right) or a block of labelled fields (no heading, plain rows, a light grid, the labels in
+// their own ink).
+struct BandStyle {
+    bool heading = true;
+    bool stripes = true;
+    bool figures_right = true;
+    double side_pt = CELL_SIDE_PT;
+    double padding_pt = CELL_PADDING_PT;
+    QColor grid = GRID;
+    // The ink of each column of the band; black for a column without one.
+    std::vector<QColor> inks;
+};
+
 // Paints one band of a table's columns page by page: the heading row on every page, a row
 // that does not fit what is left of a page moved to the next, a row taller than a whole page
 // painted as far as it fits, between lines of text, and continued on the next page. Each row
@@ -221,9 +253,9 @@ class BandPainter {
 public:
     BandPainter(PdfPages& pages, const DocumentTable& table, const std::vector<int>& columns,
                 const std::vector<double>& widths, const QFont& font, const QFont& bold,
-                TaskProgress* progress)
+                TaskProgress* progress, BandStyle style = {})
         : m_pages(pages), m_table(table), m_columns(columns), m_widths(widths), m_font(font),
-          m_bold(bold), m_progress(progress) {
+          m_bold(bold), m_progress(progress), m_style(std::move(style)) {
         double total = 0.0;
         for (double width : m_widths)
             total += width;
@@ -231,22 +263,24 @@ public:
     }
 
     void paint() {
-        Texts headings;
-        for (int c : m_columns)
-            headings.texts << m_table.columns[c].heading;
-        m_heading = lay_out_row(headings, m_bold);
+        if (m_style.heading) {
+            Texts headings;
+            for (int c : m_columns)
+                headings.texts << m_table.columns[c].heading;
+            m_heading = lay_out_row(headings, m_bold);
+        }
         // The heading never stands alone at the foot of a page: the first line of the first
         // row comes with it.
         const double first_body =
             m_table.rows.isEmpty()
                 ? 0.0
                 : outer(first_line_height(lay_out_row(texts(m_table.rows.front()), m_font)));
-        if (m_pages.y + outer(m_heading.height) + first_body > m_pages.height() && m_pages.y > 0.0)
+        if (m_pages.y + heading_room() + first_body > m_pages.height() && m_pages.y > 0.0)
             m_pages.turn();
         paint_heading();
         for (qsizetype i = 0; i < m_table.rows.size(); ++i) {
             step(m_progress);
-            const QColor background = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
+            const QColor background = i % 2 == 0 || !m_style.stripes ? QColor(Qt::white) : STRIPE;
             paint_body_row(lay_out_row(texts(m_table.rows[i]), m_font), background);
         }
         if (m_table.has_totals())
@@ -254,9 +288,10 @@ public:
     }
 
 private:
-    static double padding() { return pt(CELL_PADDING_PT); }
-    static double outer(double content_height) { return content_height + 2 * padding(); }
-    double inner(std::size_t i) const { return m_widths[i] - 2 * pt(CELL_SIDE_PT); }
+    double padding() const { return pt(m_style.padding_pt); }
+    double outer(double content_height) const { return content_height + 2 * padding(); }
+    double inner(std::size_t i) const { return m_widths[i] - 2 * pt(m_style.side_pt); }
+    double heading_room() const { return m_style.heading ? outer(m_heading.height) : 0.0; }
 
     // The shown texts of a row's cells in this band, and which of them are figures.
     struct Texts {
@@ -268,12 +303,13 @@ private:
         for (int c : m_columns) {
             const Cell cell = c < row.size() ? row[c] : Cell();
             shown.texts << cell_text(cell);
-            shown.figures.push_back(!cell.empty() && is_right_aligned(cell.kind()));
+            shown.figures.push_back(m_style.figures_right && !cell.empty() &&
+                                    is_right_aligned(cell.kind()));
         }
         return shown;
     }
 
-    static double first_line_height(const LaidRow& row) {
+    double first_line_height(const LaidRow& row) const {
         double height = 0.0;
         for (const Laid& cell : row.cells)
             height = std::max(height, cell.layout->lineCount() > 0 ? cell.layout->lineAt(0).height()
@@ -296,7 +332,8 @@ private:
     }
 
     void paint_heading() {
-        paint_slice(m_heading, 0.0, m_heading.height, HEADING_BACKGROUND, Qt::white);
+        if (m_style.heading)
+            paint_slice(m_heading, 0.0, m_heading.height, HEADING_BACKGROUND, true);
         m_first_on_page = true;
     }
 
@@ -326,12 +363,12 @@ private:
     }
 
     void paint_body_row(const LaidRow& row, const QColor& background) {
-        const double page_room = m_pages.height() - outer(m_heading.height) - 2 * padding();
+        const double page_room = m_pages.height() - heading_room() - 2 * padding();
         double from = 0.0;
         for (;;) {
             const double room = m_pages.height() - m_pages.y - 2 * padding();
             if (row.height - from <= room) {
-                paint_slice(row, from, row.height, background, Qt::black);
+                paint_slice(row, from, row.height, background, false);
                 m_first_on_page = false;
                 return;
             }
@@ -349,16 +386,22 @@ private:
                 // A single line taller than a page: cut where the page ends.
                 cut = from + std::max(room, pt(1));
             }
-            paint_slice(row, from, cut, background, Qt::black);
+            paint_slice(row, from, cut, background, false);
             from = cut;
             new_page();
         }
     }
 
+    QColor ink_of(std::size_t column, bool heading) const {
+        if (heading)
+            return Qt::white;
+        return column < m_style.inks.size() ? m_style.inks[column] : QColor(Qt::black);
+    }
+
     // Paints the part of the row's content from `from` to `to` at the current height as one
     // band of cells, and moves below it.
     void paint_slice(const LaidRow& row, double from, double to, const QColor& background,
-                     const QColor& ink) {
+                     bool heading) {
         QPainter& painter = m_pages.painter();
         const double height = outer(to - from);
         const double y = m_pages.y;
@@ -366,7 +409,7 @@ private:
         for (std::size_t c = 0; c < m_widths.size(); ++c) {
             const QRectF cell(x, y, m_widths[c], height);
             painter.fillRect(cell, background);
-            painter.setPen(ink);
+            painter.setPen(ink_of(c, heading));
             const QTextLayout& layout = *row.cells[c].layout;
             bool clipped = false;
             for (int i = 0; i < layout.lineCount(); ++i) {
@@ -378,13 +421,13 @@ private:
                     painter.setClipRect(cell);
                     clipped = true;
                 }
-                line.draw(&painter, QPointF(x + pt(CELL_SIDE_PT), y + padding() - from));
+                line.draw(&painter, QPointF(x + pt(m_style.side_pt), y + padding() - from));
             }
             if (clipped)
                 painter.restore();
             x += m_widths[c];
         }
-        QPen grid(GRID);
+        QPen grid(m_style.grid);
         grid.setWidthF(pt(0.25));
         painter.setPen(grid);
         painter.setBrush(Qt::NoBrush);
@@ -403,6 +446,7 @@ private:
     QFont m_font;
     QFont m_bold;
     TaskProgress* m_progress;
+    BandStyle m_style;
     LaidRow m_heading;
     double m_left = 0.0;
     bool m_first_on_page = true;
@@ -506,6 +550,91 @@ void paint_table(PdfPages& pages, const DocumentTable& table, TaskProgress* prog
     }
     if (table.has_totals())
         ++pages.record().totals_rows;
+}
+
+// The left edge and width of the block the fields and the amount box share.
+std::pair<double, double> field_block(const PdfPages& pages) {
+    const double width = std::min(mm(FIELD_BLOCK_MM), pages.width());
+    return {(pages.width() - width) / 2.0, width};
+}
+
+// The labelled fields as a grid of two columns, the labels in their own ink; a field taller
+// than what is left of a page goes on over the next, between lines of its text.
+void paint_fields(PdfPages& pages, const QVector<DocumentField>& fields) {
+    if (fields.isEmpty())
+        return;
+    DocumentTable grid;
+    grid.columns = {{QString(), ColumnKind::Text}, {QString(), ColumnKind::Text}};
+    grid.rows.reserve(fields.size());
+    for (const DocumentField& field : fields)
+        grid.rows.push_back({Cell::text(field.label), field.value});
+    const double width = field_block(pages).second;
+    const double label = width * FIELD_LABEL_MM / FIELD_BLOCK_MM;
+    const std::vector<int> columns{0, 1};
+    const std::vector<double> widths{label, width - label};
+    BandStyle style;
+    style.heading = false;
+    style.stripes = false;
+    style.figures_right = false;
+    style.side_pt = 7.0;
+    style.padding_pt = 6.0;
+    style.grid = FIELD_GRID;
+    style.inks = {FIELD_LABEL_INK, BODY_INK};
+    BandPainter(pages, grid, columns, widths, pages.font(FIELD_POINT_SIZE),
+                pages.font(FIELD_POINT_SIZE, true), nullptr, style)
+        .paint();
+}
+
+// The amount in a box of its own, the figure large and its words under it, never parted by
+// a page end.
+void paint_amount(PdfPages& pages, const DocumentAmount& amount) {
+    const auto [left, width] = field_block(pages);
+    const double side = pt(6), above = pt(14);
+    const double inner = width - 2 * side;
+    const QFont large = pages.font(16);
+    const Laid figure = lay_out(amount.label + QStringLiteral(": ") + cell_text(amount.value),
+                                large, &pages.writer(), inner, Qt::AlignHCenter);
+    std::optional<Laid> words;
+    QFont small;
+    if (!amount.words.isEmpty()) {
+        small = pages.font(FIELD_POINT_SIZE);
+        const QString text = amount.words_label.isEmpty()
+                                 ? amount.words
+                                 : amount.words_label + QStringLiteral(": ") + amount.words;
+        words = lay_out(text, small, &pages.writer(), inner, Qt::AlignHCenter);
+    }
+    const double height = 2 * above + figure.height + (words ? pt(4) + words->height : 0.0);
+    pages.y += mm(8);
+    if (pages.y + height > pages.height() && pages.y > mm(8))
+        pages.turn();
+    QPainter& painter = pages.painter();
+    painter.fillRect(QRectF(left, pages.y, width, height), TOTALS_BACKGROUND);
+    painter.setPen(BODY_INK);
+    painter.setFont(large);
+    figure.layout->draw(&painter, QPointF(left + side, pages.y + above));
+    if (words) {
+        painter.setPen(MUTED_INK);
+        painter.setFont(small);
+        words->layout->draw(&painter,
+                            QPointF(left + side, pages.y + above + figure.height + pt(4)));
+    }
+    pages.y += height;
+}
+
+// The line to sign on and its label under it, well below what comes before, both on one
+// page.
+void paint_signature(PdfPages& pages, const QString& label) {
+    const QString line(25, QLatin1Char('_'));
+    const QFont font = pages.font(FIELD_POINT_SIZE);
+    const double needed = lay_out(line, font, &pages.writer(), pages.width()).height +
+                          lay_out(label, font, &pages.writer(), pages.width()).height + pt(2);
+    double space = mm(30);
+    if (pages.y + space + needed > pages.height() && pages.y > 0.0) {
+        pages.turn();
+        space = 0.0;
+    }
+    pages.y += space;
+    pages.lines({line, label}, FIELD_POINT_SIZE, false, BODY_INK);
 }
 
 // --- Workbook ----------------------------------------------------------------------------
@@ -660,8 +789,11 @@ PdfRecord write_document_pdf(const Document& document, const QString& path,
         QPdfWriter writer(&output.file());
         writer.setResolution(RESOLUTION);
         // The bottom margin holds the page number.
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                         QMarginsF(10, 10, 10, 16), QPageLayout::Millimeter));
+        const bool portrait = document.orientation == PageOrientation::Portrait;
+        writer.setPageLayout(QPageLayout(
+            QPageSize(QPageSize::A4), portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
+            portrait ? QMarginsF(20, 20, 20, 20) : QMarginsF(10, 10, 10, 16),
+            QPageLayout::Millimeter));
         writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("CasovelOne"));
         QPainter painter;
@@ -669,6 +801,12 @@ PdfRecord write_document_pdf(const Document& document, const QString& path,
             throw ReportExportError(QDir::toNativeSeparators(path) + QStringLiteral("\n") +
                                     tr_text("Η εγγραφή του PDF δεν μπόρεσε να ξεκινήσει."));
         PdfPages pages(painter, writer, document.page_text, family, record);
+        if (!document.issuer.isEmpty())
+            pages.lines({document.issuer}, 11, false, ISSUER_INK);
+        if (!document.issuer_details.isEmpty())
+            pages.lines({document.issuer_details}, 9, false, MUTED_INK);
+        if (!document.issuer.isEmpty() || !document.issuer_details.isEmpty())
+            pages.y += pt(6);
         pages.lines({document.title}, 16, true, Qt::black);
         pages.y += pt(2);
         if (!document.scope.isEmpty())
@@ -677,11 +815,19 @@ PdfRecord write_document_pdf(const Document& document, const QString& path,
         if (!document.warning.isEmpty())
             pages.lines({document.warning}, 9, false, WARNING_INK);
         pages.y += mm(3);
+        if (!document.fields.isEmpty()) {
+            pages.y += mm(5);
+            paint_fields(pages, document.fields);
+        }
+        if (document.amount)
+            paint_amount(pages, *document.amount);
         for (const DocumentTable& table : document.tables) {
             paint_table(pages, table, progress);
             pages.y += mm(5);
         }
         pages.lines(document.notes, 9, false, Qt::black);
+        if (!document.signature.isEmpty())
+            paint_signature(pages, document.signature);
         pages.finish();
         if (!painter.end())
             throw ReportExportError(file_failure_text(path, QString()));
@@ -710,6 +856,10 @@ void write_document_workbook(const Document& document, const QString& path,
         ++out.row;
     };
     line(document.title, formats.title);
+    if (!document.issuer.isEmpty())
+        line(document.issuer, formats.strong);
+    if (!document.issuer_details.isEmpty())
+        line(document.issuer_details, nullptr);
     if (!document.scope.isEmpty())
         line(document.scope, nullptr);
     for (const QString& text : document.lines)
@@ -717,6 +867,24 @@ void write_document_workbook(const Document& document, const QString& path,
     if (!document.warning.isEmpty())
         line(document.warning, formats.warning);
     ++out.row;
+    // Fields: the label in the first column, the value typed in the second.
+    for (const DocumentField& field : document.fields) {
+        out.text(0, field.label, formats.strong);
+        out.cell(1, field.value, false);
+        ++out.row;
+    }
+    if (document.amount) {
+        out.text(0, document.amount->label, formats.strong);
+        out.cell(1, document.amount->value, true);
+        ++out.row;
+        if (!document.amount->words.isEmpty()) {
+            out.text(0, document.amount->words_label, formats.strong);
+            out.text(1, document.amount->words, nullptr, false);
+            ++out.row;
+        }
+    }
+    if (!document.fields.isEmpty() || document.amount)
+        ++out.row;
 
     const bool single = document.tables.size() == 1;
     if (single && !document.tables.first().columns.isEmpty()) {

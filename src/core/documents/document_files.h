@@ -30,9 +30,11 @@ struct PdfRecord {
     int bands = 0;
 };
 
-// An A4 landscape PDF: the title, the scope line, the lines, the warning, each table (its
-// title above it) with its heading row repeated on every page and its totals row last in bold,
-// then the notes; a page number at the foot of every page. Table texts are never smaller than
+// An A4 PDF, across or upright as the document says: the issuer and its details, the title,
+// the scope line, the lines, the warning, the labelled fields in a grid of two columns, the
+// amount in its box, each table (its title above it) with its heading row repeated on every
+// page and its totals row last in bold, then the notes and the line to sign on; a page number
+// at the foot of every page unless the document asks for none. Table texts are never smaller than
 // PDF_SMALLEST_POINT_SIZE: a column too narrow for its text wraps it; a table whose columns do
 // not fit the page even so continues in a second band of columns (the first column repeated,
 // the headings repeated) on the pages after. Amounts, rates and counts are right-aligned;
@@ -41,8 +43,9 @@ struct PdfRecord {
 PdfRecord write_document_pdf(const Document& document, const QString& path,
                              TaskProgress* progress = nullptr);
 
-// A workbook of one sheet (the document's sheet name): the title in bold, the scope line, the
-// lines, the warning in red, each table with its title, the heading row (bold white on blue)
+// A workbook of one sheet (the document's sheet name): the title in bold, the issuer, the
+// scope line, the lines, the warning in red, the fields and the amount (label, then the
+// typed value), each table with its title, the heading row (bold white on blue)
 // and its totals row in bold, then the notes. Money is a number in the format
 // `#,##0.00 "€"`, a rate a fraction in `0.00%`, a date a date cell in `dd/mm/yyyy`, a month
 // the text "MM/YYYY", a count a whole number and a measure a number with two decimals. A

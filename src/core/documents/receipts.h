@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/documents/document.h"
 #include "database/settings.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -13,10 +13,14 @@
 
 namespace core {
 
-// The receipts the program issues: the HTML receipt of one recorded payment and the simple
-// A4 PDF receipt of any other amount. Both are written in the current interface language
-// (`get_language`); their fixed texts are their own Greek and English wordings. Amounts are
-// written "1,234.56 €" whatever the language or currency setting.
+class Connection;
+
+// The receipts the program issues, each built as a document (core/documents/document.h) and
+// written by the one PDF writer, upright on A4: the numbered receipt of a recorded payment and
+// the simple receipt of any other amount. Both are in the current interface language
+// (`get_language`); their fixed texts are their own Greek and English wordings. The payment
+// receipt writes amounts in the Greek form ("1.234,50 €"); the simple receipt "1,234.50 €"
+// whatever the language or currency setting.
 
 // One payment read with its contract, property and tenant. Missing texts are empty.
 struct PaymentReceiptData {
@@ -38,7 +42,7 @@ struct PaymentReceiptData {
     QString declaration_number; // the lease's declaration to the tax authority, when recorded
 };
 
-// The owner's details printed on the simple receipt; accounts in the order they were added.
+// The owner's details printed on the receipts; accounts in the order they were added.
 struct OwnerReceiptInfo {
     QString name;
     QString tax_number;
@@ -58,21 +62,6 @@ struct SimpleReceipt {
     QString notes;
 };
 
-// One label/value row of a receipt's detail table.
-struct ReceiptRow {
-    QString label;
-    QString value;
-};
-
-// A named paragraph style of the simple receipt (sizes in points).
-struct ParagraphStyle {
-    QString name;
-    QString font_family;
-    double font_size = 10.0;
-    QColor color;
-    double space_after = 0.0;
-};
-
 // The PDF could not be produced at all (the writer would not start). Its message asks the
 // user to install the PDF library; the receipts page shows it in an error box.
 class PdfWriterError : public std::runtime_error {
@@ -80,28 +69,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "PM-000042": the payment identifier padded to six digits (longer identifiers in full).
-QString payment_receipt_number(qint64 payment_id);
 // "RC-20260725143005" from the local date and time `made`.
 QString simple_receipt_number(const QDateTime& made);
-// The receipts' money form: "1,234.50 €".
+// The simple receipt's money form: "1,234.50 €".
 QString receipt_money(double amount);
-// Text made safe inside HTML: & < > " ' become entities.
-QString escape_html(const QString& text);
 
 // Reads one payment with its contract, property and tenant. Throws std::runtime_error
 // "Payment not found." when there is no such payment; database errors (DbError) pass through.
 PaymentReceiptData get_payment_receipt_data(qint64 payment_id);
-
-// Writes the HTML receipt of a payment as UTF-8 and returns its path. Under the brand it
-// names the owner (name, then the owner line) when the settings hold any owner details. Without
-// `destination` the file is "receipt_PM-000042.html" in this user's private folder of the system's
-// temporary folder ("CasovelOne-<user id>" with owner-only rights; "CasovelOne" on Windows),
-// replacing the earlier receipt of the same payment. The file is never written through a
-// link: a link at its path is replaced, its target left alone. Throws what
-// get_payment_receipt_data throws, and std::runtime_error when the folder is not this user's
-// own or the file cannot be written.
-QString build_receipt_html(qint64 payment_id, const QString& destination = QString());
 
 // The owner's name, tax number and address settings (empty when missing) and bank accounts.
 OwnerReceiptInfo get_owner_receipt_info();
@@ -111,17 +86,19 @@ OwnerReceiptInfo get_owner_receipt_info();
 // when both are empty (the line is then left out).
 QString owner_subtitle(const OwnerReceiptInfo& owner);
 
-// The detail rows of a simple receipt in print order: number, date, received from, property
-// (only when given), description, one row per owner account, notes. Empty values show "—".
-QVector<ReceiptRow> simple_receipt_rows(const SimpleReceipt& receipt, const OwnerReceiptInfo& owner,
-                                        const QString& number);
+// The simple receipt as a document, made at `made` under `number`: the owner's name (or
+// "—") and the owner line above the title, the time it was made, the fields in print order
+// (number, date, received from, property only when given, description, one row per owner
+// account, notes; empty values "—"), the amount box and the line to sign on.
+Document simple_receipt_document(const SimpleReceipt& receipt, const OwnerReceiptInfo& owner,
+                                 const QString& number, const QDateTime& made);
 
 // Writes the simple receipt as an A4 PDF and returns its path. Without `destination` the
 // file is "receipt_RC-{date and time}.pdf" in the Receipts folder; missing folders are
 // created. An earlier file is never replaced: a taken name gets "-2", "-3", ... before
-// ".pdf", and the receipt number printed on it gets the same ending. Throws PdfWriterError
-// when the PDF writer cannot start and std::runtime_error when the file cannot be created.
-// Needs a running QGuiApplication (fonts).
+// ".pdf", and the receipt number printed on it gets the same ending. The file appears
+// complete or not at all. Throws PdfWriterError when the PDF writer cannot start and
+// std::runtime_error when the file cannot be created. Needs a running QGuiApplication (fonts).
 QString build_simple_receipt_pdf(const SimpleReceipt& receipt,
                                  const QString& destination = QString());
 
@@ -131,9 +108,10 @@ QString build_simple_receipt_pdf(const SimpleReceipt& receipt,
 // file while it is still there (a new file under a new name when it was removed). A number
 // is never given twice, not even after its payment was deleted. The receipt carries the
 // owner (name, tax number, address and the IBAN chosen in the settings), the tenant (name or
-// company, tax number), the property, the month paid, the payment's date, method and
-// reference, the amount in Greek figures and in words, and what remains due for that month
-// after this payment (the payments of the month up to this one).
+// company, tax number), the property, the lease declaration number when recorded, the month
+// paid, the payment's date, method and reference, the amount in Greek figures and in words,
+// and what remains due for that month after this payment (the payments of the month up to
+// this one).
 inline constexpr const char* RECEIPT_ACCOUNT_KEY = "receipt_bank_account_id";
 
 struct IssuedReceipt {
@@ -148,6 +126,13 @@ struct IssuedReceipt {
 
 // "ΑΠ-2026-0001".
 QString payment_receipt_pdf_number(int year, int sequence);
+// The payment receipt of `payment` as a document under `number`, made at `made`: the owner
+// above the title, then the fields (number, landlord, IBAN when there is an account, tenant,
+// property, lease declaration when recorded, month paid, payment date, method, reference,
+// still due for the month, notes when any), the amount received in its box with its words.
+// Reads the owner, the chosen account and what the month still owed through `connection`.
+Document payment_receipt_document(Connection& connection, const PaymentReceiptData& payment,
+                                  const QString& number, const QDateTime& made);
 // Issues (or reprints) the receipt of a payment and returns the file's path. Throws what
 // get_payment_receipt_data throws, PdfWriterError, and std::runtime_error when the file
 // cannot be written (no number is then given). Needs a running QGuiApplication (fonts).
@@ -157,14 +142,5 @@ std::vector<IssuedReceipt> issued_payment_receipts();
 // The owner account printed on payment receipts: the one chosen in the settings, else the
 // first added; none without accounts.
 std::optional<OwnerBankAccount> receipt_bank_account();
-
-// Makes a font with Greek letters known to the PDF writer and returns the family name to
-// use: the first of Arial, Calibri (Windows fonts) and DejaVu Sans that loads, under the
-// name "CasovelOneGreekFont"; "Helvetica" (no Greek letters) when none loads. Registers
-// once per run.
-QString register_pdf_font();
-
-// The style "Brand" of the owner's name: the font at 11 pt, #2563EB, 4 pt after.
-ParagraphStyle brand_paragraph_style(const QString& font_family);
 
 } // namespace core

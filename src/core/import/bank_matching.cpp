@@ -572,6 +572,10 @@ QVector<QString> statement_line_keys(const BankStatement& statement) {
 
 StatementReview propose_statement(const BankStatement& statement, TaskProgress* progress) {
     Connection connection = get_connection();
+    // The open months of every contract touch most of the file: read through SQLite's own
+    // small page cache rather than mapped whole into memory, so that what the proposal holds
+    // stays that of the statement, however large the database.
+    connection.exec(QStringLiteral("PRAGMA mmap_size = 0"));
     Matcher matcher(connection, statement);
     return matcher.run(progress);
 }

@@ -8,9 +8,12 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace core::import {
 
@@ -122,19 +125,55 @@ void append_text(QString& to, const QString& more) {
     to += text.left(MAX_DESCRIPTION_CHARS - to.size());
 }
 
-// The first sheet that holds rows: a CSV file's one sheet, or a workbook's first.
-Sheet read_rows(const QString& path, TaskProgress* progress) {
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        Workbook workbook = read_xlsx(path, progress);
-        for (Sheet& sheet : workbook.sheets)
-            if (!sheet.rows.isEmpty())
-                return std::move(sheet);
-        Sheet empty;
-        empty.name = QFileInfo(path).fileName();
-        return empty;
+// The rows of a statement: a CSV file's one sheet, or a workbook's first sheet that holds
+// rows, read row by row so that only the row in hand is kept (a statement of a hundred
+// thousand lines costs the lines it keeps, not the file's cells). Its first rows, where the
+// layout is decided, are kept apart.
+class StatementRows {
+public:
+    explicit StatementRows(const QString& path) : m_path(path) {
+        m_head.name = QFileInfo(path).fileName();
+        const auto keep_head = [this](const SheetRow& row) {
+            m_head.rows.append(row);
+            return m_head.rows.size() < HEADING_SEARCH_ROWS;
+        };
+        if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            m_workbook = std::make_unique<WorkbookFile>(path);
+            for (int s = 0; s < m_workbook->sheet_count() && m_head.rows.isEmpty(); ++s) {
+                m_workbook->read_rows(s, keep_head);
+                m_sheet = s;
+            }
+        } else {
+            read_csv_rows(path, keep_head);
+        }
     }
-    return read_csv(path, progress);
-}
+
+    // The first rows (HEADING_SEARCH_ROWS at most).
+    const Sheet& head() const { return m_head; }
+
+    // Every row in order with its index among them, from the first.
+    void each(const std::function<void(const SheetRow& row, int index)>& visit,
+              TaskProgress* progress) const {
+        int index = 0;
+        const auto handler = [&](const SheetRow& row) {
+            visit(row, index++);
+            return true;
+        };
+        if (!m_workbook) {
+            read_csv_rows(m_path, handler, progress);
+        } else if (!m_head.rows.isEmpty()) {
+            if (progress)
+                progress->set_total(m_workbook->sheet_bytes(m_sheet));
+            m_workbook->read_rows(m_sheet, handler, progress);
+        }
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<WorkbookFile> m_workbook;
+    int m_sheet = 0;
+    Sheet m_head;
+};
 
 QStringList row_texts(const SheetRow& row) {
     QStringList texts;
@@ -178,9 +217,19 @@ std::optional<ColumnMapping> match_headings(const SheetRow& row) {
 }
 
 bool says_debit(const QString& text) {
+    // A statement says credit or debit in a word or two on every line: each word is folded
+    // once (a few kept per thread), not on every line.
+    thread_local QHash<QString, bool> known;
+    if (const auto found = known.constFind(text); found != known.cend())
+        return found.value();
     const QString folded = fold_accents(text).trimmed();
-    return folded.startsWith(QStringLiteral("χρ")) || folded.startsWith(QStringLiteral("debit")) ||
-           folded == QStringLiteral("d") || folded == QStringLiteral("χ");
+    const bool debit = folded.startsWith(QStringLiteral("χρ")) ||
+                       folded.startsWith(QStringLiteral("debit")) ||
+                       folded == QStringLiteral("d") || folded == QStringLiteral("χ");
+    if (known.size() >= 64)
+        known.clear();
+    known.insert(text, debit);
+    return debit;
 }
 
 // Adds one read line to the statement by its kind.
@@ -233,59 +282,63 @@ QString mapped_text(const SheetRow& row, const ColumnMapping& mapping, BankField
     return mapping[field] >= 0 ? cell_text(row, mapping[field]).simplified() : QString();
 }
 
-void read_mapped_rows(const Sheet& sheet, const ColumnMapping& mapping, int heading_row,
+void read_mapped_rows(const StatementRows& rows, const ColumnMapping& mapping, int heading_row,
                       BankStatement& statement, TaskProgress* progress) {
     BankLine* last = nullptr;
     bool after_line = false; // the row before was a line, a credit or not
-    for (int r = heading_row + 1; r < sheet.rows.size(); ++r) {
-        if (progress && (r & 0x3FF) == 0)
-            progress->check();
-        const SheetRow& row = sheet.rows.at(r);
-        const std::optional<QDate> date = parse_bank_date(cell_text(row, mapping[BankField::Date]));
-        const std::optional<qint64> amount = mapped_amount(row, mapping);
-        const QString description = mapped_text(row, mapping, BankField::Description);
-        if (!date) {
-            const QString whole = row_texts(row).join(QLatin1Char(' '));
-            if (is_balance_text(whole)) {
-                ++statement.balances;
+    rows.each(
+        [&](const SheetRow& row, int r) {
+            if (r <= heading_row)
+                return;
+            if (progress && (r & 0x3FF) == 0)
+                progress->check();
+            const std::optional<QDate> date =
+                parse_bank_date(cell_text(row, mapping[BankField::Date]));
+            const std::optional<qint64> amount = mapped_amount(row, mapping);
+            const QString description = mapped_text(row, mapping, BankField::Description);
+            if (!date) {
+                const QString whole = row_texts(row).join(QLatin1Char(' '));
+                if (is_balance_text(whole)) {
+                    ++statement.balances;
+                    last = nullptr;
+                    after_line = false;
+                } else if (!amount && after_line && !description.isEmpty()) {
+                    // A description that goes on over the next row.
+                    if (last)
+                        append_text(last->description, description);
+                } else {
+                    ++statement.unreadable;
+                }
+                return;
+            }
+            if (!amount || *amount == 0) {
+                if (is_balance_text(description) || is_balance_text(row_texts(row).join(' ')))
+                    ++statement.balances;
+                else
+                    ++statement.unreadable;
                 last = nullptr;
                 after_line = false;
-            } else if (!amount && after_line && !description.isEmpty()) {
-                // A description that goes on over the next row.
-                if (last)
-                    append_text(last->description, description);
-            } else {
-                ++statement.unreadable;
+                return;
             }
-            continue;
-        }
-        if (!amount || *amount == 0) {
-            if (is_balance_text(description) || is_balance_text(row_texts(row).join(' ')))
-                ++statement.balances;
-            else
-                ++statement.unreadable;
-            last = nullptr;
-            after_line = false;
-            continue;
-        }
-        after_line = true;
-        BankLine line;
-        line.row = row.number;
-        line.date = *date;
-        if (mapping[BankField::ValueDate] >= 0)
-            line.value_date =
-                parse_bank_date(cell_text(row, mapping[BankField::ValueDate])).value_or(QDate());
-        line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
-        line.cents = std::llabs(*amount);
-        line.description = description.left(MAX_DESCRIPTION_CHARS);
-        line.payer_name = mapped_text(row, mapping, BankField::PayerName);
-        line.payer_iban = normalised_iban(mapped_text(row, mapping, BankField::PayerIban));
-        line.reference = mapped_text(row, mapping, BankField::Reference);
-        keep_line(statement, std::move(line));
-        last = statement.credits.isEmpty() || statement.credits.last().row != row.number
-                   ? nullptr
-                   : &statement.credits.last();
-    }
+            after_line = true;
+            BankLine line;
+            line.row = row.number;
+            line.date = *date;
+            if (mapping[BankField::ValueDate] >= 0)
+                line.value_date = parse_bank_date(cell_text(row, mapping[BankField::ValueDate]))
+                                      .value_or(QDate());
+            line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
+            line.cents = std::llabs(*amount);
+            line.description = description.left(MAX_DESCRIPTION_CHARS);
+            line.payer_name = mapped_text(row, mapping, BankField::PayerName);
+            line.payer_iban = normalised_iban(mapped_text(row, mapping, BankField::PayerIban));
+            line.reference = mapped_text(row, mapping, BankField::Reference);
+            keep_line(statement, std::move(line));
+            last = statement.credits.isEmpty() || statement.credits.last().row != row.number
+                       ? nullptr
+                       : &statement.credits.last();
+        },
+        progress);
 }
 
 bool is_piraeus_xlsx(const Sheet& sheet) {
@@ -293,56 +346,58 @@ bool is_piraeus_xlsx(const Sheet& sheet) {
            fold_accents(cell_text(sheet.rows.first(), 0)).contains(QLatin1String(PIRAEUS_TITLE));
 }
 
-void read_piraeus_xlsx(const Sheet& sheet, BankStatement& statement, TaskProgress* progress) {
+void read_piraeus_xlsx(const StatementRows& rows, BankStatement& statement,
+                       TaskProgress* progress) {
     const PositionLayout& layout = PIRAEUS_XLSX;
     BankLine* last = nullptr;
     bool after_line = false;
-    for (int r = 0; r < sheet.rows.size(); ++r) {
-        const SheetRow& row = sheet.rows.at(r);
-        if (row.number < layout.first_row)
-            continue;
-        if (progress && (r & 0x3FF) == 0)
-            progress->check();
-        const QString category = cell_text(row, layout.category).simplified();
-        const QString description = cell_text(row, layout.description).simplified();
-        const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
-        const std::optional<qint64> amount = cell_amount(row, layout.amount);
-        if (!date && !amount) {
-            if (is_balance_text(category) || is_balance_text(description)) {
-                ++statement.balances;
-                last = nullptr;
-                after_line = false;
-            } else if (after_line && !description.isEmpty() && category.isEmpty()) {
-                if (last)
-                    append_text(last->description, description);
-            } else {
-                ++statement.unreadable;
+    rows.each(
+        [&](const SheetRow& row, int r) {
+            if (row.number < layout.first_row)
+                return;
+            if (progress && (r & 0x3FF) == 0)
+                progress->check();
+            const QString category = cell_text(row, layout.category).simplified();
+            const QString description = cell_text(row, layout.description).simplified();
+            const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
+            const std::optional<qint64> amount = cell_amount(row, layout.amount);
+            if (!date && !amount) {
+                if (is_balance_text(category) || is_balance_text(description)) {
+                    ++statement.balances;
+                    last = nullptr;
+                    after_line = false;
+                } else if (after_line && !description.isEmpty() && category.isEmpty()) {
+                    if (last)
+                        append_text(last->description, description);
+                } else {
+                    ++statement.unreadable;
+                }
+                return;
             }
-            continue;
-        }
-        last = nullptr;
-        after_line = false;
-        if (!date || !amount || *amount == 0) {
-            if (is_balance_text(category) || is_balance_text(description))
-                ++statement.balances;
-            else
-                ++statement.unreadable;
-            continue;
-        }
-        BankLine line;
-        line.row = row.number;
-        line.date = *date;
-        line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
-        if (is_balance_text(category))
-            line.kind = BankLine::Kind::Balance;
-        line.cents = std::llabs(*amount);
-        line.description = description.left(MAX_DESCRIPTION_CHARS);
-        const bool credit = line.kind == BankLine::Kind::Credit;
-        after_line = line.kind != BankLine::Kind::Balance;
-        keep_line(statement, std::move(line));
-        if (credit)
-            last = &statement.credits.last();
-    }
+            last = nullptr;
+            after_line = false;
+            if (!date || !amount || *amount == 0) {
+                if (is_balance_text(category) || is_balance_text(description))
+                    ++statement.balances;
+                else
+                    ++statement.unreadable;
+                return;
+            }
+            BankLine line;
+            line.row = row.number;
+            line.date = *date;
+            line.kind = *amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
+            if (is_balance_text(category))
+                line.kind = BankLine::Kind::Balance;
+            line.cents = std::llabs(*amount);
+            line.description = description.left(MAX_DESCRIPTION_CHARS);
+            const bool credit = line.kind == BankLine::Kind::Credit;
+            after_line = line.kind != BankLine::Kind::Balance;
+            keep_line(statement, std::move(line));
+            if (credit)
+                last = &statement.credits.last();
+        },
+        progress);
 }
 
 int piraeus_csv_heading(const Sheet& sheet) {
@@ -387,7 +442,7 @@ void add_detail(BankLine& line, const QString& detail) {
     append_text(line.description, text);
 }
 
-void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
+void read_piraeus_csv(const StatementRows& rows, int heading, BankStatement& statement,
                       TaskProgress* progress) {
     const CsvLayout& layout = PIRAEUS_CSV;
     BankLine current;
@@ -398,46 +453,50 @@ void read_piraeus_csv(const Sheet& sheet, int heading, BankStatement& statement,
         open = false;
         current = BankLine();
     };
-    for (int r = heading + 1; r < sheet.rows.size(); ++r) {
-        if (progress && (r & 0x3FF) == 0)
-            progress->check();
-        const SheetRow& row = sheet.rows.at(r);
-        const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
-        const QString type = cell_text(row, layout.type).simplified();
-        if (!date) {
-            const QString whole = row_texts(row).join(QLatin1Char(' '));
-            if (is_balance_text(whole) && !open) {
-                ++statement.balances;
-            } else if (is_balance_text(cell_text(row, layout.date)) || is_balance_text(type)) {
-                close();
-                ++statement.balances;
-            } else if (open) {
-                for (const QString& text : row_texts(row))
-                    add_detail(current, text);
-            } else {
-                ++statement.unreadable;
+    rows.each(
+        [&](const SheetRow& row, int r) {
+            if (r <= heading)
+                return;
+            if (progress && (r & 0x3FF) == 0)
+                progress->check();
+            const std::optional<QDate> date = parse_bank_date(cell_text(row, layout.date));
+            const QString type = cell_text(row, layout.type).simplified();
+            if (!date) {
+                const QString whole = row_texts(row).join(QLatin1Char(' '));
+                if (is_balance_text(whole) && !open) {
+                    ++statement.balances;
+                } else if (is_balance_text(cell_text(row, layout.date)) || is_balance_text(type)) {
+                    close();
+                    ++statement.balances;
+                } else if (open) {
+                    for (const QString& text : row_texts(row))
+                        add_detail(current, text);
+                } else {
+                    ++statement.unreadable;
+                }
+                return;
             }
-            continue;
-        }
-        close();
-        const std::optional<qint64> credit = cell_amount(row, layout.credit);
-        const std::optional<qint64> debit = cell_amount(row, layout.debit);
-        const qint64 amount = std::llabs(credit.value_or(0)) - std::llabs(debit.value_or(0));
-        if (amount == 0) {
-            if (is_balance_text(type) || cell_amount(row, layout.balance))
-                ++statement.balances;
-            else
-                ++statement.unreadable;
-            continue;
-        }
-        current.row = row.number;
-        current.date = *date;
-        current.value_date = parse_bank_date(cell_text(row, layout.value_date)).value_or(QDate());
-        current.kind = amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
-        current.cents = std::llabs(amount);
-        current.description = type.left(MAX_DESCRIPTION_CHARS);
-        open = true;
-    }
+            close();
+            const std::optional<qint64> credit = cell_amount(row, layout.credit);
+            const std::optional<qint64> debit = cell_amount(row, layout.debit);
+            const qint64 amount = std::llabs(credit.value_or(0)) - std::llabs(debit.value_or(0));
+            if (amount == 0) {
+                if (is_balance_text(type) || cell_amount(row, layout.balance))
+                    ++statement.balances;
+                else
+                    ++statement.unreadable;
+                return;
+            }
+            current.row = row.number;
+            current.date = *date;
+            current.value_date =
+                parse_bank_date(cell_text(row, layout.value_date)).value_or(QDate());
+            current.kind = amount > 0 ? BankLine::Kind::Credit : BankLine::Kind::Debit;
+            current.cents = std::llabs(amount);
+            current.description = type.left(MAX_DESCRIPTION_CHARS);
+            open = true;
+        },
+        progress);
     close();
 }
 
@@ -612,6 +671,27 @@ std::optional<QDate> parse_bank_date(const QString& raw) {
     const qsizetype tee = text.indexOf(QLatin1Char('T'));
     if (tee == 10)
         text = text.left(tee);
+    // The form nearly every line has, "DD/MM/YYYY" (or with "." or "-"), read without the
+    // patterns below, which give the same for it.
+    const auto separator = [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-');
+    };
+    const auto digit = [&text](qsizetype at) {
+        const char16_t c = text.at(at).unicode();
+        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    };
+    if (text.size() == 10 && separator(text.at(2)) && separator(text.at(5))) {
+        int values[8];
+        bool digits = true;
+        const qsizetype places[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+        for (int i = 0; i < 8 && digits; ++i)
+            digits = (values[i] = digit(places[i])) >= 0;
+        if (digits) {
+            const QDate date(values[4] * 1000 + values[5] * 100 + values[6] * 10 + values[7],
+                             values[2] * 10 + values[3], values[0] * 10 + values[1]);
+            return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+        }
+    }
     static const QRegularExpression day_first(
         QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4})$"));
     static const QRegularExpression year_first(
@@ -676,25 +756,27 @@ void remember_mapping(const QStringList& headings, const ColumnMapping& mapping)
 }
 
 BankStatement read_bank_statement(const QString& path, TaskProgress* progress) {
-    const Sheet sheet = read_rows(path, progress);
+    const StatementRows file(path);
+    // The layout is told by the first rows.
+    const Sheet& sheet = file.head();
     BankStatement statement;
     statement.file_name = QFileInfo(path).fileName();
     if (is_piraeus_xlsx(sheet)) {
         statement.layout = StatementLayout::PiraeusXlsx;
-        read_piraeus_xlsx(sheet, statement, progress);
+        read_piraeus_xlsx(file, statement, progress);
         return statement;
     }
     const int rows = std::min<int>(sheet.rows.size(), HEADING_SEARCH_ROWS);
     for (int r = 0; r < rows; ++r) {
         if (const std::optional<ColumnMapping> mapping = match_headings(sheet.rows.at(r))) {
             statement.layout = StatementLayout::NbgXlsx;
-            read_mapped_rows(sheet, *mapping, r, statement, progress);
+            read_mapped_rows(file, *mapping, r, statement, progress);
             return statement;
         }
     }
     if (const int heading = piraeus_csv_heading(sheet); heading >= 0) {
         statement.layout = StatementLayout::PiraeusCsv;
-        read_piraeus_csv(sheet, heading, statement, progress);
+        read_piraeus_csv(file, heading, statement, progress);
         return statement;
     }
     const int heading = likely_heading_row(sheet);
@@ -704,7 +786,7 @@ BankStatement read_bank_statement(const QString& path, TaskProgress* progress) {
         Connection connection = get_connection();
         if (const std::optional<ColumnMapping> mapping = remembered_mapping(connection, headings)) {
             statement.layout = StatementLayout::Mapped;
-            read_mapped_rows(sheet, *mapping, heading, statement, progress);
+            read_mapped_rows(file, *mapping, heading, statement, progress);
             return statement;
         }
     }
@@ -715,11 +797,11 @@ BankStatement read_bank_statement_mapped(const QString& path, const ColumnMappin
                                          int heading_row, TaskProgress* progress) {
     if (!mapping.usable())
         throw ImportError(tr_text("Η αντιστοίχιση χρειάζεται στήλη ημερομηνίας και στήλη ποσού."));
-    const Sheet sheet = read_rows(path, progress);
+    const StatementRows file(path);
     BankStatement statement;
     statement.file_name = QFileInfo(path).fileName();
     statement.layout = StatementLayout::Mapped;
-    read_mapped_rows(sheet, mapping, heading_row, statement, progress);
+    read_mapped_rows(file, mapping, heading_row, statement, progress);
     return statement;
 }
 

@@ -26,8 +26,10 @@ QString common_form(const QString& latin) {
         {"gk", "g"},  {"ei", "i"},  {"oi", "i"}, {"ai", "e"},
     };
     QString text = latin;
+    // Most words hold few of the spellings: a search costs nothing, a replacement allocates.
     for (const auto& [from, to] : replacements)
-        text.replace(QLatin1String(from), QLatin1String(to));
+        if (text.contains(QLatin1String(from)))
+            text.replace(QLatin1String(from), QLatin1String(to));
     QString collapsed;
     for (const QChar c : text)
         if (collapsed.isEmpty() || collapsed.back() != c)

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <optional>
 
 namespace core::import {
 
@@ -727,6 +728,39 @@ QVector<QString> read_shared_strings(const Archive& archive, const QString& name
     return strings;
 }
 
+// A plain decimal ("518", "-12.5", "0.35": digits, at most one point, fifteen digits at most)
+// read without the general conversion, which a sheet of numbers spends most of its time in.
+// The figure is the same: the digits as a whole number and the power of ten are both exact in
+// a double, so their quotient is the correctly rounded value of the text. None for any other
+// form (an exponent, more digits), which the general conversion reads.
+std::optional<double> plain_decimal(QStringView text) {
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    qsizetype at = 0;
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (negative)
+        ++at;
+    qint64 whole = 0;
+    int digits = 0;
+    int decimals = -1; // digits after the point; -1 without a point
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9' || ++digits > 15)
+            return std::nullopt;
+        whole = whole * 10 + (c - u'0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const double figure = decimals > 0 ? double(whole) / POWERS[decimals] : double(whole);
+    return negative ? -figure : figure;
+}
+
 Cell make_cell(const QString& type, const QString& value, const QString& inline_text,
                bool has_value, const QVector<QString>& shared, const QString& part) {
     Cell cell;
@@ -756,8 +790,13 @@ Cell make_cell(const QString& type, const QString& value, const QString& inline_
         cell.text = value.trimmed();
     } else {
         bool ok = false;
-        cell.number = value.trimmed().toDouble(&ok);
         cell.text = value.trimmed();
+        if (const std::optional<double> plain = plain_decimal(cell.text)) {
+            cell.number = *plain;
+            ok = true;
+        } else {
+            cell.number = cell.text.toDouble(&ok);
+        }
         cell.kind = ok && std::isfinite(cell.number) ? Cell::Kind::Number : Cell::Kind::Error;
         if (cell.text.isEmpty())
             cell.kind = Cell::Kind::Empty;

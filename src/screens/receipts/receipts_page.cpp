@@ -1,23 +1,23 @@
 #include "screens/receipts/receipts_page.h"
 
-#include "app/platform/desktop.h"
 #include "app/dialogs.h"
+#include "app/platform/desktop.h"
 #include "app/theme.h"
 #include "base/clock.h"
-#include "core/locale/currency.h"
-#include "core/documents/receipts.h"
 #include "base/formats.h"
 #include "base/i18n.h"
-#include "core/locale/amount_words.h"
-#include "core/mail/mail.h"
 #include "base/paths.h"
+#include "core/documents/receipts.h"
+#include "core/locale/amount_words.h"
+#include "core/locale/currency.h"
+#include "core/mail/mail.h"
 #include "database/db.h"
 #include "screens/common/date_entry.h"
 #include "screens/common/page_kit.h"
+#include "screens/common/record_chooser.h"
 #include "screens/common/send_mail.h"
 #include "screens/page.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
@@ -46,9 +46,6 @@ void ReceiptsPage::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
     content->setObjectName("receipts_content");
-    content->setStyleSheet(QString("QLineEdit, QComboBox, QPlainTextEdit { font-family: '%1'; "
-                                   "font-size: 10pt; }")
-                               .arg(font_family()));
     outer->addWidget(page_scroll_area(content));
 
     auto* layout = new QVBoxLayout(content);
@@ -79,8 +76,12 @@ void ReceiptsPage::build() {
         return styled_label(text, 10, true, page_colors::text);
     };
 
-    m_contract = new QComboBox;
-    m_contract->setObjectName("contract_combo");
+    // Chosen by typing part of its number, property or tenant: one list of labels, however
+    // many contracts.
+    m_contract = new RecordChooser;
+    m_contract->setObjectName("contract_chooser");
+    m_contract->line_edit()->setObjectName("contract_edit");
+    m_contract->line_edit()->setPlaceholderText(tr("Αναζήτηση με αριθμό, ακίνητο ή ενοικιαστή"));
     m_contract->setMinimumWidth(m_contract->fontMetrics().averageCharWidth() * 60 + 30);
     form->addWidget(caption(tr("Συμφωνητικό")), 0, 0);
     form->addWidget(m_contract, 0, 1);
@@ -121,6 +122,13 @@ void ReceiptsPage::build() {
     form->addWidget(caption(tr("Παρατηρήσεις")), 4, 0, Qt::AlignTop);
     form->addWidget(m_notes, 4, 1);
     card_layout->addLayout(form);
+    // The fields' font is set on them alone: a style sheet over the whole page would restyle
+    // every widget in it.
+    QFont field_font(font_family());
+    field_font.setPointSize(10);
+    for (QWidget* field : std::initializer_list<QWidget*>{m_contract->line_edit(), m_description,
+                                                          m_amount, m_date->line_edit(), m_notes})
+        field->setFont(field_font);
 
     m_status = styled_label(QString(), 9, false, page_colors::muted, "status_label");
     m_status->setWordWrap(true);
@@ -245,38 +253,73 @@ void ReceiptsPage::send_issued_receipt() {
                           tr("Απόδειξη πληρωμής") + QStringLiteral(" ") + receipt->number);
 }
 
+namespace {
+
+// The contract's property label and tenant name as the database computes them, so that a
+// list of thousands of contracts costs one text per contract: "{code} - {address}" stripped
+// of blanks and hyphens at both ends, and "{full name}" or "{full name} - {company}" when
+// the company is not blank (white space of every kind counting as blank).
+struct PartyColumns {
+    QString property;
+    QString tenant;
+};
+
+PartyColumns party_columns(bool has_company) {
+    const QString company =
+        has_company ? QStringLiteral("COALESCE(t.company_name, '')") : QStringLiteral("''");
+    const QString blanks = QStringLiteral(
+        "char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, "
+        "8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288)");
+    return {QStringLiteral("trim(COALESCE(p.code, '') || ' - ' || COALESCE(p.address, ''), ' -')"),
+            QStringLiteral("CASE WHEN trim(%1, %2) = '' THEN COALESCE(t.full_name, '') "
+                           "ELSE COALESCE(t.full_name, '') || ' - ' || %1 END")
+                .arg(company, blanks)};
+}
+
+const char* const CONTRACT_PARTIES = "FROM contracts c JOIN properties p ON p.id = c.property_id "
+                                     "JOIN tenants t ON t.id = c.tenant_id";
+
+} // namespace
+
 void ReceiptsPage::load_contracts() {
     m_contract_choices.clear();
-    m_contract_info.clear();
-    m_contract->clear();
+    QVector<ChoosableRecord> records;
     try {
         core::Connection connection = core::get_connection();
-        const bool has_company = core::column_exists(connection, "tenants", "company_name");
+        const PartyColumns columns =
+            party_columns(core::column_exists(connection, "tenants", "company_name"));
+        // Only the identifier and the label: "#{id} | {property} | {tenant}".
         core::Statement statement(
-            connection, QString("SELECT c.id, p.code, p.address, t.full_name, %1 FROM contracts c "
-                                "JOIN properties p ON p.id = c.property_id "
-                                "JOIN tenants t ON t.id = c.tenant_id ORDER BY c.id DESC")
-                            .arg(has_company ? "t.company_name" : "''"));
+            connection,
+            QStringLiteral("SELECT c.id, '#' || c.id || ' | ' || %1 || ' | ' || %2 "
+                           "%3 ORDER BY c.id DESC")
+                .arg(columns.property, columns.tenant, QString::fromLatin1(CONTRACT_PARTIES)));
         while (statement.step()) {
-            const qint64 id = statement.integer(0);
-            const QString property = property_label(statement.text(1), statement.text(2));
-            const QString full_name = statement.text(3);
-            const QString company = statement.is_null(4) ? QString() : statement.text(4);
-            const QString tenant =
-                company.trimmed().isEmpty() ? full_name : full_name + " - " + company;
-            m_contract_info.insert(id, {tenant, property});
-            m_contract_choices << QStringLiteral("#%1 | %2 | %3").arg(id).arg(property, tenant);
+            records.append({statement.integer(0), statement.text(1)});
+            m_contract_choices << records.back().label;
         }
     } catch (const core::DbError& error) {
         // The page stays usable with an empty contract list.
         m_contract_choices.clear();
-        m_contract_info.clear();
+        records.clear();
         m_dialogs.error(this, tr("Σφάλμα βάσης"),
                         tr("Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.") + "\n\n" +
                             error.message());
     }
-    m_contract->addItems(m_contract_choices);
-    m_contract->setCurrentIndex(-1);
+    m_contract->set_records(records);
+}
+
+std::optional<QPair<QString, QString>> ReceiptsPage::contract_parties(qint64 contract_id) {
+    core::Connection connection = core::get_connection();
+    const PartyColumns columns =
+        party_columns(core::column_exists(connection, "tenants", "company_name"));
+    core::Statement statement(connection, QStringLiteral("SELECT %1, %2 %3 WHERE c.id = ?")
+                                              .arg(columns.tenant, columns.property,
+                                                   QString::fromLatin1(CONTRACT_PARTIES)));
+    statement.bind(1, contract_id);
+    if (!statement.step())
+        return std::nullopt;
+    return QPair<QString, QString>(statement.text(0), statement.text(1));
 }
 
 void ReceiptsPage::warn(const QString& text, QWidget* focus) {
@@ -286,8 +329,21 @@ void ReceiptsPage::warn(const QString& text, QWidget* focus) {
 }
 
 void ReceiptsPage::generate_receipt() {
-    const std::optional<qint64> contract_id = resolve_contract_id(m_contract->currentText());
-    if (!contract_id || !m_contract_info.contains(*contract_id)) {
+    // The contract's tenant and property as they stand now; a contract removed since it was
+    // listed is no choice.
+    const std::optional<qint64> contract_id = m_contract->current_id();
+    std::optional<QPair<QString, QString>> parties;
+    if (contract_id) {
+        try {
+            parties = contract_parties(*contract_id);
+        } catch (const core::DbError& error) {
+            m_dialogs.error(this, tr("Σφάλμα βάσης"),
+                            tr("Δεν ήταν δυνατή η φόρτωση των συμφωνητικών.") + "\n\n" +
+                                error.message());
+            return;
+        }
+    }
+    if (!parties) {
         warn(tr("Επίλεξε συμφωνητικό."), m_contract);
         return;
     }
@@ -300,7 +356,7 @@ void ReceiptsPage::generate_receipt() {
         m_amount, [this](const QString& message, QWidget* field) { warn(message, field); });
     if (!amount)
         return;
-    const auto& [tenant_name, property] = m_contract_info.value(*contract_id);
+    const auto& [tenant_name, property] = *parties;
     core::SimpleReceipt receipt;
     receipt.description = description;
     receipt.amount = *amount;

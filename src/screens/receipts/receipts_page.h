@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -11,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -20,6 +18,7 @@ class QPlainTextEdit;
 namespace ui {
 
 class DateEntry;
+class RecordChooser;
 class Dialogs;
 struct PageContext;
 
@@ -45,21 +44,23 @@ public:
     void send_issued_receipt();
     QListWidget* issued_list() const { return m_issued; }
 
-    // Contract labels in drop-down order.
+    // Contract labels in the chooser's order.
     QStringList contract_choices() const { return m_contract_choices; }
+    RecordChooser* contract_chooser() const { return m_contract; }
     QLabel* status_label() const { return m_status; }
 
 private:
     void build();
     void warn(const QString& text, QWidget* focus);
     const core::IssuedReceipt* selected_receipt();
+    // The tenant name and property label of a contract; none when it is no longer there.
+    // Database failures (core::DbError) pass through.
+    std::optional<QPair<QString, QString>> contract_parties(qint64 contract_id);
 
     Dialogs& m_dialogs;
     QStringList m_contract_choices;
-    // Contract -> (tenant name, property label).
-    QMap<qint64, QPair<QString, QString>> m_contract_info;
 
-    QComboBox* m_contract = nullptr;
+    RecordChooser* m_contract = nullptr;
     QLineEdit* m_description = nullptr;
     QLabel* m_amount_label = nullptr;
     QLineEdit* m_amount = nullptr;
