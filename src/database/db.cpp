@@ -1,5 +1,7 @@
 #include "database/db.h"
 
+#include "database/data_changes.h"
+
 #include "base/paths.h"
 #include "base/i18n.h"
 
@@ -311,7 +313,70 @@ void create_owner_tables(Connection& connection) {
         "WHERE id = 1");
 }
 
+// A name from the file's own catalogue, quoted so that it stays one name.
+QString quoted_identifier(const QString& name) {
+    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+const char* const CHANGE_EVENTS[] = {"INSERT", "UPDATE", "DELETE"};
+
+// The trigger that counts one kind of write to `table`, from its name on: SQLite keeps a
+// trigger's text in its catalogue as "CREATE TRIGGER " and this.
+QString counting_trigger(const QString& table, const char* event) {
+    return QStringLiteral("%1 AFTER %2 ON %3 BEGIN "
+                          "UPDATE data_changes SET counter = counter + 1 WHERE id = 1; END")
+        .arg(quoted_identifier(QStringLiteral("data_changes_%1_%2")
+                                   .arg(table, QString::fromLatin1(event).toLower())),
+             QString::fromLatin1(event), quoted_identifier(table));
+}
+
+const char* const GENERATION_TRIGGER =
+    "data_changes_new_generation AFTER INSERT ON data_changes BEGIN "
+    "UPDATE data_changes SET generation = lower(hex(randomblob(16))) WHERE id = NEW.id; END";
+
+// The change record: one row whose counter every write to any other table raises, in the
+// writing transaction itself, whoever writes (this program, another copy of it, any other
+// program that opens the file). Figures kept in memory between page openings are valid for
+// exactly one generation and counter. A row inserted (a new file, or the rows a restore
+// copies into a rebuilt file) takes a new random generation, so that a restored file never
+// matches what was kept for the file it replaced, whatever its counter.
+void create_change_record(Connection& connection) {
+    connection.exec("CREATE TABLE IF NOT EXISTS data_changes ("
+                    "id INTEGER PRIMARY KEY CHECK (id = 1), "
+                    "generation TEXT NOT NULL, "
+                    "counter INTEGER NOT NULL DEFAULT 0)");
+    connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") +
+                    QLatin1String(GENERATION_TRIGGER));
+    connection.run("INSERT OR IGNORE INTO data_changes (id, generation, counter) "
+                   "VALUES (1, lower(hex(randomblob(16))), 0)");
+    QStringList tables;
+    {
+        Statement rows(connection, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite%' AND name <> 'data_changes' "
+                                   "ORDER BY name");
+        while (rows.step())
+            tables << rows.text(0);
+    }
+    for (const QString& table : tables)
+        for (const char* event : CHANGE_EVENTS)
+            connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") +
+                            counting_trigger(table, event));
+}
+
 } // namespace
+
+bool is_change_record_trigger(const QString& table, const QString& sql) {
+    const QString prefix = QStringLiteral("CREATE TRIGGER ");
+    if (!sql.startsWith(prefix))
+        return false;
+    const QString rest = sql.mid(prefix.size());
+    if (table == QLatin1String("data_changes"))
+        return rest == QLatin1String(GENERATION_TRIGGER);
+    for (const char* event : CHANGE_EVENTS)
+        if (rest == counting_trigger(table, event))
+            return true;
+    return false;
+}
 
 void create_database() {
     Connection connection = get_connection();
@@ -562,6 +627,8 @@ void create_database() {
     // The contract child tables are created at start-up too, so they always exist on a
     // database this program opened; readers still tolerate their absence.
     create_contract_child_tables(connection);
+    // Last, so that every table made above counts its writes.
+    create_change_record(connection);
     transaction.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/formats.h"
+#include "core/oversight/kept_figures.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
@@ -475,12 +476,10 @@ std::vector<ReportContract> load_contracts(Connection& connection,
     return contracts;
 }
 
-ReportState build_report(const ReportFilter& filter) {
-    const ReportPeriod period = get_dates(filter.from_text, filter.to_text);
-    if (!report_kinds().contains(filter.kind))
-        throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
-    Connection connection = get_connection();
-    // The ledger's read transaction covers the contract rows too: one state of the database.
+namespace {
+
+ReportState compute_report(Connection& connection, const ReportFilter& filter,
+                           const ReportPeriod& period) {
     // The payments are read for the kinds that show them, by no other.
     const bool shows_payments = filter.kind == REPORT_INCOME_BY_MONTH ||
                                 filter.kind == REPORT_INCOME_BY_PROPERTY ||
@@ -509,6 +508,30 @@ ReportState build_report(const ReportFilter& filter) {
     else
         upcoming_increases(state, contracts, period);
     return state;
+}
+
+QString optional_id(const std::optional<qint64>& id) {
+    return id ? QString::number(*id) : QStringLiteral("-");
+}
+
+} // namespace
+
+ReportState build_report(const ReportFilter& filter) {
+    const ReportPeriod period = get_dates(filter.from_text, filter.to_text);
+    if (!report_kinds().contains(filter.kind))
+        throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
+    Connection connection = get_connection();
+    // One read transaction covers the state, the contract rows and the ledger: one state of
+    // the database. The report is all in Greek, whatever the language; the day decides the
+    // months owed and the contracts' statuses.
+    const ReadSnapshot snapshot(connection);
+    const QString what = QStringLiteral("report %1 %2 %3 %4 %5 %6")
+                             .arg(filter.kind, period.from.toString(Qt::ISODate),
+                                  period.to.toString(Qt::ISODate), optional_id(filter.property_id),
+                                  optional_id(filter.tenant_id), today().toString(Qt::ISODate));
+    return kept_figures<ReportState>(connection, what, [&](Connection& c) {
+        return compute_report(c, filter, period);
+    });
 }
 
 std::vector<ReportChoice> load_property_choices(Connection& connection) {
