@@ -14,6 +14,7 @@
 #include "core/import/bank_matching.h"
 #include "core/import/spreadsheet_import.h"
 #include "core/oversight/dashboard_data.h"
+#include "core/oversight/figures_ahead.h"
 #include "core/oversight/kept_figures.h"
 #include "core/oversight/lease_declarations.h"
 #include "core/oversight/payment_calendar.h"
@@ -24,6 +25,7 @@
 #include "database/db.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -478,6 +480,39 @@ TEST_F(KeptFiguresTest, RestoreReportsNoneOfTheProgramsOwnTriggersAsRemoved) {
                      "'%DELETE FROM payments%'")
                   .toInt(),
               0);
+}
+
+TEST_F(KeptFiguresTest, FiguresComputedAheadAreThoseTheFirstOpeningsFind) {
+    compute_figures_ahead(database_file(), TODAY, "el");
+    wait_for_figures_ahead();
+    const KeptFigureCounts counts = kept_figure_counts();
+    const QString dashboard = dashboard_text(load_dashboard_data());
+    const QString reminders = reminders_text(reminders::load_data());
+    ReportFilter first_report; // as the reports page opens
+    first_report.from_text = "01/01/2026";
+    first_report.to_text = "15/06/2026";
+    const ReportState report = build_report(first_report);
+    EXPECT_EQ(kept_figure_counts().computed, counts.computed);
+    EXPECT_EQ(kept_figure_counts().reused, counts.reused + 4);
+
+    forget_kept_figures();
+    EXPECT_EQ(dashboard, dashboard_text(load_dashboard_data()));
+    EXPECT_EQ(reminders, reminders_text(reminders::load_data()));
+    EXPECT_EQ(report.rows, build_report(first_report).rows);
+
+    // Computed ahead before a write, the figures are computed again after it.
+    compute_figures_ahead(database_file(), TODAY, "el");
+    wait_for_figures_ahead();
+    pay(portfolio.running, "04/2026", 500);
+    const Figures after = figures();
+    EXPECT_EQ(after, fresh_figures());
+}
+
+TEST_F(KeptFiguresTest, NoFileIsMadeWhereNoneIs) {
+    const QString missing = get_app_root() + "/elsewhere.db";
+    compute_figures_ahead(missing, TODAY, "el");
+    wait_for_figures_ahead();
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 } // namespace

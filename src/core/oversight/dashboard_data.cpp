@@ -247,17 +247,21 @@ DashboardData compute_dashboard_data(Connection& connection, const QDate& today)
 
 } // namespace
 
+DashboardData load_dashboard_data(Connection& connection, const QDate& today,
+                                  const QString& language) {
+    const ReadSnapshot snapshot(connection);
+    // The chart's month names follow the language.
+    return kept_figures<DashboardData>(
+        connection, QStringLiteral("dashboard %1 %2").arg(today.toString(Qt::ISODate), language),
+        [&](Connection& c) { return compute_dashboard_data(c, today); },
+        [](const DashboardData& data) { return data.complete; });
+}
+
 DashboardData load_dashboard_data() {
     const QDate today = core::today();
     try {
         Connection connection = get_connection();
-        const ReadSnapshot snapshot(connection);
-        // The chart's month names follow the language.
-        return kept_figures<DashboardData>(
-            connection,
-            QStringLiteral("dashboard %1 %2").arg(today.toString(Qt::ISODate), get_language()),
-            [&](Connection& c) { return compute_dashboard_data(c, today); },
-            [](const DashboardData& data) { return data.complete; });
+        return load_dashboard_data(connection, today, get_language());
     } catch (const std::exception& error) {
         DashboardData data;
         data.complete = false;

@@ -83,6 +83,10 @@ QVector<DeclarationDue> compute_declarations_due(Connection& connection, const Q
 
 QVector<DeclarationDue> lease_declarations_due(const QDate& today) {
     Connection connection = get_connection();
+    return lease_declarations_due(connection, today);
+}
+
+QVector<DeclarationDue> lease_declarations_due(Connection& connection, const QDate& today) {
     const ReadSnapshot snapshot(connection);
     return kept_figures<QVector<DeclarationDue>>(
         connection, QStringLiteral("declarations %1").arg(today.toString(Qt::ISODate)),

@@ -244,15 +244,17 @@ RemindersData compute_data(Connection& connection, const QDate& today) {
 
 } // namespace
 
-RemindersData load_data() {
-    const QDate today = core::today();
-    Connection connection = get_connection();
+RemindersData load_data(Connection& connection, const QDate& today, const QString& language) {
     const ReadSnapshot snapshot(connection);
     // An increase's value is written in the language's form.
     return kept_figures<RemindersData>(
-        connection,
-        QStringLiteral("reminders %1 %2").arg(today.toString(Qt::ISODate), get_language()),
+        connection, QStringLiteral("reminders %1 %2").arg(today.toString(Qt::ISODate), language),
         [&](Connection& c) { return compute_data(c, today); });
+}
+
+RemindersData load_data() {
+    Connection connection = get_connection();
+    return load_data(connection, core::today(), get_language());
 }
 
 } // namespace core::reminders

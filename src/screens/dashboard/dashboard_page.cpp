@@ -1,9 +1,13 @@
 #include "screens/dashboard/dashboard_page.h"
 
+#include "app/application.h"
 #include "app/dialogs.h"
 #include "app/theme.h"
 #include "base/formats.h"
+#include "base/clock.h"
 #include "base/i18n.h"
+#include "core/oversight/figures_ahead.h"
+#include "database/db.h"
 #include "screens/common/overview_widgets.h"
 
 #include <QFrame>
@@ -236,6 +240,11 @@ DashboardPage::DashboardPage(QWidget* content_area, const PageContext& context, 
     setObjectName("dashboard_page");
     m_data = core::load_dashboard_data();
     build();
+    // In the program itself, the figures of the pages opened next are computed meanwhile on a
+    // worker thread, so that their first opening finds them kept (the program's application
+    // object is what waits for that work at its end).
+    if (qobject_cast<Application*>(qApp))
+        core::compute_figures_ahead(core::database_file(), core::today(), core::get_language());
 }
 
 void DashboardPage::run_guarded(const std::function<void()>& action) {
