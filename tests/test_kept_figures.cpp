@@ -399,29 +399,77 @@ TEST_F(KeptFiguresTest, AnotherDayOrLanguageIsComputedForItself) {
     EXPECT_EQ(figures(), june);
 }
 
-TEST_F(KeptFiguresTest, EveryWriteRaisesTheCounterInItsOwnTransaction) {
+TEST_F(KeptFiguresTest, EveryWriteChangesTheStateInItsOwnTransaction) {
     const auto state = [] {
         Connection connection = get_connection();
-        return read_data_state(connection);
+        return *read_data_state(connection);
     };
-    const std::optional<DataState> first = state();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->generation.size(), 32);
-    pay(portfolio.running, "04/2026", 1);
-    const std::optional<DataState> second = state();
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->generation, first->generation);
-    EXPECT_GT(second->counter, first->counter);
+    const DataState first = state();
+    EXPECT_EQ(first.generation.size(), 32);
+    // A new key raises its table's sequence; the counter counts the rest.
+    const qint64 payment = pay(portfolio.running, "04/2026", 1);
+    const DataState inserted = state();
+    EXPECT_EQ(inserted.generation, first.generation);
+    EXPECT_GT(inserted.sequences, first.sequences);
+    EXPECT_EQ(inserted.counter, first.counter);
+    run("UPDATE payments SET amount = 2 WHERE id = ?", {payment});
+    const DataState updated = state();
+    EXPECT_GT(updated.counter, inserted.counter);
+    run("DELETE FROM payments WHERE id = ?", {payment});
+    const DataState deleted = state();
+    EXPECT_GT(deleted.counter, updated.counter);
+    // The same key given again (a record back from the bin) is counted.
+    run("INSERT INTO payments (id, contract_id, payment_date, amount, payment_month) "
+        "VALUES (?, ?, '05/04/2026', 1, '04/2026')",
+        {payment, portfolio.running});
+    const DataState again = state();
+    EXPECT_GT(again.counter, deleted.counter);
+    EXPECT_EQ(again.sequences, deleted.sequences);
+    // A table without such keys counts its inserts.
+    run("INSERT INTO app_settings (setting_key, setting_value) VALUES ('a key', 'a value')");
+    const DataState setting = state();
+    EXPECT_GT(setting.counter, again.counter);
     {
         // A write rolled back leaves the state as it was.
         Connection connection = get_connection();
         Transaction transaction(connection);
         connection.run("DELETE FROM payments");
+        connection.run("INSERT INTO payments (contract_id, payment_date, amount, payment_month) "
+                       "VALUES (?, '05/05/2026', 1, '05/2026')",
+                       {portfolio.running});
     }
-    EXPECT_EQ(state(), second);
-    // The upgrade at every start keeps the file's generation.
+    EXPECT_EQ(state(), setting);
+    // The upgrade at every start keeps the file's generation and its counting as it is.
+    const QVariant triggers =
+        scalar("SELECT group_concat(name || sql, '|') FROM sqlite_master WHERE type = 'trigger'");
     create_database();
-    EXPECT_EQ(state()->generation, second->generation);
+    EXPECT_EQ(state().generation, setting.generation);
+    EXPECT_EQ(scalar("SELECT group_concat(name || sql, '|') FROM sqlite_master "
+                     "WHERE type = 'trigger'"),
+              triggers);
+}
+
+TEST_F(KeptFiguresTest, AnOlderFormOfTheCountingIsMadeAgain) {
+    {
+        Connection connection = get_connection();
+        connection.exec("DROP TRIGGER data_changes_payments_insert");
+        connection.exec("CREATE TRIGGER data_changes_payments_insert AFTER INSERT ON payments "
+                        "BEGIN SELECT 1; END");
+    }
+    create_database();
+    const auto state = [] {
+        Connection connection = get_connection();
+        return *read_data_state(connection);
+    };
+    const DataState before = state();
+    const qint64 payment = pay(portfolio.running, "04/2026", 1);
+    run("DELETE FROM payments WHERE id = ?", {payment});
+    const DataState deleted = state();
+    run("INSERT INTO payments (id, contract_id, payment_date, amount, payment_month) "
+        "VALUES (?, ?, '05/04/2026', 1, '04/2026')",
+        {payment, portfolio.running});
+    EXPECT_GT(state().counter, deleted.counter);
+    EXPECT_GT(deleted.counter, before.counter);
 }
 
 TEST_F(KeptFiguresTest, ARestoredFileNeverMatchesTheFileItReplaced) {

@@ -6,9 +6,11 @@
 #include "base/i18n.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 
 #include <optional>
+#include <vector>
 
 namespace core {
 namespace {
@@ -320,14 +322,27 @@ QString quoted_identifier(const QString& name) {
 
 const char* const CHANGE_EVENTS[] = {"INSERT", "UPDATE", "DELETE"};
 
+QString quoted_text(const QString& text) {
+    return '\'' + QString(text).replace('\'', QStringLiteral("''")) + '\'';
+}
+
 // The trigger that counts one kind of write to `table`, from its name on: SQLite keeps a
-// trigger's text in its catalogue as "CREATE TRIGGER " and this.
-QString counting_trigger(const QString& table, const char* event) {
-    return QStringLiteral("%1 AFTER %2 ON %3 BEGIN "
+// trigger's text in its catalogue as "CREATE TRIGGER " and this. A row inserted under a new
+// key into a table whose keys are never given twice (AUTOINCREMENT) raises that table's
+// sequence, which the state reads (core/oversight/kept_figures.h), so it is not counted
+// here: a bulk insert then costs no write per row. A row inserted under a key given before
+// (a record restored from the bin, a replaced row) is counted.
+QString counting_trigger(const QString& table, const char* event, bool sequenced) {
+    const QString when =
+        sequenced && QLatin1String(event) == QLatin1String("INSERT")
+            ? QStringLiteral(" WHEN NEW.rowid <= (SELECT seq FROM sqlite_sequence WHERE name = %1)")
+                  .arg(quoted_text(table))
+            : QString();
+    return QStringLiteral("%1 AFTER %2 ON %3%4 BEGIN "
                           "UPDATE data_changes SET counter = counter + 1 WHERE id = 1; END")
         .arg(quoted_identifier(QStringLiteral("data_changes_%1_%2")
                                    .arg(table, QString::fromLatin1(event).toLower())),
-             QString::fromLatin1(event), quoted_identifier(table));
+             QString::fromLatin1(event), quoted_identifier(table), when);
 }
 
 const char* const GENERATION_TRIGGER =
@@ -336,7 +351,8 @@ const char* const GENERATION_TRIGGER =
 
 // The change record: one row whose counter every write to any other table raises, in the
 // writing transaction itself, whoever writes (this program, another copy of it, any other
-// program that opens the file). Figures kept in memory between page openings are valid for
+// program that opens the file); an insert under a new key raises its table's sequence
+// instead. Figures kept in memory between page openings are valid for
 // exactly one generation and counter. A row inserted (a new file, or the rows a restore
 // copies into a rebuilt file) takes a new random generation, so that a restored file never
 // matches what was kept for the file it replaced, whatever its counter.
@@ -349,18 +365,36 @@ void create_change_record(Connection& connection) {
                     QLatin1String(GENERATION_TRIGGER));
     connection.run("INSERT OR IGNORE INTO data_changes (id, generation, counter) "
                    "VALUES (1, lower(hex(randomblob(16))), 0)");
-    QStringList tables;
+    struct Table {
+        QString name;
+        bool sequenced = false;
+    };
+    std::vector<Table> tables;
+    QHash<QString, QString> triggers; // the file's own, by name
     {
-        Statement rows(connection, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                   "AND name NOT LIKE 'sqlite%' AND name <> 'data_changes' "
-                                   "ORDER BY name");
+        Statement rows(connection, "SELECT name, sql LIKE '%AUTOINCREMENT%' FROM sqlite_master "
+                                   "WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                   "AND name <> 'data_changes' ORDER BY name");
         while (rows.step())
-            tables << rows.text(0);
+            tables.push_back({rows.text(0), rows.integer(1) != 0});
+        Statement existing(connection,
+                           "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
+        while (existing.step())
+            triggers.insert(existing.text(0), existing.text(1));
     }
-    for (const QString& table : tables)
-        for (const char* event : CHANGE_EVENTS)
-            connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") +
-                            counting_trigger(table, event));
+    for (const Table& table : tables)
+        for (const char* event : CHANGE_EVENTS) {
+            const QString body = counting_trigger(table.name, event, table.sequenced);
+            const QString name = QStringLiteral("data_changes_%1_%2")
+                                     .arg(table.name, QString::fromLatin1(event).toLower());
+            // One of the same name that counts otherwise (an older form) is made again.
+            const auto found = triggers.constFind(name);
+            if (found != triggers.constEnd() && *found == QStringLiteral("CREATE TRIGGER ") + body)
+                continue;
+            if (found != triggers.constEnd())
+                connection.exec(QStringLiteral("DROP TRIGGER ") + quoted_identifier(name));
+            connection.exec(QStringLiteral("CREATE TRIGGER ") + body);
+        }
 }
 
 } // namespace
@@ -373,8 +407,9 @@ bool is_change_record_trigger(const QString& table, const QString& sql) {
     if (table == QLatin1String("data_changes"))
         return rest == QLatin1String(GENERATION_TRIGGER);
     for (const char* event : CHANGE_EVENTS)
-        if (rest == counting_trigger(table, event))
-            return true;
+        for (const bool sequenced : {false, true})
+            if (rest == counting_trigger(table, event, sequenced))
+                return true;
     return false;
 }
 

@@ -17,12 +17,16 @@ std::optional<DataState> read_data_state(Connection& connection) {
         return std::nullopt;
     state.file = QFileInfo(QString::fromUtf8(file)).absoluteFilePath();
     try {
-        Statement& row = connection.cached(
-            QStringLiteral("SELECT generation, counter FROM data_changes WHERE id = 1"));
+        // Rows inserted under new keys raise their table's sequence instead of the counter.
+        Statement& row = connection.cached(QStringLiteral(
+            "SELECT generation, counter, (SELECT COALESCE(SUM(seq), 0) FROM sqlite_sequence), "
+            "(SELECT COUNT(*) FROM sqlite_sequence) FROM data_changes WHERE id = 1"));
         if (!row.step())
             return std::nullopt;
         state.generation = row.text(0);
         state.counter = row.integer(1);
+        state.sequences = row.integer(2);
+        state.sequenced_tables = row.integer(3);
         row.reset();
         Statement& layout = connection.cached(QStringLiteral("PRAGMA schema_version"));
         if (!layout.step())

@@ -12,13 +12,17 @@
 namespace core {
 
 // One state of a database file, as its change record (database/data_changes.h) names it:
-// the same file, generation, counter and layout mean the same rows. The layout's version
+// the same file, generation, counter, sequences and layout mean the same rows. The layout's version
 // (SQLite's schema cookie) counts what no trigger sees: a table dropped or made again, a
 // column added.
 struct DataState {
     QString file; // the file the connection opened, absolute
     QString generation;
     qint64 counter = 0;
+    // The keys given so far by the tables that never give one twice, added up, and how many
+    // such tables have given any: an insert under a new key raises them.
+    qint64 sequences = 0;
+    qint64 sequenced_tables = 0;
     qint64 schema_version = 0;
     bool operator==(const DataState& other) const = default;
 };

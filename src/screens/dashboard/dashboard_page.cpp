@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -240,11 +241,18 @@ DashboardPage::DashboardPage(QWidget* content_area, const PageContext& context, 
     setObjectName("dashboard_page");
     m_data = core::load_dashboard_data();
     build();
-    // In the program itself, the figures of the pages opened next are computed meanwhile on a
-    // worker thread, so that their first opening finds them kept (the program's application
-    // object is what waits for that work at its end).
+    // In the program itself, once this page is painted, the figures of the pages opened next
+    // are computed on a worker thread, so that their first opening finds them kept (the
+    // program's application object is what waits for that work at its end).
     if (qobject_cast<Application*>(qApp))
-        core::compute_figures_ahead(core::database_file(), core::today(), core::get_language());
+        QTimer::singleShot(0, this, [] {
+            try {
+                core::compute_figures_ahead(core::database_file(), core::today(),
+                                            core::get_language());
+            } catch (...) {
+                // Nothing is lost: each page computes its figures when it opens.
+            }
+        });
 }
 
 void DashboardPage::run_guarded(const std::function<void()>& action) {
