@@ -7,6 +7,7 @@
 #include "core/oversight/reports.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QThreadPool>
 
 #include <condition_variable>
@@ -53,11 +54,17 @@ void compute_figures_ahead(const QString& file, const QDate& today, const QStrin
         state.busy = true;
     }
     QThreadPool::globalInstance()->start([file, today, language] {
+        // Behind the interface thread and every page it builds meanwhile; the pool's thread
+        // gets its own priority back for its next work.
+        QThread* const thread = QThread::currentThread();
+        const QThread::Priority priority = thread->priority();
+        thread->setPriority(QThread::IdlePriority);
         try {
             compute(file, today, language);
         } catch (...) {
             // The page that needs the figures computes them itself and shows its failure.
         }
+        thread->setPriority(priority);
         Running& state = running();
         const std::lock_guard lock(state.mutex);
         state.busy = false;
