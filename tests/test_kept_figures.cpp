@@ -563,4 +563,28 @@ TEST_F(KeptFiguresTest, NoFileIsMadeWhereNoneIs) {
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+TEST_F(KeptFiguresTest, OfEachTypeOnlyTheLastFewAreKept) {
+    const auto report_of = [](int year) {
+        ReportFilter filter;
+        filter.kind = REPORT_OUTSTANDING;
+        filter.from_text = QStringLiteral("01/01/%1").arg(year);
+        filter.to_text = "31/12/2026";
+        return build_report(filter);
+    };
+    for (int year = 2016; year <= 2024; ++year)
+        report_of(year);
+    const KeptFigureCounts counts = kept_figure_counts();
+    report_of(2017); // among the last eight
+    EXPECT_EQ(kept_figure_counts().reused, counts.reused + 1);
+    report_of(2016); // the oldest, dropped
+    EXPECT_EQ(kept_figure_counts().computed, counts.computed + 1);
+    // Other types are not dropped for it.
+    load_dashboard_data();
+    const KeptFigureCounts before_dashboard = kept_figure_counts();
+    for (int year = 2006; year <= 2015; ++year)
+        report_of(year);
+    load_dashboard_data();
+    EXPECT_EQ(kept_figure_counts().reused, before_dashboard.reused + 1);
+}
+
 } // namespace

@@ -39,9 +39,14 @@ void add_columns(Connection& connection, const QString& table,
 }
 
 void backfill_deposit_paid(Connection& connection) {
-    connection.run("UPDATE contracts SET deposit_paid = deposit "
-                   "WHERE (deposit_paid IS NULL OR deposit_paid = 0) "
-                   "AND COALESCE(deposit, 0) > 0");
+    // Only when a row needs it: an update takes the file's write lock even when it changes
+    // nothing, and waits for every reader (a page opening would wait for figures being read).
+    const QString needs = QStringLiteral("(deposit_paid IS NULL OR deposit_paid = 0) "
+                                         "AND COALESCE(deposit, 0) > 0");
+    if (connection.scalar("SELECT EXISTS (SELECT 1 FROM contracts WHERE " + needs + ")")
+            .toInt() == 0)
+        return;
+    connection.run("UPDATE contracts SET deposit_paid = deposit WHERE " + needs);
 }
 
 void create_contract_child_tables(Connection& connection) {

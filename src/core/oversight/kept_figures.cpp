@@ -57,8 +57,9 @@ ReadSnapshot::~ReadSnapshot() {
 
 namespace {
 
-// Enough for every page's figures and a few report choices of each kind.
-constexpr std::size_t MOST_KEPT = 48;
+// Of each type of figures (a report may hold hundreds of thousands of rows) the last few
+// asked for: the same day in both languages, every kind of report for one choice of dates.
+constexpr std::size_t MOST_KEPT_OF_A_TYPE = 8;
 
 struct Entry {
     DataState state;
@@ -106,11 +107,19 @@ void keep(std::type_index type, const QString& what, const DataState& state,
         else
             ++it;
     }
-    while (kept.entries.size() >= MOST_KEPT) {
-        auto oldest = kept.entries.begin();
-        for (auto it = kept.entries.begin(); it != kept.entries.end(); ++it)
-            if (it->second.used < oldest->second.used)
+    kept.entries.erase({type, what});
+    for (;;) {
+        std::size_t of_type = 0;
+        auto oldest = kept.entries.end();
+        for (auto it = kept.entries.begin(); it != kept.entries.end(); ++it) {
+            if (it->first.first != type)
+                continue;
+            ++of_type;
+            if (oldest == kept.entries.end() || it->second.used < oldest->second.used)
                 oldest = it;
+        }
+        if (of_type < MOST_KEPT_OF_A_TYPE)
+            break;
         kept.entries.erase(oldest);
     }
     kept.entries[{type, what}] = Entry{state, std::move(value), ++kept.clock};
