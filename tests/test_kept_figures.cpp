@@ -418,17 +418,25 @@ TEST_F(KeptFiguresTest, EveryWriteChangesTheStateInItsOwnTransaction) {
     run("DELETE FROM payments WHERE id = ?", {payment});
     const DataState deleted = state();
     EXPECT_GT(deleted.counter, updated.counter);
-    // The same key given again (a record back from the bin) is counted.
+    // The same key given again (a record back from the bin) is seen: a payment by the
+    // number of payments, a row of another table by the counter.
     run("INSERT INTO payments (id, contract_id, payment_date, amount, payment_month) "
         "VALUES (?, ?, '05/04/2026', 1, '04/2026')",
         {payment, portfolio.running});
     const DataState again = state();
-    EXPECT_GT(again.counter, deleted.counter);
+    EXPECT_EQ(again.payments, deleted.payments + 1);
     EXPECT_EQ(again.sequences, deleted.sequences);
+    EXPECT_NE(again, deleted);
+    const qint64 tenant = run("INSERT INTO tenants (full_name) VALUES ('Άλλος')");
+    run("DELETE FROM tenants WHERE id = ?", {tenant});
+    const DataState tenant_gone = state();
+    run("INSERT INTO tenants (id, full_name) VALUES (?, 'Άλλος')", {tenant});
+    EXPECT_GT(state().counter, tenant_gone.counter);
+    const DataState tenant_back = state();
     // A table without such keys counts its inserts.
     run("INSERT INTO app_settings (setting_key, setting_value) VALUES ('a key', 'a value')");
     const DataState setting = state();
-    EXPECT_GT(setting.counter, again.counter);
+    EXPECT_GT(setting.counter, tenant_back.counter);
     {
         // A write rolled back leaves the state as it was.
         Connection connection = get_connection();
@@ -452,24 +460,33 @@ TEST_F(KeptFiguresTest, EveryWriteChangesTheStateInItsOwnTransaction) {
 TEST_F(KeptFiguresTest, AnOlderFormOfTheCountingIsMadeAgain) {
     {
         Connection connection = get_connection();
-        connection.exec("DROP TRIGGER data_changes_payments_insert");
-        connection.exec("CREATE TRIGGER data_changes_payments_insert AFTER INSERT ON payments "
+        connection.exec("DROP TRIGGER data_changes_contracts_insert");
+        connection.exec("CREATE TRIGGER data_changes_contracts_insert AFTER INSERT ON contracts "
                         "BEGIN SELECT 1; END");
+        // The payments' insert trigger of an earlier form goes.
+        connection.exec("CREATE TRIGGER data_changes_payments_insert AFTER INSERT ON payments "
+                        "BEGIN UPDATE data_changes SET counter = counter + 1 WHERE id = 1; END");
     }
     create_database();
     const auto state = [] {
         Connection connection = get_connection();
         return *read_data_state(connection);
     };
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                     "'data_changes_payments_insert'")
+                  .toInt(),
+              0);
+    const qint64 contract =
+        run("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, monthly_rent) "
+            "SELECT property_id, tenant_id, start_date, end_date, 400 FROM contracts LIMIT 1");
     const DataState before = state();
-    const qint64 payment = pay(portfolio.running, "04/2026", 1);
-    run("DELETE FROM payments WHERE id = ?", {payment});
+    run("DELETE FROM contracts WHERE id = ?", {contract});
     const DataState deleted = state();
-    run("INSERT INTO payments (id, contract_id, payment_date, amount, payment_month) "
-        "VALUES (?, ?, '05/04/2026', 1, '04/2026')",
-        {payment, portfolio.running});
-    EXPECT_GT(state().counter, deleted.counter);
     EXPECT_GT(deleted.counter, before.counter);
+    run("INSERT INTO contracts (id, property_id, tenant_id, start_date, end_date, monthly_rent) "
+        "SELECT ?, property_id, tenant_id, start_date, end_date, 400 FROM contracts LIMIT 1",
+        {contract});
+    EXPECT_GT(state().counter, deleted.counter);
 }
 
 TEST_F(KeptFiguresTest, ARestoredFileNeverMatchesTheFileItReplaced) {
@@ -514,7 +531,7 @@ TEST_F(KeptFiguresTest, RestoreReportsNoneOfTheProgramsOwnTriggersAsRemoved) {
     // A trigger of the program's name that is not the program's own goes, and is named.
     {
         Connection file(backup);
-        file.exec("DROP TRIGGER data_changes_payments_insert");
+        file.exec("DROP TRIGGER IF EXISTS data_changes_payments_insert");
         file.exec("CREATE TRIGGER data_changes_payments_insert AFTER INSERT ON payments "
                   "BEGIN DELETE FROM payments WHERE id <> NEW.id; END");
     }

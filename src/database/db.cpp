@@ -350,6 +350,12 @@ QString counting_trigger(const QString& table, const char* event, bool sequenced
              QString::fromLatin1(event), quoted_identifier(table), when);
 }
 
+// The table whose rows come by the hundred thousand (an import, a bank statement): it has
+// no insert trigger at all, as even a trigger that writes nothing costs a bulk insert a
+// third more. The state counts its rows instead (core/oversight/kept_figures.h): with the
+// sequence, that sees every insert, whatever its key, at no cost per row.
+const char* const COUNTED_TABLE = "payments";
+
 const char* const GENERATION_TRIGGER =
     "data_changes_new_generation AFTER INSERT ON data_changes BEGIN "
     "UPDATE data_changes SET generation = lower(hex(randomblob(16))) WHERE id = NEW.id; END";
@@ -392,8 +398,14 @@ void create_change_record(Connection& connection) {
             const QString body = counting_trigger(table.name, event, table.sequenced);
             const QString name = QStringLiteral("data_changes_%1_%2")
                                      .arg(table.name, QString::fromLatin1(event).toLower());
-            // One of the same name that counts otherwise (an older form) is made again.
             const auto found = triggers.constFind(name);
+            if (table.name == QLatin1String(COUNTED_TABLE) &&
+                QLatin1String(event) == QLatin1String("INSERT")) {
+                if (found != triggers.constEnd())
+                    connection.exec(QStringLiteral("DROP TRIGGER ") + quoted_identifier(name));
+                continue;
+            }
+            // One of the same name that counts otherwise (an older form) is made again.
             if (found != triggers.constEnd() && *found == QStringLiteral("CREATE TRIGGER ") + body)
                 continue;
             if (found != triggers.constEnd())

@@ -64,7 +64,8 @@ void compute_figures_ahead(const QString& file, const QDate& today, const QStrin
         } catch (...) {
             // The page that needs the figures computes them itself and shows its failure.
         }
-        thread->setPriority(priority);
+        thread->setPriority(priority == QThread::InheritPriority ? QThread::NormalPriority
+                                                                 : priority);
         Running& state = running();
         const std::lock_guard lock(state.mutex);
         state.busy = false;

@@ -18,15 +18,20 @@ std::optional<DataState> read_data_state(Connection& connection) {
     state.file = QFileInfo(QString::fromUtf8(file)).absoluteFilePath();
     try {
         // Rows inserted under new keys raise their table's sequence instead of the counter.
+        // Rows inserted under new keys raise their table's sequence instead of the counter;
+        // the payments, which have no insert trigger, are counted (from their smallest
+        // index, about a millisecond for 150,000).
         Statement& row = connection.cached(QStringLiteral(
             "SELECT generation, counter, (SELECT COALESCE(SUM(seq), 0) FROM sqlite_sequence), "
-            "(SELECT COUNT(*) FROM sqlite_sequence) FROM data_changes WHERE id = 1"));
+            "(SELECT COUNT(*) FROM sqlite_sequence), (SELECT COUNT(*) FROM payments) "
+            "FROM data_changes WHERE id = 1"));
         if (!row.step())
             return std::nullopt;
         state.generation = row.text(0);
         state.counter = row.integer(1);
         state.sequences = row.integer(2);
         state.sequenced_tables = row.integer(3);
+        state.payments = row.integer(4);
         row.reset();
         Statement& layout = connection.cached(QStringLiteral("PRAGMA schema_version"));
         if (!layout.step())

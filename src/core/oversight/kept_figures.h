@@ -23,6 +23,9 @@ struct DataState {
     // such tables have given any: an insert under a new key raises them.
     qint64 sequences = 0;
     qint64 sequenced_tables = 0;
+    // The payments have no insert trigger (bulk inserts): their number tells an insert
+    // under a key given before (a payment back from the bin).
+    qint64 payments = 0;
     qint64 schema_version = 0;
     bool operator==(const DataState& other) const = default;
 };
