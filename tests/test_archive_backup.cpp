@@ -83,8 +83,9 @@ QStringList database_rows() {
     Connection connection = get_connection();
     QStringList tables;
     {
-        Statement names(connection,
-                        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        // The change record is the file's own bookkeeping: a restored file counts afresh.
+        Statement names(connection, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                    "AND name <> 'data_changes' ORDER BY name");
         while (names.step())
             tables << names.text(0);
     }

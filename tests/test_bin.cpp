@@ -51,9 +51,10 @@ QStringList state() {
     Connection connection = get_connection();
     QStringList tables;
     {
+        // The change record counts every write, a restore from the bin too: no landlord's data.
         Statement rows(connection, "SELECT name FROM sqlite_master WHERE type = 'table' AND "
                                    "name NOT LIKE 'bin_%' AND name NOT LIKE 'sqlite_%' "
-                                   "ORDER BY name");
+                                   "AND name <> 'data_changes' ORDER BY name");
         while (rows.step())
             tables << rows.text(0);
     }

@@ -185,8 +185,10 @@ QStringList content_of(const QString& path) {
     Connection connection(path);
     QStringList tables;
     {
+        // The change record is the file's own bookkeeping: a restored file counts afresh.
         Statement statement(connection, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                        "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+                                        "AND name NOT LIKE 'sqlite_%' "
+                                        "AND name <> 'data_changes' ORDER BY name");
         while (statement.step())
             tables << statement.text(0);
     }
@@ -396,6 +398,8 @@ TEST_F(BackupTest, RestoreRemovesTriggersViewsAndIndexesTheProgramDoesNotCreate)
     const qint64 contract = add_payments(6);
     const QStringList own_indexes = schema_objects("index");
     ASSERT_FALSE(own_indexes.isEmpty());
+    // The program's own: those that count every write for the figures kept in memory.
+    const QStringList own_triggers = schema_objects("trigger");
     const QString backup = create_backup();
     {
         Connection file(backup);
@@ -415,7 +419,7 @@ TEST_F(BackupTest, RestoreRemovesTriggersViewsAndIndexesTheProgramDoesNotCreate)
     EXPECT_EQ(removed,
               QStringList({"Αυτόματη ενέργεια (trigger) halve", "Αυτόματη ενέργεια (trigger) wipe",
                            "Προβολή (view) odd \"name", "Ευρετήριο (index) foreign_amounts"}));
-    EXPECT_EQ(schema_objects("trigger"), QStringList());
+    EXPECT_EQ(schema_objects("trigger"), own_triggers);
     EXPECT_EQ(schema_objects("view"), QStringList());
     EXPECT_EQ(schema_objects("index"), own_indexes);
 
@@ -431,7 +435,7 @@ TEST_F(BackupTest, RestoreRemovesTriggersViewsAndIndexesTheProgramDoesNotCreate)
     // The chosen file itself is only read.
     Connection chosen(backup);
     EXPECT_EQ(chosen.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt(),
-              2);
+              own_triggers.size() + 2);
 }
 
 TEST_F(BackupTest, CleanBackupRestoresWithNothingRemoved) {

@@ -796,6 +796,8 @@ private slots:
 
     void restoreSaysWhatItRemovedFromTheFile() {
         open_page();
+        const int own_triggers =
+            scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt();
         const QString backup = core::create_backup(core::get_backups_folder());
         {
             core::Connection file(backup);
@@ -812,9 +814,14 @@ private slots:
         QVERIFY(text.endsWith("\n\nΑφαιρέθηκαν από το αρχείο στοιχεία που δεν δημιουργεί το "
                               "CasovelOne:\nΑυτόματη ενέργεια (trigger) wipe\n"
                               "Προβολή (view) every_tenant"));
+        // What is left are the program's own triggers, as many as before the restore.
         QCOMPARE(
             scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").toInt(),
-            0);
+            own_triggers);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('wipe', "
+                        "'every_tenant')")
+                     .toInt(),
+                 0);
     }
 
     void refusedRestoreFileLeavesTheDatabase() {

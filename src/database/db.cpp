@@ -1,12 +1,16 @@
 #include "database/db.h"
 
+#include "database/data_changes.h"
+
 #include "base/paths.h"
 #include "base/i18n.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 
 #include <optional>
+#include <vector>
 
 namespace core {
 namespace {
@@ -35,9 +39,14 @@ void add_columns(Connection& connection, const QString& table,
 }
 
 void backfill_deposit_paid(Connection& connection) {
-    connection.run("UPDATE contracts SET deposit_paid = deposit "
-                   "WHERE (deposit_paid IS NULL OR deposit_paid = 0) "
-                   "AND COALESCE(deposit, 0) > 0");
+    // Only when a row needs it: an update takes the file's write lock even when it changes
+    // nothing, and waits for every reader (a page opening would wait for figures being read).
+    const QString needs = QStringLiteral("(deposit_paid IS NULL OR deposit_paid = 0) "
+                                         "AND COALESCE(deposit, 0) > 0");
+    if (connection.scalar("SELECT EXISTS (SELECT 1 FROM contracts WHERE " + needs + ")")
+            .toInt() == 0)
+        return;
+    connection.run("UPDATE contracts SET deposit_paid = deposit WHERE " + needs);
 }
 
 void create_contract_child_tables(Connection& connection) {
@@ -311,7 +320,115 @@ void create_owner_tables(Connection& connection) {
         "WHERE id = 1");
 }
 
+// A name from the file's own catalogue, quoted so that it stays one name.
+QString quoted_identifier(const QString& name) {
+    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+const char* const CHANGE_EVENTS[] = {"INSERT", "UPDATE", "DELETE"};
+
+QString quoted_text(const QString& text) {
+    return '\'' + QString(text).replace('\'', QStringLiteral("''")) + '\'';
+}
+
+// The trigger that counts one kind of write to `table`, from its name on: SQLite keeps a
+// trigger's text in its catalogue as "CREATE TRIGGER " and this. A row inserted under a new
+// key into a table whose keys are never given twice (AUTOINCREMENT) raises that table's
+// sequence, which the state reads (core/oversight/kept_figures.h), so it is not counted
+// here: a bulk insert then costs no write per row. A row inserted under a key given before
+// (a record restored from the bin, a replaced row) is counted.
+QString counting_trigger(const QString& table, const char* event, bool sequenced) {
+    const QString when =
+        sequenced && QLatin1String(event) == QLatin1String("INSERT")
+            ? QStringLiteral(" WHEN NEW.rowid <= (SELECT seq FROM sqlite_sequence WHERE name = %1)")
+                  .arg(quoted_text(table))
+            : QString();
+    return QStringLiteral("%1 AFTER %2 ON %3%4 BEGIN "
+                          "UPDATE data_changes SET counter = counter + 1 WHERE id = 1; END")
+        .arg(quoted_identifier(QStringLiteral("data_changes_%1_%2")
+                                   .arg(table, QString::fromLatin1(event).toLower())),
+             QString::fromLatin1(event), quoted_identifier(table), when);
+}
+
+// The table whose rows come by the hundred thousand (an import, a bank statement): it has
+// no insert trigger at all, as even a trigger that writes nothing costs a bulk insert a
+// third more. The state counts its rows instead (core/oversight/kept_figures.h): with the
+// sequence, that sees every insert, whatever its key, at no cost per row.
+const char* const COUNTED_TABLE = "payments";
+
+const char* const GENERATION_TRIGGER =
+    "data_changes_new_generation AFTER INSERT ON data_changes BEGIN "
+    "UPDATE data_changes SET generation = lower(hex(randomblob(16))) WHERE id = NEW.id; END";
+
+// The change record: one row whose counter every write to any other table raises, in the
+// writing transaction itself, whoever writes (this program, another copy of it, any other
+// program that opens the file); an insert under a new key raises its table's sequence
+// instead. Figures kept in memory between page openings are valid for
+// exactly one generation and counter. A row inserted (a new file, or the rows a restore
+// copies into a rebuilt file) takes a new random generation, so that a restored file never
+// matches what was kept for the file it replaced, whatever its counter.
+void create_change_record(Connection& connection) {
+    connection.exec("CREATE TABLE IF NOT EXISTS data_changes ("
+                    "id INTEGER PRIMARY KEY CHECK (id = 1), "
+                    "generation TEXT NOT NULL, "
+                    "counter INTEGER NOT NULL DEFAULT 0)");
+    connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") +
+                    QLatin1String(GENERATION_TRIGGER));
+    connection.run("INSERT OR IGNORE INTO data_changes (id, generation, counter) "
+                   "VALUES (1, lower(hex(randomblob(16))), 0)");
+    struct Table {
+        QString name;
+        bool sequenced = false;
+    };
+    std::vector<Table> tables;
+    QHash<QString, QString> triggers; // the file's own, by name
+    {
+        Statement rows(connection, "SELECT name, sql LIKE '%AUTOINCREMENT%' FROM sqlite_master "
+                                   "WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                   "AND name <> 'data_changes' ORDER BY name");
+        while (rows.step())
+            tables.push_back({rows.text(0), rows.integer(1) != 0});
+        Statement existing(connection,
+                           "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
+        while (existing.step())
+            triggers.insert(existing.text(0), existing.text(1));
+    }
+    for (const Table& table : tables)
+        for (const char* event : CHANGE_EVENTS) {
+            const QString body = counting_trigger(table.name, event, table.sequenced);
+            const QString name = QStringLiteral("data_changes_%1_%2")
+                                     .arg(table.name, QString::fromLatin1(event).toLower());
+            const auto found = triggers.constFind(name);
+            if (table.name == QLatin1String(COUNTED_TABLE) &&
+                QLatin1String(event) == QLatin1String("INSERT")) {
+                if (found != triggers.constEnd())
+                    connection.exec(QStringLiteral("DROP TRIGGER ") + quoted_identifier(name));
+                continue;
+            }
+            // One of the same name that counts otherwise (an older form) is made again.
+            if (found != triggers.constEnd() && *found == QStringLiteral("CREATE TRIGGER ") + body)
+                continue;
+            if (found != triggers.constEnd())
+                connection.exec(QStringLiteral("DROP TRIGGER ") + quoted_identifier(name));
+            connection.exec(QStringLiteral("CREATE TRIGGER ") + body);
+        }
+}
+
 } // namespace
+
+bool is_change_record_trigger(const QString& table, const QString& sql) {
+    const QString prefix = QStringLiteral("CREATE TRIGGER ");
+    if (!sql.startsWith(prefix))
+        return false;
+    const QString rest = sql.mid(prefix.size());
+    if (table == QLatin1String("data_changes"))
+        return rest == QLatin1String(GENERATION_TRIGGER);
+    for (const char* event : CHANGE_EVENTS)
+        for (const bool sequenced : {false, true})
+            if (rest == counting_trigger(table, event, sequenced))
+                return true;
+    return false;
+}
 
 void create_database() {
     Connection connection = get_connection();
@@ -562,6 +679,8 @@ void create_database() {
     // The contract child tables are created at start-up too, so they always exist on a
     // database this program opened; readers still tolerate their absence.
     create_contract_child_tables(connection);
+    // Last, so that every table made above counts its writes.
+    create_change_record(connection);
     transaction.commit();
 }
 

@@ -5,6 +5,7 @@
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "core/locale/library_errors.h"
+#include "database/data_changes.h"
 #include "database/db.h"
 #include "database/settings.h"
 
@@ -306,14 +307,15 @@ QStringList remove_foreign_objects(Handle& handle) {
         QString type;
         QString name;
         QString sql;
+        QString table;
     };
     QVector<Object> objects;
     // Triggers first, so that none fires on what is dropped after it.
     handle.for_each_row(
-        "SELECT type, name, sql FROM sqlite_master "
+        "SELECT type, name, sql, tbl_name FROM sqlite_master "
         "WHERE type IN ('trigger', 'view', 'index') AND sql IS NOT NULL "
         "ORDER BY CASE type WHEN 'trigger' THEN 0 WHEN 'view' THEN 1 ELSE 2 END, name",
-        3, [&](const QStringList& row) { objects.append({row[0], row[1], row[2]}); });
+        4, [&](const QStringList& row) { objects.append({row[0], row[1], row[2], row[3]}); });
 
     const QHash<QString, QString>& own_indexes = program_schema().indexes;
     QString drops;
@@ -325,7 +327,10 @@ QStringList remove_foreign_objects(Handle& handle) {
                            : object.type == "view"  ? "VIEW"
                                                     : "INDEX";
         drops += QStringLiteral("DROP %1 IF EXISTS %2;\n").arg(kind, quoted_name(object.name));
-        if (object.type != "index" || !own_indexes.contains(object.name)) {
+        // The program's own change counting goes too, unreported: the upgrade makes it again.
+        const bool own_trigger =
+            object.type == "trigger" && is_change_record_trigger(object.table, object.sql);
+        if (!own_trigger && (object.type != "index" || !own_indexes.contains(object.name))) {
             const QString shown = object.type == "trigger" ? tr_text("Αυτόματη ενέργεια (trigger)")
                                   : object.type == "view" ? tr_text("Προβολή (view)")
                                                           : tr_text("Ευρετήριο (index)");

@@ -2,6 +2,8 @@
 
 #include "base/clock.h"
 #include "base/formats.h"
+#include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
 #include "core/oversight/statement.h"
 #include "database/db.h"
 #include "database/ledger.h"
@@ -204,13 +206,10 @@ void sort_lists(DashboardData& data) {
                      });
 }
 
-} // namespace
-
-DashboardData load_dashboard_data() {
+// Every figure on the given connection, in the read transaction it holds.
+DashboardData compute_dashboard_data(Connection& connection, const QDate& today) {
     DashboardData data;
-    const QDate today = core::today();
     try {
-        Connection connection = get_connection();
         // Counting the properties is not allowed to stop the rest: a failure reads as zero.
         std::vector<PropertyRow> properties;
         try {
@@ -244,6 +243,31 @@ DashboardData load_dashboard_data() {
     }
     sort_lists(data);
     return data;
+}
+
+} // namespace
+
+DashboardData load_dashboard_data(Connection& connection, const QDate& today,
+                                  const QString& language) {
+    const ReadSnapshot snapshot(connection);
+    // The chart's month names follow the language.
+    return kept_figures<DashboardData>(
+        connection, QStringLiteral("dashboard %1 %2").arg(today.toString(Qt::ISODate), language),
+        [&](Connection& c) { return compute_dashboard_data(c, today); },
+        [](const DashboardData& data) { return data.complete; });
+}
+
+DashboardData load_dashboard_data() {
+    const QDate today = core::today();
+    try {
+        Connection connection = get_connection();
+        return load_dashboard_data(connection, today, get_language());
+    } catch (const std::exception& error) {
+        DashboardData data;
+        data.complete = false;
+        data.failure = QString::fromUtf8(error.what());
+        return data;
+    }
 }
 
 double collection_rate(const DashboardData& data) {

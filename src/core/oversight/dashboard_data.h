@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sqlite.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -70,6 +72,11 @@ struct DashboardData {
 // Never throws: a failure leaves the remaining figures at their initial values and is
 // reported through `complete` and `failure`.
 DashboardData load_dashboard_data();
+// The same on `connection` (in a read transaction of its own unless it holds one), for
+// `today` and the chart's names in `language`; kept between calls while the file is unchanged
+// (core/oversight/kept_figures.h). Throws when the read transaction cannot begin.
+DashboardData load_dashboard_data(Connection& connection, const QDate& today,
+                                  const QString& language);
 
 // Received as a percentage of expected for the current month; 0 when nothing is expected.
 double collection_rate(const DashboardData& data);

@@ -1,6 +1,7 @@
 #include "core/oversight/lease_declarations.h"
 
 #include "base/formats.h"
+#include "core/oversight/kept_figures.h"
 #include "core/oversight/tax_rules.h"
 #include "database/db.h"
 #include "database/ledger.h"
@@ -11,12 +12,9 @@
 namespace core {
 namespace {
 
-} // namespace
-
-QVector<DeclarationDue> lease_declarations_due(const QDate& today) {
+QVector<DeclarationDue> compute_declarations_due(Connection& connection, const QDate& today) {
     const QDate window_first = month_start(today).addMonths(-12);
     const QDate window_last = today.addMonths(1);
-    Connection connection = get_connection();
     MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
     Statement rows(connection,
                    "SELECT c.id, c.start_date, c.end_date, c.declaration_number, "
@@ -79,6 +77,20 @@ QVector<DeclarationDue> lease_declarations_due(const QDate& today) {
         return a.event_date < b.event_date;
     });
     return due;
+}
+
+} // namespace
+
+QVector<DeclarationDue> lease_declarations_due(const QDate& today) {
+    Connection connection = get_connection();
+    return lease_declarations_due(connection, today);
+}
+
+QVector<DeclarationDue> lease_declarations_due(Connection& connection, const QDate& today) {
+    const ReadSnapshot snapshot(connection);
+    return kept_figures<QVector<DeclarationDue>>(
+        connection, QStringLiteral("declarations %1").arg(today.toString(Qt::ISODate)),
+        [&](Connection& c) { return compute_declarations_due(c, today); });
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sqlite.h"
+
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -28,5 +30,8 @@ struct DeclarationDue {
 
 // Oldest event first; DbError reaches the caller.
 QVector<DeclarationDue> lease_declarations_due(const QDate& today);
+// The same on `connection`; kept between calls while the file is unchanged
+// (core/oversight/kept_figures.h).
+QVector<DeclarationDue> lease_declarations_due(Connection& connection, const QDate& today);
 
 } // namespace core

@@ -2,6 +2,8 @@
 
 #include "base/clock.h"
 #include "base/formats.h"
+#include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
 #include "core/oversight/statement.h"
 #include "database/db.h"
 #include "database/ledger.h"
@@ -213,10 +215,10 @@ QDate next_increase_date(const QDate& first, int frequency, const QDate& today) 
     return date;
 }
 
-RemindersData load_data() {
+namespace {
+
+RemindersData compute_data(Connection& connection, const QDate& today) {
     RemindersData data;
-    const QDate today = core::today();
-    Connection connection = get_connection();
     MonthLedger ledger(connection);
     Totals totals;
     for (const ContractRow& contract : read_contracts(connection)) {
@@ -238,6 +240,21 @@ RemindersData load_data() {
     data.ended_total = double(totals.ended) / 100.0;
     sort_lists(data);
     return data;
+}
+
+} // namespace
+
+RemindersData load_data(Connection& connection, const QDate& today, const QString& language) {
+    const ReadSnapshot snapshot(connection);
+    // An increase's value is written in the language's form.
+    return kept_figures<RemindersData>(
+        connection, QStringLiteral("reminders %1 %2").arg(today.toString(Qt::ISODate), language),
+        [&](Connection& c) { return compute_data(c, today); });
+}
+
+RemindersData load_data() {
+    Connection connection = get_connection();
+    return load_data(connection, core::today(), get_language());
 }
 
 } // namespace core::reminders

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sqlite.h"
+
 #include <QDate>
 #include <QString>
 
@@ -80,6 +82,9 @@ struct RemindersData {
 // The computation of the reminders page on one connection and one month ledger, with today
 // from the clock. Database errors reach the caller.
 RemindersData load_data();
+// The same on `connection` for `today`, an increase's value written in the form of
+// `language`; kept between calls while the file is unchanged (core/oversight/kept_figures.h).
+RemindersData load_data(Connection& connection, const QDate& today, const QString& language);
 
 // The next increase on or after `today`: from `first`, each date before today moves to the
 // first day of the month `frequency` months later.

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/formats.h"
+#include "core/oversight/kept_figures.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/rent.h"
@@ -219,11 +220,12 @@ void income_by_property(ReportState& state, MonthLedger& ledger,
 }
 
 void outstanding(ReportState& state, MonthLedger& ledger,
-                 const std::vector<ReportContract>& contracts, const std::vector<QDate>& months) {
+                 const std::vector<ReportContract>& contracts, const std::vector<QDate>& months,
+                 const QDate& today) {
     set_kind(state, REPORT_OUTSTANDING,
              {month_column, property_column, tenant_column, card("Χρέωση"), card("Πληρωμένο"),
               card("Υπόλοιπο")});
-    const QDate current = month_start(today());
+    const QDate current = month_start(today);
     // Months after the current one are not owed yet.
     const std::size_t owed =
         std::size_t(std::upper_bound(months.begin(), months.end(), current) - months.begin());
@@ -257,7 +259,7 @@ void outstanding(ReportState& state, MonthLedger& ledger,
 }
 
 void contracts_list(ReportState& state, const std::vector<ReportContract>& contracts,
-                    const ReportPeriod& period) {
+                    const ReportPeriod& period, const QDate& today) {
     set_kind(state, REPORT_CONTRACTS,
              {{"ID", ColumnKind::Count},
               property_column,
@@ -266,7 +268,7 @@ void contracts_list(ReportState& state, const std::vector<ReportContract>& contr
               {"Λήξη", ColumnKind::Date},
               {"Βασικό μίσθωμα", ColumnKind::Money, TotalRule::Sum},
               {"Κατάσταση", ColumnKind::Text, TotalRule::None, true}});
-    const QDate now = today();
+    const QDate now = today;
     for (const ReportContract& contract : contracts) {
         if ((contract.end && *contract.end < period.from) ||
             (contract.start && *contract.start > period.to))
@@ -475,12 +477,10 @@ std::vector<ReportContract> load_contracts(Connection& connection,
     return contracts;
 }
 
-ReportState build_report(const ReportFilter& filter) {
-    const ReportPeriod period = get_dates(filter.from_text, filter.to_text);
-    if (!report_kinds().contains(filter.kind))
-        throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
-    Connection connection = get_connection();
-    // The ledger's read transaction covers the contract rows too: one state of the database.
+namespace {
+
+ReportState compute_report(Connection& connection, const ReportFilter& filter,
+                           const ReportPeriod& period, const QDate& today) {
     // The payments are read for the kinds that show them, by no other.
     const bool shows_payments = filter.kind == REPORT_INCOME_BY_MONTH ||
                                 filter.kind == REPORT_INCOME_BY_PROPERTY ||
@@ -499,9 +499,9 @@ ReportState build_report(const ReportFilter& filter) {
     else if (kind == REPORT_INCOME_BY_PROPERTY)
         income_by_property(state, ledger, contracts, months);
     else if (kind == REPORT_OUTSTANDING)
-        outstanding(state, ledger, contracts, months);
+        outstanding(state, ledger, contracts, months, today);
     else if (kind == REPORT_CONTRACTS)
-        contracts_list(state, contracts, period);
+        contracts_list(state, contracts, period, today);
     else if (kind == REPORT_DEPOSITS)
         deposits(state, connection, contracts, period);
     else if (kind == REPORT_DIGITAL_DUTY)
@@ -509,6 +509,37 @@ ReportState build_report(const ReportFilter& filter) {
     else
         upcoming_increases(state, contracts, period);
     return state;
+}
+
+QString optional_id(const std::optional<qint64>& id) {
+    return id ? QString::number(*id) : QStringLiteral("-");
+}
+
+} // namespace
+
+ReportState build_report(const ReportFilter& filter) {
+    const ReportPeriod period = get_dates(filter.from_text, filter.to_text);
+    if (!report_kinds().contains(filter.kind))
+        throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
+    Connection connection = get_connection();
+    return build_report(connection, filter, today());
+}
+
+ReportState build_report(Connection& connection, const ReportFilter& filter, const QDate& today) {
+    const ReportPeriod period = get_dates(filter.from_text, filter.to_text);
+    if (!report_kinds().contains(filter.kind))
+        throw std::invalid_argument("unknown report kind: " + filter.kind.toStdString());
+    // One read transaction covers the state, the contract rows and the ledger: one state of
+    // the database. The report is all in Greek, whatever the language; the day decides the
+    // months owed and the contracts' statuses.
+    const ReadSnapshot snapshot(connection);
+    const QString what = QStringLiteral("report %1 %2 %3 %4 %5 %6")
+                             .arg(filter.kind, period.from.toString(Qt::ISODate),
+                                  period.to.toString(Qt::ISODate), optional_id(filter.property_id),
+                                  optional_id(filter.tenant_id), today.toString(Qt::ISODate));
+    return kept_figures<ReportState>(connection, what, [&](Connection& c) {
+        return compute_report(c, filter, period, today);
+    });
 }
 
 std::vector<ReportChoice> load_property_choices(Connection& connection) {

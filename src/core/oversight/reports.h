@@ -126,6 +126,9 @@ std::vector<ReportContract> load_contracts(Connection& connection,
 // ledger). Throws ReportDateError for the dates, DbError for the database and
 // std::invalid_argument for an unknown kind.
 ReportState build_report(const ReportFilter& filter);
+// The same on `connection` for `today` (the clock's day everywhere else); kept between
+// calls while the file is unchanged (core/oversight/kept_figures.h).
+ReportState build_report(Connection& connection, const ReportFilter& filter, const QDate& today);
 
 // A choice of the property or tenant filter: the label shown and the record it selects.
 struct ReportChoice {

@@ -251,6 +251,9 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             if (index.row() == m_hovered)
                 return DataTable::row_hover();
+            if (m_colour)
+                if (const QColor own = m_colour(index.row()); own.isValid())
+                    return own;
             return index.row() % 2 == 0 ? DataTable::row_even() : DataTable::row_odd();
         case Qt::TextAlignmentRole:
             return int(Qt::AlignCenter);
@@ -310,16 +313,18 @@ void RowTableModel::set_rows(std::vector<TableRow> rows) {
     m_rows = std::move(rows);
     m_count = 0;
     m_text = nullptr;
+    m_colour = nullptr;
     m_hovered = -1;
     endResetModel();
 }
 
-void RowTableModel::set_rows(int count, CellText text) {
+void RowTableModel::set_rows(int count, CellText text, RowColour colour) {
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_count = text ? count : 0;
     m_text = std::move(text);
+    m_colour = std::move(colour);
     m_hovered = -1;
     endResetModel();
 }
@@ -356,8 +361,8 @@ void ModelTable::set_rows(std::vector<TableRow> rows) {
     m_model->set_rows(std::move(rows));
 }
 
-void ModelTable::set_rows(int count, CellText text) {
-    m_model->set_rows(count, std::move(text));
+void ModelTable::set_rows(int count, CellText text, RowColour colour) {
+    m_model->set_rows(count, std::move(text), std::move(colour));
 }
 
 int ModelTable::row_count() const {

@@ -101,6 +101,8 @@ struct TableRow {
 
 // The text of a cell made when it is shown, for a table whose rows are kept elsewhere.
 using CellText = std::function<QString(int row, int column)>;
+// The background of such a row; an invalid colour keeps the stripe.
+using RowColour = std::function<QColor(int row)>;
 
 // Rows for a table view: stripes for rows without their own colour, the hover colour on
 // the row under the pointer, everything centred. Program-text columns are translated.
@@ -117,7 +119,7 @@ public:
     void set_rows(std::vector<TableRow> rows);
     // `count` striped rows whose texts `text` makes when they are shown (the rows stay where
     // they are kept; `text` must stay valid as long as the model shows them).
-    void set_rows(int count, CellText text);
+    void set_rows(int count, CellText text, RowColour colour = {});
     void set_hovered(int row);
     int hovered() const { return m_hovered; }
     const QVector<TableColumn>& columns() const { return m_columns; }
@@ -127,6 +129,7 @@ private:
     std::vector<TableRow> m_rows;
     int m_count = 0;
     CellText m_text;
+    RowColour m_colour;
     int m_hovered = -1;
 };
 
@@ -137,7 +140,7 @@ public:
     ModelTable(const QVector<TableColumn>& columns, int visible_rows, QWidget* parent = nullptr);
 
     void set_rows(std::vector<TableRow> rows);
-    void set_rows(int count, CellText text);
+    void set_rows(int count, CellText text, RowColour colour = {});
     int row_count() const;
     // The text as shown.
     QString cell(int row, int column) const;

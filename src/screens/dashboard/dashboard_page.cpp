@@ -1,9 +1,13 @@
 #include "screens/dashboard/dashboard_page.h"
 
+#include "app/application.h"
 #include "app/dialogs.h"
 #include "app/theme.h"
 #include "base/formats.h"
+#include "base/clock.h"
 #include "base/i18n.h"
+#include "core/oversight/figures_ahead.h"
+#include "database/db.h"
 #include "screens/common/overview_widgets.h"
 
 #include <QFrame>
@@ -12,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -236,6 +241,18 @@ DashboardPage::DashboardPage(QWidget* content_area, const PageContext& context, 
     setObjectName("dashboard_page");
     m_data = core::load_dashboard_data();
     build();
+    // In the program itself, once this page is painted, the figures of the pages opened next
+    // are computed on a worker thread, so that their first opening finds them kept (the
+    // program's application object is what waits for that work at its end).
+    if (qobject_cast<Application*>(qApp))
+        QTimer::singleShot(0, this, [] {
+            try {
+                core::compute_figures_ahead(core::database_file(), core::today(),
+                                            core::get_language());
+            } catch (...) {
+                // Nothing is lost: each page computes its figures when it opens.
+            }
+        });
 }
 
 void DashboardPage::run_guarded(const std::function<void()>& action) {

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 namespace ui {
 namespace {
@@ -123,13 +124,42 @@ void RemindersPage::build() {
                                  {"Υπόλοιπο", 95, ColumnKind::UserData},
                                  {"Κατάσταση", 90, ColumnKind::ProgramText}},
                                 9, {1, 2}, &rent_table);
+    {
+        // Thousands of open months on a large portfolio: each row is written when shown. The
+        // table keeps its own copy, as the page's figures are replaced at a refresh.
+        const auto items = std::make_shared<const std::vector<RentItem>>(m_data.rent_items);
+        rent_table->set_rows(
+            int(items->size()),
+            [items](int row, int column) -> QString {
+                if (row < 0 || size_t(row) >= items->size())
+                    return QString();
+                const RentItem& item = (*items)[size_t(row)];
+                switch (column) {
+                case 0:
+                    return item.month;
+                case 1:
+                    return item.property;
+                case 2:
+                    return item.tenant;
+                case 3:
+                    return money(item.expected);
+                case 4:
+                    return money(item.paid);
+                case 5:
+                    return money(item.balance);
+                case 6:
+                    return item.status;
+                default:
+                    return QString();
+                }
+            },
+            [items, red_bg, yellow_bg](int row) {
+                if (row < 0 || size_t(row) >= items->size())
+                    return QColor();
+                return (*items)[size_t(row)].partial ? yellow_bg : red_bg;
+            });
+    }
     std::vector<TableRow> rows;
-    rows.reserve(m_data.rent_items.size());
-    for (const RentItem& item : m_data.rent_items)
-        rows.push_back({{item.month, item.property, item.tenant, money(item.expected),
-                         money(item.paid), money(item.balance), item.status},
-                        item.partial ? yellow_bg : red_bg});
-    rent_table->set_rows(std::move(rows));
 
     ModelTable* deposit_table = nullptr;
     QFrame* deposit = create_table("deposit_card", tr("Εκκρεμείς συμπληρώσεις εγγύησης"),

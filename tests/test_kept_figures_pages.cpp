@@ -1,0 +1,209 @@
+// The dashboard and reminders pages opened again after a write show the figures of the file as
+// it is now, never those kept from an opening before the write.
+
+#include "support/page_harness.h"
+
+#include "base/clock.h"
+#include "base/formats.h"
+#include "base/i18n.h"
+#include "core/files/backup.h"
+#include "core/oversight/dashboard_data.h"
+#include "core/oversight/kept_figures.h"
+#include "core/oversight/reminders_data.h"
+#include "core/records/bin.h"
+#include "database/db.h"
+#include "screens/common/data_table.h"
+#include "screens/common/overview_widgets.h"
+#include "screens/dashboard/dashboard_page.h"
+#include "screens/page.h"
+#include "screens/reminders/reminders_page.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+using testing_support::execute;
+using testing_support::PageHarness;
+
+namespace {
+
+const QDate TODAY(2026, 6, 15);
+
+QString label_text(QWidget* root, const QString& name) {
+    auto* label = root->findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+// What the two pages show of the money owed, and the rows of the reminders' rent table.
+struct Shown {
+    QString expected;
+    QString received;
+    QString outstanding;
+    QString unpaid;
+    QString partial;
+    QString rent_total;
+    QString ended_total;
+    QStringList rent_rows;
+    bool operator==(const Shown& other) const = default;
+};
+
+// The same figures from a computation that keeps nothing, written as the pages write them.
+Shown computed_afresh() {
+    core::forget_kept_figures();
+    const core::DashboardData dashboard = core::load_dashboard_data();
+    const core::reminders::RemindersData reminders = core::reminders::load_data();
+    Shown shown{core::format_money(dashboard.expected_current_month),
+                core::format_money(dashboard.received_current_month),
+                core::format_money(dashboard.outstanding_total),
+                core::shown_number(dashboard.unpaid_count, 0),
+                core::shown_number(dashboard.partial_count, 0),
+                core::format_money(reminders.rent_total),
+                core::format_money(reminders.ended_total),
+                {}};
+    for (const core::reminders::RentItem& item : reminders.rent_items)
+        shown.rent_rows << item.month + " " + core::format_money(item.balance);
+    return shown;
+}
+
+} // namespace
+
+class KeptFiguresPagesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PageHarness> m_harness;
+    qint64 m_contract = 0;
+    qint64 m_payment = 0;
+
+    ui::PageContext context() {
+        return {m_harness->dialogs, [](const QString&) {}, [] {}};
+    }
+
+    // Both pages opened as from the sidebar, and what they show.
+    Shown open_both() {
+        Shown shown;
+        m_harness->page = ui::show_dashboard(&m_harness->area, context());
+        QCoreApplication::processEvents();
+        QWidget* page = m_harness->page;
+        shown.expected = label_text(page, "expected_card_value");
+        shown.received = label_text(page, "received_card_value");
+        shown.outstanding = label_text(page, "outstanding_card_value");
+        shown.unpaid = label_text(page, "unpaid_card_value");
+        shown.partial = label_text(page, "partial_card_value");
+        m_harness->page = ui::show_reminders(&m_harness->area, context());
+        QCoreApplication::processEvents();
+        page = m_harness->page;
+        shown.rent_total = label_text(page, "rent_stat_value");
+        shown.ended_total = label_text(page, "ended_stat_value");
+        auto* rent = m_harness->child<ui::ModelTable>("rent_card_table");
+        for (int row = 0; row < rent->row_count(); ++row)
+            shown.rent_rows << rent->cell(row, 0) + " " + rent->cell(row, 5);
+        return shown;
+    }
+
+private slots:
+    void initTestCase() { core::install_widget_hooks(); }
+
+    void init() {
+        m_harness = std::make_unique<PageHarness>();
+        core::set_now(QDateTime(TODAY, QTime(10, 0)));
+        core::forget_kept_figures();
+        const qint64 property = execute("INSERT INTO properties (code, property_type, address, "
+                                        "status) VALUES ('Α1', 'apartment', 'Ερμού 1', 'rented')");
+        const qint64 tenant = execute("INSERT INTO tenants (full_name) VALUES ('Μαρία Κ.')");
+        m_contract = execute("INSERT INTO contracts (property_id, tenant_id, start_date, end_date, "
+                             "monthly_rent) VALUES (?, ?, '01/01/2026', '31/12/2027', 500)",
+                             {property, tenant});
+        for (const char* month : {"01/2026", "02/2026", "06/2026"})
+            m_payment = execute("INSERT INTO payments (contract_id, payment_date, amount, "
+                                "payment_month, payment_method) VALUES (?, '05/06/2026', 500, ?, "
+                                "'cash')",
+                                {m_contract, QString::fromLatin1(month)});
+    }
+
+    void cleanup() {
+        m_harness.reset();
+        core::set_language("el");
+    }
+
+    void pages_opened_after_a_write_show_it_data() {
+        QTest::addColumn<int>("write");
+        QTest::newRow("payment added") << 0;
+        QTest::newRow("payment edited") << 1;
+        QTest::newRow("payment to the bin") << 2;
+        QTest::newRow("restore of a copy") << 3;
+        QTest::newRow("another program's write") << 4;
+        QTest::newRow("rent changed") << 5;
+    }
+
+    void pages_opened_after_a_write_show_it() {
+        QFETCH(int, write);
+        QString backup;
+        if (write == 3) {
+            backup = core::create_backup();
+            execute("INSERT INTO payments (contract_id, payment_date, amount, payment_month) "
+                    "VALUES (?, '05/03/2026', 500, '03/2026')",
+                    {m_contract});
+        }
+        const Shown before = open_both();
+        QCOMPARE(before, computed_afresh());
+        // Opened again with nothing written: the same.
+        QCOMPARE(open_both(), before);
+
+        switch (write) {
+        case 0:
+            execute("INSERT INTO payments (contract_id, payment_date, amount, payment_month) "
+                    "VALUES (?, '05/04/2026', 200, '04/2026')",
+                    {m_contract});
+            break;
+        case 1:
+            execute("UPDATE payments SET amount = 100 WHERE id = ?", {m_payment});
+            break;
+        case 2:
+            QVERIFY(core::move_to_bin(core::BinKind::Payment, m_payment));
+            break;
+        case 3:
+            core::restore_backup(backup);
+            break;
+        case 4: {
+            sqlite3* other = nullptr;
+            QCOMPARE(sqlite3_open(core::database_file().toUtf8().constData(), &other), SQLITE_OK);
+            const int rc = sqlite3_exec(other, "UPDATE payments SET payment_month = '05/2026' "
+                                               "WHERE payment_month = '01/2026'",
+                                        nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            QCOMPARE(rc, SQLITE_OK);
+            break;
+        }
+        case 5:
+            execute("UPDATE contracts SET monthly_rent = 450 WHERE id = ?", {m_contract});
+            break;
+        }
+        const Shown after = open_both();
+        const Shown fresh = computed_afresh();
+        QCOMPARE(after.expected, fresh.expected);
+        QCOMPARE(after.received, fresh.received);
+        QCOMPARE(after.outstanding, fresh.outstanding);
+        QCOMPARE(after.unpaid, fresh.unpaid);
+        QCOMPARE(after.partial, fresh.partial);
+        QCOMPARE(after.rent_total, fresh.rent_total);
+        QCOMPARE(after.ended_total, fresh.ended_total);
+        QCOMPARE(after.rent_rows, fresh.rent_rows);
+        QVERIFY(!(after == before));
+    }
+
+    void language_change_shows_the_pages_in_it() {
+        open_both();
+        core::set_language("en");
+        m_harness->page = ui::show_dashboard(&m_harness->area, context());
+        QCoreApplication::processEvents();
+        const core::DashboardData data = core::load_dashboard_data();
+        QCOMPARE(data.monthly_chart_labels.front(), QString("Jan"));
+    }
+};
+
+QTEST_MAIN(KeptFiguresPagesTest)
+#include "test_kept_figures_pages.moc"
