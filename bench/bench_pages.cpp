@@ -1,6 +1,8 @@
 // Every page as the landlord meets it: opened from the sidebar of a shown main window on the
 // generated portfolio (payments in date order unless told), built, laid out and painted
-// once; each against its budget. Also start-up beyond the splash (the database step, the
+// once; each against its budget (every page 100 ms on the 4,000-contract file, 60 ms up to
+// 1,000 contracts, 30 ms for a page whose data costs under 5 ms), and each figure said met or
+// not. Also start-up beyond the splash (the database step, the
 // language, the main window and the dashboard painted; the splash's own wait left out) and
 // search keystrokes in the payments history. Runs are interleaved and medians reported, as
 // the machine may be busy with other work; CPU time is printed beside wall time.
@@ -12,7 +14,8 @@
 // The second form opens the one page KEY ("payments", "dashboard", ...) that many times
 // from the expenses page and measures nothing, for running under a profiler.
 //
-// 500 properties give 1,000 contracts; 2000 give 4,000.
+// 500 properties give 1,000 contracts; 2000 give 4,000. bench/measure_pages.sh runs it at
+// 250, 1,000 and 4,000 contracts and prints the runs as Markdown tables.
 
 #include "portfolio.h"
 #include "silent_dialogs.h"
@@ -34,12 +37,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
+// Every page within 100 ms on the 4,000-contract file and within 60 ms up to 1,000 contracts;
+// a page whose data costs under 5 ms (its own read of the file) within 30 ms.
 constexpr double PAGE_BUDGET_MS = 100.0;
+constexpr double SMALL_FILE_PAGE_BUDGET_MS = 60.0;
+constexpr int SMALL_FILE_CONTRACTS = 1000;
+constexpr double LIGHT_PAGE_BUDGET_MS = 30.0;
 constexpr double KEYSTROKE_BUDGET_MS = 50.0;
 constexpr double STARTUP_BUDGET_MS = 300.0;
 const QSize WINDOW_SIZE(1600, 900);
@@ -48,6 +57,19 @@ const QSize WINDOW_SIZE(1600, 900);
 const char* const PAGE_KEYS[] = {"dashboard", "properties", "tenants",  "contracts",
                                  "payments",  "reminders",  "reports",  "tax_year",
                                  "expenses",  "receipts",   "settings"};
+
+// The pages whose own data costs under 5 ms at 4,000 contracts.
+const char* const LIGHT_PAGE_KEYS[] = {"properties", "tenants", "contracts",
+                                       "expenses",   "receipts", "settings"};
+
+double page_budget(const char* key, int contracts) {
+    const double budget =
+        contracts <= SMALL_FILE_CONTRACTS ? SMALL_FILE_PAGE_BUDGET_MS : PAGE_BUDGET_MS;
+    for (const char* light : LIGHT_PAGE_KEYS)
+        if (std::strcmp(light, key) == 0)
+            return std::min(budget, LIGHT_PAGE_BUDGET_MS);
+    return budget;
+}
 
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -197,8 +219,9 @@ int main(int argc, char** argv) {
     bool met = true;
     for (int i = 0; i < page_count; ++i) {
         const bench::Times times = bench::median(pages[i]);
-        met = met && times.wall_ms <= PAGE_BUDGET_MS;
-        print_row(PAGE_KEYS[i], PAGE_BUDGET_MS, times);
+        const double budget = page_budget(PAGE_KEYS[i], counts.contracts);
+        met = met && times.wall_ms <= budget;
+        print_row(PAGE_KEYS[i], budget, times);
     }
     for (int i = 0; i < keystroke_count; ++i) {
         const bench::Times times = bench::median(keystrokes[i]);

@@ -1434,6 +1434,7 @@ const TextRow EXACT_ROWS[] = {
     // Texts of receipts on the document model.
     // Texts of kept figures.
     // Texts of page speed.
+    {"Δεν αναγνωρίζεται φορολογικά", "Not recognised for tax"},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 

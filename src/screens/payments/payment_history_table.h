@@ -8,6 +8,8 @@
 #include <QTreeView>
 #include <QVector>
 
+#include <functional>
+
 #include <vector>
 
 namespace ui {
@@ -38,6 +40,10 @@ public:
     static QColor partial_background() { return QColor("#fffbeb"); }
     static QColor overpaid_background() { return QColor("#eff6ff"); }
     static QColor hover_background() { return QColor("#e8f1ff"); }
+    // The method of a payment that the tax authority does not recognise carries a mark in
+    // this colour, and its tooltip this Greek text.
+    static QColor tax_mark_color() { return QColor("#b91c1c"); }
+    static QString tax_mark_text() { return QStringLiteral("Δεν αναγνωρίζεται φορολογικά"); }
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -47,13 +53,28 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Replaces the history and shows the rows that match `search`.
-    void set_history(core::PaymentHistory history, const QString& search);
-    // Shows the rows of the kept history that match `search`; nothing is read again.
+    // Rows read at a time: more than a screenful, so a first screen is never short.
+    static constexpr int ROWS_PER_READ = 100;
+
+    // Reads the contracts and the totals, then the newest rows that match `search`, on a
+    // connection of its own. Database errors reach the caller, the model then empty.
+    void load(const QString& totals_month, const QString& search);
+    // Shows the newest rows that match `search`, read again; contracts and totals are kept.
+    // Database errors reach the caller.
     void set_search(const QString& search);
     void clear();
 
+    // Whether older rows than those shown match the search; read_older reads the next of
+    // them (the view asks as it is scrolled to its end). Qt's own fetchMore is not used, as
+    // a tree view asks for it at every layout, reading rows no one scrolled to.
+    bool can_read_older() const { return !m_complete; }
+    void read_older();
+    // Told the database's message when reading older rows fails (they are then no longer
+    // asked for until the next load).
+    std::function<void(const QString& message)> read_failed;
+
     const core::PaymentHistory& history() const { return m_history; }
+    const core::PaymentTotals& totals() const { return m_history.totals; }
     // The payment identifier of a shown row.
     qint64 payment_id(int row) const;
     // The row showing that payment, -1 when it is not shown.
@@ -65,8 +86,12 @@ public:
 private:
     QString cell_text(const core::HistoryPayment& payment, int column) const;
 
+    // Reads the first rows for m_search into the emptied history.
+    void read_first_rows();
+
     core::PaymentHistory m_history;
-    std::vector<qint32> m_shown;
+    QString m_search;
+    bool m_complete = true; // no older row matches
     int m_hovered = -1;
 };
 
@@ -87,6 +112,8 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    // At the end of the rows read, the model reads older ones.
+    void verticalScrollbarValueChanged(int value) override;
     void leaveEvent(QEvent* event) override;
 };
 

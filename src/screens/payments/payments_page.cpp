@@ -529,6 +529,9 @@ QWidget* PaymentsPage::build_table_card(QWidget* parent) {
     layout->addLayout(header);
 
     m_model = new PaymentHistoryModel(this);
+    m_model->read_failed = [this](const QString& message) {
+        show_database_error(tr("Δεν φορτώθηκαν οι πληρωμές."), message);
+    };
     m_table = new PaymentHistoryView;
     m_table->setObjectName("payments_table");
     m_table->setModel(m_model);
@@ -623,10 +626,7 @@ bool PaymentsPage::load_contracts() {
 
 void PaymentsPage::load_payments() {
     try {
-        core::Connection connection = core::get_connection();
-        m_model->set_history(
-            core::read_payment_history(connection, core::month_text(core::today())),
-            m_search->text());
+        m_model->load(core::month_text(core::today()), m_search->text());
         fit_id_column();
     } catch (const core::DbError& error) {
         m_model->clear();
@@ -637,7 +637,7 @@ void PaymentsPage::load_payments() {
 
 void PaymentsPage::show_summary() {
     // Every stored payment counts, whatever its contract, as the history read them.
-    const core::PaymentTotals& totals = m_model->history().totals;
+    const core::PaymentTotals& totals = m_model->totals();
     // A count in the interface language's form ("1.180" in Greek).
     m_count_value->setText(core::shown_number(double(totals.count), 0));
     m_total_value->setText(core::format_money(totals.total));
@@ -646,15 +646,17 @@ void PaymentsPage::show_summary() {
 
 void PaymentsPage::fit_id_column() {
     // 45 px, or as wide as the longest identifier needs so that none is cut short.
-    qint64 widest = 0;
-    for (const core::HistoryPayment& payment : m_model->history().payments)
-        widest = std::max(widest, payment.id);
+    const qint64 widest = m_model->totals().largest_id;
     const int needed = m_table->fontMetrics().horizontalAdvance(QString::number(widest)) + 18;
     m_table->set_first_column_width(std::max(45, needed));
 }
 
 void PaymentsPage::apply_search() {
-    m_model->set_search(m_search->text());
+    try {
+        m_model->set_search(m_search->text());
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν φορτώθηκαν οι πληρωμές."), error.message());
+    }
 }
 
 // ---------------------------------------------------------------------------------------
