@@ -640,14 +640,18 @@ PaymentHistory start_payment_history(Connection& connection, const QString& tota
     // One read transaction, so that the totals and the contracts are of one state.
     Transaction read(connection);
     read_history_contracts(connection, history);
-    // The covering contract-month index holds every amount, so the sum reads no payment row.
-    Statement totals(connection, QStringLiteral("SELECT COUNT(*), TOTAL(amount), "
-                                                "COALESCE(MAX(id), 0) FROM payments"));
+    // The count and the sum from one walk of the covering contract-month index (it holds
+    // every amount); the largest identifier from the end of the table, read apart, as one
+    // statement of all three would walk the table instead.
+    Statement totals(connection,
+                     QStringLiteral("SELECT COUNT(*), TOTAL(amount) FROM payments"));
     if (totals.step()) {
         history.totals.count = totals.integer(0);
         history.totals.total = totals.real(1);
-        history.totals.largest_id = totals.integer(2);
     }
+    Statement largest(connection, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM payments"));
+    if (largest.step())
+        history.totals.largest_id = largest.integer(0);
     if (!totals_month.isEmpty()) {
         Statement month(connection, QStringLiteral("SELECT TOTAL(amount) FROM payments "
                                                    "WHERE payment_month = ?"));
