@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPalette>
+#include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -19,11 +21,13 @@ QLabel* styled_label(const QString& text, int point_size, bool bold, const char*
     label->setTextFormat(Qt::PlainText);
     if (!name.isEmpty())
         label->setObjectName(name);
-    label->setStyleSheet(QString("QLabel { font-family: '%1'; font-size: %2pt; font-weight: %3; "
-                                 "color: %4; background: transparent; }")
-                             .arg(font_family())
-                             .arg(point_size)
-                             .arg(bold ? "bold" : "normal", color));
+    QFont font(font_family());
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(color)));
+    label->setPalette(palette);
     return label;
 }
 
