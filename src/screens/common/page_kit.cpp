@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QComboBox>
 #include <QLabel>
 #include <QPalette>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStringListModel>
 
 namespace ui {
 
@@ -125,6 +127,17 @@ read_positive_amount(QLineEdit* field,
         return std::nullopt;
     }
     return reading.amount;
+}
+
+void set_combo_items(QComboBox* combo, const QStringList& items) {
+    auto* list = qobject_cast<QStringListModel*>(combo->model());
+    if (!list) {
+        // The combo deletes the model it made itself.
+        list = new QStringListModel(combo);
+        combo->setModel(list);
+    }
+    list->setStringList(items);
+    combo->setCurrentIndex(-1);
 }
 
 } // namespace ui

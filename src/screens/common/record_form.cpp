@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -149,7 +150,14 @@ void show_form_mode(const FormButtons& buttons, bool editing, const QString& sav
 
 QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field) {
     auto* label = new QLabel(caption);
-    label->setStyleSheet("font-size: 10pt; color: #111827;");
+    // The colour through the palette, not a sheet of its own: a field label is the commonest
+    // widget of a record page, and a sheet per widget is what makes a page slow to style.
+    QFont font = label->font();
+    font.setPointSize(10);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x11, 0x18, 0x27));
+    label->setPalette(palette);
     fields->addWidget(label);
     fields->addSpacing(5);
     fields->addWidget(field);

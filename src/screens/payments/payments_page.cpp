@@ -1,5 +1,7 @@
 #include "screens/payments/payments_page.h"
 
+#include "screens/common/page_kit.h"
+
 #include "screens/common/bin_delete.h"
 
 #include "app/platform/desktop.h"
@@ -618,8 +620,7 @@ bool PaymentsPage::load_contracts() {
     // The choice in the form stays when its contract is still there.
     const QString current = m_contract_combo->currentText();
     const QSignalBlocker block(m_contract_combo);
-    m_contract_combo->clear();
-    m_contract_combo->addItems(m_contract_labels);
+    set_combo_items(m_contract_combo, m_contract_labels);
     m_contract_combo->setCurrentIndex(current.isEmpty() ? -1 : m_contract_combo->findText(current));
     return !lock;
 }
