@@ -5,12 +5,16 @@
 # the five, with the machine's load average before each run, as Markdown tables.
 # Builds nothing: build bench_pages first (cmake --build <build folder> --target bench_pages).
 #
-#   bench/measure_pages.sh [build folder=build] [runs=5] [repetitions=5]
+#   bench/measure_pages.sh [build folder=build] [runs=5] [repetitions=5] [history=recent]
+#
+# history "recent" (leases since 2022: about 40,000 payments at 1,000 contracts and 155,000
+# at 4,000) is the file the budgets are stated for; "long" (since 2010) is four times longer.
 set -euo pipefail
 
 build=${1:-build}
 runs=${2:-5}
 repetitions=${3:-5}
+history=${4:-recent}
 bench="$build/bench/bench_pages"
 if [[ ! -x "$bench" ]]; then
     echo "$bench is not built; build it first (cmake --build $build --target bench_pages)" >&2
@@ -31,7 +35,7 @@ for properties in 125 500 2000; do
     for ((run = 1; run <= runs; ++run)); do
         loads+=("$(cut -d' ' -f1-3 /proc/loadavg)")
         QT_QPA_PLATFORM=offscreen "$bench" "$properties" "$repetitions" --order=date \
-            >"$work/$(printf 'run_%03d' "$run").txt"
+            --history="$history" >"$work/$(printf 'run_%03d' "$run").txt"
     done
     echo "## $(grep -m1 '^Portfolio:' "$work/run_001.txt")"
     echo

@@ -259,7 +259,9 @@ void PaymentHistoryView::set_first_column_width(int width) {
 void PaymentHistoryView::verticalScrollbarValueChanged(int value) {
     QTreeView::verticalScrollbarValueChanged(value);
     auto* history = qobject_cast<PaymentHistoryModel*>(model());
-    if (history && value == verticalScrollBar()->maximum() && history->can_read_older())
+    // A bar without room (the view not laid out yet after a new search) is no end reached.
+    const int end = verticalScrollBar()->maximum();
+    if (history && end > 0 && value == end && history->can_read_older())
         history->read_older();
 }
 
