@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -46,6 +47,23 @@ core::PaymentHistory read_in_pieces(const QString& search, int limit,
         if (int(rows.size()) < limit)
             return history;
     }
+}
+
+// The history of the rows that match `search` through the search index, read a few at a time.
+core::PaymentHistory read_through_index(const QString& search, size_t limit) {
+    core::Connection connection = core::get_connection();
+    const core::PaymentSearchIndex index = core::read_payment_search_index(connection);
+    core::PaymentHistory history = core::start_payment_history(connection);
+    const std::vector<qint64> ids = core::match_payment_search_index(history, index, search);
+    for (size_t first = 0; first < ids.size(); first += limit) {
+        const std::vector<qint64> piece(
+            ids.begin() + qsizetype(first),
+            ids.begin() + qsizetype(std::min(ids.size(), first + limit)));
+        const std::vector<core::HistoryPayment> rows =
+            core::read_payment_rows_by_id(connection, history, piece);
+        history.payments.insert(history.payments.end(), rows.begin(), rows.end());
+    }
+    return history;
 }
 
 // Each row as the history shows it: identifier, texts, contract and its month's figures.
@@ -223,6 +241,8 @@ TEST_F(PaymentHistoryTest, SearchFindsExactlyTheRowsWhoseTextHoldsIt) {
             EXPECT_EQ(core::filter_payment_history(history, search), expected);
             // Read two rows at a time, the search finds the same rows in the database.
             EXPECT_EQ(shown_rows(read_in_pieces(search, 2)), shown_rows(history, expected));
+            // And through the search index, the same rows again.
+            EXPECT_EQ(shown_rows(read_through_index(search, 2)), shown_rows(history, expected));
         }
     }
     core::set_language("el");
@@ -255,6 +275,7 @@ TEST_F(PaymentHistoryTest, PiecesGiveTheWholeReadsRowsAndFigures) {
     for (const int limit : {1, 4, 7, 46, 100}) {
         SCOPED_TRACE(limit);
         EXPECT_EQ(shown_rows(read_in_pieces("", limit)), shown_rows(whole));
+        EXPECT_EQ(shown_rows(read_through_index("", size_t(limit))), shown_rows(whole));
     }
 }
 

@@ -792,6 +792,21 @@ private slots:
         QCOMPARE(shown_ids(), QStringList{"1"});
         m_harness->edit("search_edit")->setText("");
         QCOMPARE(model()->rowCount(), ui::PaymentHistoryModel::ROWS_PER_READ);
+
+        // Once the index is read, a search goes through it and still reads a screenful at a
+        // time: the same rows as through the file.
+        QTRY_VERIFY(model()->search_index_ready());
+        m_harness->edit("search_edit")->setText("01/01/2026");
+        QCOMPARE(shown_ids(), QStringList{"1"});
+        m_harness->edit("search_edit")->setText("07/2026");
+        QCOMPARE(model()->rowCount(), ui::PaymentHistoryModel::ROWS_PER_READ);
+        QCOMPARE(cell(0, Column::Id), QString::number(count));
+        for (int scrolls = 0; scrolls < 10 && model()->rowCount() < count; ++scrolls) {
+            table()->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(shown_ids(), expected);
+        QVERIFY(!model()->can_read_older());
     }
 
     // Rent paid in cash from 01/04/2026 is not recognised for tax and is marked so in the

@@ -5,6 +5,7 @@
 #include "database/ledger.h"
 #include "base/formats.h"
 #include "core/oversight/tax_rules.h"
+#include "core/tasks/task.h"
 
 #include <QHash>
 #include <QStringMatcher>
@@ -633,54 +634,11 @@ qint32 pooled_text(PaymentHistory& history, std::string_view stored) {
     return index;
 }
 
-} // namespace
-
-PaymentHistory start_payment_history(Connection& connection, const QString& totals_month) {
-    PaymentHistory history;
-    // One read transaction, so that the totals and the contracts are of one state.
-    Transaction read(connection);
-    read_history_contracts(connection, history);
-    // The count and the sum from one walk of the covering contract-month index (it holds
-    // every amount); the largest identifier from the end of the table, read apart, as one
-    // statement of all three would walk the table instead.
-    Statement totals(connection,
-                     QStringLiteral("SELECT COUNT(*), TOTAL(amount) FROM payments"));
-    if (totals.step()) {
-        history.totals.count = totals.integer(0);
-        history.totals.total = totals.real(1);
-    }
-    Statement largest(connection, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM payments"));
-    if (largest.step())
-        history.totals.largest_id = largest.integer(0);
-    if (!totals_month.isEmpty()) {
-        Statement month(connection, QStringLiteral("SELECT TOTAL(amount) FROM payments "
-                                                   "WHERE payment_month = ?"));
-        month.bind(1, totals_month);
-        if (month.step())
-            history.totals.month_total = month.real(0);
-    }
-    return history;
-}
-
-std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHistory& history,
-                                              const QString& search, int limit) {
+// Turns the rows of `row` (id, contract, date, amount, month, method) into history rows:
+// their texts pooled, their contract-months priced once and summed in the database.
+std::vector<HistoryPayment> collect_rows(Connection& connection, MonthLedger& ledger,
+                                         PaymentHistory& history, Statement& row) {
     std::vector<HistoryPayment> rows;
-    if (limit <= 0)
-        return rows;
-    // The ledger's read transaction holds the rows and their months to one state.
-    MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
-    RowMatcher matcher(history, search);
-    RowFunction function(connection, matcher);
-    const qint64 before = history.payments.empty() ? std::numeric_limits<qint64>::max()
-                                                   : history.payments.back().id;
-    Statement row(connection,
-                  QStringLiteral("SELECT id, contract_id, payment_date, amount, payment_month, "
-                                 "payment_method FROM payments WHERE id < ? AND %1(id, "
-                                 "contract_id, payment_month, payment_date, payment_method) "
-                                 "ORDER BY id DESC LIMIT ?")
-                      .arg(QLatin1String(ROW_FUNCTION)));
-    row.bind(1, before);
-    row.bind(2, qint64(limit));
     // Months met for the first time, priced once every row is read.
     struct NewMonth {
         qint64 contract_id;
@@ -743,6 +701,138 @@ std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHis
                    sum);
     }
     return rows;
+}
+
+} // namespace
+
+PaymentHistory start_payment_history(Connection& connection, const QString& totals_month) {
+    PaymentHistory history;
+    // One read transaction, so that the totals and the contracts are of one state.
+    Transaction read(connection);
+    read_history_contracts(connection, history);
+    // The count and the sum from one walk of the covering contract-month index (it holds
+    // every amount); the largest identifier from the end of the table, read apart, as one
+    // statement of all three would walk the table instead.
+    Statement totals(connection,
+                     QStringLiteral("SELECT COUNT(*), TOTAL(amount) FROM payments"));
+    if (totals.step()) {
+        history.totals.count = totals.integer(0);
+        history.totals.total = totals.real(1);
+    }
+    Statement largest(connection, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM payments"));
+    if (largest.step())
+        history.totals.largest_id = largest.integer(0);
+    if (!totals_month.isEmpty()) {
+        Statement month(connection, QStringLiteral("SELECT TOTAL(amount) FROM payments "
+                                                   "WHERE payment_month = ?"));
+        month.bind(1, totals_month);
+        if (month.step())
+            history.totals.month_total = month.real(0);
+    }
+    return history;
+}
+
+std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHistory& history,
+                                              const QString& search, int limit) {
+    std::vector<HistoryPayment> rows;
+    if (limit <= 0)
+        return rows;
+    // The ledger's read transaction holds the rows and their months to one state.
+    MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
+    RowMatcher matcher(history, search);
+    RowFunction function(connection, matcher);
+    const qint64 before = history.payments.empty() ? std::numeric_limits<qint64>::max()
+                                                   : history.payments.back().id;
+    Statement row(connection,
+                  QStringLiteral("SELECT id, contract_id, payment_date, amount, payment_month, "
+                                 "payment_method FROM payments WHERE id < ? AND %1(id, "
+                                 "contract_id, payment_month, payment_date, payment_method) "
+                                 "ORDER BY id DESC LIMIT ?")
+                      .arg(QLatin1String(ROW_FUNCTION)));
+    row.bind(1, before);
+    row.bind(2, qint64(limit));
+    return collect_rows(connection, ledger, history, row);
+}
+
+std::vector<HistoryPayment> read_payment_rows_by_id(Connection& connection,
+                                                    PaymentHistory& history,
+                                                    const std::vector<qint64>& ids) {
+    if (ids.empty())
+        return {};
+    MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
+    QString marks;
+    marks.reserve(qsizetype(ids.size()) * 2);
+    for (size_t i = 0; i < ids.size(); ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    Statement row(connection,
+                  QStringLiteral("SELECT id, contract_id, payment_date, amount, payment_month, "
+                                 "payment_method FROM payments WHERE id IN (%1) "
+                                 "ORDER BY id DESC")
+                      .arg(marks));
+    for (size_t i = 0; i < ids.size(); ++i)
+        row.bind(int(i) + 1, ids[i]);
+    return collect_rows(connection, ledger, history, row);
+}
+
+PaymentSearchIndex read_payment_search_index(Connection& connection, TaskProgress* progress) {
+    PaymentSearchIndex index;
+    // Never a wait for a lock: the search then goes to the file as before.
+    sqlite3_busy_timeout(connection.handle(), 0);
+    Statement row(connection, QStringLiteral("SELECT id, contract_id, payment_month, "
+                                             "payment_date, payment_method FROM payments "
+                                             "ORDER BY id DESC"));
+    std::unordered_map<std::string, qint32> known;
+    struct Last {
+        std::string text;
+        qint32 index = -1;
+    };
+    Last last[3];
+    const auto pooled = [&](int column, Last& seen) {
+        const QByteArrayView view = row.utf8(column);
+        const std::string_view text(view.data(), size_t(view.size()));
+        if (seen.index >= 0 && text == seen.text)
+            return seen.index;
+        seen.text.assign(text);
+        const auto found = known.find(seen.text);
+        if (found != known.end()) {
+            seen.index = found->second;
+        } else {
+            seen.index = qint32(index.texts.size());
+            index.texts.push_back(seen.text);
+            known.emplace(seen.text, seen.index);
+        }
+        return seen.index;
+    };
+    qint64 count = 0;
+    while (row.step()) {
+        if (progress && (++count & 4095) == 0)
+            progress->check();
+        PaymentSearchIndex::Row entry;
+        entry.id = row.integer(0);
+        entry.contract_id = row.is_null(1) ? -1 : row.integer(1);
+        entry.month = pooled(2, last[0]);
+        entry.date = pooled(3, last[1]);
+        entry.method = pooled(4, last[2]);
+        index.rows.push_back(entry);
+    }
+    return index;
+}
+
+std::vector<qint64> match_payment_search_index(const PaymentHistory& history,
+                                               const PaymentSearchIndex& index,
+                                               const QString& search) {
+    RowMatcher matcher(history, search);
+    std::vector<qint64> ids;
+    const auto text = [&index](qint32 i) {
+        const std::string& kept = index.texts[size_t(i)];
+        return std::string_view(kept.data(), kept.size());
+    };
+    for (const PaymentSearchIndex::Row& row : index.rows) {
+        if (matcher.matches(row.id, row.contract_id, text(row.month), text(row.date),
+                            text(row.method)))
+            ids.push_back(row.id);
+    }
+    return ids;
 }
 
 void forget_payment_rows(PaymentHistory& history) {

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <string>
 #include <vector>
 
 namespace core {
+
+class TaskProgress;
 
 // How the payments of one contract-month stand against its amount due, as the payment
 // history shows it: below the due amount "Μερική", above it "Επιπλέον", otherwise "Πλήρης".
@@ -123,6 +126,39 @@ PaymentHistory start_payment_history(Connection& connection, const QString& tota
 // rows means that no older row matches. Database errors reach the caller.
 std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHistory& history,
                                               const QString& search, int limit);
+
+// The rows of `history` with these identifiers (newest first, as listed), read as
+// read_payment_rows reads them; an identifier no longer stored gives no row.
+std::vector<HistoryPayment> read_payment_rows_by_id(Connection& connection,
+                                                    PaymentHistory& history,
+                                                    const std::vector<qint64>& ids);
+
+// What a search looks at in every payment (identifier, contract, month, date and method as
+// stored), newest first, each distinct text kept once: read once on a thread of its own while
+// a page is open, a search then goes through memory instead of through the file.
+struct PaymentSearchIndex {
+    struct Row {
+        qint64 id = 0;
+        qint64 contract_id = -1; // -1 for none
+        qint32 month = 0;        // index into texts (empty when missing)
+        qint32 date = 0;
+        qint32 method = 0;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> texts;
+};
+
+// Reads the index on `connection`, which it never waits on for a lock (a locked file is an
+// error, the search then reads the file instead). `progress` is checked as it reads (its
+// cancel stops the read with TaskCancelled). Database errors reach the caller.
+PaymentSearchIndex read_payment_search_index(Connection& connection,
+                                             TaskProgress* progress = nullptr);
+
+// The identifiers in `index`, newest first, of the payments that match `search` as
+// read_payment_rows matches it against the contracts of `history`.
+std::vector<qint64> match_payment_search_index(const PaymentHistory& history,
+                                               const PaymentSearchIndex& index,
+                                               const QString& search);
 
 // Drops the rows, texts and months of `history`, keeping its contracts and totals: the next
 // read_payment_rows starts again at the newest payment.

@@ -128,10 +128,15 @@ QVariant PaymentHistoryModel::headerData(int section, Qt::Orientation orientatio
 }
 
 void PaymentHistoryModel::load(const QString& totals_month, const QString& search) {
+    m_index_task.reset(); // a read of the last history's index stops here
+    m_index.reset();
+    m_index_reading.reset();
     beginResetModel();
     m_history = {};
     m_search = search;
     m_complete = true;
+    m_by_index = false;
+    m_matched.clear();
     m_hovered = -1;
     try {
         core::Connection connection = core::get_connection();
@@ -146,6 +151,41 @@ void PaymentHistoryModel::load(const QString& totals_month, const QString& searc
         throw;
     }
     endResetModel();
+    start_index_read();
+}
+
+void PaymentHistoryModel::start_index_read() {
+    auto index = std::make_shared<core::PaymentSearchIndex>();
+    m_index_reading = index;
+    m_index_task = std::make_unique<core::Task>([index](core::TaskProgress& progress) {
+        core::Connection connection = core::get_connection();
+        *index = core::read_payment_search_index(connection, &progress);
+    });
+}
+
+const core::PaymentSearchIndex* PaymentHistoryModel::ready_index() {
+    if (!m_index && m_index_task && m_index_task->finished()) {
+        try {
+            m_index_task->result();
+            m_index = m_index_reading;
+        } catch (...) {
+            // Locked or failed: every search reads the file, as it does while the index is read.
+        }
+        m_index_task.reset();
+        m_index_reading.reset();
+    }
+    return m_index.get();
+}
+
+std::vector<core::HistoryPayment> PaymentHistoryModel::read_matched_rows() {
+    const size_t end = std::min(m_matched.size(), m_matched_read + size_t(ROWS_PER_READ));
+    const std::vector<qint64> ids(m_matched.begin() + qsizetype(m_matched_read),
+                                  m_matched.begin() + qsizetype(end));
+    core::Connection connection = core::get_connection();
+    std::vector<core::HistoryPayment> rows =
+        core::read_payment_rows_by_id(connection, m_history, ids);
+    m_matched_read = end;
+    return rows;
 }
 
 void PaymentHistoryModel::set_search(const QString& search) {
@@ -154,13 +194,28 @@ void PaymentHistoryModel::set_search(const QString& search) {
     m_hovered = -1;
     core::forget_payment_rows(m_history);
     m_complete = true;
+    m_by_index = false;
+    m_matched.clear();
+    m_matched_read = 0;
     try {
-        core::Connection connection = core::get_connection();
-        m_history.payments = core::read_payment_rows(connection, m_history, m_search,
-                                                     ROWS_PER_READ);
-        m_complete = int(m_history.payments.size()) < ROWS_PER_READ;
+        // An empty search reads the newest rows, which is always quick; any other goes
+        // through the index once it is read, and through the file until then.
+        const core::PaymentSearchIndex* index =
+            search.trimmed().isEmpty() ? nullptr : ready_index();
+        if (index) {
+            m_by_index = true;
+            m_matched = core::match_payment_search_index(m_history, *index, m_search);
+            m_history.payments = read_matched_rows();
+            m_complete = m_matched_read >= m_matched.size();
+        } else {
+            core::Connection connection = core::get_connection();
+            m_history.payments = core::read_payment_rows(connection, m_history, m_search,
+                                                         ROWS_PER_READ);
+            m_complete = int(m_history.payments.size()) < ROWS_PER_READ;
+        }
     } catch (...) {
         core::forget_payment_rows(m_history);
+        m_complete = true;
         endResetModel();
         throw;
     }
@@ -168,10 +223,15 @@ void PaymentHistoryModel::set_search(const QString& search) {
 }
 
 void PaymentHistoryModel::clear() {
+    m_index_task.reset();
+    m_index.reset();
+    m_index_reading.reset();
     beginResetModel();
     m_history = {};
     m_search.clear();
     m_complete = true;
+    m_by_index = false;
+    m_matched.clear();
     m_hovered = -1;
     endResetModel();
 }
@@ -182,8 +242,12 @@ void PaymentHistoryModel::read_older() {
     // Called from the view's own event handling: nothing may leave it.
     std::vector<core::HistoryPayment> rows;
     try {
-        core::Connection connection = core::get_connection();
-        rows = core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
+        if (m_by_index) {
+            rows = read_matched_rows();
+        } else {
+            core::Connection connection = core::get_connection();
+            rows = core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
+        }
     } catch (const core::DbError& error) {
         m_complete = true;
         if (read_failed)
@@ -195,7 +259,8 @@ void PaymentHistoryModel::read_older() {
             read_failed(QString::fromUtf8(error.what()));
         return;
     }
-    m_complete = int(rows.size()) < ROWS_PER_READ;
+    m_complete = m_by_index ? m_matched_read >= m_matched.size()
+                            : int(rows.size()) < ROWS_PER_READ;
     if (rows.empty())
         return;
     const int first = int(m_history.payments.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/tasks/task.h"
 #include "database/payment_history.h"
 
 #include <QAbstractTableModel>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 #include <vector>
 
@@ -69,6 +71,9 @@ public:
     // a tree view asks for it at every layout, reading rows no one scrolled to.
     bool can_read_older() const { return !m_complete; }
     void read_older();
+    // Whether searches now go through the index of the history, read on a thread of its own
+    // after each load (until then, and if that read fails, they go through the file).
+    bool search_index_ready() { return ready_index() != nullptr; }
     // Told the database's message when reading older rows fails (they are then no longer
     // asked for until the next load).
     std::function<void(const QString& message)> read_failed;
@@ -86,12 +91,23 @@ public:
 private:
     QString cell_text(const core::HistoryPayment& payment, int column) const;
 
-    // Reads the first rows for m_search into the emptied history.
-    void read_first_rows();
+    // Starts reading the search index of the history just loaded, on a thread of its own.
+    void start_index_read();
+    // The index once its read has ended well; null while it runs, or when it failed.
+    const core::PaymentSearchIndex* ready_index();
+    // Reads the next rows of m_matched.
+    std::vector<core::HistoryPayment> read_matched_rows();
 
     core::PaymentHistory m_history;
     QString m_search;
     bool m_complete = true; // no older row matches
+    // A search answered from the index: every matching payment, and how many are read.
+    bool m_by_index = false;
+    std::vector<qint64> m_matched;
+    size_t m_matched_read = 0;
+    std::shared_ptr<core::PaymentSearchIndex> m_index;
+    std::shared_ptr<core::PaymentSearchIndex> m_index_reading;
+    std::unique_ptr<core::Task> m_index_task; // last, so that it stops first
     int m_hovered = -1;
 };
 
