@@ -157,8 +157,11 @@ void PaymentHistoryModel::load(const QString& totals_month, const QString& searc
 void PaymentHistoryModel::start_index_read() {
     auto index = std::make_shared<core::PaymentSearchIndex>();
     m_index_reading = index;
-    m_index_task = std::make_unique<core::Task>([index](core::TaskProgress& progress) {
-        core::Connection connection = core::get_connection();
+    // The file is named here: finding it may note the choice in the program's own state,
+    // which only this thread touches.
+    const QString file = core::database_file();
+    m_index_task = std::make_unique<core::Task>([index, file](core::TaskProgress& progress) {
+        core::Connection connection(file);
         *index = core::read_payment_search_index(connection, &progress);
     });
 }
