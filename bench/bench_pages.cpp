@@ -34,8 +34,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +62,7 @@ const char* const PAGE_KEYS[] = {"dashboard", "properties", "tenants",  "contrac
                                  "expenses",  "receipts",   "settings"};
 
 // The pages whose own data costs under 5 ms at 4,000 contracts.
-const char* const LIGHT_PAGE_KEYS[] = {"properties", "tenants", "contracts",
+const char* const LIGHT_PAGE_KEYS[] = {"properties", "tenants",  "contracts",
                                        "expenses",   "receipts", "settings"};
 
 double page_budget(const char* key, int contracts) {

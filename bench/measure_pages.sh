@@ -44,6 +44,10 @@ for properties in 125 500 2000; do
         echo "- run $run: ${loads[run - 1]}"
     done
     echo
+    for ((run = 1; run <= runs; ++run)); do
+        echo "- run $run: $(grep -m1 'search index' "$work/$(printf 'run_%03d' "$run").txt")"
+    done
+    echo
     # Each run's table rows are "| figure | budget | wall | CPU | met |"; the runs' wall
     # figures go side by side, then their median against the budget.
     awk -F'|' -v runs="$runs" '

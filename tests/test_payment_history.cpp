@@ -34,7 +34,6 @@ std::vector<qint32> search_in_full(const core::PaymentHistory& history, const QS
     return rows;
 }
 
-
 // The history read a few rows at a time, as the payments page reads it while it scrolls.
 core::PaymentHistory read_in_pieces(const QString& search, int limit,
                                     const QString& totals_month = {}) {
@@ -56,9 +55,9 @@ core::PaymentHistory read_through_index(const QString& search, size_t limit) {
     core::PaymentHistory history = core::start_payment_history(connection);
     const std::vector<qint64> ids = core::match_payment_search_index(history, index, search);
     for (size_t first = 0; first < ids.size(); first += limit) {
-        const std::vector<qint64> piece(
-            ids.begin() + qsizetype(first),
-            ids.begin() + qsizetype(std::min(ids.size(), first + limit)));
+        const std::vector<qint64> piece(ids.begin() + qsizetype(first),
+                                        ids.begin() +
+                                            qsizetype(std::min(ids.size(), first + limit)));
         const std::vector<core::HistoryPayment> rows =
             core::read_payment_rows_by_id(connection, history, piece);
         history.payments.insert(history.payments.end(), rows.begin(), rows.end());
@@ -286,8 +285,8 @@ TEST_F(PaymentHistoryTest, CashFromAprilIsNotRecognisedForTax) {
         const char* date;
         const char* method;
         bool recognised;
-    } cases[] = {{"31/03/2026", "cash", true},        {"01/04/2026", "cash", false},
-                 {"15/09/2026", "cash", false},       {"01/04/2026", "bank_deposit", true},
+    } cases[] = {{"31/03/2026", "cash", true},           {"01/04/2026", "cash", false},
+                 {"15/09/2026", "cash", false},          {"01/04/2026", "bank_deposit", true},
                  {"02/04/2026", "standing_order", true}, {"not a date", "cash", true}};
     for (const auto& c : cases)
         pay(1, "04/2026", 518, QString::fromUtf8(c.method), QString::fromUtf8(c.date));

@@ -816,9 +816,13 @@ private slots:
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("bank");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("Greek") << "el" << "Μετρητά" << "Τραπεζική κατάθεση"
+        QTest::newRow("Greek") << "el"
+                               << "Μετρητά"
+                               << "Τραπεζική κατάθεση"
                                << "Δεν αναγνωρίζεται φορολογικά";
-        QTest::newRow("English") << "en" << "Cash" << "Bank deposit"
+        QTest::newRow("English") << "en"
+                                 << "Cash"
+                                 << "Bank deposit"
                                  << "Not recognised for tax";
     }
 

@@ -460,7 +460,6 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
     return shown;
 }
 
-
 // ---------------------------------------------------------------------------------------
 // The history a screenful at a time
 
@@ -592,9 +591,9 @@ void match_row(sqlite3_context* context, int, sqlite3_value** values) {
                     : std::string_view();
     };
     try {
-        const bool hit = matcher->matches(sqlite3_value_int64(values[0]),
-                                          sqlite3_value_int64(values[1]), view(2), view(3),
-                                          view(4));
+        const bool hit =
+            matcher->matches(sqlite3_value_int64(values[0]), sqlite3_value_int64(values[1]),
+                             view(2), view(3), view(4));
         sqlite3_result_int(context, hit ? 1 : 0);
     } catch (...) {
         sqlite3_result_error(context, "the payment search failed", -1);
@@ -605,9 +604,8 @@ void match_row(sqlite3_context* context, int, sqlite3_value** values) {
 class RowFunction {
 public:
     RowFunction(Connection& connection, RowMatcher& matcher) : m_connection(connection) {
-        const int rc = sqlite3_create_function_v2(connection.handle(), ROW_FUNCTION, 5,
-                                                  SQLITE_UTF8, &matcher, match_row, nullptr,
-                                                  nullptr, nullptr);
+        const int rc = sqlite3_create_function_v2(connection.handle(), ROW_FUNCTION, 5, SQLITE_UTF8,
+                                                  &matcher, match_row, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             connection.raise(rc);
     }
@@ -697,8 +695,8 @@ std::vector<HistoryPayment> collect_rows(Connection& connection, MonthLedger& le
                 sum = paid.real(0);
             paid.reset();
         }
-        set_charge(history.months[size_t(month.entry)], ledger.charge(month.contract_id, month_text),
-                   sum);
+        set_charge(history.months[size_t(month.entry)],
+                   ledger.charge(month.contract_id, month_text), sum);
     }
     return rows;
 }
@@ -713,8 +711,7 @@ PaymentHistory start_payment_history(Connection& connection, const QString& tota
     // The count and the sum from one walk of the covering contract-month index (it holds
     // every amount); the largest identifier from the end of the table, read apart, as one
     // statement of all three would walk the table instead.
-    Statement totals(connection,
-                     QStringLiteral("SELECT COUNT(*), TOTAL(amount) FROM payments"));
+    Statement totals(connection, QStringLiteral("SELECT COUNT(*), TOTAL(amount) FROM payments"));
     if (totals.step()) {
         history.totals.count = totals.integer(0);
         history.totals.total = totals.real(1);
@@ -741,8 +738,8 @@ std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHis
     MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
     RowMatcher matcher(history, search);
     RowFunction function(connection, matcher);
-    const qint64 before = history.payments.empty() ? std::numeric_limits<qint64>::max()
-                                                   : history.payments.back().id;
+    const qint64 before =
+        history.payments.empty() ? std::numeric_limits<qint64>::max() : history.payments.back().id;
     Statement row(connection,
                   QStringLiteral("SELECT id, contract_id, payment_date, amount, payment_month, "
                                  "payment_method FROM payments WHERE id < ? AND %1(id, "
@@ -754,8 +751,7 @@ std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHis
     return collect_rows(connection, ledger, history, row);
 }
 
-std::vector<HistoryPayment> read_payment_rows_by_id(Connection& connection,
-                                                    PaymentHistory& history,
+std::vector<HistoryPayment> read_payment_rows_by_id(Connection& connection, PaymentHistory& history,
                                                     const std::vector<qint64>& ids) {
     if (ids.empty())
         return {};

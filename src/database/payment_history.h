@@ -89,8 +89,8 @@ struct PaymentHistory {
 
     // What a history read a screenful at a time finds its contracts, texts and months by.
     struct Lookup {
-        QHash<qint64, qint32> contract;            // contract id -> index into contracts
-        QHash<QString, qint32> text;               // stored text -> index into texts
+        QHash<qint64, qint32> contract;             // contract id -> index into contracts
+        QHash<QString, qint32> text;                // stored text -> index into texts
         QHash<QPair<qint32, qint32>, qint32> month; // (contract, month text or -1) -> month
     };
     Lookup lookup;
@@ -129,8 +129,7 @@ std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHis
 
 // The rows of `history` with these identifiers (newest first, as listed), read as
 // read_payment_rows reads them; an identifier no longer stored gives no row.
-std::vector<HistoryPayment> read_payment_rows_by_id(Connection& connection,
-                                                    PaymentHistory& history,
+std::vector<HistoryPayment> read_payment_rows_by_id(Connection& connection, PaymentHistory& history,
                                                     const std::vector<qint64>& ids);
 
 // What a search looks at in every payment (identifier, contract, month, date and method as

@@ -3,13 +3,13 @@
 #include "app/theme.h"
 #include "base/formats.h"
 
-#include <QCoreApplication>
-#include <QFrame>
 #include <QComboBox>
-#include <QLabel>
-#include <QPalette>
+#include <QCoreApplication>
 #include <QFont>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>

@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
-#include <QMouseEvent>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -141,8 +141,8 @@ void PaymentHistoryModel::load(const QString& totals_month, const QString& searc
     try {
         core::Connection connection = core::get_connection();
         m_history = core::start_payment_history(connection, totals_month);
-        m_history.payments = core::read_payment_rows(connection, m_history, m_search,
-                                                     ROWS_PER_READ);
+        m_history.payments =
+            core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
         m_complete = int(m_history.payments.size()) < ROWS_PER_READ;
     } catch (...) {
         m_history = {};
@@ -212,8 +212,8 @@ void PaymentHistoryModel::set_search(const QString& search) {
             m_complete = m_matched_read >= m_matched.size();
         } else {
             core::Connection connection = core::get_connection();
-            m_history.payments = core::read_payment_rows(connection, m_history, m_search,
-                                                         ROWS_PER_READ);
+            m_history.payments =
+                core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
             m_complete = int(m_history.payments.size()) < ROWS_PER_READ;
         }
     } catch (...) {
@@ -262,8 +262,7 @@ void PaymentHistoryModel::read_older() {
             read_failed(QString::fromUtf8(error.what()));
         return;
     }
-    m_complete = m_by_index ? m_matched_read >= m_matched.size()
-                            : int(rows.size()) < ROWS_PER_READ;
+    m_complete = m_by_index ? m_matched_read >= m_matched.size() : int(rows.size()) < ROWS_PER_READ;
     if (rows.empty())
         return;
     const int first = int(m_history.payments.size());
