@@ -7,6 +7,7 @@
 #include "app/platform/desktop.h"
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
+#include "app/theme.h"
 #include "base/clock.h"
 #include "core/documents/receipts.h"
 #include "base/formats.h"
@@ -29,9 +30,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFont>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -74,7 +77,14 @@ QLabel* styled_label(const QString& text, int points, bool bold, const QColor& c
                      const char* name = nullptr) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(text_style(points, bold, color));
+    // Font and palette rather than a sheet of its own, which costs far more to style.
+    QFont font(font_family());
+    font.setPointSize(points);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
     if (name)
         label->setObjectName(name);
     return label;
