@@ -1,6 +1,8 @@
 // Every page as the landlord meets it: opened from the sidebar of a shown main window on the
 // generated portfolio (payments in date order unless told), built, laid out and painted
-// once; each against its budget. Also start-up beyond the splash (the database step, the
+// once; each against its budget (every page 100 ms on the 4,000-contract file, 60 ms up to
+// 1,000 contracts, 30 ms for a page whose data costs under 5 ms), and each figure said met or
+// not. Also start-up beyond the splash (the database step, the
 // language, the main window and the dashboard painted; the splash's own wait left out) and
 // search keystrokes in the payments history. Runs are interleaved and medians reported, as
 // the machine may be busy with other work; CPU time is printed beside wall time.
@@ -12,7 +14,8 @@
 // The second form opens the one page KEY ("payments", "dashboard", ...) that many times
 // from the expenses page and measures nothing, for running under a profiler.
 //
-// 500 properties give 1,000 contracts; 2000 give 4,000.
+// 500 properties give 1,000 contracts; 2000 give 4,000. bench/measure_pages.sh runs it at
+// 250, 1,000 and 4,000 contracts and prints the runs as Markdown tables.
 
 #include "portfolio.h"
 #include "silent_dialogs.h"
@@ -26,20 +29,29 @@
 #include "base/clock.h"
 #include "base/i18n.h"
 #include "database/settings.h"
+#include "screens/payments/payments_page.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
+// Every page within 100 ms on the 4,000-contract file and within 60 ms up to 1,000 contracts;
+// a page whose data costs under 5 ms (its own read of the file) within 30 ms.
 constexpr double PAGE_BUDGET_MS = 100.0;
+constexpr double SMALL_FILE_PAGE_BUDGET_MS = 60.0;
+constexpr int SMALL_FILE_CONTRACTS = 1000;
+constexpr double LIGHT_PAGE_BUDGET_MS = 30.0;
 constexpr double KEYSTROKE_BUDGET_MS = 50.0;
 constexpr double STARTUP_BUDGET_MS = 300.0;
 const QSize WINDOW_SIZE(1600, 900);
@@ -48,6 +60,19 @@ const QSize WINDOW_SIZE(1600, 900);
 const char* const PAGE_KEYS[] = {"dashboard", "properties", "tenants",  "contracts",
                                  "payments",  "reminders",  "reports",  "tax_year",
                                  "expenses",  "receipts",   "settings"};
+
+// The pages whose own data costs under 5 ms at 4,000 contracts.
+const char* const LIGHT_PAGE_KEYS[] = {"properties", "tenants",  "contracts",
+                                       "expenses",   "receipts", "settings"};
+
+double page_budget(const char* key, int contracts) {
+    const double budget =
+        contracts <= SMALL_FILE_CONTRACTS ? SMALL_FILE_PAGE_BUDGET_MS : PAGE_BUDGET_MS;
+    for (const char* light : LIGHT_PAGE_KEYS)
+        if (std::strcmp(light, key) == 0)
+            return std::min(budget, LIGHT_PAGE_BUDGET_MS);
+    return budget;
+}
 
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -159,6 +184,7 @@ int main(int argc, char** argv) {
     constexpr int keystroke_count = int(std::size(KEYSTROKES));
     std::vector<std::vector<bench::Times>> pages(page_count);
     std::vector<std::vector<bench::Times>> keystrokes(keystroke_count);
+    std::vector<double> index_waits;
     for (const char* key : PAGE_KEYS) { // once through, unmeasured
         window.open_page_by_key(QString::fromUtf8(key));
         settle();
@@ -174,10 +200,20 @@ int main(int argc, char** argv) {
         window.open_page_by_key(QStringLiteral("payments"));
         settle();
         auto* search = window.content_area()->findChild<QLineEdit*>("search_edit");
-        if (!search) {
+        auto* payments = window.content_area()->findChild<ui::PaymentsPage*>();
+        if (!search || !payments) {
             std::fprintf(stderr, "the payments page has no search box\n");
             return 1;
         }
+        // The landlord reaches the search box after the page has read its search index on a
+        // thread of its own; how long that took after the page was shown is printed apart.
+        QElapsedTimer index_wait;
+        index_wait.start();
+        while (!payments->history_model()->search_index_ready() && index_wait.elapsed() < 5000) {
+            QThread::msleep(1);
+            QCoreApplication::processEvents();
+        }
+        index_waits.push_back(double(index_wait.nsecsElapsed()) / 1e6);
         for (int i = 0; i < keystroke_count; ++i) {
             search->setText(QString::fromUtf8(KEYSTROKES[i].before));
             settle();
@@ -197,8 +233,9 @@ int main(int argc, char** argv) {
     bool met = true;
     for (int i = 0; i < page_count; ++i) {
         const bench::Times times = bench::median(pages[i]);
-        met = met && times.wall_ms <= PAGE_BUDGET_MS;
-        print_row(PAGE_KEYS[i], PAGE_BUDGET_MS, times);
+        const double budget = page_budget(PAGE_KEYS[i], counts.contracts);
+        met = met && times.wall_ms <= budget;
+        print_row(PAGE_KEYS[i], budget, times);
     }
     for (int i = 0; i < keystroke_count; ++i) {
         const bench::Times times = bench::median(keystrokes[i]);
@@ -209,6 +246,10 @@ int main(int argc, char** argv) {
     const bench::Times start = bench::median(starts);
     met = met && start.wall_ms <= STARTUP_BUDGET_MS;
     print_row("start-up beyond the splash", STARTUP_BUDGET_MS, start);
+    std::sort(index_waits.begin(), index_waits.end());
+    std::printf("\nThe payments page's search index was read %.1f ms (median) after the "
+                "page was shown; the keystrokes above are timed from then on.\n",
+                index_waits.empty() ? 0.0 : index_waits[index_waits.size() / 2]);
     std::printf("\nEvery figure within its budget: %s\n", met ? "yes" : "NO");
     return 0;
 }

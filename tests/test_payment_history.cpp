@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -31,6 +32,64 @@ std::vector<qint32> search_in_full(const core::PaymentHistory& history, const QS
             rows.push_back(i);
     }
     return rows;
+}
+
+// The history read a few rows at a time, as the payments page reads it while it scrolls.
+core::PaymentHistory read_in_pieces(const QString& search, int limit,
+                                    const QString& totals_month = {}) {
+    core::Connection connection = core::get_connection();
+    core::PaymentHistory history = core::start_payment_history(connection, totals_month);
+    for (;;) {
+        const std::vector<core::HistoryPayment> rows =
+            core::read_payment_rows(connection, history, search, limit);
+        history.payments.insert(history.payments.end(), rows.begin(), rows.end());
+        if (int(rows.size()) < limit)
+            return history;
+    }
+}
+
+// The history of the rows that match `search` through the search index, read a few at a time.
+core::PaymentHistory read_through_index(const QString& search, size_t limit) {
+    core::Connection connection = core::get_connection();
+    const core::PaymentSearchIndex index = core::read_payment_search_index(connection);
+    core::PaymentHistory history = core::start_payment_history(connection);
+    const std::vector<qint64> ids = core::match_payment_search_index(history, index, search);
+    for (size_t first = 0; first < ids.size(); first += limit) {
+        const std::vector<qint64> piece(ids.begin() + qsizetype(first),
+                                        ids.begin() +
+                                            qsizetype(std::min(ids.size(), first + limit)));
+        const std::vector<core::HistoryPayment> rows =
+            core::read_payment_rows_by_id(connection, history, piece);
+        history.payments.insert(history.payments.end(), rows.begin(), rows.end());
+    }
+    return history;
+}
+
+// Each row as the history shows it: identifier, texts, contract and its month's figures.
+QStringList shown_rows(const core::PaymentHistory& history, const std::vector<qint32>& rows) {
+    QStringList shown;
+    for (const qint32 index : rows) {
+        const core::HistoryPayment& row = history.payments[size_t(index)];
+        const core::HistoryMonth& month = history.month_of(row);
+        shown << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                     .arg(row_text(history, row))
+                     .arg(row.amount, 0, 'f', 2)
+                     .arg(month.rent, 0, 'f', 2)
+                     .arg(month.digital_duty, 0, 'f', 2)
+                     .arg(month.total, 0, 'f', 2)
+                     .arg(month.paid, 0, 'f', 2)
+                     .arg(month.balance_cents)
+                     .arg(int(month.status))
+                     .arg(row.tax_recognised);
+    }
+    return shown;
+}
+
+QStringList shown_rows(const core::PaymentHistory& history) {
+    std::vector<qint32> all(history.payments.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = qint32(i);
+    return shown_rows(history, all);
 }
 
 class PaymentHistoryTest : public testing_support::DatabaseTest {
@@ -131,6 +190,15 @@ TEST_F(PaymentHistoryTest, TotalsCountEveryStoredPaymentAndRowsOnlyJoinedOnes) {
     EXPECT_EQ(history.contract_of(history.payments[0]).id, 5000000000);
     EXPECT_DOUBLE_EQ(history.month_of(history.payments[0]).total, 700.0);
     EXPECT_EQ(history.month_of(history.payments[0]).status, core::HistoryStatus::Paid);
+    EXPECT_EQ(history.totals.largest_id, 6);
+
+    // Read a screenful at a time, the totals are counted in the database alike.
+    const core::PaymentHistory pieces = read_in_pieces("", 3, "07/2026");
+    EXPECT_EQ(pieces.totals.count, 6);
+    EXPECT_NEAR(pieces.totals.total, 2630.10, 1e-9);
+    EXPECT_NEAR(pieces.totals.month_total, 2025.10, 1e-9);
+    EXPECT_EQ(pieces.totals.largest_id, 6);
+    EXPECT_EQ(shown_rows(pieces), shown_rows(history));
 }
 
 // The search looks into the kept parts without writing each row out; it must find exactly
@@ -168,11 +236,70 @@ TEST_F(PaymentHistoryTest, SearchFindsExactlyTheRowsWhoseTextHoldsIt) {
         core::set_language(language);
         for (const QString& search : searches) {
             SCOPED_TRACE(std::string(language) + " " + search.toStdString());
-            EXPECT_EQ(core::filter_payment_history(history, search),
-                      search_in_full(history, search));
+            const std::vector<qint32> expected = search_in_full(history, search);
+            EXPECT_EQ(core::filter_payment_history(history, search), expected);
+            // Read two rows at a time, the search finds the same rows in the database.
+            EXPECT_EQ(shown_rows(read_in_pieces(search, 2)), shown_rows(history, expected));
+            // And through the search index, the same rows again.
+            EXPECT_EQ(shown_rows(read_through_index(search, 2)), shown_rows(history, expected));
         }
     }
     core::set_language("el");
+}
+
+// Read a screenful at a time, every row carries the same month figures as the whole read:
+// months split across the reads, months of increases, an older one-digit month, none.
+TEST_F(PaymentHistoryTest, PiecesGiveTheWholeReadsRowsAndFigures) {
+    {
+        core::Connection connection = core::get_connection();
+        connection.run("INSERT INTO contracts (id, property_id, tenant_id, start_date, end_date, "
+                       "monthly_rent, increase_type, increase_value, increase_frequency_months, "
+                       "first_increase_date) VALUES (3, 1, 2, '01/01/2024', '31/12/2027', 400, "
+                       "'percentage', 5, 12, '01/01/2025')");
+    }
+    const char* const months[] = {"12/2024", "01/2025", "06/2026", "07/2026", "3/2026"};
+    int day = 1;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* month : months) {
+            for (qint64 contract : {1, 2, 3})
+                pay(contract, QString::fromUtf8(month), 100.0 + day * 0.01,
+                    round == 1 ? "cash" : "bank_deposit",
+                    QStringLiteral("%1/04/2026").arg(day % 28 + 1, 2, 10, QChar('0')));
+            ++day;
+        }
+    }
+    pay(3, QVariant(), 33.33, "cash", "30/04/2026");
+    const core::PaymentHistory whole = read();
+    ASSERT_EQ(whole.payments.size(), 46u);
+    for (const int limit : {1, 4, 7, 46, 100}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(shown_rows(read_in_pieces("", limit)), shown_rows(whole));
+        EXPECT_EQ(shown_rows(read_through_index("", size_t(limit))), shown_rows(whole));
+    }
+}
+
+// Rent paid in cash on or after 01/04/2026 is not recognised for tax; other methods, and cash
+// paid before, are.
+TEST_F(PaymentHistoryTest, CashFromAprilIsNotRecognisedForTax) {
+    static const struct {
+        const char* date;
+        const char* method;
+        bool recognised;
+    } cases[] = {{"31/03/2026", "cash", true},           {"01/04/2026", "cash", false},
+                 {"15/09/2026", "cash", false},          {"01/04/2026", "bank_deposit", true},
+                 {"02/04/2026", "standing_order", true}, {"not a date", "cash", true}};
+    for (const auto& c : cases)
+        pay(1, "04/2026", 518, QString::fromUtf8(c.method), QString::fromUtf8(c.date));
+    const core::PaymentHistory whole = read();
+    const core::PaymentHistory pieces = read_in_pieces("", 2);
+    ASSERT_EQ(whole.payments.size(), std::size(cases));
+    ASSERT_EQ(pieces.payments.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[std::size(cases) - 1 - i]; // newest first
+        SCOPED_TRACE(std::string(c.date) + " " + c.method);
+        EXPECT_EQ(whole.payments[i].tax_recognised, c.recognised);
+        EXPECT_EQ(pieces.payments[i].tax_recognised, c.recognised);
+    }
 }
 
 } // namespace

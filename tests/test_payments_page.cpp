@@ -752,6 +752,115 @@ private slots:
 
     // With CASOVEL_SHOTS set, the page with paid, partial and overpaid months, wide enough
     // for every column, in both languages, with a payment loaded for editing.
+    // A long history is read a screenful at a time as the table scrolls, newest first, while
+    // the summary counts and sums every payment; a search finds old rows not yet read.
+    void longHistoryIsReadAsItScrolls() {
+        const int count = 2 * ui::PaymentHistoryModel::ROWS_PER_READ + 17;
+        {
+            core::Connection connection = core::get_connection();
+            core::Transaction write(connection);
+            for (int i = 0; i < count; ++i)
+                connection.run("INSERT INTO payments (contract_id, payment_date, amount, "
+                               "payment_month, payment_method) VALUES (?, ?, ?, ?, ?)",
+                               {i % 2 + 1, i == 0 ? "01/01/2026" : "10/07/2026", 1.25 + i,
+                                "07/2026", "bank_deposit"});
+            write.commit();
+        }
+        open_page();
+        QCOMPARE(model()->rowCount(), ui::PaymentHistoryModel::ROWS_PER_READ);
+        QCOMPARE(cell(0, Column::Id), QString::number(count));
+        QCOMPARE(m_harness->child<QLabel>("count_value")->text(), QString("217"));
+        // 217 payments of 1,25 € to 217,25 €: 217 x 1,25 + 216 x 217 / 2 = 23.707,25 €.
+        QCOMPARE(m_harness->child<QLabel>("total_value")->text(), QString("23.707,25 €"));
+        QCOMPARE(m_harness->child<QLabel>("month_value")->text(), QString("23.707,25 €"));
+        // The month sums count every payment of the month, read or not.
+        QCOMPARE(cell(0, Column::TotalMonth),
+                 core::format_money(scalar("SELECT SUM(amount) FROM payments WHERE "
+                                           "contract_id = 1 AND payment_month = '07/2026'")
+                                        .toDouble()));
+        for (int scrolls = 0; scrolls < 10 && model()->rowCount() < count; ++scrolls) {
+            table()->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(model()->rowCount(), count);
+        QVERIFY(!model()->can_read_older());
+        QStringList expected;
+        for (int id = count; id >= 1; --id)
+            expected << QString::number(id);
+        QCOMPARE(shown_ids(), expected);
+        m_harness->edit("search_edit")->setText("01/01/2026"); // the oldest payment only
+        QCOMPARE(shown_ids(), QStringList{"1"});
+        m_harness->edit("search_edit")->setText("");
+        QCOMPARE(model()->rowCount(), ui::PaymentHistoryModel::ROWS_PER_READ);
+
+        // Once the index is read, a search goes through it and still reads a screenful at a
+        // time: the same rows as through the file.
+        QTRY_VERIFY(model()->search_index_ready());
+        m_harness->edit("search_edit")->setText("01/01/2026");
+        QCOMPARE(shown_ids(), QStringList{"1"});
+        m_harness->edit("search_edit")->setText("07/2026");
+        QCOMPARE(model()->rowCount(), ui::PaymentHistoryModel::ROWS_PER_READ);
+        QCOMPARE(cell(0, Column::Id), QString::number(count));
+        for (int scrolls = 0; scrolls < 10 && model()->rowCount() < count; ++scrolls) {
+            table()->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(shown_ids(), expected);
+        QVERIFY(!model()->can_read_older());
+    }
+
+    // Rent paid in cash from 01/04/2026 is not recognised for tax and is marked so in the
+    // history; the mark goes once the method is changed.
+    void cashFromAprilIsMarkedUntilTheMethodChanges_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("Greek") << "el"
+                               << "Μετρητά"
+                               << "Τραπεζική κατάθεση"
+                               << "Δεν αναγνωρίζεται φορολογικά";
+        QTest::newRow("English") << "en"
+                                 << "Cash"
+                                 << "Bank deposit"
+                                 << "Not recognised for tax";
+    }
+
+    void cashFromAprilIsMarkedUntilTheMethodChanges() {
+        QFETCH(QString, language);
+        QFETCH(QString, cash);
+        QFETCH(QString, bank);
+        QFETCH(QString, tooltip);
+        core::set_language(language);
+        const qint64 before = add_payment(1, "03/2026", 518, "cash", "31/03/2026");
+        const qint64 from = add_payment(1, "04/2026", 518, "cash", "01/04/2026");
+        const qint64 card = add_payment(1, "05/2026", 518, "card", "02/05/2026");
+        open_page();
+        const auto method = [this](qint64 id) {
+            return model()->index(model()->row_of(id), Column::Method);
+        };
+        QCOMPARE(model()->data(method(before)).toString(), cash);
+        QVERIFY(!model()->data(method(before), Qt::ToolTipRole).toString().contains(tooltip));
+        QVERIFY(!model()->data(method(before), Qt::DecorationRole).isValid());
+        QCOMPARE(model()->data(method(from)).toString(), cash);
+        QVERIFY(model()->data(method(from), Qt::DecorationRole).isValid());
+        QVERIFY(model()->data(method(from), Qt::ToolTipRole).toString().contains(tooltip));
+        QCOMPARE(model()->data(method(from), Qt::ForegroundRole).value<QColor>(),
+                 ui::PaymentHistoryModel::tax_mark_color());
+        QVERIFY(!model()->data(method(card), Qt::ToolTipRole).toString().contains(tooltip));
+        QVERIFY(!model()->data(method(card), Qt::ForegroundRole).isValid());
+
+        activate_window();
+        double_click_payment(from);
+        m_harness->child<ui::CodeCombo>("method_combo")->set_current_value("bank_deposit");
+        m_harness->click("save_button");
+        QCOMPARE(scalar("SELECT payment_method FROM payments WHERE id = ?", {from}).toString(),
+                 QString("bank_deposit"));
+        QCOMPARE(model()->data(method(from)).toString(), bank);
+        QVERIFY(!model()->data(method(from), Qt::DecorationRole).isValid());
+        QVERIFY(!model()->data(method(from), Qt::ToolTipRole).toString().contains(tooltip));
+    }
+
     void renderForTheEye() {
         const QString folder = qEnvironmentVariable("CASOVEL_SHOTS");
         if (folder.isEmpty())

@@ -327,6 +327,12 @@ void MainWindow::create_menu_row(QVBoxLayout* parent, const QString& key, const 
 }
 
 void MainWindow::style_row(const MenuRow& row, bool active, bool hover) {
+    // A row is styled again only when its look changes: setting a widget's style sheet costs
+    // more than the rest of a page switch, and a switch changes the look of two rows.
+    const QByteArray look = active ? "active" : hover ? "hover" : "plain";
+    if (row.panel->property("look").toByteArray() == look)
+        return;
+    row.panel->setProperty("look", look);
     const QString background = active ? "#2563eb" : hover ? "#1f2937" : "#111827";
     row.panel->setStyleSheet(QString("QFrame { background: %1; }").arg(background));
     auto style_label = [&](QLabel* label) {

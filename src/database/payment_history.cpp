@@ -3,6 +3,9 @@
 #include "base/i18n.h"
 #include "database/db.h"
 #include "database/ledger.h"
+#include "base/formats.h"
+#include "core/oversight/tax_rules.h"
+#include "core/tasks/task.h"
 
 #include <QHash>
 #include <QStringMatcher>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -106,6 +110,13 @@ void set_charge(HistoryMonth& sums, const MonthlyCharge& charge, double paid) {
     sums.paid = paid;
     sums.status = status_of(sums.paid, sums.total);
     sums.balance_cents = to_cents(sums.total) - to_cents(sums.paid);
+}
+
+// The tax rule on a payment's stored date and method; a date that cannot be read is no day
+// of the rule.
+bool tax_recognised_on(const QString& date_text, const QString& method) {
+    const std::optional<QDate> date = parse_date(date_text);
+    return recognised_for_tax(date ? *date : QDate(), method);
 }
 
 // A contract-month under the program's own month text, waiting to be priced.
@@ -256,8 +267,11 @@ PaymentHistory read_payment_history(Connection& connection, const QString& total
     };
     std::vector<TextMonth> by_text;
     std::vector<double> paid; // per month entry, the sum of its payments' amounts
+    // Whether rent paid is recognised for tax, decided once per date and method text.
+    QHash<QPair<qint32, qint32>, bool> tax_known;
     while (row.step()) {
         const double amount = row.is_null(3) ? 0.0 : row.real(3);
+        history.totals.largest_id = std::max(history.totals.largest_id, row.integer(0));
         ++history.totals.count;
         history.totals.total += amount;
         if (!totals_month.isEmpty() && !row.is_null(4) && row.text(4) == wanted_month)
@@ -283,6 +297,14 @@ PaymentHistory read_payment_history(Connection& connection, const QString& total
         payment.month_text = pool.index(row.text(4), last_month);
         payment.method = pool.index(row.text(5), last_method);
         payment.contract = contract;
+        {
+            const QPair<qint32, qint32> key(payment.date_text, payment.method);
+            auto known = tax_known.constFind(key);
+            if (known == tax_known.constEnd())
+                known = tax_known.insert(key, tax_recognised_on(history.text(payment.date_text),
+                                                                history.text(payment.method)));
+            payment.tax_recognised = *known;
+        }
 
         qint32 month_key = 0;
         if (!month_missing) {
@@ -436,6 +458,386 @@ std::vector<qint32> filter_payment_history(const PaymentHistory& history, const 
             shown.push_back(i);
     }
     return shown;
+}
+
+// ---------------------------------------------------------------------------------------
+// The history a screenful at a time
+
+namespace {
+
+// Reads the contracts that have both a property and a tenant, named as the whole read names
+// them, into `history` with their lookup.
+void read_history_contracts(Connection& connection, PaymentHistory& history) {
+    const bool has_company = column_exists(connection, "tenants", "company_name");
+    RawRows contract(connection, QStringLiteral("SELECT c.id, pr.code, pr.address, "
+                                                "t.full_name, %1 FROM contracts c "
+                                                "JOIN properties pr ON pr.id = c.property_id "
+                                                "JOIN tenants t ON t.id = c.tenant_id")
+                                     .arg(has_company ? QStringLiteral("t.company_name")
+                                                      : QStringLiteral("NULL")));
+    while (contract.step()) {
+        HistoryContract entry;
+        entry.id = contract.integer(0);
+        entry.property = contract.qtext(1) + QStringLiteral(" - ") + contract.qtext(2);
+        entry.tenant = contract.qtext(3);
+        const QString company = contract.qtext(4);
+        if (!company.isEmpty())
+            entry.tenant += QStringLiteral(" - ") + company;
+        entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
+        history.lookup.contract.insert(entry.id, qint32(history.contracts.size()));
+        history.contracts.push_back(std::move(entry));
+    }
+}
+
+// Decides, for one search, whether a payment row is shown: its contract must be named, and
+// its text must hold the search as filter_payment_history decides it. Each distinct month,
+// date and method text is lower-cased and tested once.
+class RowMatcher {
+public:
+    RowMatcher(const PaymentHistory& history, const QString& search)
+        : m_history(history), m_needle(search.trimmed().toLower()), m_matcher(m_needle),
+          m_blank(m_needle.contains(QLatin1Char(' '))) {
+        m_contract_hit.resize(history.contracts.size());
+        if (m_needle.isEmpty())
+            return;
+        for (size_t i = 0; i < history.contracts.size(); ++i)
+            m_contract_hit[i] = m_matcher.indexIn(history.contracts[i].search_text) >= 0;
+        for (const QChar c : std::as_const(m_needle))
+            m_id_possible = m_id_possible && (c.isDigit() || c == QLatin1Char('-'));
+    }
+
+    bool matches(qint64 id, qint64 contract_id, std::string_view month, std::string_view date,
+                 std::string_view method) {
+        const qint32 contract = m_history.lookup.contract.value(contract_id, -1);
+        if (contract < 0)
+            return false;
+        if (m_needle.isEmpty() || m_contract_hit[size_t(contract)])
+            return true;
+        const Text& method_text = text(method, m_last_method, true);
+        if (method_text.label_hit)
+            return true;
+        const Text& month_text = text(month, m_last_month, false);
+        const Text& date_text = text(date, m_last_date, false);
+        char16_t digits[24];
+        if (!m_blank) {
+            return month_text.hit || date_text.hit || method_text.hit ||
+                   (m_id_possible && id_text(id, digits).contains(m_needle));
+        }
+        m_row.resize(0);
+        m_row.append(id_text(id, digits));
+        m_row.append(QLatin1Char(' '));
+        m_row.append(month_text.lower);
+        m_row.append(QLatin1Char(' '));
+        m_row.append(date_text.lower);
+        m_row.append(QLatin1Char(' '));
+        m_row.append(m_history.contracts[size_t(contract)].search_text);
+        m_row.append(QLatin1Char(' '));
+        m_row.append(method_text.lower);
+        return m_matcher.indexIn(m_row) >= 0;
+    }
+
+private:
+    struct Text {
+        QString lower;
+        bool hit = false;
+        bool label_hit = false; // a method whose label in the current language holds it
+    };
+    struct Last {
+        std::string text;
+        const Text* found = nullptr;
+    };
+
+    // Rows read together share their date, month and method, so most find theirs in `last`.
+    const Text& text(std::string_view stored, Last& last, bool method) {
+        if (last.found && stored == last.text)
+            return *last.found;
+        auto& known = method ? m_methods : m_texts;
+        auto found = known.find(std::string(stored));
+        if (found == known.end()) {
+            Text entry;
+            const QString shown = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+            entry.lower = shown.toLower();
+            entry.hit = entry.lower.contains(m_needle);
+            entry.label_hit =
+                method && !shown.isEmpty() && tr_text(shown).toLower().contains(m_needle);
+            found = known.emplace(std::string(stored), std::move(entry)).first;
+        }
+        last.text.assign(stored);
+        last.found = &found->second; // nodes of the map never move
+        return found->second;
+    }
+
+    const PaymentHistory& m_history;
+    const QString m_needle;
+    const QStringMatcher m_matcher;
+    const bool m_blank;
+    bool m_id_possible = true;
+    std::vector<char> m_contract_hit;
+    std::unordered_map<std::string, Text> m_texts;
+    std::unordered_map<std::string, Text> m_methods;
+    Last m_last_month;
+    Last m_last_date;
+    Last m_last_method;
+    QString m_row;
+};
+
+constexpr const char* ROW_FUNCTION = "casovel_history_row";
+
+void match_row(sqlite3_context* context, int, sqlite3_value** values) {
+    auto* matcher = static_cast<RowMatcher*>(sqlite3_user_data(context));
+    const auto view = [values](int i) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+        return data ? std::string_view(data, size_t(sqlite3_value_bytes(values[i])))
+                    : std::string_view();
+    };
+    try {
+        const bool hit =
+            matcher->matches(sqlite3_value_int64(values[0]), sqlite3_value_int64(values[1]),
+                             view(2), view(3), view(4));
+        sqlite3_result_int(context, hit ? 1 : 0);
+    } catch (...) {
+        sqlite3_result_error(context, "the payment search failed", -1);
+    }
+}
+
+// The row test as a function of the connection while one read runs, removed after it.
+class RowFunction {
+public:
+    RowFunction(Connection& connection, RowMatcher& matcher) : m_connection(connection) {
+        const int rc = sqlite3_create_function_v2(connection.handle(), ROW_FUNCTION, 5, SQLITE_UTF8,
+                                                  &matcher, match_row, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            connection.raise(rc);
+    }
+    ~RowFunction() {
+        sqlite3_create_function_v2(m_connection.handle(), ROW_FUNCTION, 5, SQLITE_UTF8, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+    }
+    RowFunction(const RowFunction&) = delete;
+    RowFunction& operator=(const RowFunction&) = delete;
+
+private:
+    Connection& m_connection;
+};
+
+qint32 pooled_text(PaymentHistory& history, std::string_view stored) {
+    const QString text = QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+    const auto found = history.lookup.text.constFind(text);
+    if (found != history.lookup.text.constEnd())
+        return *found;
+    const auto index = qint32(history.texts.size());
+    history.texts.push_back(text);
+    history.lower_texts.push_back(text.toLower());
+    history.lookup.text.insert(text, index);
+    return index;
+}
+
+// Turns the rows of `row` (id, contract, date, amount, month, method) into history rows:
+// their texts pooled, their contract-months priced once and summed in the database.
+std::vector<HistoryPayment> collect_rows(Connection& connection, MonthLedger& ledger,
+                                         PaymentHistory& history, Statement& row) {
+    std::vector<HistoryPayment> rows;
+    // Months met for the first time, priced once every row is read.
+    struct NewMonth {
+        qint64 contract_id;
+        qint32 entry;
+        qint32 month_text;
+        bool month_missing;
+    };
+    std::vector<NewMonth> new_months;
+    QHash<QPair<qint32, qint32>, bool> tax_known;
+    const auto utf8 = [&row](int column) {
+        const QByteArrayView view = row.utf8(column);
+        return std::string_view(view.data(), size_t(view.size()));
+    };
+    while (row.step()) {
+        HistoryPayment payment;
+        payment.id = row.integer(0);
+        const qint64 contract_id = row.integer(1);
+        payment.contract = history.lookup.contract.value(contract_id, -1);
+        if (payment.contract < 0)
+            continue; // the row test keeps these out; a contract is never guessed
+        payment.date_text = pooled_text(history, utf8(2));
+        payment.amount = row.is_null(3) ? 0.0 : row.real(3);
+        const bool month_missing = row.is_null(4);
+        payment.month_text = pooled_text(history, utf8(4));
+        payment.method = pooled_text(history, utf8(5));
+        const QPair<qint32, qint32> tax_key(payment.date_text, payment.method);
+        auto known = tax_known.constFind(tax_key);
+        if (known == tax_known.constEnd())
+            known = tax_known.insert(tax_key, tax_recognised_on(history.text(payment.date_text),
+                                                                history.text(payment.method)));
+        payment.tax_recognised = *known;
+        const QPair<qint32, qint32> month_key(payment.contract,
+                                              month_missing ? -1 : payment.month_text);
+        auto month = history.lookup.month.constFind(month_key);
+        if (month == history.lookup.month.constEnd()) {
+            const auto entry = qint32(history.months.size());
+            history.months.emplace_back();
+            new_months.push_back({contract_id, entry, payment.month_text, month_missing});
+            month = history.lookup.month.insert(month_key, entry);
+        }
+        payment.month = *month;
+        rows.push_back(payment);
+    }
+    // Each new month against every payment stored for it; a payment without a month is set
+    // against nothing paid, as its month is no month.
+    Statement& paid = connection.cached(QStringLiteral(
+        "SELECT TOTAL(amount) FROM payments WHERE contract_id = ? AND payment_month = ?"));
+    for (const NewMonth& month : new_months) {
+        const QString& month_text = history.text(month.month_text);
+        double sum = 0.0;
+        if (!month.month_missing) {
+            paid.reset();
+            paid.bind(1, month.contract_id);
+            paid.bind(2, month_text);
+            if (paid.step())
+                sum = paid.real(0);
+            paid.reset();
+        }
+        set_charge(history.months[size_t(month.entry)],
+                   ledger.charge(month.contract_id, month_text), sum);
+    }
+    return rows;
+}
+
+} // namespace
+
+PaymentHistory start_payment_history(Connection& connection, const QString& totals_month) {
+    PaymentHistory history;
+    // One read transaction, so that the totals and the contracts are of one state.
+    Transaction read(connection);
+    read_history_contracts(connection, history);
+    // The count and the sum from one walk of the covering contract-month index (it holds
+    // every amount); the largest identifier from the end of the table, read apart, as one
+    // statement of all three would walk the table instead.
+    Statement totals(connection, QStringLiteral("SELECT COUNT(*), TOTAL(amount) FROM payments"));
+    if (totals.step()) {
+        history.totals.count = totals.integer(0);
+        history.totals.total = totals.real(1);
+    }
+    Statement largest(connection, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM payments"));
+    if (largest.step())
+        history.totals.largest_id = largest.integer(0);
+    if (!totals_month.isEmpty()) {
+        Statement month(connection, QStringLiteral("SELECT TOTAL(amount) FROM payments "
+                                                   "WHERE payment_month = ?"));
+        month.bind(1, totals_month);
+        if (month.step())
+            history.totals.month_total = month.real(0);
+    }
+    return history;
+}
+
+std::vector<HistoryPayment> read_payment_rows(Connection& connection, PaymentHistory& history,
+                                              const QString& search, int limit) {
+    std::vector<HistoryPayment> rows;
+    if (limit <= 0)
+        return rows;
+    // The ledger's read transaction holds the rows and their months to one state.
+    MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
+    RowMatcher matcher(history, search);
+    RowFunction function(connection, matcher);
+    const qint64 before =
+        history.payments.empty() ? std::numeric_limits<qint64>::max() : history.payments.back().id;
+    Statement row(connection,
+                  QStringLiteral("SELECT id, contract_id, payment_date, amount, payment_month, "
+                                 "payment_method FROM payments WHERE id < ? AND %1(id, "
+                                 "contract_id, payment_month, payment_date, payment_method) "
+                                 "ORDER BY id DESC LIMIT ?")
+                      .arg(QLatin1String(ROW_FUNCTION)));
+    row.bind(1, before);
+    row.bind(2, qint64(limit));
+    return collect_rows(connection, ledger, history, row);
+}
+
+std::vector<HistoryPayment> read_payment_rows_by_id(Connection& connection, PaymentHistory& history,
+                                                    const std::vector<qint64>& ids) {
+    if (ids.empty())
+        return {};
+    MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
+    QString marks;
+    marks.reserve(qsizetype(ids.size()) * 2);
+    for (size_t i = 0; i < ids.size(); ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    Statement row(connection,
+                  QStringLiteral("SELECT id, contract_id, payment_date, amount, payment_month, "
+                                 "payment_method FROM payments WHERE id IN (%1) "
+                                 "ORDER BY id DESC")
+                      .arg(marks));
+    for (size_t i = 0; i < ids.size(); ++i)
+        row.bind(int(i) + 1, ids[i]);
+    return collect_rows(connection, ledger, history, row);
+}
+
+PaymentSearchIndex read_payment_search_index(Connection& connection, TaskProgress* progress) {
+    PaymentSearchIndex index;
+    // Never a wait for a lock: the search then goes to the file as before.
+    sqlite3_busy_timeout(connection.handle(), 0);
+    Statement row(connection, QStringLiteral("SELECT id, contract_id, payment_month, "
+                                             "payment_date, payment_method FROM payments "
+                                             "ORDER BY id DESC"));
+    std::unordered_map<std::string, qint32> known;
+    struct Last {
+        std::string text;
+        qint32 index = -1;
+    };
+    Last last[3];
+    const auto pooled = [&](int column, Last& seen) {
+        const QByteArrayView view = row.utf8(column);
+        const std::string_view text(view.data(), size_t(view.size()));
+        if (seen.index >= 0 && text == seen.text)
+            return seen.index;
+        seen.text.assign(text);
+        const auto found = known.find(seen.text);
+        if (found != known.end()) {
+            seen.index = found->second;
+        } else {
+            seen.index = qint32(index.texts.size());
+            index.texts.push_back(seen.text);
+            known.emplace(seen.text, seen.index);
+        }
+        return seen.index;
+    };
+    qint64 count = 0;
+    while (row.step()) {
+        if (progress && (++count & 4095) == 0)
+            progress->check();
+        PaymentSearchIndex::Row entry;
+        entry.id = row.integer(0);
+        entry.contract_id = row.is_null(1) ? -1 : row.integer(1);
+        entry.month = pooled(2, last[0]);
+        entry.date = pooled(3, last[1]);
+        entry.method = pooled(4, last[2]);
+        index.rows.push_back(entry);
+    }
+    return index;
+}
+
+std::vector<qint64> match_payment_search_index(const PaymentHistory& history,
+                                               const PaymentSearchIndex& index,
+                                               const QString& search) {
+    RowMatcher matcher(history, search);
+    std::vector<qint64> ids;
+    const auto text = [&index](qint32 i) {
+        const std::string& kept = index.texts[size_t(i)];
+        return std::string_view(kept.data(), kept.size());
+    };
+    for (const PaymentSearchIndex::Row& row : index.rows) {
+        if (matcher.matches(row.id, row.contract_id, text(row.month), text(row.date),
+                            text(row.method)))
+            ids.push_back(row.id);
+    }
+    return ids;
+}
+
+void forget_payment_rows(PaymentHistory& history) {
+    history.payments.clear();
+    history.months.clear();
+    history.texts.clear();
+    history.lower_texts.clear();
+    history.lookup.text.clear();
+    history.lookup.month.clear();
 }
 
 } // namespace core

@@ -3,13 +3,17 @@
 #include "app/theme.h"
 #include "base/formats.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStringListModel>
 
 namespace ui {
 
@@ -19,11 +23,13 @@ QLabel* styled_label(const QString& text, int point_size, bool bold, const char*
     label->setTextFormat(Qt::PlainText);
     if (!name.isEmpty())
         label->setObjectName(name);
-    label->setStyleSheet(QString("QLabel { font-family: '%1'; font-size: %2pt; font-weight: %3; "
-                                 "color: %4; background: transparent; }")
-                             .arg(font_family())
-                             .arg(point_size)
-                             .arg(bold ? "bold" : "normal", color));
+    QFont font(font_family());
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(color)));
+    label->setPalette(palette);
     return label;
 }
 
@@ -121,6 +127,17 @@ read_positive_amount(QLineEdit* field,
         return std::nullopt;
     }
     return reading.amount;
+}
+
+void set_combo_items(QComboBox* combo, const QStringList& items) {
+    auto* list = qobject_cast<QStringListModel*>(combo->model());
+    if (!list) {
+        // The combo deletes the model it made itself.
+        list = new QStringListModel(combo);
+        combo->setModel(list);
+    }
+    list->setStringList(items);
+    combo->setCurrentIndex(-1);
 }
 
 } // namespace ui

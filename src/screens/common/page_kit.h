@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 class QFrame;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,5 +60,9 @@ read_positive_amount(QLineEdit* field,
 
 // The whole number right after the first "#" that is directly followed by digits.
 std::optional<qint64> id_after_hash(const QString& text);
+
+// Replaces the items of `combo` with `items`, no item chosen, in one step: a list of
+// thousands of contracts costs a copy of the list, not an item object and a signal per entry.
+void set_combo_items(QComboBox* combo, const QStringList& items);
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,6 +19,25 @@
 #include <algorithm>
 
 namespace ui {
+namespace {
+
+const QColor TITLE_COLOUR(0x11, 0x18, 0x27);
+const QColor MUTED_COLOUR(0x6b, 0x72, 0x80);
+
+// A label's size, weight and colour through its font and palette, not a sheet of its own:
+// labels are the commonest widgets of a record page, and a sheet per widget is what makes a
+// page slow to style. The family stays the page's.
+void set_label_look(QLabel* label, int point_size, bool bold, const QColor& colour) {
+    QFont font = label->font();
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
 
 void apply_look(QPushButton* button, const ButtonLook& look) {
     button->setFlat(true);
@@ -57,12 +77,12 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     parts.title = new QLabel(title);
     parts.title->setTextFormat(Qt::PlainText);
     parts.title->setObjectName("page_title");
-    parts.title->setStyleSheet("font-size: 24pt; font-weight: bold; color: #111827;");
+    set_label_look(parts.title, 24, true, TITLE_COLOUR);
     outer->addWidget(parts.title);
     parts.info = new QLabel(info);
     parts.info->setTextFormat(Qt::PlainText);
     parts.info->setObjectName("page_info");
-    parts.info->setStyleSheet("font-size: 11pt; color: #6b7280;");
+    set_label_look(parts.info, 11, false, MUTED_COLOUR);
     outer->addWidget(parts.info);
     outer->addSpacing(16);
 
@@ -81,7 +101,7 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     form->setSpacing(10);
     parts.form_caption = new QLabel(form_caption);
     parts.form_caption->setObjectName("form_caption");
-    parts.form_caption->setStyleSheet("font-size: 12pt; font-weight: bold; color: #111827;");
+    set_label_look(parts.form_caption, 12, true, TITLE_COLOUR);
     form->addWidget(parts.form_caption);
     parts.form_top = new QVBoxLayout;
     parts.form_top->setSpacing(0);
@@ -113,11 +133,11 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     parts.table_layout->setSpacing(4);
     parts.table_caption = new QLabel(table_caption);
     parts.table_caption->setObjectName("table_caption");
-    parts.table_caption->setStyleSheet("font-size: 12pt; font-weight: bold; color: #111827;");
+    set_label_look(parts.table_caption, 12, true, TITLE_COLOUR);
     parts.table_layout->addWidget(parts.table_caption);
     parts.table_hint = new QLabel(table_hint);
     parts.table_hint->setObjectName("table_hint");
-    parts.table_hint->setStyleSheet("font-size: 9pt; color: #6b7280;");
+    set_label_look(parts.table_hint, 9, false, MUTED_COLOUR);
     parts.table_layout->addWidget(parts.table_hint);
     parts.table_layout->addSpacing(6);
     body->addWidget(parts.table_panel, 1);
@@ -149,7 +169,7 @@ void show_form_mode(const FormButtons& buttons, bool editing, const QString& sav
 
 QLabel* add_field(QVBoxLayout* fields, const QString& caption, QWidget* field) {
     auto* label = new QLabel(caption);
-    label->setStyleSheet("font-size: 10pt; color: #111827;");
+    set_label_look(label, 10, false, TITLE_COLOUR);
     fields->addWidget(label);
     fields->addSpacing(5);
     fields->addWidget(field);

@@ -335,7 +335,7 @@ void ExpensesPage::warn(const QString& text, QWidget* focus) {
 
 void ExpensesPage::load_properties() {
     m_properties.clear();
-    m_property->clear();
+    QStringList choices;
     try {
         core::Connection connection = core::get_connection();
         core::Statement statement(connection,
@@ -344,13 +344,13 @@ void ExpensesPage::load_properties() {
             const qint64 id = statement.integer(0);
             const QString label = property_label(statement.text(1), statement.text(2));
             m_properties.insert(id, label);
-            m_property->addItem(QStringLiteral("#%1 | %2").arg(id).arg(label));
+            choices << QStringLiteral("#%1 | %2").arg(id).arg(label);
         }
     } catch (const core::DbError& error) {
         m_dialogs.error(this, tr("Σφάλμα βάσης"),
                         tr("Δεν ήταν δυνατή η φόρτωση των ακινήτων.") + "\n\n" + error.message());
     }
-    m_property->setCurrentIndex(-1);
+    set_combo_items(m_property, choices);
 }
 
 void ExpensesPage::load_expenses() {

@@ -1,5 +1,7 @@
 #include "screens/payments/payment_calendar.h"
 
+#include "screens/common/page_kit.h"
+
 #include "screens/common/bin_delete.h"
 
 #include "app/dialogs.h"
@@ -416,9 +418,7 @@ void PaymentCalendar::set_contract_choices(const QVector<core::ContractChoice>& 
             m_contract_ids.insert(choice.label, choice.id);
     }
     const QSignalBlocker blocker(m_contract);
-    m_contract->clear();
-    m_contract->addItems(m_active_labels);
-    m_contract->setCurrentIndex(-1);
+    set_combo_items(m_contract, m_active_labels);
 }
 
 std::optional<qint64> PaymentCalendar::get_selected_contract_id() const {

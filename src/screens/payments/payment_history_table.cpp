@@ -5,9 +5,13 @@
 #include "app/table_behaviour.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "database/db.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -25,7 +29,7 @@ constexpr int ROW_HEIGHT = 30;
 // History model
 
 int PaymentHistoryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_shown.size());
+    return parent.isValid() ? 0 : int(m_history.payments.size());
 }
 
 int PaymentHistoryModel::columnCount(const QModelIndex& parent) const {
@@ -67,13 +71,26 @@ QString PaymentHistoryModel::cell_text(const core::HistoryPayment& payment, int 
 }
 
 QVariant PaymentHistoryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_shown.size()))
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_history.payments.size()))
         return {};
-    const core::HistoryPayment& payment = m_history.payments[size_t(m_shown[size_t(index.row())])];
+    const core::HistoryPayment& payment = m_history.payments[size_t(index.row())];
+    const bool tax_mark = index.column() == Method && !payment.tax_recognised;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return cell_text(payment, index.column());
+    case Qt::ToolTipRole:
+        if (tax_mark)
+            return cell_text(payment, index.column()) + QStringLiteral("\n") +
+                   core::tr_text(tax_mark_text());
+        return cell_text(payment, index.column());
+    case Qt::ForegroundRole:
+        if (tax_mark)
+            return tax_mark_color();
+        return {};
+    case Qt::DecorationRole:
+        if (tax_mark)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return {};
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole:
@@ -110,41 +127,166 @@ QVariant PaymentHistoryModel::headerData(int section, Qt::Orientation orientatio
     return {};
 }
 
-void PaymentHistoryModel::set_history(core::PaymentHistory history, const QString& search) {
+void PaymentHistoryModel::load(const QString& totals_month, const QString& search) {
+    m_index_task.reset(); // a read of the last history's index stops here
+    m_index.reset();
+    m_index_reading.reset();
     beginResetModel();
-    m_history = std::move(history);
-    m_shown = core::filter_payment_history(m_history, search);
+    m_history = {};
+    m_search = search;
+    m_complete = true;
+    m_by_index = false;
+    m_matched.clear();
     m_hovered = -1;
+    try {
+        core::Connection connection = core::get_connection();
+        m_history = core::start_payment_history(connection, totals_month);
+        m_history.payments =
+            core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
+        m_complete = int(m_history.payments.size()) < ROWS_PER_READ;
+    } catch (...) {
+        m_history = {};
+        m_complete = true;
+        endResetModel();
+        throw;
+    }
     endResetModel();
+    start_index_read();
+}
+
+void PaymentHistoryModel::start_index_read() {
+    auto index = std::make_shared<core::PaymentSearchIndex>();
+    m_index_reading = index;
+    // The file is named here: finding it may note the choice in the program's own state,
+    // which only this thread touches.
+    const QString file = core::database_file();
+    m_index_task = std::make_unique<core::Task>([index, file](core::TaskProgress& progress) {
+        core::Connection connection(file);
+        *index = core::read_payment_search_index(connection, &progress);
+    });
+}
+
+const core::PaymentSearchIndex* PaymentHistoryModel::ready_index() {
+    if (!m_index && m_index_task && m_index_task->finished()) {
+        try {
+            m_index_task->result();
+            m_index = m_index_reading;
+        } catch (...) {
+            // Locked or failed: every search reads the file, as it does while the index is read.
+        }
+        m_index_task.reset();
+        m_index_reading.reset();
+    }
+    return m_index.get();
+}
+
+std::vector<core::HistoryPayment> PaymentHistoryModel::read_matched_rows() {
+    const size_t end = std::min(m_matched.size(), m_matched_read + size_t(ROWS_PER_READ));
+    const std::vector<qint64> ids(m_matched.begin() + qsizetype(m_matched_read),
+                                  m_matched.begin() + qsizetype(end));
+    core::Connection connection = core::get_connection();
+    std::vector<core::HistoryPayment> rows =
+        core::read_payment_rows_by_id(connection, m_history, ids);
+    m_matched_read = end;
+    return rows;
 }
 
 void PaymentHistoryModel::set_search(const QString& search) {
     beginResetModel();
-    m_shown = core::filter_payment_history(m_history, search);
+    m_search = search;
     m_hovered = -1;
+    core::forget_payment_rows(m_history);
+    m_complete = true;
+    m_by_index = false;
+    m_matched.clear();
+    m_matched_read = 0;
+    try {
+        // An empty search reads the newest rows, which is always quick; any other goes
+        // through the index once it is read, and through the file until then.
+        const core::PaymentSearchIndex* index =
+            search.trimmed().isEmpty() ? nullptr : ready_index();
+        if (index) {
+            m_by_index = true;
+            m_matched = core::match_payment_search_index(m_history, *index, m_search);
+            m_history.payments = read_matched_rows();
+            m_complete = m_matched_read >= m_matched.size();
+        } else {
+            core::Connection connection = core::get_connection();
+            m_history.payments =
+                core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
+            m_complete = int(m_history.payments.size()) < ROWS_PER_READ;
+        }
+    } catch (...) {
+        core::forget_payment_rows(m_history);
+        m_complete = true;
+        endResetModel();
+        throw;
+    }
     endResetModel();
 }
 
 void PaymentHistoryModel::clear() {
-    set_history({}, QString());
+    m_index_task.reset();
+    m_index.reset();
+    m_index_reading.reset();
+    beginResetModel();
+    m_history = {};
+    m_search.clear();
+    m_complete = true;
+    m_by_index = false;
+    m_matched.clear();
+    m_hovered = -1;
+    endResetModel();
+}
+
+void PaymentHistoryModel::read_older() {
+    if (m_complete)
+        return;
+    // Called from the view's own event handling: nothing may leave it.
+    std::vector<core::HistoryPayment> rows;
+    try {
+        if (m_by_index) {
+            rows = read_matched_rows();
+        } else {
+            core::Connection connection = core::get_connection();
+            rows = core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
+        }
+    } catch (const core::DbError& error) {
+        m_complete = true;
+        if (read_failed)
+            read_failed(error.message());
+        return;
+    } catch (const std::exception& error) {
+        m_complete = true;
+        if (read_failed)
+            read_failed(QString::fromUtf8(error.what()));
+        return;
+    }
+    m_complete = m_by_index ? m_matched_read >= m_matched.size() : int(rows.size()) < ROWS_PER_READ;
+    if (rows.empty())
+        return;
+    const int first = int(m_history.payments.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_history.payments.insert(m_history.payments.end(), rows.begin(), rows.end());
+    endInsertRows();
 }
 
 qint64 PaymentHistoryModel::payment_id(int row) const {
-    if (row < 0 || row >= int(m_shown.size()))
+    if (row < 0 || row >= int(m_history.payments.size()))
         return 0;
-    return m_history.payments[size_t(m_shown[size_t(row)])].id;
+    return m_history.payments[size_t(row)].id;
 }
 
 int PaymentHistoryModel::row_of(qint64 payment_id) const {
-    for (size_t row = 0; row < m_shown.size(); ++row) {
-        if (m_history.payments[size_t(m_shown[row])].id == payment_id)
+    for (size_t row = 0; row < m_history.payments.size(); ++row) {
+        if (m_history.payments[row].id == payment_id)
             return int(row);
     }
     return -1;
 }
 
 void PaymentHistoryModel::set_hovered_row(int row) {
-    if (row >= int(m_shown.size()))
+    if (row >= int(m_history.payments.size()))
         row = -1;
     if (row == m_hovered)
         return;
@@ -179,6 +321,15 @@ void PaymentHistoryView::set_first_column_width(int width) {
     // A width set from outside the fitting is kept like one the user dragged.
     if (columnWidth(0) != width)
         setColumnWidth(0, width);
+}
+
+void PaymentHistoryView::verticalScrollbarValueChanged(int value) {
+    QTreeView::verticalScrollbarValueChanged(value);
+    auto* history = qobject_cast<PaymentHistoryModel*>(model());
+    // A bar without room (the view not laid out yet after a new search) is no end reached.
+    const int end = verticalScrollBar()->maximum();
+    if (history && end > 0 && value == end && history->can_read_older())
+        history->read_older();
 }
 
 void PaymentHistoryView::mouseMoveEvent(QMouseEvent* event) {

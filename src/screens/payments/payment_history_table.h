@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/tasks/task.h"
 #include "database/payment_history.h"
 
 #include <QAbstractTableModel>
@@ -7,6 +8,9 @@
 #include <QString>
 #include <QTreeView>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 
 #include <vector>
 
@@ -38,6 +42,10 @@ public:
     static QColor partial_background() { return QColor("#fffbeb"); }
     static QColor overpaid_background() { return QColor("#eff6ff"); }
     static QColor hover_background() { return QColor("#e8f1ff"); }
+    // The method of a payment that the tax authority does not recognise carries a mark in
+    // this colour, and its tooltip this Greek text.
+    static QColor tax_mark_color() { return QColor("#b91c1c"); }
+    static QString tax_mark_text() { return QStringLiteral("Δεν αναγνωρίζεται φορολογικά"); }
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -47,13 +55,31 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Replaces the history and shows the rows that match `search`.
-    void set_history(core::PaymentHistory history, const QString& search);
-    // Shows the rows of the kept history that match `search`; nothing is read again.
+    // Rows read at a time: more than a screenful, so a first screen is never short.
+    static constexpr int ROWS_PER_READ = 100;
+
+    // Reads the contracts and the totals, then the newest rows that match `search`, on a
+    // connection of its own. Database errors reach the caller, the model then empty.
+    void load(const QString& totals_month, const QString& search);
+    // Shows the newest rows that match `search`, read again; contracts and totals are kept.
+    // Database errors reach the caller.
     void set_search(const QString& search);
     void clear();
 
+    // Whether older rows than those shown match the search; read_older reads the next of
+    // them (the view asks as it is scrolled to its end). Qt's own fetchMore is not used, as
+    // a tree view asks for it at every layout, reading rows no one scrolled to.
+    bool can_read_older() const { return !m_complete; }
+    void read_older();
+    // Whether searches now go through the index of the history, read on a thread of its own
+    // after each load (until then, and if that read fails, they go through the file).
+    bool search_index_ready() { return ready_index() != nullptr; }
+    // Told the database's message when reading older rows fails (they are then no longer
+    // asked for until the next load).
+    std::function<void(const QString& message)> read_failed;
+
     const core::PaymentHistory& history() const { return m_history; }
+    const core::PaymentTotals& totals() const { return m_history.totals; }
     // The payment identifier of a shown row.
     qint64 payment_id(int row) const;
     // The row showing that payment, -1 when it is not shown.
@@ -65,8 +91,23 @@ public:
 private:
     QString cell_text(const core::HistoryPayment& payment, int column) const;
 
+    // Starts reading the search index of the history just loaded, on a thread of its own.
+    void start_index_read();
+    // The index once its read has ended well; null while it runs, or when it failed.
+    const core::PaymentSearchIndex* ready_index();
+    // Reads the next rows of m_matched.
+    std::vector<core::HistoryPayment> read_matched_rows();
+
     core::PaymentHistory m_history;
-    std::vector<qint32> m_shown;
+    QString m_search;
+    bool m_complete = true; // no older row matches
+    // A search answered from the index: every matching payment, and how many are read.
+    bool m_by_index = false;
+    std::vector<qint64> m_matched;
+    size_t m_matched_read = 0;
+    std::shared_ptr<core::PaymentSearchIndex> m_index;
+    std::shared_ptr<core::PaymentSearchIndex> m_index_reading;
+    std::unique_ptr<core::Task> m_index_task; // last, so that it stops first
     int m_hovered = -1;
 };
 
@@ -87,6 +128,8 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    // At the end of the rows read, the model reads older ones.
+    void verticalScrollbarValueChanged(int value) override;
     void leaveEvent(QEvent* event) override;
 };
 

@@ -1,10 +1,13 @@
 #include "screens/payments/payments_page.h"
 
+#include "screens/common/page_kit.h"
+
 #include "screens/common/bin_delete.h"
 
 #include "app/platform/desktop.h"
 #include "app/dialogs.h"
 #include "app/table_behaviour.h"
+#include "app/theme.h"
 #include "base/clock.h"
 #include "core/documents/receipts.h"
 #include "core/oversight/tax_rules.h"
@@ -29,9 +32,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFont>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -74,7 +79,14 @@ QLabel* styled_label(const QString& text, int points, bool bold, const QColor& c
                      const char* name = nullptr) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(text_style(points, bold, color));
+    // Font and palette rather than a sheet of its own, which costs far more to style.
+    QFont font(font_family());
+    font.setPointSize(points);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
     if (name)
         label->setObjectName(name);
     return label;
@@ -547,6 +559,9 @@ QWidget* PaymentsPage::build_table_card(QWidget* parent) {
     layout->addLayout(header);
 
     m_model = new PaymentHistoryModel(this);
+    m_model->read_failed = [this](const QString& message) {
+        show_database_error(tr("Δεν φορτώθηκαν οι πληρωμές."), message);
+    };
     m_table = new PaymentHistoryView;
     m_table->setObjectName("payments_table");
     m_table->setModel(m_model);
@@ -633,18 +648,14 @@ bool PaymentsPage::load_contracts() {
     // The choice in the form stays when its contract is still there.
     const QString current = m_contract_combo->currentText();
     const QSignalBlocker block(m_contract_combo);
-    m_contract_combo->clear();
-    m_contract_combo->addItems(m_contract_labels);
+    set_combo_items(m_contract_combo, m_contract_labels);
     m_contract_combo->setCurrentIndex(current.isEmpty() ? -1 : m_contract_combo->findText(current));
     return !lock;
 }
 
 void PaymentsPage::load_payments() {
     try {
-        core::Connection connection = core::get_connection();
-        m_model->set_history(
-            core::read_payment_history(connection, core::month_text(core::today())),
-            m_search->text());
+        m_model->load(core::month_text(core::today()), m_search->text());
         fit_id_column();
     } catch (const core::DbError& error) {
         m_model->clear();
@@ -655,7 +666,7 @@ void PaymentsPage::load_payments() {
 
 void PaymentsPage::show_summary() {
     // Every stored payment counts, whatever its contract, as the history read them.
-    const core::PaymentTotals& totals = m_model->history().totals;
+    const core::PaymentTotals& totals = m_model->totals();
     // A count in the interface language's form ("1.180" in Greek).
     m_count_value->setText(core::shown_number(double(totals.count), 0));
     m_total_value->setText(core::format_money(totals.total));
@@ -664,15 +675,17 @@ void PaymentsPage::show_summary() {
 
 void PaymentsPage::fit_id_column() {
     // 45 px, or as wide as the longest identifier needs so that none is cut short.
-    qint64 widest = 0;
-    for (const core::HistoryPayment& payment : m_model->history().payments)
-        widest = std::max(widest, payment.id);
+    const qint64 widest = m_model->totals().largest_id;
     const int needed = m_table->fontMetrics().horizontalAdvance(QString::number(widest)) + 18;
     m_table->set_first_column_width(std::max(45, needed));
 }
 
 void PaymentsPage::apply_search() {
-    m_model->set_search(m_search->text());
+    try {
+        m_model->set_search(m_search->text());
+    } catch (const core::DbError& error) {
+        show_database_error(tr("Δεν φορτώθηκαν οι πληρωμές."), error.message());
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -188,7 +188,9 @@ void SettingsPage::build() {
     subtitle->setWordWrap(true);
     outer->addWidget(subtitle);
 
-    m_tabs = new QTabWidget;
+    // The tabs take their place in the page before their panels are built into them, so that
+    // each panel is styled once, where it is shown, rather than again when the tabs move in.
+    m_tabs = new QTabWidget(this);
     m_tabs->setObjectName("settings_tabs");
     m_tabs->setDocumentMode(false);
     m_tabs->setStyleSheet(
@@ -198,6 +200,10 @@ void SettingsPage::build() {
                 " border-bottom: none; margin-right: 2px; }"
                 "QTabBar::tab:selected { background: #ffffff; color: %4; font-weight: bold; }")
             .arg(page_colors::border, font_family(), page_colors::text, page_colors::title));
+    auto* tabs_holder = new QHBoxLayout;
+    tabs_holder->setContentsMargins(30, 0, 30, 0);
+    tabs_holder->addWidget(m_tabs);
+    outer->addLayout(tabs_holder, 1);
     m_tabs->addTab(build_language_tab(), tr("Γλώσσα"));
     m_tabs->addTab(build_owner_tab(), tr("Στοιχεία Ιδιοκτήτη"));
     m_tabs->addTab(build_notifications_tab(), tr("Ειδοποιήσεις"));
@@ -206,10 +212,6 @@ void SettingsPage::build() {
     m_tabs->addTab(new BinTab(m_dialogs), tr("Κάδος"));
     m_tabs->addTab(build_mail_tab(), QStringLiteral("E-mail"));
     m_tabs->addTab(build_about_tab(), tr("Σχετικά"));
-    auto* tabs_holder = new QHBoxLayout;
-    tabs_holder->setContentsMargins(30, 0, 30, 0);
-    tabs_holder->addWidget(m_tabs);
-    outer->addLayout(tabs_holder, 1);
 
     auto* save_row = new QHBoxLayout;
     save_row->setContentsMargins(30, 14, 30, 0);
