@@ -1566,7 +1566,6 @@ const TextRow EXACT_ROWS[] = {
     {"Αναζήτηση με αριθμό, ακίνητο ή ενοικιαστή", "Search by number, property or tenant"},
     // Texts of kept figures.
     // Texts of page speed.
-    {"Δεν αναγνωρίζεται φορολογικά", "Not recognised for tax"},
 };
 const int EXACT_ROW_COUNT = int(std::size(EXACT_ROWS));
 
