@@ -510,7 +510,6 @@ TEST_F(BackupTest, CopyThatCannotBeWrittenIsReportedAsACopyFailureNotABadFile) {
     restore_backup(backup);
     EXPECT_EQ(get_setting("owner_name", ""), "backed up");
 }
-#endif
 
 TEST_F(BackupTest, BackupOntoAFullDiskNamesTheBackupNotTheDatabase) {
     set_setting("owner_address", QString(400 * 1024, QLatin1Char('x')));
@@ -539,6 +538,11 @@ TEST_F(BackupTest, BackupOntoAFullDiskNamesTheBackupNotTheDatabase) {
     EXPECT_FALSE(message.contains(QDir::toNativeSeparators(database_file())));
     EXPECT_EQ(files_in_backups(), QStringList());
 }
+#else
+TEST_F(BackupTest, BackupOntoAFullDiskNamesTheBackupNotTheDatabase) {
+    GTEST_SKIP() << "not on Windows: it has no file size limit to stand in for a full disk";
+}
+#endif
 
 TEST_F(BackupTest, RestoreStoppedByALockSaysThatItWasNotMade) {
     set_setting("owner_name", "backed up");
