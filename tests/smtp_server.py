@@ -65,10 +65,11 @@ probe.close()
 options = dict(hostname="127.0.0.1", port=port, authenticator=authenticate,
                auth_require_tls=(mode == "starttls"))
 if mode == "starttls" and not os.path.exists(sys.argv[5]):
+    # The address as a DNS name too: Windows' Schannel (as curl uses it) matches those only.
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
                     "-keyout", sys.argv[6] + ".part", "-out", sys.argv[5] + ".part",
                     "-days", "2", "-subj", "/CN=127.0.0.1",
-                    "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
+                    "-addext", "subjectAltName=IP:127.0.0.1,DNS:127.0.0.1,DNS:localhost"],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.replace(sys.argv[6] + ".part", sys.argv[6])
     os.replace(sys.argv[5] + ".part", sys.argv[5])

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #ifdef Q_OS_WIN
@@ -277,16 +278,31 @@ TEST_F(MailTest, StartTlsWithTheServersOwnCertificate) {
     ASSERT_TRUE(QFile::exists(cert));
     MailSettings config = settings(server.port(), MailSecurity::StartTls);
     const MailMessage message = greek_message(USER);
-    // Without the certificate trusted the connection is refused, and nothing is sent.
+    // Without the certificate trusted the connection is refused, and nothing is sent. (Wine's
+    // Schannel checks no certificate against the system's store: not tried there.)
+#ifdef Q_OS_WIN
+    const bool store_checked = wine_unix_file_name() == nullptr;
+#else
+    const bool store_checked = true;
+#endif
+    if (store_checked) {
+        try {
+            send_mail(config, PASSWORD, message);
+            ADD_FAILURE() << "sent to an unknown certificate";
+        } catch (const MailError& error) {
+            EXPECT_EQ(error.message(), MAIL_UNREACHABLE);
+        }
+        EXPECT_FALSE(QFile::exists(server.file("message-1.eml")));
+    } else {
+        std::printf("[  SKIPPED ] a certificate the system does not trust is refused: Wine's "
+                    "Schannel does not check it\n");
+    }
+    config.ca_file = cert;
     try {
         send_mail(config, PASSWORD, message);
-        ADD_FAILURE() << "sent to an unknown certificate";
     } catch (const MailError& error) {
-        EXPECT_EQ(error.message(), MAIL_UNREACHABLE);
+        ADD_FAILURE() << "not sent with the certificate trusted: " << error.detail().toStdString();
     }
-    EXPECT_FALSE(QFile::exists(server.file("message-1.eml")));
-    config.ca_file = cert;
-    EXPECT_NO_THROW(send_mail(config, PASSWORD, message));
     expect_received(server, message);
 }
 
