@@ -671,6 +671,10 @@ TEST(FileHelpers, FilesAnExportCutOffLeftGoAtTheNextStart) {
     cut_off->file().write("half");
     cut_off->file().flush();
     const QString part = cut_off->temporary_path();
+#ifdef Q_OS_WIN
+    // A program that was cut off holds no handle any more (Windows deletes no open file).
+    cut_off->file().close();
+#endif
     // Left by a run before these were noted.
     QFile older(QDir(reports).filePath(".report.pdf.0123456789.part"));
     ASSERT_TRUE(older.open(QIODevice::WriteOnly));
@@ -729,6 +733,9 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
 // A HOME or XDG_DATA_HOME that is not absolute would put the data under whatever folder the
 // program was started from: it is refused, naming the variable.
 TEST(DataFolder, RelativeHomeOrDataHomeIsRefused) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "not on Windows: its data folder is not named by HOME or XDG_DATA_HOME";
+#endif
     const QByteArray home = qgetenv("HOME");
     const QByteArray data_home = qgetenv("XDG_DATA_HOME");
     const bool had_data_home = qEnvironmentVariableIsSet("XDG_DATA_HOME");
