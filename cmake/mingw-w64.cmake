@@ -1,6 +1,7 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (POSIX threads) compilers.
-# The libraries CasovelOne links (Qt, SQLite, libzip, libxlsxwriter, GoogleTest) are looked
-# for only under CASOVEL_WINDOWS_PREFIX (or the CMAKE_PREFIX_PATH given) and MinGW's own root,
+# The libraries CasovelOne links (Qt, SQLite, libzip, libxlsxwriter, curl, QtKeychain,
+# GoogleTest) are looked for only under CASOVEL_WINDOWS_QT, CASOVEL_WINDOWS_PREFIX (or the
+# CMAKE_PREFIX_PATH given) and MinGW's own root,
 # never among the host's Linux libraries.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -15,9 +16,19 @@ set(CMAKE_RANLIB ${CASOVEL_MINGW_TRIPLET}-gcc-ranlib-posix CACHE FILEPATH "")
 if(NOT CASOVEL_WINDOWS_PREFIX AND DEFINED ENV{CASOVEL_WINDOWS_PREFIX})
   set(CASOVEL_WINDOWS_PREFIX $ENV{CASOVEL_WINDOWS_PREFIX})
 endif()
+if(NOT CASOVEL_WINDOWS_QT AND DEFINED ENV{CASOVEL_WINDOWS_QT})
+  set(CASOVEL_WINDOWS_QT $ENV{CASOVEL_WINDOWS_QT})
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${CASOVEL_MINGW_TRIPLET})
 if(CASOVEL_WINDOWS_PREFIX)
-  list(APPEND CMAKE_FIND_ROOT_PATH ${CASOVEL_WINDOWS_PREFIX}/qt ${CASOVEL_WINDOWS_PREFIX}/deps)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${CASOVEL_WINDOWS_PREFIX}/deps)
+  # Qt has a cache folder of its own (CASOVEL_WINDOWS_QT), <prefix>/qt unless named.
+  if(NOT CASOVEL_WINDOWS_QT)
+    set(CASOVEL_WINDOWS_QT ${CASOVEL_WINDOWS_PREFIX}/qt)
+  endif()
+endif()
+if(CASOVEL_WINDOWS_QT)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${CASOVEL_WINDOWS_QT})
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

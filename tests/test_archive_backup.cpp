@@ -685,6 +685,10 @@ TEST_F(ArchiveTest, RowThatTheProgramsDefinitionRefusesRefusesTheRestore) {
 }
 
 TEST_F(ArchiveTest, NamesOutsideTheRuleGoInUnderSafeNamesAndComeBackWithTheirRecords) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "not on Windows: its disks cannot hold these names (':' '?' '\\' \"nul\", a "
+                    "line break), which a data folder copied from Linux can";
+#endif
     // Names put into the folders by hand or by an older version: each one that a file
     // system elsewhere would not keep, or that only its case tells from another.
     QString deep = "Receipts";

@@ -1,9 +1,11 @@
 // Every document the program writes (the seven reports, the tenant statement, the tax year),
 // exported through the one export flow from its page or window, in Greek and in English, and
-// read back: the PDF's text through poppler's pdftotext, the workbook's sheet and styles
-// through unzip. Each carries exactly one totals row, and its figures are the page's cards.
+// read back: the PDF's text through poppler's pdftotext (where it exists), the workbook's
+// sheet and styles through libzip. Each carries exactly one totals row, and its figures are the page's cards.
 
 #include "support/page_harness.h"
+#include "support/tools.h"
+#include "support/zip_part.h"
 
 #include "base/clock.h"
 #include "core/documents/document_files.h"
@@ -44,6 +46,17 @@ QString run_tool(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Whether the PDF's text can be read back here with poppler's pdftotext (not under Wine, which
+// cannot wait for a Linux program); when not, the check is named as skipped and the document
+// model's own checks stand alone.
+bool pdf_text_readable(const char* check) {
+    const QString why = testing_support::missing_tool("pdftotext");
+    if (why.isEmpty())
+        return true;
+    qInfo("SKIPPED CHECK: %s: %s", check, qPrintable(why));
+    return false;
+}
+
 // The lines of the PDF's laid-out text that are a totals row: the label alone in its cell,
 // followed by the row's other cells (the notes' "Σύνολο οφειλής: …" are not).
 QStringList totals_lines(const QString& pdf, const QString& label) {
@@ -74,7 +87,7 @@ QString unescaped(QString text) {
 class Sheet {
 public:
     explicit Sheet(const QString& path) {
-        const QString sheet = run_tool("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
+        const QString sheet = zip_part(path, "xl/worksheets/sheet1.xml");
         static const QRegularExpression row_pattern("<row r=\"(\\d+)\"[^>]*>(.*?)</row>");
         static const QRegularExpression cell_pattern(
             "<c r=\"([A-Z]+)\\d+\"(?: s=\"(\\d+)\")?(?: t=\"(\\w+)\")?>(.*?)</c>");
@@ -89,7 +102,7 @@ public:
                              {cell.captured(2).toInt(), cell.captured(3), unescaped(content)});
             }
         }
-        const QString styles = run_tool("unzip", {"-p", path, "xl/styles.xml"});
+        const QString styles = zip_part(path, "xl/styles.xml");
         QMap<int, QString> formats{{0, "General"}, {14, "mm-dd-yy"}};
         static const QRegularExpression format_pattern(
             "<numFmt numFmtId=\"(\\d+)\" formatCode=\"([^\"]*)\"/>");
@@ -327,20 +340,22 @@ private slots:
                 m_harness->dialogs.files.enqueue({pdf});
                 m_harness->click("pdf_button");
                 QVERIFY2(QFileInfo::exists(pdf), trace);
-                const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο"));
-                QVERIFY2(lines.size() == 1, trace + "\n" + lines.join('\n').toUtf8());
-                // The totals row shows every total of the core, and the cards' figures where a
-                // column totals to a card.
-                for (int c = 1; c < totals.size(); ++c) {
-                    if (totals[c].empty())
-                        continue;
-                    const QString figure = core::cell_text(totals[c]);
-                    QVERIFY2(lines.first().contains(figure), trace + " " + figure.toUtf8());
-                    if (table.columns[c].total == core::TotalRule::Given &&
-                        totals[c].kind() == core::ColumnKind::Money)
-                        QVERIFY2(std::find(std::begin(cards), std::end(cards), figure) !=
-                                     std::end(cards),
-                                 trace + " " + figure.toUtf8());
+                if (pdf_text_readable("the report's totals row as printed")) {
+                    const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο"));
+                    QVERIFY2(lines.size() == 1, trace + "\n" + lines.join('\n').toUtf8());
+                    // The totals row shows every total of the core, and the cards' figures
+                    // where a column totals to a card.
+                    for (int c = 1; c < totals.size(); ++c) {
+                        if (totals[c].empty())
+                            continue;
+                        const QString figure = core::cell_text(totals[c]);
+                        QVERIFY2(lines.first().contains(figure), trace + " " + figure.toUtf8());
+                        if (table.columns[c].total == core::TotalRule::Given &&
+                            totals[c].kind() == core::ColumnKind::Money)
+                            QVERIFY2(std::find(std::begin(cards), std::end(cards), figure) !=
+                                         std::end(cards),
+                                     trace + " " + figure.toUtf8());
+                    }
                 }
                 QFile::remove(pdf);
                 const core::PdfRecord record = pdf_record(document);
@@ -385,15 +400,17 @@ private slots:
             QCOMPARE(m_harness->dialogs.choice_lists.last(),
                      QStringList({core::tr_text("Άνοιγμα αρχείου"),
                                   core::tr_text("Άνοιγμα φακέλου")}));
-            const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο"));
-            QVERIFY2(lines.size() == 1, qPrintable(lines.join('\n')));
-            QVERIFY2(lines.first().contains(due), qPrintable(lines.first()));
-            QVERIFY2(lines.first().contains(balance), qPrintable(lines.first()));
             // Paid: every payment of the contract, so that due less paid is the balance.
             const qint64 paid =
                 statement.paid_months_cents + statement.advance_cents + statement.unmatched_cents;
             QCOMPARE(statement.due_cents - paid, statement.balance_cents);
-            QVERIFY(lines.first().contains(core::money_text(paid)));
+            if (pdf_text_readable("the statement's totals row as printed")) {
+                const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο"));
+                QVERIFY2(lines.size() == 1, qPrintable(lines.join('\n')));
+                QVERIFY2(lines.first().contains(due), qPrintable(lines.first()));
+                QVERIFY2(lines.first().contains(balance), qPrintable(lines.first()));
+                QVERIFY(lines.first().contains(core::money_text(paid)));
+            }
             const core::PdfRecord record = pdf_record(document);
             QVERIFY(record.smallest_point_size >= 8.0);
             QCOMPARE(record.totals_rows, 1);
@@ -445,16 +462,18 @@ private slots:
             QCOMPARE(record.totals_rows, 4);
             // The contracts' totals row, once per band of columns the table is printed in
             // (the other three tables fit one band each), holds the cards' figures.
-            const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο έτους"));
-            QCOMPARE(lines.size(), record.bands - 3);
-            const QString joined = lines.join('\n');
-            for (const QString& card : cards)
-                QVERIFY2(joined.contains(card), qPrintable(card + "\n" + joined));
-            // No second totals row made up under the year's.
-            const QStringList expenses = totals_lines(pdf, core::tr_text("Σύνολο"));
-            QCOMPARE(expenses.size(), 1);
-            QVERIFY2(expenses.first().contains(label(page, "expenses_card_value")),
-                     qPrintable(expenses.first()));
+            if (pdf_text_readable("the tax year's totals rows as printed")) {
+                const QStringList lines = totals_lines(pdf, core::tr_text("Σύνολο έτους"));
+                QCOMPARE(lines.size(), record.bands - 3);
+                const QString joined = lines.join('\n');
+                for (const QString& card : cards)
+                    QVERIFY2(joined.contains(card), qPrintable(card + "\n" + joined));
+                // No second totals row made up under the year's.
+                const QStringList expenses = totals_lines(pdf, core::tr_text("Σύνολο"));
+                QCOMPARE(expenses.size(), 1);
+                QVERIFY2(expenses.first().contains(label(page, "expenses_card_value")),
+                         qPrintable(expenses.first()));
+            }
 
             const QString xlsx = out(QString("tax_%1.xlsx").arg(language));
             m_harness->dialogs.files.enqueue({xlsx});
@@ -493,6 +512,8 @@ private slots:
         QCOMPARE(record.smallest_point_size, 8.0);
         QVERIFY(record.bands >= 2);
         QVERIFY(record.pages >= record.bands);
+        if (!pdf_text_readable("the wide table's columns as printed"))
+            return;
         const QString text = run_tool("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         for (int c = 1; c <= 24; ++c)
             QVERIFY2(text.contains(QString("Στήλη %1").arg(c)), qPrintable(QString::number(c)));

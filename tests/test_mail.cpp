@@ -4,6 +4,11 @@
 // must be what was sent, byte for byte. A refused login and a server that is down give their
 // reason and lose nothing; the password is kept only by the secret store, never in the
 // database, a backup or what the program prints.
+//
+// The server and openssl are the Linux host's own programs. Under Wine the Windows build of
+// this test starts them too (Wine runs a Linux program named by its path on the Z: drive),
+// but it cannot wait for them or stop them, so the server says its port and is stopped
+// through files in its folder.
 
 #include "support/temp_data.h"
 
@@ -17,15 +22,23 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace core;
 using testing_support::DatabaseTest;
@@ -51,26 +64,100 @@ QByteArray every_byte_under(const QString& folder) {
     return all;
 }
 
-// The test's mail server, started on a free port and stopped with the object.
+#ifdef Q_OS_WIN
+// Wine's own call that names a Windows path's file on the Linux side; none on Windows itself.
+using UnixFileName = char*(__cdecl*)(const wchar_t*);
+UnixFileName wine_unix_file_name() {
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel ? reinterpret_cast<UnixFileName>(
+                        reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")))
+                  : nullptr;
+}
+#endif
+
+// Whether the host's Linux programs can be started: on Linux, or under Wine.
+bool host_programs_run() {
+#ifdef Q_OS_WIN
+    return wine_unix_file_name() != nullptr;
+#else
+    return true;
+#endif
+}
+
+// A file as the host's programs name it.
+QString host_path(const QString& path) {
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    char* name = wine_unix_file_name()(reinterpret_cast<const wchar_t*>(native.utf16()));
+    if (!name)
+        return path;
+    const QString unix_name = QString::fromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix_name;
+#else
+    return path;
+#endif
+}
+
+// A host program by its Linux path, as this program starts it.
+QString host_program(const QString& linux_path) {
+#ifdef Q_OS_WIN
+    return QStringLiteral("Z:") + QDir::toNativeSeparators(linux_path);
+#else
+    return linux_path;
+#endif
+}
+
+#define SKIP_WITHOUT_HOST_PROGRAMS()                                                          \
+    if (!host_programs_run())                                                                \
+    GTEST_SKIP() << "needs the Linux host's python3-aiosmtpd and openssl (this runs on "     \
+                    "Windows itself, not under Wine)"
+
+// The test's mail server, started on a free port and stopped with the object. For STARTTLS
+// it makes its certificate and key (for 127.0.0.1) at the paths given.
 class SmtpServer {
 public:
     SmtpServer(bool starttls, const QString& cert = {}, const QString& key = {}) {
-        QStringList arguments{QStringLiteral(CASOVEL_SMTP_SERVER), m_folder.path(),
+        QStringList arguments{QStringLiteral(CASOVEL_SMTP_SERVER), host_path(m_folder.path()),
                               starttls ? "starttls" : "plain", USER, PASSWORD};
         if (starttls)
-            arguments << cert << key;
+            arguments << host_path(cert) << host_path(key);
         // The server's own complaints (a refused certificate) go to its log, not the output.
         m_process.setStandardErrorFile(m_folder.filePath("server.log"));
-        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setProgram(host_program(QStringLiteral("/usr/bin/python3")));
+        m_process.setArguments(arguments);
+#ifdef Q_OS_WIN
+        if (!m_process.startDetached())
+            return;
+#else
+        m_process.start();
         if (!m_process.waitForStarted(10000))
             return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(20000)) {
+#endif
+        const QDeadlineTimer deadline(60000);
+        while (!QFile::exists(file("port")) && !deadline.hasExpired()) {
+#ifndef Q_OS_WIN
+            if (m_process.state() == QProcess::NotRunning)
+                return;
+#endif
+            QThread::msleep(20);
         }
-        m_port = m_process.readLine().trimmed().toInt();
+        m_port = read_all(file("port")).trimmed().toInt();
     }
     ~SmtpServer() {
+        QFile stop(file("stop"));
+        stop.open(QIODevice::WriteOnly);
+        stop.close();
+#ifdef Q_OS_WIN
+        // Gone once it says so: its port is closed by then.
+        const QDeadlineTimer deadline(10000);
+        while (m_port > 0 && !QFile::exists(file("stopped")) && !deadline.hasExpired())
+            QThread::msleep(20);
+#else
         m_process.kill();
         m_process.waitForFinished(5000);
+#endif
     }
     int port() const { return m_port; }
     QString file(const QString& name) const { return m_folder.filePath(name); }
@@ -166,6 +253,7 @@ void expect_received(const SmtpServer& server, const MailMessage& message) {
 }
 
 TEST_F(MailTest, PlainServerGetsUtf8HeadersAndTheAttachmentByteForByte) {
+    SKIP_WITHOUT_HOST_PROGRAMS();
     SmtpServer server(false);
     ASSERT_GT(server.port(), 0);
     const MailMessage message = greek_message(USER);
@@ -179,33 +267,47 @@ TEST_F(MailTest, PlainServerGetsUtf8HeadersAndTheAttachmentByteForByte) {
 }
 
 TEST_F(MailTest, StartTlsWithTheServersOwnCertificate) {
+    SKIP_WITHOUT_HOST_PROGRAMS();
+    // The certificate in a folder named in Greek, as under a Greek user's profile.
     QTemporaryDir keys;
-    const QString cert = keys.filePath("cert.pem");
-    const QString key = keys.filePath("key.pem");
-    QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                              "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                              "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-    ASSERT_TRUE(openssl.waitForFinished(60000));
-    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
+    ASSERT_TRUE(QDir(keys.path()).mkdir(QStringLiteral("Πιστοποιητικά")));
+    const QString cert = keys.filePath(QStringLiteral("Πιστοποιητικά/cert.pem"));
+    const QString key = keys.filePath(QStringLiteral("Πιστοποιητικά/key.pem"));
     SmtpServer server(true, cert, key);
-    ASSERT_GT(server.port(), 0);
+    ASSERT_GT(server.port(), 0) << read_all(server.file("server.log")).constData();
+    ASSERT_TRUE(QFile::exists(cert));
     MailSettings config = settings(server.port(), MailSecurity::StartTls);
     const MailMessage message = greek_message(USER);
-    // Without the certificate trusted the connection is refused, and nothing is sent.
+    // Without the certificate trusted the connection is refused, and nothing is sent. (Wine's
+    // Schannel checks no certificate against the system's store: not tried there.)
+#ifdef Q_OS_WIN
+    const bool store_checked = wine_unix_file_name() == nullptr;
+#else
+    const bool store_checked = true;
+#endif
+    if (store_checked) {
+        try {
+            send_mail(config, PASSWORD, message);
+            ADD_FAILURE() << "sent to an unknown certificate";
+        } catch (const MailError& error) {
+            EXPECT_EQ(error.message(), MAIL_UNREACHABLE);
+        }
+        EXPECT_FALSE(QFile::exists(server.file("message-1.eml")));
+    } else {
+        std::printf("[  SKIPPED ] a certificate the system does not trust is refused: Wine's "
+                    "Schannel does not check it\n");
+    }
+    config.ca_file = cert;
     try {
         send_mail(config, PASSWORD, message);
-        ADD_FAILURE() << "sent to an unknown certificate";
     } catch (const MailError& error) {
-        EXPECT_EQ(error.message(), MAIL_UNREACHABLE);
+        ADD_FAILURE() << "not sent with the certificate trusted: " << error.detail().toStdString();
     }
-    EXPECT_FALSE(QFile::exists(server.file("message-1.eml")));
-    config.ca_file = cert;
-    EXPECT_NO_THROW(send_mail(config, PASSWORD, message));
     expect_received(server, message);
 }
 
 TEST_F(MailTest, RefusedLoginAndServerDownSayWhyLogTheFailureAndKeepTheDocument) {
+    SKIP_WITHOUT_HOST_PROGRAMS();
     SmtpServer server(false);
     ASSERT_GT(server.port(), 0);
     const QByteArray document = read_all(m_document);
@@ -248,6 +350,7 @@ TEST_F(MailTest, RefusedLoginAndServerDownSayWhyLogTheFailureAndKeepTheDocument)
 }
 
 TEST_F(MailTest, ATenantWithoutConsentOrAddressGetsNothing) {
+    SKIP_WITHOUT_HOST_PROGRAMS();
     SmtpServer server(false);
     Connection connection = get_connection();
     connection.run("INSERT INTO tenants (full_name, email) VALUES ('Νίκος', 'nikos@example.gr')");
@@ -323,6 +426,22 @@ TEST_F(MailTest, WithoutAKeyringThePasswordIsAskedAtEverySend) {
     EXPECT_FALSE(mail_password(config, store, [] { return std::optional<QString>(); }));
 }
 
+#ifdef Q_OS_WIN
+// Windows' Credential Manager is always there: a secret kept is given back (in full, Greek
+// letters and all) and is gone once removed.
+TEST(KeychainSecretStore, TheCredentialManagerKeepsAndForgets) {
+    int argc = 1;
+    char name[] = "test_mail";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    KeychainSecretStore store;
+    const QString key = QStringLiteral("smtp:test-%1@127.0.0.1").arg(QRandomGenerator::global()->generate());
+    ASSERT_TRUE(store.write(key, PASSWORD));
+    EXPECT_EQ(store.read(key), PASSWORD);
+    store.remove(key);
+    EXPECT_FALSE(store.read(key));
+}
+#else
 // The system's keyring where none runs (no session bus, as on a build machine): it keeps
 // nothing and says so, and gives nothing back.
 TEST(KeychainSecretStore, WithoutAKeyringNothingIsKept) {
@@ -336,5 +455,6 @@ TEST(KeychainSecretStore, WithoutAKeyringNothingIsKept) {
     EXPECT_FALSE(store.write("smtp:test@127.0.0.1", PASSWORD));
     EXPECT_FALSE(store.read("smtp:test@127.0.0.1"));
 }
+#endif
 
 } // namespace

@@ -278,8 +278,11 @@ TEST_F(PersonalDataTest, TheExportHoldsEverythingAboutTheTenantInOneArchive) {
               QString("CasovelOne_tenant_%1_20260615_100000.zip").arg(former));
     const QString written = export_tenant_data(former, target);
     EXPECT_EQ(written, target);
+#ifdef Q_OS_UNIX
+    // (On Windows the user's profile keeps it; Qt reads no group or other rights there.)
     EXPECT_EQ(QFileInfo(written).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+#endif
     // A second export never replaces the first.
     EXPECT_EQ(QFileInfo(export_tenant_data(former, target)).fileName(),
               QString("CasovelOne_tenant_%1_20260615_100000-2.zip").arg(former));

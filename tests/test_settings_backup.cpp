@@ -514,7 +514,6 @@ TEST_F(BackupTest, CopyThatCannotBeWrittenIsReportedAsACopyFailureNotABadFile) {
     restore_backup(backup);
     EXPECT_EQ(get_setting("owner_name", ""), "backed up");
 }
-#endif
 
 TEST_F(BackupTest, BackupOntoAFullDiskNamesTheBackupNotTheDatabase) {
     set_setting("owner_address", QString(400 * 1024, QLatin1Char('x')));
@@ -543,6 +542,11 @@ TEST_F(BackupTest, BackupOntoAFullDiskNamesTheBackupNotTheDatabase) {
     EXPECT_FALSE(message.contains(QDir::toNativeSeparators(database_file())));
     EXPECT_EQ(files_in_backups(), QStringList());
 }
+#else
+TEST_F(BackupTest, BackupOntoAFullDiskNamesTheBackupNotTheDatabase) {
+    GTEST_SKIP() << "not on Windows: it has no file size limit to stand in for a full disk";
+}
+#endif
 
 TEST_F(BackupTest, RestoreStoppedByALockSaysThatItWasNotMade) {
     set_setting("owner_name", "backed up");
@@ -671,6 +675,10 @@ TEST(FileHelpers, FilesAnExportCutOffLeftGoAtTheNextStart) {
     cut_off->file().write("half");
     cut_off->file().flush();
     const QString part = cut_off->temporary_path();
+#ifdef Q_OS_WIN
+    // A program that was cut off holds no handle any more (Windows deletes no open file).
+    cut_off->file().close();
+#endif
     // Left by a run before these were noted.
     QFile older(QDir(reports).filePath(".report.pdf.0123456789.part"));
     ASSERT_TRUE(older.open(QIODevice::WriteOnly));
@@ -729,6 +737,9 @@ TEST(FileHelpers, CopyKeepsTimesAndDeletionStaysInsideItsFolder) {
 // A HOME or XDG_DATA_HOME that is not absolute would put the data under whatever folder the
 // program was started from: it is refused, naming the variable.
 TEST(DataFolder, RelativeHomeOrDataHomeIsRefused) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "not on Windows: its data folder is not named by HOME or XDG_DATA_HOME";
+#endif
     const QByteArray home = qgetenv("HOME");
     const QByteArray data_home = qgetenv("XDG_DATA_HOME");
     const bool had_data_home = qEnvironmentVariableIsSet("XDG_DATA_HOME");

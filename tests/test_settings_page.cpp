@@ -682,6 +682,10 @@ private slots:
     }
 
     void fullBackupSaysWhatWentInUnderASafeNameAndWhatWasLeftOut() {
+#ifdef Q_OS_WIN
+        QSKIP("not on Windows: its disks cannot hold a name with ':' (a data folder copied from "
+              "Linux can), and making a link needs rights a user lacks");
+#endif
         open_page();
         const QString folder = QDir(core::get_app_root()).filePath("contracts_files");
         QDir().mkpath(folder);

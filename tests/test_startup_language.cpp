@@ -17,6 +17,10 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 const char* const START_FOLDER = "CASOVEL_START_FOLDER";
@@ -33,6 +37,17 @@ TEST(StartupChild, PreparesTheDataStore) {
     std::printf("interface language: %s\n", qPrintable(core::get_language()));
 }
 
+// This test program's own file, to start it again as the child.
+QString own_program() {
+#ifdef Q_OS_WIN
+    wchar_t path[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return QString::fromWCharArray(path);
+#else
+    return QFileInfo("/proc/self/exe").canonicalFilePath();
+#endif
+}
+
 // Starts on `folder` under the desktop locale `lang`; the interface language, or the failure.
 QString start_in(const QString& folder, const QString& lang) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -42,8 +57,7 @@ QString start_in(const QString& folder, const QString& lang) {
     environment.insert(START_FOLDER, folder);
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
-                  {"--gtest_filter=StartupChild.*"});
+    process.start(own_program(), {"--gtest_filter=StartupChild.*"});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return "failed: " + QString::fromLocal8Bit(process.readAllStandardError());
     const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());

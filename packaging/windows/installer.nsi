@@ -52,9 +52,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${APP}"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_RESERVEFILE_LANGDLL
 
-LangString SECTION_PROGRAM ${LANG_GREEK} "Το πρόγραμμα CasovelOne"
-LangString SECTION_PROGRAM ${LANG_ENGLISH} "The CasovelOne program"
-LangString SECTION_DESKTOP ${LANG_GREEK} "Συντόμευση στην επιφάνεια εργασίας"
+; Short names: the components list is narrow, and the descriptions say the rest.
+LangString SECTION_PROGRAM ${LANG_GREEK} "CasovelOne"
+LangString SECTION_PROGRAM ${LANG_ENGLISH} "CasovelOne"
+LangString SECTION_DESKTOP ${LANG_GREEK} "Εικονίδιο επιφάνειας"
 LangString SECTION_DESKTOP ${LANG_ENGLISH} "Desktop shortcut"
 LangString DESC_PROGRAM ${LANG_GREEK} "Το πρόγραμμα και η καταχώριση στο μενού Έναρξη. Τα δεδομένα σας φυλάσσονται στο %APPDATA%\CasovelOne."
 LangString DESC_PROGRAM ${LANG_ENGLISH} "The program and its Start menu entry. Your data is kept in %APPDATA%\CasovelOne."

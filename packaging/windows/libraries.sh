@@ -1,54 +1,8 @@
 #!/usr/bin/env bash
-# How the Windows libraries are fetched and built (sourced by windows_common.sh). This file,
-# the toolchain file, the patches and the source versions make the cache key: a change here
-# builds the libraries again into a new cache folder.
-
-# Debian's source packages into $CACHE_ROOT/sources/<package>_<version>/, through an apt
-# configuration of our own (the machine's sources and lists are left as they are).
-fetch_source() {
-  local package="$1" version="$2"
-  local target="$CACHE_ROOT/sources/${package}_${version}"
-  [ -f "$target/.complete" ] && { SOURCE_DIR="$(cat "$target/.complete")"; return 0; }
-  local apt_dir="$CACHE_ROOT/apt"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-  cp "$WINDOWS_DIR/sources.list" "$apt_dir/sources.list"
-  local apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
-    -o Dir::Etc::SourceParts=/dev/null -o Dir::State::Lists="$apt_dir/lists"
-    -o Dir::Cache="$apt_dir" -o APT::Sandbox::User=root -qq)
-  if [ ! -f "$apt_dir/lists/.updated" ] || ! apt-get "${apt_options[@]}" source --print-uris \
-      "$package=$version" >/dev/null 2>&1; then
-    apt-get "${apt_options[@]}" update
-    touch "$apt_dir/lists/.updated"
-  fi
-  rm -rf "$target" && mkdir -p "$target"
-  (cd "$target" && apt-get "${apt_options[@]}" source "$package=$version" >/dev/null)
-  SOURCE_DIR="$(find "$target" -mindepth 1 -maxdepth 1 -type d | head -1)"
-  echo "$SOURCE_DIR" >"$target/.complete"
-}
-
-cmake_cross() {
-  cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-    -DCASOVEL_WINDOWS_PREFIX="$WORK_PREFIX" "$@"
-}
-
-build_qt() {
-  fetch_source qt6-base "$QT_DEB_VERSION"
-  local build="$WORK/qtbase"
-  # Debian's tarball has no wintab (pen tablets), and Qt's SQL, network and XML modules,
-  # D-Bus, OpenGL and Vulkan are not used by CasovelOne.
-  cmake_cross -S "$SOURCE_DIR" -B "$build" \
-    -DCMAKE_INSTALL_PREFIX="$WORK_PREFIX/qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE_DIR" \
-    -DBUILD_SHARED_LIBS=ON \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
-    -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF -DFEATURE_testlib=ON \
-    -DFEATURE_printsupport=ON -DFEATURE_directwrite=ON -DFEATURE_directwrite3=ON \
-    -DFEATURE_system_zlib=OFF -DFEATURE_sql_sqlite=OFF
-  cmake --build "$build" -j "$JOBS"
-  cmake --install "$build" >/dev/null
-}
+# How the Windows libraries beside Qt are fetched and built (sourced by windows_common.sh, after
+# qt.sh). This file, qt.sh, the toolchain file, the patches and the source versions make the
+# cache key: a change here builds these libraries again into a new cache folder (Qt keeps its
+# own, see qt.sh).
 
 build_sqlite() {
   fetch_source sqlite3 "$SQLITE_DEB_VERSION"
@@ -117,9 +71,52 @@ build_gtest() {
   cmake --install "$build" >/dev/null
 }
 
-# Builds what the cache lacks; a build that stops half-way leaves nothing in the cache.
+# libcurl for the mail: SMTP and SMTPS (and HTTP, see below), Windows' own TLS (Schannel, which checks
+# certificates against Windows' store or the CA file the program names), zlib from MinGW.
+# Static, so its users define CURL_STATICLIB and link the Windows libraries it calls.
+build_curl() {
+  fetch_source curl "$CURL_DEB_VERSION"
+  local build="$WORK/curl"
+  # HTTP stays: Debian's security fixes have the code SMTP shares with FTP and IMAP call into it.
+  local disabled=(DICT FILE FTP GOPHER IMAP LDAP LDAPS MQTT POP3 RTSP SMB TELNET TFTP
+    COOKIES ALTSVC HSTS DOH NETRC)
+  local options=() feature
+  for feature in "${disabled[@]}"; do options+=("-DCURL_DISABLE_$feature=ON"); done
+  cmake_cross -S "$SOURCE_DIR" -B "$build" -DCMAKE_INSTALL_PREFIX="$WORK_PREFIX/deps" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF \
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_WINDOWS_SSPI=ON -DENABLE_UNICODE=ON \
+    -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
+    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=ON "${options[@]}"
+  cmake --build "$build" -j "$JOBS"
+  cmake --install "$build" >/dev/null
+  cat >"$WORK_PREFIX/deps/lib/pkgconfig/libcurl.pc" <<EOF
+prefix=$WINDOWS_PREFIX/deps
+Name: libcurl
+Description: Library to transfer files (SMTP and SMTPS, Schannel)
+Version: ${CURL_DEB_VERSION%%-*}
+Cflags: -I\${prefix}/include -DCURL_STATICLIB
+Libs: -L\${prefix}/lib -lcurl -lz -lws2_32 -lcrypt32 -lbcrypt -ladvapi32
+EOF
+}
+
+# QtKeychain against the cross-built Qt, on Windows' Credential Manager: a DLL beside Qt's.
+build_qtkeychain() {
+  fetch_source qtkeychain "$KEYCHAIN_DEB_VERSION"
+  local build="$WORK/qtkeychain"
+  cmake_cross -S "$SOURCE_DIR" -B "$build" -DCMAKE_INSTALL_PREFIX="$WORK_PREFIX/deps" \
+    -DCMAKE_PREFIX_PATH="$WINDOWS_QT" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE_DIR" \
+    -DBUILD_WITH_QT6=ON -DBUILD_SHARED_LIBS=ON -DUSE_CREDENTIAL_STORE=ON \
+    -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF
+  cmake --build "$build" -j "$JOBS"
+  cmake --install "$build" >/dev/null
+}
+
+# Builds what the cache lacks (Qt first, into its own folder); a build that stops half-way
+# leaves nothing in the cache.
 ensure_windows_libraries() {
   windows_cache_key
+  ensure_windows_qt
   if [ -f "$WINDOWS_PREFIX/.complete" ]; then
     echo "Windows libraries: $WINDOWS_PREFIX (cached)"
     return 0
@@ -129,18 +126,18 @@ ensure_windows_libraries() {
   # Built in place (the installed CMake files name their folder), marked complete at the end.
   WORK_PREFIX="$WINDOWS_PREFIX"
   rm -rf "$WORK" "$WINDOWS_PREFIX"
-  mkdir -p "$WORK" "$WINDOWS_PREFIX"
+  mkdir -p "$WORK" "$WINDOWS_PREFIX/deps/lib/pkgconfig"
   local started=$SECONDS
   # SQLite's one large source compiles on a core of its own beside the rest.
   build_sqlite >"$WORK/sqlite.log" 2>&1 &
   local sqlite_job=$!
   build_libzip
   build_xlsxwriter
+  build_curl
+  build_qtkeychain
   build_gtest
-  build_qt
   wait "$sqlite_job" || { cat "$WORK/sqlite.log"; return 1; }
   rm -rf "$WORK"
   touch "$WINDOWS_PREFIX/.complete"
   echo "Windows libraries built in $((SECONDS - started)) s"
 }
-

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Shared by test-windows.sh and package-windows.sh: the Windows build from Debian's archive
 # alone. Installs the cross compilers, NSIS and Wine, fetches Debian's source packages of
-# Qt, SQLite, libzip and libxlsxwriter, builds them once for 64-bit Windows into a cache
-# folder outside the checkout, and cross-builds CasovelOne against them.
+# Qt, SQLite, libzip, libxlsxwriter, curl and QtKeychain, builds them once for 64-bit Windows
+# into a cache folder outside the checkout, and cross-builds CasovelOne against them.
 #
-# The cache: ${CASOVEL_WINDOWS_CACHE:-~/.cache/casovelone-windows}/<qt version>-<options hash>,
-# where the hash covers this script, the toolchain file, the patches and the source
-# versions; a change to any of them builds the libraries again into a new folder.
+# The cache, ${CASOVEL_WINDOWS_CACHE:-~/.cache/casovelone-windows}:
+#   qt-<qt version>-<hash>/qt   Qt, the hash over qt.sh, the toolchain file, Qt's source
+#                               version and the compiler;
+#   <qt version>-<hash>/deps    the other libraries, the hash over the same and libraries.sh,
+#                               the patches and their source versions.
+# A change to any of them builds what it concerns again into a new folder.
 set -euo pipefail
 
 WINDOWS_DIR="$ROOT/packaging/windows"
@@ -19,6 +22,8 @@ HOST_QT_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null
 WINDOWS_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev xz-utils tcl perl python3
   qt6-base-dev qt6-base-dev-tools libgtest-dev
+  libsqlite3-dev libzip-dev libxlsxwriter-dev libcurl4-openssl-dev qtkeychain-qt6-dev
+  python3-aiosmtpd openssl
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   nsis wine64 wine fonts-dejavu-core qt6-translations-l10n
 )
@@ -41,17 +46,28 @@ windows_cache_key() {
   ZIP_DEB_VERSION="$(host_version libzip-dev)"
   XLSX_DEB_VERSION="$(host_version libxlsxwriter-dev)"
   GTEST_DEB_VERSION="$(host_version libgtest-dev)"
-  local hash
-  hash="$( {
-    cat "$WINDOWS_DIR/libraries.sh" "$TOOLCHAIN"
-    cat "$WINDOWS_DIR"/patches/*.patch
-    echo "$QT_DEB_VERSION $SQLITE_DEB_VERSION $ZIP_DEB_VERSION $XLSX_DEB_VERSION $GTEST_DEB_VERSION"
+  CURL_DEB_VERSION="$(host_version libcurl4-openssl-dev)"
+  KEYCHAIN_DEB_VERSION="$(host_version qtkeychain-qt6-dev)"
+  local qt_hash hash
+  qt_hash="$( {
+    cat "$WINDOWS_DIR/qt.sh" "$TOOLCHAIN"
+    echo "$QT_DEB_VERSION"
     "$TRIPLET-g++-posix" --version | head -1
   } | sha256sum | cut -c1-12)"
+  WINDOWS_QT_ROOT="$CACHE_ROOT/qt-$QT_VERSION-$qt_hash"
+  WINDOWS_QT="$WINDOWS_QT_ROOT/qt"
+  hash="$( {
+    echo "$qt_hash"
+    cat "$WINDOWS_DIR/libraries.sh"
+    cat "$WINDOWS_DIR"/patches/*.patch
+    echo "$SQLITE_DEB_VERSION $ZIP_DEB_VERSION $XLSX_DEB_VERSION $GTEST_DEB_VERSION"
+    echo "$CURL_DEB_VERSION $KEYCHAIN_DEB_VERSION"
+  } | sha256sum | cut -c1-12)"
   WINDOWS_PREFIX="$CACHE_ROOT/$QT_VERSION-$hash"
-  export CASOVEL_WINDOWS_PREFIX="$WINDOWS_PREFIX"
+  export CASOVEL_WINDOWS_PREFIX="$WINDOWS_PREFIX" CASOVEL_WINDOWS_QT="$WINDOWS_QT"
 }
 
+source "$WINDOWS_DIR/qt.sh"
 source "$WINDOWS_DIR/libraries.sh"
 
 # configure_windows_build <build dir> <build type> [cmake options...]
@@ -60,11 +76,20 @@ build_windows_project() {
   shift 2
   local launcher=()
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # CMake keeps what it found (the libraries' paths) in its cache: a build folder configured
+  # against other library folders is configured afresh, or it would link the old ones.
+  local fresh=() libraries="$WINDOWS_QT $WINDOWS_PREFIX"
+  if [ -f "$build_dir/CMakeCache.txt" ] &&
+      [ "$(cat "$build_dir/.windows-libraries" 2>/dev/null)" != "$libraries" ]; then
+    fresh=(--fresh)
+  fi
   PKG_CONFIG_LIBDIR="$WINDOWS_PREFIX/deps/lib/pkgconfig" PKG_CONFIG_PATH= \
-    cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    cmake "${fresh[@]}" -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE="$build_type" -DCASOVEL_WINDOWS_PREFIX="$WINDOWS_PREFIX" \
-    -DCMAKE_PREFIX_PATH="$WINDOWS_PREFIX/qt;$WINDOWS_PREFIX/deps" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE_DIR" \
+    -DCASOVEL_WINDOWS_QT="$WINDOWS_QT" -DCMAKE_PREFIX_PATH="$WINDOWS_QT;$WINDOWS_PREFIX/deps" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE_DIR" \
     -DCASOVEL_BUILD_BENCH=OFF "${launcher[@]}" "$@"
+  echo "$libraries" >"$build_dir/.windows-libraries"
   PKG_CONFIG_LIBDIR="$WINDOWS_PREFIX/deps/lib/pkgconfig" cmake --build "$build_dir" -j "$JOBS"
 }
 
@@ -75,15 +100,15 @@ prepare_wine_prefix() {
   export WINEDEBUG="${WINEDEBUG:-fixme-all,err-all}"
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   # The Qt DLLs and the compiler's run-time, for the test programs.
-  export WINEPATH="$(winepath -w "$WINDOWS_PREFIX/qt/bin" 2>/dev/null || true)"
+  export WINEPATH="$(winepath -w "$WINDOWS_QT/bin" 2>/dev/null || true)"
   if [ ! -f "$WINEPREFIX/.casovelone" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true
     wineserver --wait || true
   fi
   local qt_bin qt_plugins runtime
-  qt_bin="$(winepath -w "$WINDOWS_PREFIX/qt/bin")"
-  qt_plugins="$(winepath -w "$WINDOWS_PREFIX/qt/plugins")"
+  qt_bin="$(winepath -w "$WINDOWS_QT/bin");$(winepath -w "$WINDOWS_PREFIX/deps/bin")"
+  qt_plugins="$(winepath -w "$WINDOWS_QT/plugins")"
   runtime="$(winepath -w "$(dirname "$("$TRIPLET-g++-posix" -print-file-name=libstdc++-6.dll)")")"
   runtime="$runtime;$(winepath -w "/usr/$TRIPLET/lib")"
   export WINEPATH="$qt_bin;$runtime"
@@ -110,8 +135,8 @@ imported_dlls() { "$TRIPLET-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
 # that points Qt at the folder.
 deploy_windows_runtime() {
   local folder="$1" program="$2"
-  local qt="$WINDOWS_PREFIX/qt"
-  local search=("$qt/bin" "$(dirname "$("$TRIPLET-g++-posix" -print-file-name=libstdc++-6.dll)")"
+  local qt="$WINDOWS_QT"
+  local search=("$qt/bin" "$WINDOWS_PREFIX/deps/bin" "$(dirname "$("$TRIPLET-g++-posix" -print-file-name=libstdc++-6.dll)")"
     "/usr/$TRIPLET/lib" "/usr/$TRIPLET/bin")
   # The window (platforms), the window icon, which is an .ico (imageformats).
   local plugins=(platforms/qwindows.dll imageformats/qico.dll)

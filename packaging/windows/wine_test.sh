@@ -6,7 +6,8 @@
 #     standard output), which must end with "Totals: ... 0 failed";
 #   - a GoogleTest program (which leaves the -o option alone) must print its "[  PASSED  ]"
 #     summary and no "[  FAILED  ]" line;
-#   - either fails on a non-zero exit status or when Wine reports an unhandled exception.
+#   - either fails on a non-zero exit status, when Wine reports an unhandled exception, or
+#     when it does not end within a minute of its complete report (it is then stopped).
 # The Wine prefix (WINEPREFIX) is prepared by test-windows.sh: QT_QPA_PLATFORM and
 # QT_PLUGIN_PATH are set in its registry, since Wine does not pass QT_* variables on.
 set -uo pipefail
@@ -19,7 +20,28 @@ report="$results/$name.txt"
 log="$results/$name.log"
 rm -f "$report" "$log"
 
-wine "$program" "$@" -o "$(winepath -w "$report" 2>/dev/null),txt" >"$log" 2>&1 </dev/null
+# A program whose report is complete but which does not end within EXIT_WAIT seconds hangs on
+# its way out: it is stopped and counted as failed, instead of waiting for CTest's time limit.
+EXIT_WAIT="${CASOVEL_WINE_EXIT_WAIT:-60}"
+report_complete() {
+  grep -aq "^Totals:" "$report" 2>/dev/null || grep -aqE "^\[==========\] .* ran\." "$log"
+}
+wine "$program" "$@" -o "$(winepath -w "$report" 2>/dev/null),txt" >"$log" 2>&1 </dev/null &
+pid=$!
+hung=0
+complete_since=""
+while kill -0 "$pid" 2>/dev/null; do
+  if [ -z "$complete_since" ] && report_complete; then
+    complete_since=$SECONDS
+  fi
+  if [ -n "$complete_since" ] && [ $((SECONDS - complete_since)) -ge "$EXIT_WAIT" ]; then
+    hung=1
+    kill -KILL "$pid" 2>/dev/null
+    break
+  fi
+  sleep 1
+done
+wait "$pid"
 status=$?
 
 # What Wine itself said (its own debug channel lines) is shown but is no test output.
@@ -28,7 +50,11 @@ cat "$log"
 
 failed=0
 say() { echo "wine_test: $name: $*"; failed=1; }
-[ "$status" -eq 0 ] || say "exit status $status"
+if [ "$hung" -eq 1 ]; then
+  say "its report is complete, but it did not end within $EXIT_WAIT s (it hangs on exit); stopped"
+elif [ "$status" -ne 0 ]; then
+  say "exit status $status"
+fi
 if grep -aqE "Unhandled (exception|page fault)|wine: Assertion|^Backtrace:" "$log"; then
   say "the program crashed"
 fi

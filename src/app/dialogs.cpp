@@ -50,6 +50,13 @@ public:
                                             : locale.formattedDataSize(files->size(source));
             return locale.toString(files->lastModified(source), QLocale::ShortFormat);
         }
+#ifdef Q_OS_WIN
+        // Windows names a folder's kind in the system's language ("File Folder" on an English
+        // Windows): Qt's own name for it, in the interface language, as on other systems.
+        if (role == Qt::DisplayRole && files && index.column() == 2 &&
+            files->isDir(mapToSource(index)))
+            return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+#endif
         return QIdentityProxyModel::data(index, role);
     }
 };

@@ -6,6 +6,7 @@
 #include "database/db.h"
 #include "database/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -235,7 +236,13 @@ void send_mail(const MailSettings& settings, const QString& password, const Mail
     const QByteArray secret = password.toUtf8();
     const QByteArray from = "<" + checked_address(message.from) + ">";
     const QByteArray to = "<" + checked_address(message.to) + ">";
+#ifdef Q_OS_WIN
+    // curl on Windows takes its file names in UTF-8 (it opens them by the wide-character
+    // calls): the ANSI code page would lose a Greek folder's letters.
+    const QByteArray ca = QDir::toNativeSeparators(settings.ca_file).toUtf8();
+#else
     const QByteArray ca = QFile::encodeName(settings.ca_file);
+#endif
     std::unique_ptr<curl_slist, ListDeleter> recipients(curl_slist_append(nullptr, to.constData()));
     char error[CURL_ERROR_SIZE] = {0};
     Upload upload{&payload, 0};
