@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -108,6 +110,18 @@ QString stored_number_text(const QVariant& value, bool whole) {
     return text;
 }
 
+// Fills a drop-down with its choices in one step, none chosen: thousands of records are
+// one list set, not one item added after another.
+void fill_choices(QComboBox* combo, const QStringList& choices) {
+    auto* list = qobject_cast<QStringListModel*>(combo->model());
+    if (!list) {
+        list = new QStringListModel(combo); // replaces, and deletes, the combo's own
+        combo->setModel(list);
+    }
+    list->setStringList(choices);
+    combo->setCurrentIndex(-1);
+}
+
 std::optional<double> finite(std::optional<double> value) {
     if (value && !std::isfinite(*value))
         return std::nullopt;
@@ -160,6 +174,83 @@ QString increase_description(const QString& stored_code, double value) {
     if (kind == INCREASE_SCHEDULED)
         return ContractsPage::tr("Προσυμφωνημένα ποσά");
     return ContractsPage::tr("Χωρίς αύξηση");
+}
+
+ContractsTable::ContractsTable(QWidget* parent)
+    : ModelTable({{"ID", 45, ColumnKind::UserData},
+                  {"Ακίνητο", 180, ColumnKind::UserData},
+                  {"Ενοικιαστής", 190, ColumnKind::UserData},
+                  {"Έναρξη", 90, ColumnKind::UserData},
+                  {"Λήξη", 90, ColumnKind::UserData},
+                  {"Αρχικό ενοίκιο", 105, ColumnKind::UserData},
+                  {"Αναπροσαρμογή", 210, ColumnKind::UserData},
+                  {"Αρχείο", 70, ColumnKind::ProgramText}},
+                 0, parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit row_activated(row_id(index.row()));
+    });
+}
+
+void ContractsTable::set_contracts(std::vector<ContractListRow> rows) {
+    m_rows = std::move(rows);
+    set_rows(int(m_rows.size()), [this](int row, int column) { return cell_text(row, column); });
+}
+
+QString ContractsTable::cell_text(int row, int column) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        return QString();
+    const ContractListRow& contract = m_rows[size_t(row)];
+    switch (column) {
+    case 0:
+        return QString::number(contract.id);
+    case 1:
+        return contract.property;
+    case 2:
+        return contract.tenant;
+    case 3:
+        return contract.start_date;
+    case 4:
+        return contract.end_date;
+    case 5:
+        return core::format_money(contract.monthly_rent);
+    case 6:
+        return increase_description(contract.increase_type, contract.increase_value);
+    case 7:
+        return contract.has_attachment ? QStringLiteral("Ναι") : QStringLiteral("Όχι");
+    default:
+        return QString();
+    }
+}
+
+QVariant ContractsTable::row_id(int row) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        return QVariant();
+    return m_rows[size_t(row)].id;
+}
+
+QVariant ContractsTable::selected_id() const {
+    if (!selectionModel())
+        return QVariant();
+    int topmost = -1;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (topmost < 0 || index.row() < topmost)
+            topmost = index.row();
+    return row_id(topmost);
+}
+
+bool ContractsTable::select_row_by_id(const QVariant& id) {
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        if (QVariant(m_rows[size_t(row)].id) == id) {
+            const QModelIndex index = model()->index(row, 0);
+            setCurrentIndex(index);
+            scrollTo(index);
+            return true;
+        }
+    }
+    return false;
 }
 
 ContractsPage::ContractsPage(const PageContext& context, QWidget* parent)
@@ -480,19 +571,10 @@ QWidget* ContractsPage::build_list_card(QWidget* parent) {
     tax_row->addWidget(tax);
     layout->addLayout(tax_row);
 
-    m_table = new DataTable({{"ID", 45, ColumnKind::UserData},
-                             {"Ακίνητο", 180, ColumnKind::UserData},
-                             {"Ενοικιαστής", 190, ColumnKind::UserData},
-                             {"Έναρξη", 90, ColumnKind::UserData},
-                             {"Λήξη", 90, ColumnKind::UserData},
-                             {"Αρχικό ενοίκιο", 105, ColumnKind::UserData},
-                             {"Αναπροσαρμογή", 210, ColumnKind::UserData},
-                             {"Αρχείο", 70, ColumnKind::ProgramText}});
+    m_table = new ContractsTable;
     m_table->setObjectName("contracts_table");
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_table, 1);
-    connect(m_table, &DataTable::row_activated, this,
+    connect(m_table, &ContractsTable::row_activated, this,
             [this] { guarded([this] { load_selected_contract(); }); });
     return card;
 }
@@ -572,9 +654,7 @@ void ContractsPage::load_properties() {
         }
     }
     const QSignalBlocker blocker(m_property_combo);
-    m_property_combo->clear();
-    m_property_combo->addItems(choices);
-    m_property_combo->setCurrentIndex(-1);
+    fill_choices(m_property_combo, choices);
 }
 
 void ContractsPage::load_tenants() {
@@ -597,38 +677,39 @@ void ContractsPage::load_tenants() {
         }
     }
     const QSignalBlocker blocker(m_tenant_combo);
-    m_tenant_combo->clear();
-    m_tenant_combo->addItems(choices);
-    m_tenant_combo->setCurrentIndex(-1);
+    fill_choices(m_tenant_combo, choices);
 }
 
 void ContractsPage::load_contracts() {
-    m_table->clear_rows();
-    core::Connection connection = core::get_connection();
-    core::Statement statement(connection,
-                              "SELECT id, property_id, tenant_id, start_date, end_date, "
-                              "monthly_rent, increase_type, increase_value, attachment_path "
-                              "FROM contracts ORDER BY id DESC");
-    while (statement.step()) {
-        const qint64 id = statement.integer(0);
-        const qint64 property_id = statement.integer(1);
-        const qint64 tenant_id = statement.integer(2);
-        const QString property = m_properties.descriptions.contains(property_id) &&
-                                         !m_unnamed_properties.contains(property_id)
-                                     ? m_properties.descriptions.value(property_id)
-                                     : tr("Ακίνητο #") + QString::number(property_id);
-        const QString tenant = m_tenants.descriptions.contains(tenant_id)
-                                   ? m_tenants.descriptions.value(tenant_id)
-                                   : tr("Ενοικιαστής #") + QString::number(tenant_id);
-        const QString increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
-        const double increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
-        const bool has_attachment = !statement.text(8).isEmpty();
-        m_table->add_row({QString::number(id), property, tenant, statement.text(3),
-                          statement.text(4), core::format_money(statement.value(5)),
-                          increase_description(increase_type, increase_value),
-                          has_attachment ? "Ναι" : "Όχι"},
-                         id);
+    std::vector<ContractListRow> rows;
+    {
+        core::Connection connection = core::get_connection();
+        core::Statement statement(connection,
+                                  "SELECT id, property_id, tenant_id, start_date, end_date, "
+                                  "monthly_rent, increase_type, increase_value, attachment_path "
+                                  "FROM contracts ORDER BY id DESC");
+        while (statement.step()) {
+            ContractListRow row;
+            row.id = statement.integer(0);
+            const qint64 property_id = statement.integer(1);
+            const qint64 tenant_id = statement.integer(2);
+            row.property = m_properties.descriptions.contains(property_id) &&
+                                   !m_unnamed_properties.contains(property_id)
+                               ? m_properties.descriptions.value(property_id)
+                               : tr("Ακίνητο #") + QString::number(property_id);
+            row.tenant = m_tenants.descriptions.contains(tenant_id)
+                             ? m_tenants.descriptions.value(tenant_id)
+                             : tr("Ενοικιαστής #") + QString::number(tenant_id);
+            row.start_date = statement.text(3);
+            row.end_date = statement.text(4);
+            row.monthly_rent = statement.value(5);
+            row.increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
+            row.increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
+            row.has_attachment = !statement.text(8).isEmpty();
+            rows.push_back(std::move(row));
+        }
     }
+    m_table->set_contracts(std::move(rows));
 }
 
 void ContractsPage::update_increase_widgets() {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -413,8 +414,10 @@ void PaymentCalendar::set_contract_choices(const QVector<core::ContractChoice>& 
         show_error(text("Δεν φορτώθηκαν τα συμφωνητικά.") + "\n\n" +
                    core::tr_text(QString::fromStdString(error.what())));
     }
+    // Looked up in a set: a list's search per contract grows with the square of the file.
+    const QSet<QString> active(m_active_labels.cbegin(), m_active_labels.cend());
     for (const core::ContractChoice& choice : contracts) {
-        if (m_active_labels.contains(choice.label))
+        if (active.contains(choice.label))
             m_contract_ids.insert(choice.label, choice.id);
     }
     const QSignalBlocker blocker(m_contract);
