@@ -19,6 +19,7 @@
 #include "screens/page.h"
 #include "screens/reminders/reminders_page.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QtTest>
 
@@ -69,12 +70,15 @@ Shown computed_afresh() {
     return shown;
 }
 
-// What the payments page shows: its three summary figures and every cell of its history.
+// What the payments page shows: its three summary figures, every cell of its history and the
+// contracts offered by the form and by the calendar.
 struct PaymentsShown {
     QString count;
     QString total;
     QString month;
     QStringList rows;
+    QStringList form_contracts;
+    QStringList calendar_contracts;
     bool operator==(const PaymentsShown& other) const = default;
 };
 
@@ -129,6 +133,13 @@ private:
             for (int column = 0; column < history->columnCount(); ++column)
                 cells << history->index(row, column).data().toString();
             shown.rows << cells.join(" | ");
+        }
+        for (const char* name : {"contract_combo", "cal_contract"}) {
+            auto* combo = m_harness->child<QComboBox>(name);
+            QStringList& offered = QByteArray(name) == "contract_combo" ? shown.form_contracts
+                                                                        : shown.calendar_contracts;
+            for (int i = 0; i < combo->count(); ++i)
+                offered << combo->itemText(i);
         }
         return shown;
     }
@@ -185,6 +196,7 @@ private slots:
         const PaymentsShown payments_before = open_payments();
         QCOMPARE(payments_before.count, QString(write == 3 ? "4" : "3"));
         QCOMPARE(open_payments(), payments_before);
+        QCOMPARE(payments_before.calendar_contracts.size(), 1);
 
         switch (write) {
         case 0:
