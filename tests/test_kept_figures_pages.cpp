@@ -1,4 +1,4 @@
-// The dashboard, reminders and payments pages opened again after a write show the figures of
+// The dashboard, reminders, payments and contracts pages opened again after a write show the figures of
 // the file as it is now, never those kept from an opening before the write.
 
 #include "support/page_harness.h"
@@ -14,6 +14,7 @@
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/common/overview_widgets.h"
+#include "screens/contracts/contracts_page.h"
 #include "screens/dashboard/dashboard_page.h"
 #include "screens/payments/payments_page.h"
 #include "screens/page.h"
@@ -144,6 +145,23 @@ private:
         return shown;
     }
 
+    // Every cell of the contracts page's list and what its two drop-downs offer.
+    QStringList open_contracts() {
+        m_harness->page = ui::show_contracts(&m_harness->area, context());
+        QCoreApplication::processEvents();
+        QStringList shown;
+        auto* list = m_harness->child<ui::ContractsTable>("contracts_table");
+        for (int row = 0; row < list->row_count(); ++row)
+            for (int column = 0; column < list->model()->columnCount(); ++column)
+                shown << list->cell(row, column);
+        for (const char* name : {"property_combo", "tenant_combo"}) {
+            auto* combo = m_harness->child<QComboBox>(name);
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+        }
+        return shown;
+    }
+
 private slots:
     void initTestCase() { core::install_widget_hooks(); }
 
@@ -197,6 +215,9 @@ private slots:
         QCOMPARE(payments_before.count, QString(write == 3 ? "4" : "3"));
         QCOMPARE(open_payments(), payments_before);
         QCOMPARE(payments_before.calendar_contracts.size(), 1);
+        const QStringList contracts_before = open_contracts();
+        QVERIFY(contracts_before.contains(QString("Μαρία Κ.")));
+        QCOMPARE(open_contracts(), contracts_before);
 
         switch (write) {
         case 0:
@@ -232,6 +253,7 @@ private slots:
         }
         const Shown after = open_both();
         const PaymentsShown payments_after = open_payments();
+        const QStringList contracts_after = open_contracts();
         const Shown fresh = computed_afresh();
         QCOMPARE(after.expected, fresh.expected);
         QCOMPARE(after.received, fresh.received);
@@ -249,6 +271,11 @@ private slots:
         QCOMPARE(payments_after, open_payments());
         if (write != 5) // the rent is not on the payments page
             QVERIFY(!(payments_after == payments_before));
+        // The contracts page likewise; the rent and the tenant's name are on it.
+        core::forget_kept_figures();
+        QCOMPARE(contracts_after, open_contracts());
+        if (write == 5 || write == 6)
+            QVERIFY(contracts_after != contracts_before);
     }
 
     void language_change_shows_the_pages_in_it() {

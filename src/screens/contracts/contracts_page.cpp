@@ -7,6 +7,7 @@
 #include "base/formats.h"
 #include "base/paths.h"
 #include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
 #include "core/records/deposits.h"
 #include "database/db.h"
 #include "database/owners.h"
@@ -175,6 +176,102 @@ QString increase_description(const QString& stored_code, double value) {
         return ContractsPage::tr("Προσυμφωνημένα ποσά");
     return ContractsPage::tr("Χωρίς αύξηση");
 }
+
+namespace {
+
+// The properties of the drop-down, with those named by the fallback.
+struct PropertyChoices {
+    ChoiceMaps maps;
+    QSet<qint64> unnamed;
+    QStringList choices;
+};
+
+PropertyChoices read_property_choices(core::Connection& connection) {
+    PropertyChoices read;
+    const QStringList existing = core::get_table_columns(connection, "properties");
+    QStringList columns;
+    for (const char* column : {"code", "address", "property_type"})
+        if (existing.contains(column))
+            columns << column;
+    // Column names are the program's own constants, never user input.
+    const QString sql = QStringLiteral("SELECT id%1 FROM properties ORDER BY id DESC")
+                            .arg(columns.isEmpty() ? QString() : ", " + columns.join(", "));
+    core::Statement statement(connection, sql);
+    while (statement.step()) {
+        const qint64 id = statement.integer(0);
+        QStringList parts;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString value =
+                statement.is_null(i + 1) ? QString() : statement.value(i + 1).toString();
+            // The kind of property as the interface names it, never its stored code.
+            if (!value.isEmpty())
+                parts << (columns[i] == QLatin1String("property_type") ? core::tr_text(value)
+                                                                        : value);
+        }
+        QString description = parts.join(" - ");
+        if (description.isEmpty()) {
+            description = QStringLiteral("Ακίνητο #%1").arg(id);
+            read.unnamed.insert(id);
+        }
+        read.choices << read.maps.add(id, description);
+    }
+    return read;
+}
+
+// The tenants of the drop-down.
+struct TenantChoices {
+    ChoiceMaps maps;
+    QStringList choices;
+};
+
+TenantChoices read_tenant_choices(core::Connection& connection) {
+    TenantChoices read;
+    const bool has_company = core::column_exists(connection, "tenants", "company_name");
+    core::Statement statement(
+        connection, has_company
+                        ? "SELECT id, full_name, company_name FROM tenants ORDER BY full_name"
+                        : "SELECT id, full_name FROM tenants ORDER BY full_name");
+    while (statement.step()) {
+        const qint64 id = statement.integer(0);
+        const QString name = statement.text(1);
+        const QString company = has_company ? statement.text(2) : QString();
+        const QString description =
+            company.isEmpty() ? name : QStringLiteral("%1 - %2").arg(name, company);
+        read.choices << read.maps.add(id, description);
+    }
+    return read;
+}
+
+// A contract of the list as stored; its property and tenant are named by the page.
+struct StoredContract {
+    ContractListRow row;
+    qint64 property_id = 0;
+    qint64 tenant_id = 0;
+};
+
+std::vector<StoredContract> read_stored_contracts(core::Connection& connection) {
+    std::vector<StoredContract> contracts;
+    core::Statement statement(connection,
+                              "SELECT id, property_id, tenant_id, start_date, end_date, "
+                              "monthly_rent, increase_type, increase_value, attachment_path "
+                              "FROM contracts ORDER BY id DESC");
+    while (statement.step()) {
+        StoredContract contract;
+        contract.row.id = statement.integer(0);
+        contract.property_id = statement.integer(1);
+        contract.tenant_id = statement.integer(2);
+        contract.row.start_date = statement.text(3);
+        contract.row.end_date = statement.text(4);
+        contract.row.monthly_rent = statement.value(5);
+        contract.row.increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
+        contract.row.increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
+        contract.row.has_attachment = !statement.text(8).isEmpty();
+        contracts.push_back(std::move(contract));
+    }
+    return contracts;
+}
+
+} // namespace
 
 ContractsTable::ContractsTable(QWidget* parent)
     : ModelTable({{"ID", 45, ColumnKind::UserData},
@@ -620,94 +717,46 @@ void ContractsPage::warn(const char* title, const char* text, QWidget* focus) {
 }
 
 void ContractsPage::load_properties() {
-    m_properties.clear();
-    m_unnamed_properties.clear();
-    QStringList choices;
-    {
-        core::Connection connection = core::get_connection();
-        const QStringList existing = core::get_table_columns(connection, "properties");
-        QStringList columns;
-        for (const char* column : {"code", "address", "property_type"})
-            if (existing.contains(column))
-                columns << column;
-        // Column names are the program's own constants, never user input.
-        const QString sql = QStringLiteral("SELECT id%1 FROM properties ORDER BY id DESC")
-                                .arg(columns.isEmpty() ? QString() : ", " + columns.join(", "));
-        core::Statement statement(connection, sql);
-        while (statement.step()) {
-            const qint64 id = statement.integer(0);
-            QStringList parts;
-            for (int i = 0; i < columns.size(); ++i) {
-                const QString value =
-                    statement.is_null(i + 1) ? QString() : statement.value(i + 1).toString();
-                // The kind of property as the interface names it, never its stored code.
-                if (!value.isEmpty())
-                    parts << (columns[i] == QLatin1String("property_type") ? core::tr_text(value)
-                                                                            : value);
-            }
-            QString description = parts.join(" - ");
-            if (description.isEmpty()) {
-                description = QStringLiteral("Ακίνητο #%1").arg(id);
-                m_unnamed_properties.insert(id);
-            }
-            choices << m_properties.add(id, description);
-        }
-    }
+    core::Connection connection = core::get_connection();
+    // Kept between openings for the state of the file (read first: a write in between leaves
+    // the list newer than that state, which never comes back) and the interface language.
+    const PropertyChoices read = core::kept_figures<PropertyChoices>(
+        connection, QStringLiteral("contracts page properties ") + core::get_language(),
+        read_property_choices);
+    m_properties = read.maps;
+    m_unnamed_properties = read.unnamed;
     const QSignalBlocker blocker(m_property_combo);
-    fill_choices(m_property_combo, choices);
+    fill_choices(m_property_combo, read.choices);
 }
 
 void ContractsPage::load_tenants() {
-    m_tenants.clear();
-    QStringList choices;
-    {
-        core::Connection connection = core::get_connection();
-        const bool has_company = core::column_exists(connection, "tenants", "company_name");
-        core::Statement statement(
-            connection, has_company
-                            ? "SELECT id, full_name, company_name FROM tenants ORDER BY full_name"
-                            : "SELECT id, full_name FROM tenants ORDER BY full_name");
-        while (statement.step()) {
-            const qint64 id = statement.integer(0);
-            const QString name = statement.text(1);
-            const QString company = has_company ? statement.text(2) : QString();
-            const QString description =
-                company.isEmpty() ? name : QStringLiteral("%1 - %2").arg(name, company);
-            choices << m_tenants.add(id, description);
-        }
-    }
+    core::Connection connection = core::get_connection();
+    const TenantChoices read = core::kept_figures<TenantChoices>(
+        connection, QStringLiteral("contracts page tenants"), read_tenant_choices);
+    m_tenants = read.maps;
     const QSignalBlocker blocker(m_tenant_combo);
-    fill_choices(m_tenant_combo, choices);
+    fill_choices(m_tenant_combo, read.choices);
 }
 
 void ContractsPage::load_contracts() {
-    std::vector<ContractListRow> rows;
+    std::vector<StoredContract> stored;
     {
         core::Connection connection = core::get_connection();
-        core::Statement statement(connection,
-                                  "SELECT id, property_id, tenant_id, start_date, end_date, "
-                                  "monthly_rent, increase_type, increase_value, attachment_path "
-                                  "FROM contracts ORDER BY id DESC");
-        while (statement.step()) {
-            ContractListRow row;
-            row.id = statement.integer(0);
-            const qint64 property_id = statement.integer(1);
-            const qint64 tenant_id = statement.integer(2);
-            row.property = m_properties.descriptions.contains(property_id) &&
-                                   !m_unnamed_properties.contains(property_id)
-                               ? m_properties.descriptions.value(property_id)
-                               : tr("Ακίνητο #") + QString::number(property_id);
-            row.tenant = m_tenants.descriptions.contains(tenant_id)
-                             ? m_tenants.descriptions.value(tenant_id)
-                             : tr("Ενοικιαστής #") + QString::number(tenant_id);
-            row.start_date = statement.text(3);
-            row.end_date = statement.text(4);
-            row.monthly_rent = statement.value(5);
-            row.increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
-            row.increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
-            row.has_attachment = !statement.text(8).isEmpty();
-            rows.push_back(std::move(row));
-        }
+        stored = core::kept_figures<std::vector<StoredContract>>(
+            connection, QStringLiteral("contracts page list"), read_stored_contracts);
+    }
+    std::vector<ContractListRow> rows;
+    rows.reserve(stored.size());
+    for (const StoredContract& contract : stored) {
+        ContractListRow row = contract.row;
+        row.property = m_properties.descriptions.contains(contract.property_id) &&
+                               !m_unnamed_properties.contains(contract.property_id)
+                           ? m_properties.descriptions.value(contract.property_id)
+                           : tr("Ακίνητο #") + QString::number(contract.property_id);
+        row.tenant = m_tenants.descriptions.contains(contract.tenant_id)
+                         ? m_tenants.descriptions.value(contract.tenant_id)
+                         : tr("Ενοικιαστής #") + QString::number(contract.tenant_id);
+        rows.push_back(std::move(row));
     }
     m_table->set_contracts(std::move(rows));
 }
