@@ -47,7 +47,7 @@ public:
     ui::ContractsPage* form() const { return m_page; }
     ui::DateEntry* date(const char* name) const { return child<ui::DateEntry>(name); }
     ui::CodeCombo* kind() const { return child<ui::CodeCombo>("increase_combo"); }
-    ui::DataTable* table() const { return child<ui::DataTable>("contracts_table"); }
+    ui::ContractsTable* table() const { return child<ui::ContractsTable>("contracts_table"); }
     ui::DataTable* periods() const { return child<ui::DataTable>("period_table"); }
     QListWidget* files() const { return child<QListWidget>("files_list"); }
     QString label(const char* name) const { return child<QLabel>(name)->text(); }

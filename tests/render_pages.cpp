@@ -13,6 +13,7 @@
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/data_table.h"
+#include "screens/contracts/contracts_page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +92,7 @@ private slots:
             // A contract with agreed yearly amounts, opened in the form.
             window.open_page_by_key("contracts");
             QCoreApplication::processEvents();
-            auto* contracts = window.findChild<ui::DataTable*>("contracts_table");
+            auto* contracts = window.findChild<ui::ContractsTable*>("contracts_table");
             for (int row = 0; contracts && row < contracts->row_count(); ++row)
                 if (contracts->row_id(row).toInt() == 2)
                     testing_support::PageHarness::double_click_row(contracts, row);

@@ -1,5 +1,5 @@
-// The dashboard and reminders pages opened again after a write show the figures of the file as
-// it is now, never those kept from an opening before the write.
+// The dashboard, reminders, payments and contracts pages opened again after a write show the figures of
+// the file as it is now, never those kept from an opening before the write.
 
 #include "support/page_harness.h"
 
@@ -14,10 +14,13 @@
 #include "database/db.h"
 #include "screens/common/data_table.h"
 #include "screens/common/overview_widgets.h"
+#include "screens/contracts/contracts_page.h"
 #include "screens/dashboard/dashboard_page.h"
+#include "screens/payments/payments_page.h"
 #include "screens/page.h"
 #include "screens/reminders/reminders_page.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QtTest>
 
@@ -68,6 +71,18 @@ Shown computed_afresh() {
     return shown;
 }
 
+// What the payments page shows: its three summary figures, every cell of its history and the
+// contracts offered by the form and by the calendar.
+struct PaymentsShown {
+    QString count;
+    QString total;
+    QString month;
+    QStringList rows;
+    QStringList form_contracts;
+    QStringList calendar_contracts;
+    bool operator==(const PaymentsShown& other) const = default;
+};
+
 } // namespace
 
 class KeptFiguresPagesTest : public QObject {
@@ -104,6 +119,49 @@ private:
         return shown;
     }
 
+    PaymentsShown open_payments() {
+        PaymentsShown shown;
+        m_harness->page = ui::show_payments(&m_harness->area, context());
+        QCoreApplication::processEvents();
+        QWidget* page = m_harness->page;
+        shown.count = label_text(page, "count_value");
+        shown.total = label_text(page, "total_value");
+        shown.month = label_text(page, "month_value");
+        auto* payments = qobject_cast<ui::PaymentsPage*>(page);
+        const QAbstractItemModel* history = payments ? payments->history_model() : nullptr;
+        for (int row = 0; history && row < history->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < history->columnCount(); ++column)
+                cells << history->index(row, column).data().toString();
+            shown.rows << cells.join(" | ");
+        }
+        for (const char* name : {"contract_combo", "cal_contract"}) {
+            auto* combo = m_harness->child<QComboBox>(name);
+            QStringList& offered = QByteArray(name) == "contract_combo" ? shown.form_contracts
+                                                                        : shown.calendar_contracts;
+            for (int i = 0; i < combo->count(); ++i)
+                offered << combo->itemText(i);
+        }
+        return shown;
+    }
+
+    // Every cell of the contracts page's list and what its two drop-downs offer.
+    QStringList open_contracts() {
+        m_harness->page = ui::show_contracts(&m_harness->area, context());
+        QCoreApplication::processEvents();
+        QStringList shown;
+        auto* list = m_harness->child<ui::ContractsTable>("contracts_table");
+        for (int row = 0; row < list->row_count(); ++row)
+            for (int column = 0; column < list->model()->columnCount(); ++column)
+                shown << list->cell(row, column);
+        for (const char* name : {"property_combo", "tenant_combo"}) {
+            auto* combo = m_harness->child<QComboBox>(name);
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+        }
+        return shown;
+    }
+
 private slots:
     void initTestCase() { core::install_widget_hooks(); }
 
@@ -137,6 +195,7 @@ private slots:
         QTest::newRow("restore of a copy") << 3;
         QTest::newRow("another program's write") << 4;
         QTest::newRow("rent changed") << 5;
+        QTest::newRow("tenant renamed") << 6;
     }
 
     void pages_opened_after_a_write_show_it() {
@@ -152,6 +211,13 @@ private slots:
         QCOMPARE(before, computed_afresh());
         // Opened again with nothing written: the same.
         QCOMPARE(open_both(), before);
+        const PaymentsShown payments_before = open_payments();
+        QCOMPARE(payments_before.count, QString(write == 3 ? "4" : "3"));
+        QCOMPARE(open_payments(), payments_before);
+        QCOMPARE(payments_before.calendar_contracts.size(), 1);
+        const QStringList contracts_before = open_contracts();
+        QVERIFY(contracts_before.contains(QString("Μαρία Κ.")));
+        QCOMPARE(open_contracts(), contracts_before);
 
         switch (write) {
         case 0:
@@ -181,8 +247,13 @@ private slots:
         case 5:
             execute("UPDATE contracts SET monthly_rent = 450 WHERE id = ?", {m_contract});
             break;
+        case 6:
+            execute("UPDATE tenants SET full_name = 'Μαρία Λ.'");
+            break;
         }
         const Shown after = open_both();
+        const PaymentsShown payments_after = open_payments();
+        const QStringList contracts_after = open_contracts();
         const Shown fresh = computed_afresh();
         QCOMPARE(after.expected, fresh.expected);
         QCOMPARE(after.received, fresh.received);
@@ -192,7 +263,19 @@ private slots:
         QCOMPARE(after.rent_total, fresh.rent_total);
         QCOMPARE(after.ended_total, fresh.ended_total);
         QCOMPARE(after.rent_rows, fresh.rent_rows);
-        QVERIFY(!(after == before));
+        if (write != 6) // the tenant's name is on neither
+            QVERIFY(!(after == before));
+        // The payments page as it showed the file after the write, and as it does with
+        // nothing kept.
+        core::forget_kept_figures();
+        QCOMPARE(payments_after, open_payments());
+        if (write != 5) // the rent is not on the payments page
+            QVERIFY(!(payments_after == payments_before));
+        // The contracts page likewise; the rent and the tenant's name are on it.
+        core::forget_kept_figures();
+        QCOMPARE(contracts_after, open_contracts());
+        if (write == 5 || write == 6)
+            QVERIFY(contracts_after != contracts_before);
     }
 
     void language_change_shows_the_pages_in_it() {

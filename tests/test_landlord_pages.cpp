@@ -16,6 +16,7 @@
 #include "database/rent.h"
 #include "screens/common/data_table.h"
 #include "screens/common/send_mail.h"
+#include "screens/contracts/contracts_page.h"
 #include "screens/page.h"
 #include "screens/receipts/receipts_page.h"
 #include "screens/reminders/reminders_page.h"
@@ -388,12 +389,14 @@ private slots:
     // The contracts page shows the deposit held once part of it was applied or returned.
     void contracts_page_follows_the_deposit_movements() {
         m_harness->open(ui::show_contracts);
-        PageHarness::double_click_id(m_harness->child<ui::DataTable>("contracts_table"), m_ended);
+        PageHarness::double_click_id(m_harness->child<ui::ContractsTable>("contracts_table"),
+                                     m_ended);
         QVERIFY(m_harness->child<QLabel>("deposit_held_label")->isHidden());
         core::apply_deposit_to_arrears(m_ended, QDate(2024, 6, 30));
         core::record_deposit_movement(m_ended, core::DEPOSIT_KEPT, QDate(2024, 7, 5), 50.0);
         m_harness->open(ui::show_contracts);
-        PageHarness::double_click_id(m_harness->child<ui::DataTable>("contracts_table"), m_ended);
+        PageHarness::double_click_id(m_harness->child<ui::ContractsTable>("contracts_table"),
+                                     m_ended);
         auto* held = m_harness->child<QLabel>("deposit_held_label");
         QVERIFY(!held->isHidden());
         QCOMPARE(held->text(), QString("Κρατείται σήμερα: 150,00 € (συμψηφισμοί 800,00 €, "

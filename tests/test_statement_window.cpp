@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(m_harness->dialogs.last_kind(), QString("warning"));
         QVERIFY(!window());
 
-        auto* table = m_harness->child<ui::DataTable>("contracts_table");
+        auto* table = m_harness->child<ui::ContractsTable>("contracts_table");
         QVERIFY(table->select_row_by_id(m_ended));
         m_harness->click("statement_button");
         ui::StatementWindow* shown = window();

@@ -316,7 +316,7 @@ private slots:
             const bool greek = QLatin1String(language) == "el";
             core::set_contract_tax_details(m_contract, {});
             m_harness->open(ui::show_contracts);
-            auto* table = m_harness->child<ui::DataTable>("contracts_table");
+            auto* table = m_harness->child<ui::ContractsTable>("contracts_table");
             PageHarness::double_click_id(table, m_contract);
             auto* line = m_harness->child<QLabel>("declaration_label");
             QCOMPARE(line->text(), greek ? QString("Δήλωση μίσθωσης: δεν έχει καταχωρηθεί")

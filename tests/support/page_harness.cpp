@@ -4,6 +4,7 @@
 #include "base/paths.h"
 #include "database/db.h"
 #include "screens/common/data_table.h"
+#include "screens/contracts/contracts_page.h"
 #include "screens/page.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,24 @@ void PageHarness::double_click_row(ui::DataTable* table, int row) {
 }
 
 void PageHarness::double_click_id(ui::DataTable* table, const QVariant& id) {
+    for (int row = 0; row < table->row_count(); ++row) {
+        if (table->row_id(row) == id) {
+            double_click_row(table, row);
+            return;
+        }
+    }
+    qFatal("no row with id %s", qPrintable(id.toString()));
+}
+
+void PageHarness::double_click_row(ui::ContractsTable* table, int row) {
+    const QModelIndex index = table->model()->index(row, 0);
+    table->scrollTo(index);
+    const QRect rect = table->visualRect(index);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void PageHarness::double_click_id(ui::ContractsTable* table, const QVariant& id) {
     for (int row = 0; row < table->row_count(); ++row) {
         if (table->row_id(row) == id) {
             double_click_row(table, row);

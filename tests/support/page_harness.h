@@ -14,6 +14,7 @@
 class QLineEdit;
 
 namespace ui {
+class ContractsTable;
 class DataTable;
 struct PageContext;
 } // namespace ui
@@ -54,6 +55,9 @@ public:
     static void double_click_row(ui::DataTable* table, int row);
     // The same for the row holding that record id; a missing row ends the test run.
     static void double_click_id(ui::DataTable* table, const QVariant& id);
+    // The same on the list of contracts.
+    static void double_click_row(ui::ContractsTable* table, int row);
+    static void double_click_id(ui::ContractsTable* table, const QVariant& id);
 
     // A file the user might choose, outside the data folder, with that content.
     QString user_file(const QString& name, const QByteArray& content = "user file");

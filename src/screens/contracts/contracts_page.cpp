@@ -7,6 +7,7 @@
 #include "base/formats.h"
 #include "base/paths.h"
 #include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
 #include "core/records/deposits.h"
 #include "database/db.h"
 #include "database/owners.h"
@@ -20,17 +21,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,7 +58,14 @@ QString text_style(int points, bool bold, const char* color) {
 QLabel* styled_label(const QString& text, int points, bool bold, const char* color) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(text_style(points, bold, color));
+    // Font and palette rather than a sheet of its own, which costs far more to style.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(points);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(color));
+    label->setPalette(palette);
     return label;
 }
 
@@ -108,6 +120,18 @@ QString stored_number_text(const QVariant& value, bool whole) {
     return text;
 }
 
+// Fills a drop-down with its choices in one step, none chosen: thousands of records are
+// one list set, not one item added after another.
+void fill_choices(QComboBox* combo, const QStringList& choices) {
+    auto* list = qobject_cast<QStringListModel*>(combo->model());
+    if (!list) {
+        list = new QStringListModel(combo); // replaces, and deletes, the combo's own
+        combo->setModel(list);
+    }
+    list->setStringList(choices);
+    combo->setCurrentIndex(-1);
+}
+
 std::optional<double> finite(std::optional<double> value) {
     if (value && !std::isfinite(*value))
         return std::nullopt;
@@ -160,6 +184,179 @@ QString increase_description(const QString& stored_code, double value) {
     if (kind == INCREASE_SCHEDULED)
         return ContractsPage::tr("Προσυμφωνημένα ποσά");
     return ContractsPage::tr("Χωρίς αύξηση");
+}
+
+namespace {
+
+// The properties of the drop-down, with those named by the fallback.
+struct PropertyChoices {
+    ChoiceMaps maps;
+    QSet<qint64> unnamed;
+    QStringList choices;
+};
+
+PropertyChoices read_property_choices(core::Connection& connection) {
+    PropertyChoices read;
+    const QStringList existing = core::get_table_columns(connection, "properties");
+    QStringList columns;
+    for (const char* column : {"code", "address", "property_type"})
+        if (existing.contains(column))
+            columns << column;
+    // Column names are the program's own constants, never user input.
+    const QString sql = QStringLiteral("SELECT id%1 FROM properties ORDER BY id DESC")
+                            .arg(columns.isEmpty() ? QString() : ", " + columns.join(", "));
+    core::Statement statement(connection, sql);
+    while (statement.step()) {
+        const qint64 id = statement.integer(0);
+        QStringList parts;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString value =
+                statement.is_null(i + 1) ? QString() : statement.value(i + 1).toString();
+            // The kind of property as the interface names it, never its stored code.
+            if (!value.isEmpty())
+                parts << (columns[i] == QLatin1String("property_type") ? core::tr_text(value)
+                                                                        : value);
+        }
+        QString description = parts.join(" - ");
+        if (description.isEmpty()) {
+            description = QStringLiteral("Ακίνητο #%1").arg(id);
+            read.unnamed.insert(id);
+        }
+        read.choices << read.maps.add(id, description);
+    }
+    return read;
+}
+
+// The tenants of the drop-down.
+struct TenantChoices {
+    ChoiceMaps maps;
+    QStringList choices;
+};
+
+TenantChoices read_tenant_choices(core::Connection& connection) {
+    TenantChoices read;
+    const bool has_company = core::column_exists(connection, "tenants", "company_name");
+    core::Statement statement(
+        connection, has_company
+                        ? "SELECT id, full_name, company_name FROM tenants ORDER BY full_name"
+                        : "SELECT id, full_name FROM tenants ORDER BY full_name");
+    while (statement.step()) {
+        const qint64 id = statement.integer(0);
+        const QString name = statement.text(1);
+        const QString company = has_company ? statement.text(2) : QString();
+        const QString description =
+            company.isEmpty() ? name : QStringLiteral("%1 - %2").arg(name, company);
+        read.choices << read.maps.add(id, description);
+    }
+    return read;
+}
+
+// A contract of the list as stored; its property and tenant are named by the page.
+struct StoredContract {
+    ContractListRow row;
+    qint64 property_id = 0;
+    qint64 tenant_id = 0;
+};
+
+std::vector<StoredContract> read_stored_contracts(core::Connection& connection) {
+    std::vector<StoredContract> contracts;
+    core::Statement statement(connection,
+                              "SELECT id, property_id, tenant_id, start_date, end_date, "
+                              "monthly_rent, increase_type, increase_value, attachment_path "
+                              "FROM contracts ORDER BY id DESC");
+    while (statement.step()) {
+        StoredContract contract;
+        contract.row.id = statement.integer(0);
+        contract.property_id = statement.integer(1);
+        contract.tenant_id = statement.integer(2);
+        contract.row.start_date = statement.text(3);
+        contract.row.end_date = statement.text(4);
+        contract.row.monthly_rent = statement.value(5);
+        contract.row.increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
+        contract.row.increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
+        contract.row.has_attachment = !statement.text(8).isEmpty();
+        contracts.push_back(std::move(contract));
+    }
+    return contracts;
+}
+
+} // namespace
+
+ContractsTable::ContractsTable(QWidget* parent)
+    : ModelTable({{"ID", 45, ColumnKind::UserData},
+                  {"Ακίνητο", 180, ColumnKind::UserData},
+                  {"Ενοικιαστής", 190, ColumnKind::UserData},
+                  {"Έναρξη", 90, ColumnKind::UserData},
+                  {"Λήξη", 90, ColumnKind::UserData},
+                  {"Αρχικό ενοίκιο", 105, ColumnKind::UserData},
+                  {"Αναπροσαρμογή", 210, ColumnKind::UserData},
+                  {"Αρχείο", 70, ColumnKind::ProgramText}},
+                 0, parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit row_activated(row_id(index.row()));
+    });
+}
+
+void ContractsTable::set_contracts(std::vector<ContractListRow> rows) {
+    m_rows = std::move(rows);
+    set_rows(int(m_rows.size()), [this](int row, int column) { return cell_text(row, column); });
+}
+
+QString ContractsTable::cell_text(int row, int column) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        return QString();
+    const ContractListRow& contract = m_rows[size_t(row)];
+    switch (column) {
+    case 0:
+        return QString::number(contract.id);
+    case 1:
+        return contract.property;
+    case 2:
+        return contract.tenant;
+    case 3:
+        return contract.start_date;
+    case 4:
+        return contract.end_date;
+    case 5:
+        return core::format_money(contract.monthly_rent);
+    case 6:
+        return increase_description(contract.increase_type, contract.increase_value);
+    case 7:
+        return contract.has_attachment ? QStringLiteral("Ναι") : QStringLiteral("Όχι");
+    default:
+        return QString();
+    }
+}
+
+QVariant ContractsTable::row_id(int row) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        return QVariant();
+    return m_rows[size_t(row)].id;
+}
+
+QVariant ContractsTable::selected_id() const {
+    if (!selectionModel())
+        return QVariant();
+    int topmost = -1;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (topmost < 0 || index.row() < topmost)
+            topmost = index.row();
+    return row_id(topmost);
+}
+
+bool ContractsTable::select_row_by_id(const QVariant& id) {
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        if (QVariant(m_rows[size_t(row)].id) == id) {
+            const QModelIndex index = model()->index(row, 0);
+            setCurrentIndex(index);
+            scrollTo(index);
+            return true;
+        }
+    }
+    return false;
 }
 
 ContractsPage::ContractsPage(const PageContext& context, QWidget* parent)
@@ -480,19 +677,10 @@ QWidget* ContractsPage::build_list_card(QWidget* parent) {
     tax_row->addWidget(tax);
     layout->addLayout(tax_row);
 
-    m_table = new DataTable({{"ID", 45, ColumnKind::UserData},
-                             {"Ακίνητο", 180, ColumnKind::UserData},
-                             {"Ενοικιαστής", 190, ColumnKind::UserData},
-                             {"Έναρξη", 90, ColumnKind::UserData},
-                             {"Λήξη", 90, ColumnKind::UserData},
-                             {"Αρχικό ενοίκιο", 105, ColumnKind::UserData},
-                             {"Αναπροσαρμογή", 210, ColumnKind::UserData},
-                             {"Αρχείο", 70, ColumnKind::ProgramText}});
+    m_table = new ContractsTable;
     m_table->setObjectName("contracts_table");
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_table, 1);
-    connect(m_table, &DataTable::row_activated, this,
+    connect(m_table, &ContractsTable::row_activated, this,
             [this] { guarded([this] { load_selected_contract(); }); });
     return card;
 }
@@ -538,97 +726,48 @@ void ContractsPage::warn(const char* title, const char* text, QWidget* focus) {
 }
 
 void ContractsPage::load_properties() {
-    m_properties.clear();
-    m_unnamed_properties.clear();
-    QStringList choices;
-    {
-        core::Connection connection = core::get_connection();
-        const QStringList existing = core::get_table_columns(connection, "properties");
-        QStringList columns;
-        for (const char* column : {"code", "address", "property_type"})
-            if (existing.contains(column))
-                columns << column;
-        // Column names are the program's own constants, never user input.
-        const QString sql = QStringLiteral("SELECT id%1 FROM properties ORDER BY id DESC")
-                                .arg(columns.isEmpty() ? QString() : ", " + columns.join(", "));
-        core::Statement statement(connection, sql);
-        while (statement.step()) {
-            const qint64 id = statement.integer(0);
-            QStringList parts;
-            for (int i = 0; i < columns.size(); ++i) {
-                const QString value =
-                    statement.is_null(i + 1) ? QString() : statement.value(i + 1).toString();
-                // The kind of property as the interface names it, never its stored code.
-                if (!value.isEmpty())
-                    parts << (columns[i] == QLatin1String("property_type") ? core::tr_text(value)
-                                                                            : value);
-            }
-            QString description = parts.join(" - ");
-            if (description.isEmpty()) {
-                description = QStringLiteral("Ακίνητο #%1").arg(id);
-                m_unnamed_properties.insert(id);
-            }
-            choices << m_properties.add(id, description);
-        }
-    }
+    core::Connection connection = core::get_connection();
+    // Kept between openings for the state of the file (read first: a write in between leaves
+    // the list newer than that state, which never comes back) and the interface language.
+    const PropertyChoices read = core::kept_figures<PropertyChoices>(
+        connection, QStringLiteral("contracts page properties ") + core::get_language(),
+        read_property_choices);
+    m_properties = read.maps;
+    m_unnamed_properties = read.unnamed;
     const QSignalBlocker blocker(m_property_combo);
-    m_property_combo->clear();
-    m_property_combo->addItems(choices);
-    m_property_combo->setCurrentIndex(-1);
+    fill_choices(m_property_combo, read.choices);
 }
 
 void ContractsPage::load_tenants() {
-    m_tenants.clear();
-    QStringList choices;
-    {
-        core::Connection connection = core::get_connection();
-        const bool has_company = core::column_exists(connection, "tenants", "company_name");
-        core::Statement statement(
-            connection, has_company
-                            ? "SELECT id, full_name, company_name FROM tenants ORDER BY full_name"
-                            : "SELECT id, full_name FROM tenants ORDER BY full_name");
-        while (statement.step()) {
-            const qint64 id = statement.integer(0);
-            const QString name = statement.text(1);
-            const QString company = has_company ? statement.text(2) : QString();
-            const QString description =
-                company.isEmpty() ? name : QStringLiteral("%1 - %2").arg(name, company);
-            choices << m_tenants.add(id, description);
-        }
-    }
+    core::Connection connection = core::get_connection();
+    const TenantChoices read = core::kept_figures<TenantChoices>(
+        connection, QStringLiteral("contracts page tenants"), read_tenant_choices);
+    m_tenants = read.maps;
     const QSignalBlocker blocker(m_tenant_combo);
-    m_tenant_combo->clear();
-    m_tenant_combo->addItems(choices);
-    m_tenant_combo->setCurrentIndex(-1);
+    fill_choices(m_tenant_combo, read.choices);
 }
 
 void ContractsPage::load_contracts() {
-    m_table->clear_rows();
-    core::Connection connection = core::get_connection();
-    core::Statement statement(connection,
-                              "SELECT id, property_id, tenant_id, start_date, end_date, "
-                              "monthly_rent, increase_type, increase_value, attachment_path "
-                              "FROM contracts ORDER BY id DESC");
-    while (statement.step()) {
-        const qint64 id = statement.integer(0);
-        const qint64 property_id = statement.integer(1);
-        const qint64 tenant_id = statement.integer(2);
-        const QString property = m_properties.descriptions.contains(property_id) &&
-                                         !m_unnamed_properties.contains(property_id)
-                                     ? m_properties.descriptions.value(property_id)
-                                     : tr("Ακίνητο #") + QString::number(property_id);
-        const QString tenant = m_tenants.descriptions.contains(tenant_id)
-                                   ? m_tenants.descriptions.value(tenant_id)
-                                   : tr("Ενοικιαστής #") + QString::number(tenant_id);
-        const QString increase_type = statement.is_null(6) ? INCREASE_NONE : statement.text(6);
-        const double increase_value = statement.is_null(7) ? 0.0 : statement.real(7);
-        const bool has_attachment = !statement.text(8).isEmpty();
-        m_table->add_row({QString::number(id), property, tenant, statement.text(3),
-                          statement.text(4), core::format_money(statement.value(5)),
-                          increase_description(increase_type, increase_value),
-                          has_attachment ? "Ναι" : "Όχι"},
-                         id);
+    std::vector<StoredContract> stored;
+    {
+        core::Connection connection = core::get_connection();
+        stored = core::kept_figures<std::vector<StoredContract>>(
+            connection, QStringLiteral("contracts page list"), read_stored_contracts);
     }
+    std::vector<ContractListRow> rows;
+    rows.reserve(stored.size());
+    for (const StoredContract& contract : stored) {
+        ContractListRow row = contract.row;
+        row.property = m_properties.descriptions.contains(contract.property_id) &&
+                               !m_unnamed_properties.contains(contract.property_id)
+                           ? m_properties.descriptions.value(contract.property_id)
+                           : tr("Ακίνητο #") + QString::number(contract.property_id);
+        row.tenant = m_tenants.descriptions.contains(contract.tenant_id)
+                         ? m_tenants.descriptions.value(contract.tenant_id)
+                         : tr("Ενοικιαστής #") + QString::number(contract.tenant_id);
+        rows.push_back(std::move(row));
+    }
+    m_table->set_contracts(std::move(rows));
 }
 
 void ContractsPage::update_increase_widgets() {

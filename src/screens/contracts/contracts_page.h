@@ -1,16 +1,19 @@
 #pragma once
 
+#include "screens/common/overview_widgets.h"
 #include "screens/page.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -98,6 +101,42 @@ struct ChoiceMaps {
     void clear();
     // Records one choice and returns its text.
     QString add(qint64 id, const QString& description);
+};
+
+// One contract of the list as read; its money and adjustment texts are made when shown.
+struct ContractListRow {
+    qint64 id = 0;
+    QString property; // the property's description as the list names it
+    QString tenant;   // likewise the tenant's
+    QString start_date;
+    QString end_date;
+    QVariant monthly_rent;
+    QString increase_type;
+    double increase_value = 0.0;
+    bool has_attachment = false;
+};
+
+// The list of contracts: rows kept once, cells made only for the rows on screen.
+class ContractsTable : public ModelTable {
+    Q_OBJECT
+public:
+    explicit ContractsTable(QWidget* parent = nullptr);
+
+    void set_contracts(std::vector<ContractListRow> rows);
+    // The contract of a row; invalid past the end.
+    QVariant row_id(int row) const;
+    // The contract of the selected row; invalid when nothing is selected.
+    QVariant selected_id() const;
+    // Selects and shows the row of that contract; false when it is not listed.
+    bool select_row_by_id(const QVariant& id);
+
+signals:
+    void row_activated(const QVariant& id);
+
+private:
+    QString cell_text(int row, int column) const;
+
+    std::vector<ContractListRow> m_rows;
 };
 
 // The increase kinds of the drop-down, and the codes the page stores for them.
@@ -215,7 +254,7 @@ private:
     QPushButton* m_delete_button = nullptr;
     QPushButton* m_clear_button = nullptr;
     QPushButton* m_save_button = nullptr;
-    DataTable* m_table = nullptr;
+    ContractsTable* m_table = nullptr;
 };
 
 } // namespace ui

@@ -8,6 +8,8 @@
 #include "base/clock.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
+#include "database/db.h"
 #include "database/rent.h"
 #include "database/sqlite.h"
 #include "screens/common/code_combo.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -408,14 +411,28 @@ void PaymentCalendar::set_contract_choices(const QVector<core::ContractChoice>& 
     m_contract_ids.clear();
     m_active_labels.clear();
     try {
-        m_active_labels = core::get_active_contract_choices(contracts, core::today());
+        // Nothing to choose from needs no read (the page may have found the database locked).
+        if (!contracts.isEmpty()) {
+            const QDate today = core::today();
+            core::Connection connection = core::get_connection();
+            // The running contracts of the day are kept between openings for the state of the
+            // file, read before them (a write in between leaves them newer than that state,
+            // which never comes back).
+            const QSet<qint64> running = core::kept_figures<QSet<qint64>>(
+                connection, QStringLiteral("running contracts ") + core::date_text(today),
+                [&today](core::Connection&) { return core::running_contract_ids(today); });
+            for (const core::ContractChoice& choice : contracts) {
+                if (running.contains(choice.id)) {
+                    m_active_labels << choice.label;
+                    m_contract_ids.insert(choice.label, choice.id);
+                }
+            }
+        }
     } catch (const std::exception& error) {
+        m_active_labels.clear();
+        m_contract_ids.clear();
         show_error(text("Δεν φορτώθηκαν τα συμφωνητικά.") + "\n\n" +
                    core::tr_text(QString::fromStdString(error.what())));
-    }
-    for (const core::ContractChoice& choice : contracts) {
-        if (m_active_labels.contains(choice.label))
-            m_contract_ids.insert(choice.label, choice.id);
     }
     const QSignalBlocker blocker(m_contract);
     set_combo_items(m_contract, m_active_labels);

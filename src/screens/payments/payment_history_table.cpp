@@ -5,6 +5,7 @@
 #include "app/table_behaviour.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
 #include "database/db.h"
 
 #include <QApplication>
@@ -140,7 +141,15 @@ void PaymentHistoryModel::load(const QString& totals_month, const QString& searc
     m_hovered = -1;
     try {
         core::Connection connection = core::get_connection();
-        m_history = core::start_payment_history(connection, totals_month);
+        // The contracts and the totals are kept between openings for the state of the file
+        // they were read in. The state is read before them, outside their read transaction:
+        // a write in between leaves them newer than the state they are kept under, a state the
+        // file never returns to (its counter only grows), so they are never given again.
+        m_history = core::kept_figures<core::PaymentHistory>(
+            connection, QStringLiteral("payment history start ") + totals_month,
+            [&totals_month](core::Connection& c) {
+                return core::start_payment_history(c, totals_month);
+            });
         m_history.payments =
             core::read_payment_rows(connection, m_history, m_search, ROWS_PER_READ);
         m_complete = int(m_history.payments.size()) < ROWS_PER_READ;

@@ -13,6 +13,7 @@
 #include "core/oversight/tax_rules.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
 #include "database/db.h"
 #include "database/ledger.h"
 #include "database/owners.h"
@@ -64,6 +65,39 @@ const QStringList PAYMENT_METHODS = {"bank_deposit",   "cash",          "card",
                                      "standing_order", "bank_transfer", "other"};
 
 namespace {
+
+// Every contract's label in the form's drop-down ("#<id> | <code> - <address> | <tenant>"),
+// highest identifier first, with its identifier.
+struct ContractLabels {
+    QStringList labels;
+    QVector<qint64> ids;
+};
+
+ContractLabels read_contract_labels(core::Connection& connection) {
+    ContractLabels result;
+    const bool has_company = core::column_exists(connection, "tenants", "company_name");
+    core::Statement row(
+        connection,
+        QStringLiteral("SELECT c.id, pr.code, pr.address, t.full_name, %1 "
+                       "FROM contracts c "
+                       "JOIN properties pr ON pr.id = c.property_id "
+                       "JOIN tenants t ON t.id = c.tenant_id "
+                       "ORDER BY c.id DESC")
+            .arg(has_company ? QStringLiteral("t.company_name") : QStringLiteral("NULL")));
+    const auto text = [&row](int column) {
+        return row.is_null(column) ? QString() : row.text(column);
+    };
+    while (row.step()) {
+        const qint64 id = row.integer(0);
+        QString tenant = text(3);
+        if (!text(4).isEmpty())
+            tenant += QStringLiteral(" - ") + text(4);
+        result.labels << QStringLiteral("#%1 | %2 - %3 | %4")
+                             .arg(QString::number(id), text(1), text(2), tenant);
+        result.ids << id;
+    }
+    return result;
+}
 
 constexpr int ROW_HEIGHT = 30;
 const char* const FONT = "'Segoe UI'";
@@ -610,29 +644,17 @@ bool PaymentsPage::load_contracts() {
     if (!lock) {
         try {
             core::Connection connection = core::get_connection();
-            const bool has_company = core::column_exists(connection, "tenants", "company_name");
-            core::Statement row(
-                connection,
-                QStringLiteral("SELECT c.id, pr.code, pr.address, t.full_name, %1 "
-                               "FROM contracts c "
-                               "JOIN properties pr ON pr.id = c.property_id "
-                               "JOIN tenants t ON t.id = c.tenant_id "
-                               "ORDER BY c.id DESC")
-                    .arg(has_company ? QStringLiteral("t.company_name") : QStringLiteral("NULL")));
-            const auto text = [&row](int column) {
-                return row.is_null(column) ? QString() : row.text(column);
-            };
-            while (row.step()) {
-                const qint64 id = row.integer(0);
-                QString tenant = text(3);
-                if (!text(4).isEmpty())
-                    tenant += QStringLiteral(" - ") + text(4);
-                const QString label = QStringLiteral("#%1 | %2 - %3 | %4")
-                                          .arg(QString::number(id), text(1), text(2), tenant);
+            // Kept between openings for the state of the file they were read in (read first:
+            // a write in between leaves them newer than that state, which never comes back).
+            const ContractLabels labels = core::kept_figures<ContractLabels>(
+                connection, QStringLiteral("payments page contract labels"), read_contract_labels);
+            for (qsizetype i = 0; i < labels.labels.size(); ++i) {
+                const qint64 id = labels.ids.at(i);
+                const QString& label = labels.labels.at(i);
                 m_contract_ids.insert(label, id);
                 m_contract_choices.insert(id, label);
-                m_contract_labels << label;
             }
+            m_contract_labels = labels.labels;
         } catch (const core::DbError& error) {
             if (error.is_busy())
                 lock = error.message();
