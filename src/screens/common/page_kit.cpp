@@ -102,6 +102,9 @@ QString page_kit_style_rules() {
         rules += coloured_rules(QString("[coloured=\"%1\"]").arg(coloured_key(look)), look);
     rules += QString("QFrame[page_card=\"true\"] { background: %1; border: 1px solid %2; }")
                  .arg(page_colors::card, page_colors::border);
+    rules += QString("*[page_content=\"true\"] { background: %1; }"
+                     "QScrollArea[page_scroll=\"true\"] { background: %1; border: none; }")
+                 .arg(page_colors::background);
     return rules;
 }
 
@@ -139,10 +142,8 @@ QScrollArea* page_scroll_area(QWidget* content) {
     content->setObjectName(content->objectName().isEmpty() ? "page_content"
                                                            : content->objectName());
     content->setAttribute(Qt::WA_StyledBackground, true);
-    content->setStyleSheet(
-        QString("#%1 { background: %2; }").arg(content->objectName(), page_colors::background));
-    scroll->setStyleSheet(
-        QString("QScrollArea { background: %1; border: none; }").arg(page_colors::background));
+    content->setProperty("page_content", true);
+    scroll->setProperty("page_scroll", true);
     scroll->setWidget(content);
     return scroll;
 }
