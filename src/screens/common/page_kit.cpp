@@ -151,6 +151,10 @@ QScrollArea* page_scroll_area(QWidget* content) {
 void set_width_chars(QWidget* field, int chars) {
     // Entries carry 5 px of inner spacing on each side and a frame.
     field->setFixedWidth(field->fontMetrics().averageCharWidth() * chars + 16);
+    // A combo of fixed width need not measure its every item for a size it cannot take: a
+    // list of thousands of records would be laid out text by text on the page's first show.
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 }
 
 QString property_label(const QString& code, const QString& address) {
