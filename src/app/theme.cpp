@@ -50,7 +50,7 @@ void apply_theme(QApplication& app) {
         " font-weight: bold; padding: 8px 7px; border: none; }"
         "QLineEdit, QComboBox { padding: 5px; }"
         "QScrollArea#page_frame { background: #f1f5f9; border: none; }") +
-        page_kit_style_rules() + record_form_style_rules());
+        page_kit_style_rules() + record_form_style_rules() + settings_style_rules());
 }
 
 } // namespace ui

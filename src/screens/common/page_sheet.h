@@ -10,5 +10,6 @@ namespace ui {
 // every widget inside it again each time a page is built.
 QString page_kit_style_rules();
 QString record_form_style_rules();
+QString settings_style_rules();
 
 } // namespace ui
