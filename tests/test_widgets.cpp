@@ -429,6 +429,34 @@ private slots:
         QCOMPARE(table.row_background(0), QColor("#ffffff"));
     }
 
+    // Rows added together are the rows add_row would give one by one: the same texts, ids,
+    // stripes that go on from the rows already there, and own colours kept.
+    void rowsAddedTogetherMatchRowsAddedOneByOne() {
+        ui::DataTable one_by_one(payment_columns());
+        ui::DataTable together(payment_columns());
+        one_by_one.add_row({"first"}, 1);
+        together.add_row({"first"}, 1);
+        const QVector<ui::DataTable::Row> rows = {
+            {{"a", "cash"}, 2, QColor()},
+            {{"b", "other"}, 3, QColor("#fef2f2")},
+            {{"c"}, 4, QColor()},
+        };
+        for (const ui::DataTable::Row& row : rows)
+            one_by_one.add_row(row.values, row.id, row.own_background);
+        together.add_rows(rows);
+        together.add_rows({});
+        QCOMPARE(together.row_count(), 4);
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(together.row_id(row), one_by_one.row_id(row));
+            QCOMPARE(together.row_background(row), one_by_one.row_background(row));
+            for (int column = 0; column < 2; ++column)
+                QCOMPARE(together.cell(row, column), one_by_one.cell(row, column));
+        }
+        QCOMPARE(together.row_background(1), QColor("#f5f8fc"));
+        QCOMPARE(together.row_background(2), QColor("#fef2f2"));
+        QCOMPARE(together.row_background(3), QColor("#f5f8fc"));
+    }
+
     void hoverHighlightsOneRowAtATime() {
         ui::DataTable table(payment_columns());
         table.resize(800, 300);

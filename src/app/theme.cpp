@@ -1,5 +1,7 @@
 #include "app/theme.h"
 
+#include "screens/common/page_sheet.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -39,7 +41,7 @@ void apply_theme(QApplication& app) {
     QFont font(font_family(), 10);
     app.setFont(font);
     app.setStyleSheet(
-        "QTableView, QTreeView { background: #ffffff; alternate-background-color: #ffffff;"
+        QString("QTableView, QTreeView { background: #ffffff; alternate-background-color: #ffffff;"
         " color: #334155; font-size: 9pt; border: none;"
         " selection-background-color: #dbeafe; selection-color: #1e3a8a; }"
         "QTableView::item:selected, QTreeView::item:selected { background: #dbeafe;"
@@ -47,7 +49,8 @@ void apply_theme(QApplication& app) {
         "QHeaderView::section { background: #e2e8f0; color: #0f172a; font-size: 9pt;"
         " font-weight: bold; padding: 8px 7px; border: none; }"
         "QLineEdit, QComboBox { padding: 5px; }"
-        "QScrollArea#page_frame { background: #f1f5f9; border: none; }");
+        "QScrollArea#page_frame { background: #f1f5f9; border: none; }") +
+        page_kit_style_rules() + record_form_style_rules() + settings_style_rules());
 }
 
 } // namespace ui

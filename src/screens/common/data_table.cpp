@@ -84,6 +84,17 @@ int DataTable::add_row(const QStringList& values, const QVariant& id,
     return insert_row(topLevelItemCount(), values, id, own_background);
 }
 
+void DataTable::add_rows(const QVector<Row>& rows) {
+    if (rows.isEmpty())
+        return;
+    const int before = topLevelItemCount();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const Row& row : rows)
+        items << make_item(row.values, row.id, row.own_background, before + int(items.size()));
+    addTopLevelItems(items);
+}
+
 int DataTable::insert_row(int position, const QStringList& values, const QVariant& id,
                           const QColor& own_background) {
     const int count = topLevelItemCount();

@@ -44,6 +44,14 @@ public:
     // number of rows already there; with one it keeps that colour and gets no stripe.
     int add_row(const QStringList& values, const QVariant& id = {},
                 const QColor& own_background = {});
+    // Appends many rows at once, striped as add_row would: the view hears of them once, not
+    // once a row.
+    struct Row {
+        QStringList values;
+        QVariant id;
+        QColor own_background;
+    };
+    void add_rows(const QVector<Row>& rows);
     // Inserts a row at `position` with the same striping rule as add_row.
     int insert_row(int position, const QStringList& values, const QVariant& id = {},
                    const QColor& own_background = {});

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "base/formats.h"
+#include "screens/common/page_sheet.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -33,21 +34,91 @@ QLabel* styled_label(const QString& text, int point_size, bool bold, const char*
     return label;
 }
 
+namespace {
+
+struct ColouredLook {
+    const char* background;
+    const char* pressed;
+    int point_size;
+    bool bold;
+    int across;
+    int down;
+};
+
+// The coloured buttons the pages ask for; these are styled by the program's one sheet, any
+// other by a sheet of its own.
+constexpr ColouredLook SHEET_LOOKS[] = {
+    {page_colors::blue, page_colors::blue_dark, 10, true, 18, 9},
+    {page_colors::blue, page_colors::blue_dark, 10, true, 18, 10},
+    {page_colors::blue, page_colors::blue_dark, 10, true, 14, 7},
+    {page_colors::blue, page_colors::blue_dark, 9, true, 14, 7},
+    {page_colors::blue, page_colors::blue_dark, 9, true, 12, 5},
+    {page_colors::green, page_colors::green_dark, 10, true, 14, 7},
+    {page_colors::green, page_colors::green_dark, 9, true, 14, 7},
+    {page_colors::red, page_colors::red_dark, 10, true, 14, 7},
+    {page_colors::red, page_colors::red_dark, 9, true, 14, 7},
+    {page_colors::red, page_colors::red_dark, 9, true, 16, 8},
+    {page_colors::red, page_colors::red_dark, 9, true, 12, 5},
+    {"#64748b", "#475569", 10, false, 18, 9},
+    {"#475569", "#334155", 9, true, 12, 5},
+};
+
+QString coloured_key(const ColouredLook& look) {
+    return QString("%1_%2_%3_%4_%5_%6")
+        .arg(QString::fromLatin1(look.background).remove('#'),
+             QString::fromLatin1(look.pressed).remove('#'))
+        .arg(look.point_size)
+        .arg(look.bold ? 1 : 0)
+        .arg(look.across)
+        .arg(look.down);
+}
+
+QString coloured_rules(const QString& selector, const ColouredLook& look) {
+    return QString("QPushButton%8 { background: %1; color: #ffffff; border: none; "
+                   "border-radius: 4px; padding: %6px %5px; font-family: '%3'; "
+                   "font-size: %4pt; font-weight: %7; }"
+                   "QPushButton%8:pressed { background: %2; }")
+        .arg(QLatin1String(look.background), QLatin1String(look.pressed), font_family())
+        .arg(look.point_size)
+        .arg(look.across)
+        .arg(look.down)
+        .arg(look.bold ? "bold" : "normal", selector);
+}
+
+bool in_sheet(const ColouredLook& wanted) {
+    for (const ColouredLook& look : SHEET_LOOKS)
+        if (qstrcmp(look.background, wanted.background) == 0 &&
+            qstrcmp(look.pressed, wanted.pressed) == 0 && look.point_size == wanted.point_size &&
+            look.bold == wanted.bold && look.across == wanted.across && look.down == wanted.down)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString page_kit_style_rules() {
+    QString rules;
+    for (const ColouredLook& look : SHEET_LOOKS)
+        rules += coloured_rules(QString("[coloured=\"%1\"]").arg(coloured_key(look)), look);
+    rules += QString("QFrame[page_card=\"true\"] { background: %1; border: 1px solid %2; }")
+                 .arg(page_colors::card, page_colors::border);
+    rules += QString("*[page_content=\"true\"] { background: %1; }"
+                     "QScrollArea[page_scroll=\"true\"] { background: %1; border: none; }")
+                 .arg(page_colors::background);
+    return rules;
+}
+
 QPushButton* coloured_button(const QString& text, const char* background, const char* pressed,
                              int point_size, bool bold, const QString& name, int across, int down) {
     auto* button = new QPushButton(text);
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QString("QPushButton { background: %1; color: #ffffff; border: none; "
-                                  "border-radius: 4px; padding: %6px %5px; font-family: '%3'; "
-                                  "font-size: %4pt; font-weight: %7; }"
-                                  "QPushButton:pressed { background: %2; }")
-                              .arg(background, pressed, font_family())
-                              .arg(point_size)
-                              .arg(across)
-                              .arg(down)
-                              .arg(bold ? "bold" : "normal"));
+    const ColouredLook look{background, pressed, point_size, bold, across, down};
+    if (in_sheet(look))
+        button->setProperty("coloured", coloured_key(look));
+    else
+        button->setStyleSheet(coloured_rules(QString(), look));
     return button;
 }
 
@@ -55,8 +126,7 @@ QFrame* card_frame(const QString& name) {
     auto* card = new QFrame;
     card->setObjectName(name);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; }")
-                            .arg(name, page_colors::card, page_colors::border));
+    card->setProperty("page_card", true);
     return card;
 }
 
@@ -72,10 +142,8 @@ QScrollArea* page_scroll_area(QWidget* content) {
     content->setObjectName(content->objectName().isEmpty() ? "page_content"
                                                            : content->objectName());
     content->setAttribute(Qt::WA_StyledBackground, true);
-    content->setStyleSheet(
-        QString("#%1 { background: %2; }").arg(content->objectName(), page_colors::background));
-    scroll->setStyleSheet(
-        QString("QScrollArea { background: %1; border: none; }").arg(page_colors::background));
+    content->setProperty("page_content", true);
+    scroll->setProperty("page_scroll", true);
     scroll->setWidget(content);
     return scroll;
 }
@@ -83,6 +151,10 @@ QScrollArea* page_scroll_area(QWidget* content) {
 void set_width_chars(QWidget* field, int chars) {
     // Entries carry 5 px of inner spacing on each side and a frame.
     field->setFixedWidth(field->fontMetrics().averageCharWidth() * chars + 16);
+    // A combo of fixed width need not measure its every item for a size it cannot take: a
+    // list of thousands of records would be laid out text by text on the page's first show.
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 }
 
 QString property_label(const QString& code, const QString& address) {

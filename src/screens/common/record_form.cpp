@@ -1,6 +1,7 @@
 #include "screens/common/record_form.h"
 
 #include "app/table_behaviour.h"
+#include "screens/common/page_sheet.h"
 #include "screens/common/data_table.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QVector>
@@ -39,16 +41,67 @@ void set_label_look(QLabel* label, int point_size, bool bold, const QColor& colo
 
 } // namespace
 
+namespace {
+
+// The record pages' button looks, styled by the program's one sheet.
+const std::pair<const char*, ButtonLook> SHEET_LOOKS[] = {
+    {"history", looks::history}, {"save", looks::save},     {"update", looks::update},
+    {"clear", looks::clear},     {"cancel", looks::cancel}, {"remove", looks::remove},
+    {"file", looks::file},
+};
+
+QString look_rules(const QString& selector, const ButtonLook& look) {
+    return QString("QPushButton%6 { background: %1; color: %3; border: none; "
+                   "border-radius: 4px; padding: 7px 6px; font-family: Arial; "
+                   "font-size: %4pt; font-weight: %5; }"
+                   "QPushButton%6:pressed { background: %2; }")
+        .arg(look.background, look.pressed, look.text)
+        .arg(look.point_size)
+        .arg(look.bold ? "bold" : "normal", selector);
+}
+
+bool same_look(const ButtonLook& a, const ButtonLook& b) {
+    return qstrcmp(a.background, b.background) == 0 && qstrcmp(a.pressed, b.pressed) == 0 &&
+           qstrcmp(a.text, b.text) == 0 && a.point_size == b.point_size && a.bold == b.bold;
+}
+
+} // namespace
+
+QString record_form_style_rules() {
+    QString rules;
+    for (const auto& [key, look] : SHEET_LOOKS)
+        rules += look_rules(QString("[record_look=\"%1\"]").arg(QLatin1String(key)), look);
+    // The page, its panels and the font of its labels and entries.
+    rules += "*[record_part=\"page\"] { background: #f3f4f6; }"
+             "*[record_part=\"page\"] QLabel { font-family: Arial; }"
+             "*[record_part=\"page\"] QLineEdit, *[record_part=\"page\"] QPlainTextEdit,"
+             " *[record_part=\"page\"] QListWidget, *[record_part=\"page\"] QComboBox {"
+             " font-family: Arial; font-size: 10pt; }"
+             "QFrame[record_part=\"form_panel\"], QFrame[record_part=\"table_panel\"] {"
+             " background: #ffffff; border: 1px solid #e5e7eb; border-radius: 6px; }"
+             "*[record_part=\"fields\"] { background: #ffffff; }"
+             "*[record_part=\"viewport\"], *[record_part=\"viewport\"] * {"
+             " background: #ffffff; }";
+    return rules;
+}
+
 void apply_look(QPushButton* button, const ButtonLook& look) {
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QString("QPushButton { background: %1; color: %3; border: none; "
-                                  "border-radius: 4px; padding: 7px 6px; font-family: Arial; "
-                                  "font-size: %4pt; font-weight: %5; }"
-                                  "QPushButton:pressed { background: %2; }")
-                              .arg(look.background, look.pressed, look.text)
-                              .arg(look.point_size)
-                              .arg(look.bold ? "bold" : "normal"));
+    for (const auto& [key, known] : SHEET_LOOKS)
+        if (same_look(known, look)) {
+            // A look changed on a shown button takes its own sheet away again.
+            if (!button->styleSheet().isEmpty())
+                button->setStyleSheet(QString());
+            button->setProperty("record_look", QByteArray(key));
+            if (button->testAttribute(Qt::WA_WState_Polished)) {
+                button->style()->unpolish(button);
+                button->style()->polish(button);
+            }
+            return;
+        }
+    button->setProperty("record_look", QVariant());
+    button->setStyleSheet(look_rules(QString(), look));
 }
 
 QPushButton* flat_button(const QString& text, const ButtonLook& look, const QString& name) {
@@ -64,11 +117,7 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     RecordPage parts;
     page->setAttribute(Qt::WA_StyledBackground, true);
     page->setObjectName(page->objectName().isEmpty() ? "record_page" : page->objectName());
-    page->setStyleSheet(QString("#%1 { background: #f3f4f6; }"
-                                "QLabel { font-family: Arial; }"
-                                "QLineEdit, QPlainTextEdit, QListWidget, QComboBox {"
-                                " font-family: Arial; font-size: 10pt; }")
-                            .arg(page->objectName()));
+    page->setProperty("record_part", "page");
 
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(30, 20, 30, 20);
@@ -94,8 +143,7 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     parts.form_panel = new QFrame;
     parts.form_panel->setObjectName("form_panel");
     parts.form_panel->setFixedWidth(320);
-    parts.form_panel->setStyleSheet(
-        "#form_panel { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 6px; }");
+    parts.form_panel->setProperty("record_part", "form_panel");
     auto* form = new QVBoxLayout(parts.form_panel);
     form->setContentsMargins(15, 12, 15, 15);
     form->setSpacing(10);
@@ -115,19 +163,18 @@ RecordPage build_record_page(QWidget* page, const QString& title, const QString&
     parts.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* column = new QWidget;
     column->setObjectName("form_fields");
-    column->setStyleSheet("#form_fields { background: #ffffff; }");
+    column->setProperty("record_part", "fields");
     parts.fields = new QVBoxLayout(column);
     parts.fields->setContentsMargins(0, 0, 8, 0);
     parts.fields->setSpacing(0);
     parts.scroll->setWidget(column);
-    parts.scroll->viewport()->setStyleSheet("background: #ffffff;");
+    parts.scroll->viewport()->setProperty("record_part", "viewport");
     form->addWidget(parts.scroll, 1);
     body->addWidget(parts.form_panel);
 
     parts.table_panel = new QFrame;
     parts.table_panel->setObjectName("table_panel");
-    parts.table_panel->setStyleSheet(
-        "#table_panel { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 6px; }");
+    parts.table_panel->setProperty("record_part", "table_panel");
     parts.table_layout = new QVBoxLayout(parts.table_panel);
     parts.table_layout->setContentsMargins(15, 12, 15, 15);
     parts.table_layout->setSpacing(4);

@@ -716,6 +716,7 @@ void PropertiesPage::open_property_tax() {
 
 void PropertiesPage::load_properties() {
     m_table->clear_rows();
+    QVector<DataTable::Row> rows;
     try {
         core::Connection connection = core::get_connection();
         core::Statement statement(connection,
@@ -723,13 +724,18 @@ void PropertiesPage::load_properties() {
                                   "square_meters, status FROM properties ORDER BY id DESC");
         while (statement.step()) {
             const QString id = QString::number(statement.integer(0));
-            m_table->add_row({id, statement.text(1), statement.text(2), statement.text(3),
-                              statement.text(4), shown_area(statement.value(5)), statement.text(6)},
-                             statement.integer(0));
+            rows.push_back({{id, statement.text(1), statement.text(2), statement.text(3),
+                             statement.text(4), shown_area(statement.value(5)),
+                             statement.text(6)},
+                            statement.integer(0),
+                            QColor()});
         }
     } catch (const core::DbError& error) {
+        m_table->add_rows(rows);
         show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των ακινήτων:"), error.message());
+        return;
     }
+    m_table->add_rows(rows);
 }
 
 QWidget* show_properties(QWidget* content_area, const PageContext& context) {

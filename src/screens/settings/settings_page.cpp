@@ -21,6 +21,7 @@
 #include "database/db.h"
 #include "database/settings.h"
 #include "screens/common/page_kit.h"
+#include "screens/common/page_sheet.h"
 #include "screens/import/import_window.h"
 #include "screens/page.h"
 
@@ -70,7 +71,7 @@ QWidget* tab_panel(const QString& name, QVBoxLayout*& layout) {
     auto* content = new QWidget;
     content->setObjectName(name);
     content->setAttribute(Qt::WA_StyledBackground, true);
-    content->setStyleSheet(QString("#%1 { background: #ffffff; }").arg(name));
+    content->setProperty("settings_part", "tab_panel");
     layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 22, 24, 22);
     layout->setSpacing(8);
@@ -78,7 +79,7 @@ QWidget* tab_panel(const QString& name, QVBoxLayout*& layout) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet("QScrollArea { background: #ffffff; border: none; }");
+    scroll->setProperty("settings_part", "tab_scroll");
     scroll->setWidget(content);
     return scroll;
 }
@@ -167,12 +168,29 @@ QString SettingsPage::setting(const QString& key, const QString& fallback) const
     return m_settings.value(key, fallback);
 }
 
+QString settings_style_rules() {
+    return QString("*[settings_part=\"page\"] { background: %1; }"
+                   "*[settings_part=\"page\"] QLineEdit, *[settings_part=\"page\"] QComboBox {"
+                   " font-family: '%2'; font-size: 10pt; }"
+                   "*[settings_part=\"page\"] QCheckBox { font-family: '%2'; font-size: 10pt;"
+                   " color: %3; }"
+                   "QTabWidget[settings_part=\"tabs\"]::pane { background: #ffffff;"
+                   " border: 1px solid %4; top: -1px; }"
+                   "QTabWidget[settings_part=\"tabs\"] > QTabBar::tab { font-family: '%2';"
+                   " font-size: 10pt; color: %3; background: #e2e8f0; padding: 8px 16px;"
+                   " border: 1px solid %4; border-bottom: none; margin-right: 2px; }"
+                   "QTabWidget[settings_part=\"tabs\"] > QTabBar::tab:selected {"
+                   " background: #ffffff; color: %5; font-weight: bold; }"
+                   "*[settings_part=\"tab_panel\"] { background: #ffffff; }"
+                   "QScrollArea[settings_part=\"tab_scroll\"] { background: #ffffff;"
+                   " border: none; }")
+        .arg(page_colors::background, font_family(), page_colors::text, page_colors::border,
+             page_colors::title);
+}
+
 void SettingsPage::build() {
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QString("#settings_page { background: %1; }"
-                          "QLineEdit, QComboBox { font-family: '%2'; font-size: 10pt; }"
-                          "QCheckBox { font-family: '%2'; font-size: 10pt; color: %3; }")
-                      .arg(page_colors::background, font_family(), page_colors::text));
+    setProperty("settings_part", "page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 20, 0, 20);
     outer->setSpacing(0);
@@ -193,13 +211,7 @@ void SettingsPage::build() {
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName("settings_tabs");
     m_tabs->setDocumentMode(false);
-    m_tabs->setStyleSheet(
-        QString("QTabWidget::pane { background: #ffffff; border: 1px solid %1; top: -1px; }"
-                "QTabBar::tab { font-family: '%2'; font-size: 10pt; color: %3;"
-                " background: #e2e8f0; padding: 8px 16px; border: 1px solid %1;"
-                " border-bottom: none; margin-right: 2px; }"
-                "QTabBar::tab:selected { background: #ffffff; color: %4; font-weight: bold; }")
-            .arg(page_colors::border, font_family(), page_colors::text, page_colors::title));
+    m_tabs->setProperty("settings_part", "tabs");
     auto* tabs_holder = new QHBoxLayout;
     tabs_holder->setContentsMargins(30, 0, 30, 0);
     tabs_holder->addWidget(m_tabs);

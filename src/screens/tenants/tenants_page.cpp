@@ -412,6 +412,7 @@ void TenantsPage::open_tenant_statement() {
 
 void TenantsPage::load_tenants() {
     m_table->clear_rows();
+    QVector<DataTable::Row> rows;
     try {
         core::Connection connection = core::get_connection();
         core::Statement statement(connection,
@@ -421,11 +422,14 @@ void TenantsPage::load_tenants() {
             QStringList values{QString::number(statement.integer(0))};
             for (int column = 1; column < 7; ++column)
                 values << (statement.is_null(column) ? QString() : statement.text(column));
-            m_table->add_row(values, statement.integer(0));
+            rows.push_back({values, statement.integer(0), QColor()});
         }
     } catch (const core::DbError& error) {
+        m_table->add_rows(rows);
         show_database_error(tr("Δεν ήταν δυνατή η φόρτωση των ενοικιαστών."), error.message());
+        return;
     }
+    m_table->add_rows(rows);
 }
 
 QWidget* show_tenants(QWidget* content_area, const PageContext& context) {
