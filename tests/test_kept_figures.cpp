@@ -203,10 +203,12 @@ QString tax_form_text(const TaxYearForm& f) {
     return parts.join("|");
 }
 
-// The tax year page's forms of the last year and of this one, for every owner and for the
-// first owner alone.
+// The years the tax year page offers, and its forms of the last year and of this one, for every
+// owner and for the first owner alone.
 QString tax_year_text() {
     QStringList parts;
+    for (const int year : tax_year_choices())
+        parts << QString::number(year);
     for (const int year : {2025, 2026}) {
         parts << tax_form_text(build_tax_year_form(year, std::nullopt));
         parts << tax_form_text(build_tax_year_form(year, FIRST_OWNER_ID));
@@ -400,6 +402,11 @@ const WritePath WRITE_PATHS[] = {
      [](KeptFiguresTest& t, QString&) {
          run("UPDATE contract_rent_periods SET monthly_rent = 480 WHERE contract_id = ?",
              {t.portfolio.running});
+     }},
+    {"ContractStartMovedToAnEarlierYear", nullptr,
+     [](KeptFiguresTest& t, QString&) {
+         // The years offered go back to it.
+         run("UPDATE contracts SET start_date = '01/01/2021' WHERE id = ?", {t.portfolio.ended});
      }},
     {"ContractEndMoved", nullptr,
      [](KeptFiguresTest& t, QString&) {
