@@ -1,12 +1,11 @@
 // Figures kept between page openings: the dashboard, the reminders, the lease declarations due,
-// the reports and the tax year are given again while the database file is unchanged, and never once any
-// write reached it: every write path of the program, a write by another program, a restore.
+// the reports and the tax year are given again while the database file is unchanged, and never once
+// any write reached it: every write path of the program, a write by another program, a restore.
 
 #include "import_fixture.h"
 #include "support/temp_data.h"
 
 #include "base/clock.h"
-#include "database/rent.h"
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "core/files/archive_backup.h"
@@ -26,6 +25,7 @@
 #include "core/records/deposits.h"
 #include "database/db.h"
 #include "database/owners.h"
+#include "database/rent.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -228,8 +228,8 @@ struct Figures {
 Figures figures() {
     return {dashboard_text(load_dashboard_data()), reminders_text(reminders::load_data()),
             report_text(REPORT_INCOME_BY_MONTH) + "#" + report_text(REPORT_OUTSTANDING) + "#" +
-                report_text(REPORT_DEPOSITS) + "#" + report_text(REPORT_UPCOMING_INCREASES) +
-                "#" + report_text(REPORT_CONTRACTS),
+                report_text(REPORT_DEPOSITS) + "#" + report_text(REPORT_UPCOMING_INCREASES) + "#" +
+                report_text(REPORT_CONTRACTS),
             tax_year_text()};
 }
 

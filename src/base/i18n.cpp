@@ -16,7 +16,9 @@ namespace core {
 namespace {
 
 // The language of the program's texts: the key tables' one, which any thread may read.
-QString engine_language() { return languages::get_language(); }
+QString engine_language() {
+    return languages::get_language();
+}
 
 // Qt's own texts (standard buttons, file choosers, the edit menus of text fields) in the
 // interface language. Qt's catalogue of the language, from Qt's translations folder, serves

@@ -45,7 +45,9 @@ ThreadLanguage::ThreadLanguage(const QString& language) : m_previous(fixed_langu
     fixed_language = code_of(language);
 }
 
-ThreadLanguage::~ThreadLanguage() { fixed_language = m_previous; }
+ThreadLanguage::~ThreadLanguage() {
+    fixed_language = m_previous;
+}
 
 QString get_language() { return current(); }
 

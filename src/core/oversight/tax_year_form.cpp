@@ -75,8 +75,7 @@ TaxYearForm compute_tax_year_form(Connection& connection, int year,
 
 } // namespace
 
-TaxYearForm build_tax_year_form(Connection& connection, int year,
-                                std::optional<qint64> owner_id) {
+TaxYearForm build_tax_year_form(Connection& connection, int year, std::optional<qint64> owner_id) {
     const ReadSnapshot snapshot(connection); // one state of the database for everything
     // Nothing of the form follows the day or the language: its texts are made when shown.
     const QString what = owner_id ? QStringLiteral("tax year %1 owner %2").arg(year).arg(*owner_id)

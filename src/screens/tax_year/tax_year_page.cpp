@@ -567,8 +567,7 @@ bool TaxYearPage::load_year(int year) {
         const core::TaxYearRow* row = contracts.value(tax.contract_id);
         for (const core::UncollectedMonth& month : tax.uncollected)
             owing.push_back({{row ? row->property_code : QString(), row ? row->tenant : QString(),
-                              month.month_text, core::money_text(month.cents),
-                              status_text(month)},
+                              month.month_text, core::money_text(month.cents), status_text(month)},
                              month.taxed() ? QColor("#fef2f2") : QColor()});
     }
     m_uncollected->set_rows(std::move(owing));
