@@ -8,7 +8,9 @@
 //
 // Beside it, the year as the page builds it: the whole properties with the return's figures
 // ("Όλοι"), and one owner's year, with every second property co-owned 50/50 by a second owner.
-// Target: the owner's year at 4,000 contracts at most 1.5x the whole-property year.
+// Target: the owner's year at 4,000 contracts at most 1.5x the whole-property year. Both are
+// computed afresh each time; the last column is the owner's year opened again on the unchanged
+// file, given from the kept figures.
 //
 //   build/bench/bench_tax_year [repetitions]
 
@@ -16,6 +18,7 @@
 #include "timing.h"
 
 #include "base/formats.h"
+#include "core/oversight/kept_figures.h"
 #include "core/oversight/tax_year.h"
 #include "core/oversight/tax_year_form.h"
 #include "database/db.h"
@@ -92,9 +95,9 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     std::printf("| contracts | rows | contract-months in %d | physical floor (ms) | ledger walk "
                 "(ms) | tax year (ms) | ratio | ratio CPU | per contract | all owners with "
-                "the return (ms) | one owner (ms) | owner / tax year |\n",
+                "the return (ms) | one owner (ms) | owner / tax year | kept, opened again (ms) |\n",
                 YEAR);
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool met = true;
     bool owner_met = true;
     std::vector<double> per_contract;
@@ -111,21 +114,28 @@ int main(int argc, char** argv) {
                          static_cast<long long>(walk.months));
             return 1;
         }
-        std::vector<bench::Times> floors, walks, builds, forms, owners;
+        std::vector<bench::Times> floors, walks, builds, forms, owners, kept;
         for (int i = 0; i < repetitions; ++i) {
             floors.push_back(bench::time_once([] { bench::month_walk_floor(); }));
             walks.push_back(bench::time_once([] { ledger_year_walk(); }));
             builds.push_back(bench::time_once([&] { year = core::build_tax_year(YEAR); }));
+            // Computed afresh, nothing kept from an earlier opening.
+            core::forget_kept_figures();
             forms.push_back(
                 bench::time_once([] { core::build_tax_year_form(YEAR, std::nullopt); }));
+            core::forget_kept_figures();
             owners.push_back(bench::time_once(
                 [] { core::build_tax_year_form(YEAR, core::FIRST_OWNER_ID); }));
+            // Opened again on the unchanged file: the form kept.
+            kept.push_back(
+                bench::time_once([] { core::build_tax_year_form(YEAR, core::FIRST_OWNER_ID); }));
         }
         const bench::Times floor = bench::median(floors);
         const bench::Times ledger = bench::median(walks);
         const bench::Times build = bench::median(builds);
         const bench::Times form = bench::median(forms);
         const bench::Times owner = bench::median(owners);
+        const bench::Times again = bench::median(kept);
         const double owner_ratio = owner.wall_ms / build.wall_ms;
         if (counts.contracts == 4000)
             owner_met = owner_ratio <= 1.5;
@@ -134,11 +144,12 @@ int main(int argc, char** argv) {
             met = ratio <= 2.0;
         per_contract.push_back(build.wall_ms / counts.contracts);
         std::printf("| %d | %lld | %lld | %.1f | %.1f | %.1f | %.2fx | %.2fx | %.1f us | %.1f | "
-                    "%.1f | %.2fx |\n",
+                    "%.1f | %.2fx | %.2f |\n",
                     counts.contracts, static_cast<long long>(year.rows.size()),
                     static_cast<long long>(walk.months), floor.wall_ms, ledger.wall_ms,
                     build.wall_ms, ratio, build.cpu_ms / ledger.cpu_ms,
-                    1000.0 * per_contract.back(), form.wall_ms, owner.wall_ms, owner_ratio);
+                    1000.0 * per_contract.back(), form.wall_ms, owner.wall_ms, owner_ratio,
+                    again.wall_ms);
         std::fflush(stdout);
     }
     const auto [low, high] = std::minmax_element(per_contract.begin(), per_contract.end());

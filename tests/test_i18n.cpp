@@ -1,3 +1,4 @@
+#include "base/formats.h"
 #include "base/i18n.h"
 #include "languages/language_manager.h"
 #include "languages/text_table.h"
@@ -12,6 +13,8 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -234,6 +237,32 @@ TEST(Language, SetAndKeyedTexts) {
     EXPECT_EQ(core::tr("save"), "Save");
     EXPECT_EQ(core::tr("backup"), "Backup");
     EXPECT_EQ(core::tr("menu.nothing"), "menu.nothing");
+}
+
+// Work on another thread reads the language it took when it started, while the interface
+// thread changes its own; once done, that thread reads the interface's again.
+TEST(Language, AWorkerKeepsTheLanguageItTook) {
+    LanguageGuard english("en");
+    std::promise<void> taken;
+    std::promise<void> changed;
+    QStringList during;
+    QString after;
+    std::thread worker([&] {
+        {
+            const core::languages::ThreadLanguage fixed(core::get_language());
+            taken.set_value();
+            changed.get_future().wait();
+            during << core::get_language() << core::shown_month_name(8) << core::tr("save");
+        }
+        after = core::get_language();
+    });
+    taken.get_future().wait();
+    core::set_language("el");
+    changed.set_value();
+    worker.join();
+    EXPECT_EQ(during, QStringList({"en", "Aug", "Save"}));
+    EXPECT_EQ(after, "el");
+    EXPECT_EQ(core::get_language(), "el"); // the interface thread's own was never fixed
 }
 
 // Qt's own texts (standard buttons, file choosers, edit menus) follow the interface language.

@@ -1,12 +1,11 @@
-// Figures kept between page openings: the dashboard, the reminders, the lease declarations due
-// and the reports are given again while the database file is unchanged, and never once any
-// write reached it: every write path of the program, a write by another program, a restore.
+// Figures kept between page openings: the dashboard, the reminders, the lease declarations due,
+// the reports and the tax year are given again while the database file is unchanged, and never once
+// any write reached it: every write path of the program, a write by another program, a restore.
 
 #include "import_fixture.h"
 #include "support/temp_data.h"
 
 #include "base/clock.h"
-#include "database/rent.h"
 #include "base/i18n.h"
 #include "base/paths.h"
 #include "core/files/archive_backup.h"
@@ -20,9 +19,13 @@
 #include "core/oversight/payment_calendar.h"
 #include "core/oversight/reminders_data.h"
 #include "core/oversight/reports.h"
+#include "core/oversight/tax_owners.h"
+#include "core/oversight/tax_year_form.h"
 #include "core/records/bin.h"
 #include "core/records/deposits.h"
 #include "database/db.h"
+#include "database/owners.h"
+#include "database/rent.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -165,10 +168,59 @@ QString report_text(const QString& kind) {
     return parts.join("|");
 }
 
+// Everything the tax year page shows of one form: its rows, totals, properties, the return's
+// figures of each contract and the estimates of the owners concerned.
+QString tax_form_text(const TaxYearForm& f) {
+    const auto cents = [](qint64 value) { return QString::number(value); };
+    QStringList parts{QString::number(f.year.year), QString::number(f.owners.size())};
+    for (const TaxYearRow& r : f.year.rows)
+        parts << QString::number(int(r.kind)) + r.property_code + r.tenant +
+                     r.from.toString(Qt::ISODate) + r.to.toString(Qt::ISODate) +
+                     QString::number(r.months) + "/" + cents(r.rent_due_cents) + "/" +
+                     cents(r.duty_cents) + "/" + cents(r.received_cents) + "/" +
+                     cents(r.uncollected_cents) + "/" + r.owing_months.join(",") + "/" +
+                     (r.prefilled_cents ? cents(*r.prefilled_cents) : "-") + "/" +
+                     (r.share ? QString::number(*r.share) : "-") + r.declaration_number;
+    const TaxYearTotals& t = f.year.totals;
+    parts << cents(t.rent_due_cents) + "/" + cents(t.received_cents) + "/" +
+                 cents(t.uncollected_cents) + "/" + cents(t.expenses_cents) + "/" +
+                 cents(t.prefilled_cents) + "/" + QString::number(t.differing) + "/" +
+                 QString::number(t.unchecked) + "/" + QString::number(t.vacant_spans) + "/" +
+                 cents(t.paid_in_year_cents);
+    for (const TaxYearExpenses& p : f.year.properties)
+        parts << p.property_code + cents(p.expenses_cents) + "/" + cents(p.paid_in_year_cents) +
+                     "/" + cents(p.cash_result_cents);
+    for (const TaxReturnRow& r : f.tax.rows)
+        parts << cents(r.contract_id) + ":" + cents(r.rent_due_cents) + "/" +
+                     cents(r.unrecognised_cents) + "/" + cents(r.exempt_cents) + "/" +
+                     cents(r.untaxed_uncollected_cents) + "/" + cents(r.uncollected.size());
+    for (const EarlierYearRent& e : f.tax.earlier_years)
+        parts << cents(e.contract_id) + e.month_text + cents(e.cents);
+    for (const OwnerReturn& o : f.owner_returns)
+        parts << o.owner.name + cents(o.tax.estimate.gross_cents) + "/" +
+                     cents(o.tax.estimate.deduction_cents) + "/" +
+                     cents(o.tax.estimate.taxable_cents) + "/" + cents(o.tax.estimate.tax_cents);
+    return parts.join("|");
+}
+
+// The years the tax year page offers, and its forms of the last year and of this one, for every
+// owner and for the first owner alone.
+QString tax_year_text() {
+    QStringList parts;
+    for (const int year : tax_year_choices())
+        parts << QString::number(year);
+    for (const int year : {2025, 2026}) {
+        parts << tax_form_text(build_tax_year_form(year, std::nullopt));
+        parts << tax_form_text(build_tax_year_form(year, FIRST_OWNER_ID));
+    }
+    return parts.join("#");
+}
+
 struct Figures {
     QString dashboard;
     QString reminders;
     QString reports;
+    QString tax_year;
     bool operator==(const Figures& other) const = default;
 };
 
@@ -176,8 +228,9 @@ struct Figures {
 Figures figures() {
     return {dashboard_text(load_dashboard_data()), reminders_text(reminders::load_data()),
             report_text(REPORT_INCOME_BY_MONTH) + "#" + report_text(REPORT_OUTSTANDING) + "#" +
-                report_text(REPORT_DEPOSITS) + "#" + report_text(REPORT_UPCOMING_INCREASES) +
-                "#" + report_text(REPORT_CONTRACTS)};
+                report_text(REPORT_DEPOSITS) + "#" + report_text(REPORT_UPCOMING_INCREASES) + "#" +
+                report_text(REPORT_CONTRACTS),
+            tax_year_text()};
 }
 
 // The same computed afresh, nothing kept.
@@ -231,6 +284,7 @@ TEST_P(KeptFiguresWriteTest, FiguresAfterTheWriteAreThoseOfAFreshComputation) {
     EXPECT_EQ(after.dashboard, fresh.dashboard);
     EXPECT_EQ(after.reminders, fresh.reminders);
     EXPECT_EQ(after.reports, fresh.reports);
+    EXPECT_EQ(after.tax_year, fresh.tax_year);
     if (path.changes)
         EXPECT_NE(fresh, before) << "the write changed nothing the pages show";
 }
@@ -349,6 +403,11 @@ const WritePath WRITE_PATHS[] = {
          run("UPDATE contract_rent_periods SET monthly_rent = 480 WHERE contract_id = ?",
              {t.portfolio.running});
      }},
+    {"ContractStartMovedToAnEarlierYear", nullptr,
+     [](KeptFiguresTest& t, QString&) {
+         // The years offered go back to it.
+         run("UPDATE contracts SET start_date = '01/01/2021' WHERE id = ?", {t.portfolio.ended});
+     }},
     {"ContractEndMoved", nullptr,
      [](KeptFiguresTest& t, QString&) {
          run("UPDATE contracts SET end_date = '30/06/2026' WHERE id = ?", {t.portfolio.running});
@@ -366,6 +425,37 @@ const WritePath WRITE_PATHS[] = {
          const int rc = sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr);
          sqlite3_close(other);
          ASSERT_EQ(rc, SQLITE_OK);
+     }},
+    {"PrefilledAmountSaved", nullptr,
+     [](KeptFiguresTest& t, QString&) { save_prefilled_amount(2025, t.portfolio.ended, 3600.0); }},
+    {"OwnersPrefilledAmountSaved", nullptr,
+     [](KeptFiguresTest& t, QString&) {
+         save_owner_prefilled_amount(2025, t.portfolio.ended, FIRST_OWNER_ID, 3600.0);
+     }},
+    {"PropertySharedWithASecondOwner", nullptr,
+     [](KeptFiguresTest& t, QString&) {
+         const qint64 partner = add_owner({0, "Συνιδιοκτήτρια", "", ""});
+         const qint64 property =
+             scalar("SELECT property_id FROM contracts WHERE id = ?", {t.portfolio.ended})
+                 .toLongLong();
+         set_property_shares(property, {{FIRST_OWNER_ID, 5000}, {partner, 5000}});
+     }},
+    {"CourtDocumentForTheUncollectedMonths", nullptr,
+     [](KeptFiguresTest& t, QString&) {
+         add_legal_step(t.portfolio.ended, {0, "payment_order", QDate(2026, 2, 10), ""});
+     }},
+    {"ExpenseAdded", nullptr,
+     [](KeptFiguresTest& t, QString&) {
+         run("INSERT INTO expenses (property_id, expense_date, category, amount) "
+             "SELECT property_id, '10/03/2025', 'Επισκευές', 120 FROM contracts WHERE id = ?",
+             {t.portfolio.ended});
+     }},
+    {"PaymentDateMovedToAnotherYear", nullptr,
+     [](KeptFiguresTest& t, QString&) {
+         // The same rent month, paid a year later: the cash of both years moves.
+         run("UPDATE payments SET payment_date = '05/01/2026' WHERE contract_id = ? AND "
+             "payment_month = '09/2025'",
+             {t.portfolio.ended});
      }},
     {"TableMadeAgain", nullptr,
      [](KeptFiguresTest&, QString&) {
@@ -557,13 +647,15 @@ TEST_F(KeptFiguresTest, FiguresComputedAheadAreThoseTheFirstOpeningsFind) {
     first_report.from_text = "01/01/2026";
     first_report.to_text = "15/06/2026";
     const ReportState report = build_report(first_report);
+    const QString tax_year = tax_form_text(build_tax_year_form(default_tax_year(), std::nullopt));
     EXPECT_EQ(kept_figure_counts().computed, counts.computed);
-    EXPECT_EQ(kept_figure_counts().reused, counts.reused + 4);
+    EXPECT_EQ(kept_figure_counts().reused, counts.reused + 5);
 
     forget_kept_figures();
     EXPECT_EQ(dashboard, dashboard_text(load_dashboard_data()));
     EXPECT_EQ(reminders, reminders_text(reminders::load_data()));
     EXPECT_EQ(report.rows, build_report(first_report).rows);
+    EXPECT_EQ(tax_year, tax_form_text(build_tax_year_form(default_tax_year(), std::nullopt)));
 
     // Computed ahead before a write, the figures are computed again after it.
     compute_figures_ahead(database_file(), TODAY, "el");
@@ -571,6 +663,22 @@ TEST_F(KeptFiguresTest, FiguresComputedAheadAreThoseTheFirstOpeningsFind) {
     pay(portfolio.running, "04/2026", 500);
     const Figures after = figures();
     EXPECT_EQ(after, fresh_figures());
+}
+
+TEST_F(KeptFiguresTest, FiguresComputedAheadAreInTheLanguageTheyWereAskedIn) {
+    // The interface is in Greek while the work asked for in English runs: every text the work
+    // made is English, as a fresh English computation gives it.
+    ASSERT_EQ(get_language(), "el");
+    compute_figures_ahead(database_file(), TODAY, "en");
+    wait_for_figures_ahead();
+    set_language("en");
+    const KeptFigureCounts counts = kept_figure_counts();
+    const QString ahead = dashboard_text(load_dashboard_data());
+    ASSERT_EQ(kept_figure_counts().computed, counts.computed);
+    forget_kept_figures();
+    EXPECT_EQ(ahead, dashboard_text(load_dashboard_data()));
+    set_language("el");
+    EXPECT_NE(ahead, dashboard_text(load_dashboard_data())); // the chart's month names
 }
 
 TEST_F(KeptFiguresTest, NoFileIsMadeWhereNoneIs) {

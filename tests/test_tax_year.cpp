@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace core;
 using testing_support::DatabaseTest;
 
@@ -261,6 +263,42 @@ TEST_F(TaxYearTest, TotalsAreTheSumsOfTheRowsAndExpensesOfOtherYearsAreLeftOut) 
     EXPECT_EQ(first.paid_in_year_cents, 566200);
     EXPECT_EQ(first.cash_result_cents, 566200 - 23050);
     EXPECT_EQ(year.properties[1].cash_result_cents, 60000);
+}
+
+// The cash by payment date counts each payment dated in the year however its date is written,
+// and none dated in another year.
+TEST_F(TaxYearTest, CashByPaymentDateReadsEveryWayADateIsWritten) {
+    const qint64 property = add_property("K1", "apartment");
+    const qint64 tenant = add_tenant("Ελένη Σ.", "", "123456789");
+    const qint64 contract = add_contract({property, tenant, "01/01/2025", "31/12/2025", 100.0});
+    struct Dated {
+        const char* date;
+        double amount;
+        bool in_2025;
+    };
+    const Dated payments[] = {
+        {"05/03/2025", 1.0, true},   {"31/12/2025", 2.0, true},    {"2025-06-07", 4.0, true},
+        {"08-09-2025", 8.0, true},   {" 10/10/2025 ", 16.0, true}, {"01/01/2026", 32.0, false},
+        {"31/12/2024", 64.0, false}, {"2026-02-01", 128.0, false}, {"20/25/2024", 256.0, false},
+    };
+    qint64 expected = 0;
+    {
+        Connection connection = get_connection();
+        for (const Dated& payment : payments) {
+            connection.run("INSERT INTO payments (contract_id, payment_date, amount, "
+                           "payment_month) VALUES (?, ?, ?, '03/2025')",
+                           {contract, payment.date, payment.amount});
+            if (payment.in_2025)
+                expected += to_cents(payment.amount);
+        }
+    }
+    const TaxYear year = build_tax_year(2025);
+    const auto found =
+        std::find_if(year.properties.begin(), year.properties.end(),
+                     [&](const TaxYearExpenses& p) { return p.property_id == property; });
+    ASSERT_NE(found, year.properties.end());
+    EXPECT_EQ(found->paid_in_year_cents, expected);
+    EXPECT_EQ(found->cash_result_cents, expected);
 }
 
 TEST_F(TaxYearTest, UnreadableDatesAreListedNotLaidOut) {

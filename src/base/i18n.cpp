@@ -15,9 +15,9 @@
 namespace core {
 namespace {
 
-QString& engine_language() {
-    static QString language = QStringLiteral("el");
-    return language;
+// The language of the program's texts: the key tables' one, which any thread may read.
+QString engine_language() {
+    return languages::get_language();
 }
 
 // Qt's own texts (standard buttons, file choosers, the edit menus of text fields) in the
@@ -191,7 +191,6 @@ const TranslationTables& translation_tables() {
 void set_language(const QString& language) {
     const QString chosen =
         language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("el");
-    engine_language() = chosen;
     languages::set_language(chosen);
     if (QtTextTranslator* qt_texts = qt_text_translator())
         qt_texts->use_language(chosen);

@@ -5,6 +5,8 @@
 #include "core/oversight/lease_declarations.h"
 #include "core/oversight/reminders_data.h"
 #include "core/oversight/reports.h"
+#include "core/oversight/tax_year_form.h"
+#include "languages/language_manager.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -32,6 +34,9 @@ void compute(const QString& file, const QDate& today, const QString& language) {
     // A file that is not there is never made here.
     if (!QFileInfo(file).isFile())
         return;
+    // Every text made here (month names, amounts) is in the language taken when the work was
+    // asked for, whatever the interface thread sets meanwhile.
+    const languages::ThreadLanguage fixed(language);
     Connection connection(file);
     load_dashboard_data(connection, today, language);
     reminders::load_data(connection, today, language);
@@ -41,6 +46,8 @@ void compute(const QString& file, const QDate& today, const QString& language) {
     filter.from_text = date_text(QDate(today.year(), 1, 1));
     filter.to_text = date_text(today);
     build_report(connection, filter, today);
+    // The tax year page opens on the previous year, for every owner ("Όλοι").
+    build_tax_year_form(connection, today.year() - 1, std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/formats.h"
 #include "base/i18n.h"
+#include "core/oversight/kept_figures.h"
 #include "core/oversight/tax_rules.h"
 #include "database/db.h"
 #include "database/ledger.h"
@@ -547,19 +548,24 @@ TaxYear build_tax_year(Connection& connection, int year) {
 
 QVector<int> tax_year_choices() {
     const int current = today().year();
-    int first = std::min(default_tax_year(), current);
     Connection connection = get_connection();
-    Statement rows(connection, "SELECT start_date FROM contracts");
-    while (rows.step()) {
-        if (rows.is_null(0))
-            continue;
-        if (const std::optional<QDate> start = parse_date_lenient(rows.text(0)))
-            first = std::min(first, std::max(start->year(), 1900));
-    }
-    QVector<int> years;
-    for (int year = first; year <= current; ++year)
-        years.append(year);
-    return years;
+    const ReadSnapshot snapshot(connection);
+    // Kept between openings with the form itself, while the file is unchanged.
+    return kept_figures<QVector<int>>(
+        connection, QStringLiteral("tax year choices %1").arg(current), [&](Connection& reading) {
+            int first = current - 1; // the year shown first is always offered
+            Statement rows(reading, "SELECT start_date FROM contracts");
+            while (rows.step()) {
+                if (rows.is_null(0))
+                    continue;
+                if (const std::optional<QDate> start = parse_date_lenient(rows.text(0)))
+                    first = std::min(first, std::max(start->year(), 1900));
+            }
+            QVector<int> years;
+            for (int year = first; year <= current; ++year)
+                years.append(year);
+            return years;
+        });
 }
 
 void apply_prefilled(TaxYear& year, qint64 contract_id, std::optional<double> amount) {

@@ -1,5 +1,6 @@
 #include "core/oversight/tax_year_form.h"
 
+#include "core/oversight/kept_figures.h"
 #include "database/db.h"
 
 #include <QSet>
@@ -24,11 +25,13 @@ qint64 taxable_rent_cents(const TaxReturnRow& row) {
     return std::max<qint64>(row.gross_cents() - row.exempt_cents, 0);
 }
 
-TaxYearForm build_tax_year_form(int year, std::optional<qint64> owner_id) {
+namespace {
+
+// The form computed afresh, every read on `connection` in the read transaction its caller holds.
+TaxYearForm compute_tax_year_form(Connection& connection, int year,
+                                  std::optional<qint64> owner_id) {
     TaxYearForm form;
     form.owner_id = owner_id;
-    Connection connection = get_connection();
-    Transaction reading(connection); // one state of the database for everything below
     const TaxYear whole = build_tax_year(connection, year);
     const TaxReturn whole_return = build_tax_return(connection, whole);
     form.owners = get_owners(connection);
@@ -68,6 +71,23 @@ TaxYearForm build_tax_year_form(int year, std::optional<qint64> owner_id) {
     for (int i = 0; i < form.tax.rows.size(); ++i)
         form.return_index.insert(form.tax.rows[i].contract_id, i);
     return form;
+}
+
+} // namespace
+
+TaxYearForm build_tax_year_form(Connection& connection, int year, std::optional<qint64> owner_id) {
+    const ReadSnapshot snapshot(connection); // one state of the database for everything
+    // Nothing of the form follows the day or the language: its texts are made when shown.
+    const QString what = owner_id ? QStringLiteral("tax year %1 owner %2").arg(year).arg(*owner_id)
+                                  : QStringLiteral("tax year %1 all").arg(year);
+    return kept_figures<TaxYearForm>(connection, what, [&](Connection& reading) {
+        return compute_tax_year_form(reading, year, owner_id);
+    });
+}
+
+TaxYearForm build_tax_year_form(int year, std::optional<qint64> owner_id) {
+    Connection connection = get_connection();
+    return build_tax_year_form(connection, year, owner_id);
 }
 
 QVector<E411Line> e411_lines(const TaxYearForm& form) {

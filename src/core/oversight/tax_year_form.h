@@ -46,8 +46,11 @@ struct TaxYearForm {
 };
 
 // Builds the form of `year` for one owner, or for the whole properties; DbError reaches the
-// caller.
+// caller. The form is kept between openings (core/oversight/kept_figures.h) while the file is
+// unchanged, and computed afresh once anything was written to it.
 TaxYearForm build_tax_year_form(int year, std::optional<qint64> owner_id);
+// The same on `connection`, in one read transaction of its own unless the connection is in one.
+TaxYearForm build_tax_year_form(Connection& connection, int year, std::optional<qint64> owner_id);
 
 // The rent of a contract row declared taxable: the rent due less the uncollected rent spared by
 // a court document and less the exempt rent (before the automatic 5 % deduction, which is

@@ -552,13 +552,22 @@ bool TaxYearPage::load_year(int year) {
     for (const core::TaxYearRow& row : built->rows)
         if (row.is_contract())
             contracts.insert(row.contract_id, &row);
+    // A month's status text follows only its court document (or its lack of one): made once
+    // for each, not once for each of thousands of months.
+    QHash<QDate, QString> status_texts;
+    const auto status_text = [&status_texts](const core::UncollectedMonth& month) {
+        const QDate document = month.court_document.value_or(QDate());
+        auto found = status_texts.constFind(document);
+        if (found == status_texts.constEnd())
+            found = status_texts.insert(document, core::uncollected_status_text(month));
+        return *found;
+    };
     std::vector<TableRow> owing;
     for (const core::TaxReturnRow& tax : form->tax.rows) {
         const core::TaxYearRow* row = contracts.value(tax.contract_id);
         for (const core::UncollectedMonth& month : tax.uncollected)
             owing.push_back({{row ? row->property_code : QString(), row ? row->tenant : QString(),
-                              month.month_text, core::money_text(month.cents),
-                              core::uncollected_status_text(month)},
+                              month.month_text, core::money_text(month.cents), status_text(month)},
                              month.taxed() ? QColor("#fef2f2") : QColor()});
     }
     m_uncollected->set_rows(std::move(owing));
