@@ -118,6 +118,11 @@ prepare_wine_prefix() {
   # DejaVu fonts the Linux tests draw with.
   wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR \
     /d "$(winepath -w /usr/share/fonts/truetype/dejavu)" /f >/dev/null 2>&1
+  # Without Qt's regular-expression JIT: a match on a thread other than the main one leaves
+  # Qt a per-thread JIT stack, and under Wine freeing it at that thread's end faults inside
+  # libwinpthread's thread-exit callback; Wine swallows the fault, the key lock stays taken,
+  # and the program then hangs on exit in libstdc++'s unload (README, "Tests under Wine").
+  wine reg add 'HKCU\Environment' /v QT_ENABLE_REGEXP_JIT /d 0 /f >/dev/null 2>&1
   # A crash ends the program at once (its report goes to the log) instead of a dialog.
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f \
     >/dev/null 2>&1

@@ -39,6 +39,12 @@ while kill -0 "$pid" 2>/dev/null; do
     kill -KILL "$pid" 2>/dev/null
     break
   fi
+  # Qt Test's crash handler can fault again and again under Wine instead of ending.
+  if grep -aq "^A crash occurred in " "$log" 2>/dev/null; then
+    sleep 2
+    kill -KILL "$pid" 2>/dev/null
+    break
+  fi
   sleep 1
 done
 wait "$pid"
@@ -55,7 +61,7 @@ if [ "$hung" -eq 1 ]; then
 elif [ "$status" -ne 0 ]; then
   say "exit status $status"
 fi
-if grep -aqE "Unhandled (exception|page fault)|wine: Assertion|^Backtrace:" "$log"; then
+if grep -aqE "Unhandled (exception|page fault)|wine: Assertion|^Backtrace:|^A crash occurred in " "$log"; then
   say "the program crashed"
 fi
 if [ -f "$report" ]; then
