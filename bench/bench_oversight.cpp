@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "core/oversight/dashboard_data.h"
+#include "core/oversight/kept_figures.h"
 #include "core/oversight/reminders_data.h"
 #include "database/db.h"
 
@@ -101,8 +102,11 @@ int main(int argc, char** argv) {
         std::vector<Times> reminders;
         for (int i = 0; i < repetitions; ++i) {
             floors.push_back(time_once([] { oversight_floor(); }));
+            // Computed afresh each time: nothing kept from the previous computation.
+            core::forget_kept_figures();
             dashboards.push_back(
                 time_once([&] { checks.dashboard = core::load_dashboard_data(); }));
+            core::forget_kept_figures();
             reminders.push_back(
                 time_once([&] { checks.reminders = core::reminders::load_data(); }));
         }

@@ -13,6 +13,7 @@
 #include "base/clock.h"
 #include "base/formats.h"
 #include "core/documents/report_export.h"
+#include "core/oversight/kept_figures.h"
 #include "core/oversight/reports.h"
 #include "database/db.h"
 
@@ -102,6 +103,10 @@ void build(benchmark::State& state, const char* kind) {
     filter.from_text = FROM;
     filter.to_text = g_to;
     for (auto _ : state) {
+        // Built afresh each time: nothing kept from the previous build.
+        state.PauseTiming();
+        core::forget_kept_figures();
+        state.ResumeTiming();
         const core::ReportState report = core::build_report(filter);
         benchmark::DoNotOptimize(report.summary.expected);
         state.counters["rows"] = double(report.rows.size());

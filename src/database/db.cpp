@@ -673,6 +673,10 @@ void create_database() {
     connection.exec("CREATE INDEX IF NOT EXISTS idx_contracts_tenant ON contracts(tenant_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_contract ON payments(contract_id)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_month ON payments(payment_month)");
+    // What a deposit paid of a lease's arrears: only the few payments "from the deposit" are
+    // indexed, so the deposit of every contract is found without reading its payments.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_payments_deposit ON payments(contract_id, "
+                    "amount) WHERE payment_method = 'deposit'");
     create_contract_month_index(connection);
 
     migrate_database_to_v3(connection);
