@@ -193,6 +193,31 @@ private:
     std::unordered_map<std::string_view, qint32> m_index;
 };
 
+// Each contract that has both a property and a tenant, named as the history names it, handed
+// to `take` in the order the file keeps them; a payment of any other contract is left out, as
+// an inner join would leave it.
+template <typename Take>
+void for_each_history_contract(Connection& connection, Take&& take) {
+    const bool has_company = column_exists(connection, "tenants", "company_name");
+    RawRows contract(connection, QStringLiteral("SELECT c.id, pr.code, pr.address, "
+                                                "t.full_name, %1 FROM contracts c "
+                                                "JOIN properties pr ON pr.id = c.property_id "
+                                                "JOIN tenants t ON t.id = c.tenant_id")
+                                     .arg(has_company ? QStringLiteral("t.company_name")
+                                                      : QStringLiteral("NULL")));
+    while (contract.step()) {
+        HistoryContract entry;
+        entry.id = contract.integer(0);
+        entry.property = contract.qtext(1) + QStringLiteral(" - ") + contract.qtext(2);
+        entry.tenant = contract.qtext(3);
+        const QString company = contract.qtext(4);
+        if (!company.isEmpty())
+            entry.tenant += QStringLiteral(" - ") + company;
+        entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
+        take(std::move(entry));
+    }
+}
+
 } // namespace
 
 PaymentHistory read_payment_history(Connection& connection, const QString& totals_month) {
@@ -200,40 +225,21 @@ PaymentHistory read_payment_history(Connection& connection, const QString& total
     // The month sums come from the rows read below (each payment is read anyway), so the
     // ledger only prices the months.
     MonthLedger ledger(connection, MonthLedger::PaymentReading::WhenNeeded);
-    const bool has_company = column_exists(connection, "tenants", "company_name");
-
-    // The contracts that have both a property and a tenant, named once each; a payment of
-    // any other contract is left out, as an inner join would leave it.
+    // The contracts, named once each.
     QHash<qint64, qint32> contract_index;
     // Small identifiers, as the program hands them out, are looked up by position instead.
     constexpr qint64 DIRECT_IDS = 1 << 20;
     std::vector<qint32> contract_at;
-    {
-        RawRows contract(connection, QStringLiteral("SELECT c.id, pr.code, pr.address, "
-                                                    "t.full_name, %1 FROM contracts c "
-                                                    "JOIN properties pr ON pr.id = c.property_id "
-                                                    "JOIN tenants t ON t.id = c.tenant_id")
-                                         .arg(has_company ? QStringLiteral("t.company_name")
-                                                          : QStringLiteral("NULL")));
-        while (contract.step()) {
-            HistoryContract entry;
-            entry.id = contract.integer(0);
-            entry.property = contract.qtext(1) + QStringLiteral(" - ") + contract.qtext(2);
-            entry.tenant = contract.qtext(3);
-            const QString company = contract.qtext(4);
-            if (!company.isEmpty())
-                entry.tenant += QStringLiteral(" - ") + company;
-            entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
-            if (entry.id >= 0 && entry.id < DIRECT_IDS) {
-                if (size_t(entry.id) >= contract_at.size())
-                    contract_at.resize(size_t(entry.id) + 1, -1);
-                contract_at[size_t(entry.id)] = qint32(history.contracts.size());
-            } else {
-                contract_index.insert(entry.id, qint32(history.contracts.size()));
-            }
-            history.contracts.push_back(std::move(entry));
+    for_each_history_contract(connection, [&](HistoryContract entry) {
+        if (entry.id >= 0 && entry.id < DIRECT_IDS) {
+            if (size_t(entry.id) >= contract_at.size())
+                contract_at.resize(size_t(entry.id) + 1, -1);
+            contract_at[size_t(entry.id)] = qint32(history.contracts.size());
+        } else {
+            contract_index.insert(entry.id, qint32(history.contracts.size()));
         }
-    }
+        history.contracts.push_back(std::move(entry));
+    });
 
     {
         RawRows count(connection, QStringLiteral("SELECT COUNT(*) FROM payments"));
@@ -468,25 +474,10 @@ namespace {
 // Reads the contracts that have both a property and a tenant, named as the whole read names
 // them, into `history` with their lookup.
 void read_history_contracts(Connection& connection, PaymentHistory& history) {
-    const bool has_company = column_exists(connection, "tenants", "company_name");
-    RawRows contract(connection, QStringLiteral("SELECT c.id, pr.code, pr.address, "
-                                                "t.full_name, %1 FROM contracts c "
-                                                "JOIN properties pr ON pr.id = c.property_id "
-                                                "JOIN tenants t ON t.id = c.tenant_id")
-                                     .arg(has_company ? QStringLiteral("t.company_name")
-                                                      : QStringLiteral("NULL")));
-    while (contract.step()) {
-        HistoryContract entry;
-        entry.id = contract.integer(0);
-        entry.property = contract.qtext(1) + QStringLiteral(" - ") + contract.qtext(2);
-        entry.tenant = contract.qtext(3);
-        const QString company = contract.qtext(4);
-        if (!company.isEmpty())
-            entry.tenant += QStringLiteral(" - ") + company;
-        entry.search_text = (entry.property + QLatin1Char(' ') + entry.tenant).toLower();
+    for_each_history_contract(connection, [&](HistoryContract entry) {
         history.lookup.contract.insert(entry.id, qint32(history.contracts.size()));
         history.contracts.push_back(std::move(entry));
-    }
+    });
 }
 
 // Decides, for one search, whether a payment row is shown: its contract must be named, and
