@@ -18,7 +18,10 @@ void apply_theme(QApplication& app) {
     // for the few symbols in table cells.
 #ifdef Q_OS_WIN
     // Windows has Segoe UI and Arial; the icons are images, so no colour font is asked for.
+    // A Windows without Arial (the offscreen platform reads one folder of fonts) takes the
+    // shipped DejaVu Sans rather than whatever font comes first.
     QFont::insertSubstitutions("Segoe UI", {"Arial", "DejaVu Sans"});
+    QFont::insertSubstitution("Arial", "DejaVu Sans");
 #else
     QFont::insertSubstitutions("Segoe UI", {"Arial", "DejaVu Sans", "Noto Color Emoji"});
     QFont::insertSubstitutions("Arial", {"DejaVu Sans", "Noto Color Emoji"});

@@ -216,21 +216,27 @@ std::optional<ColumnMapping> match_headings(const SheetRow& row) {
     return mapping;
 }
 
-bool says_debit(const QString& text) {
-    // A statement says credit or debit in a word or two on every line: each word is folded
-    // once (a few kept per thread), not on every line.
-    thread_local QHash<QString, bool> known;
-    if (const auto found = known.constFind(text); found != known.cend())
-        return found.value();
-    const QString folded = fold_accents(text).trimmed();
-    const bool debit = folded.startsWith(QStringLiteral("χρ")) ||
-                       folded.startsWith(QStringLiteral("debit")) ||
-                       folded == QStringLiteral("d") || folded == QStringLiteral("χ");
-    if (known.size() >= 64)
-        known.clear();
-    known.insert(text, debit);
-    return debit;
-}
+// The words a statement says credit or debit with, each folded once per read rather than on
+// every line. Owned by the read, not by the thread: a per-thread object with a destructor is
+// freed at the thread's end, which under Wine's thread library faults.
+class DebitWords {
+public:
+    bool says_debit(const QString& text) {
+        if (const auto found = m_known.constFind(text); found != m_known.cend())
+            return found.value();
+        const QString folded = fold_accents(text).trimmed();
+        const bool debit = folded.startsWith(QStringLiteral("χρ")) ||
+                           folded.startsWith(QStringLiteral("debit")) ||
+                           folded == QStringLiteral("d") || folded == QStringLiteral("χ");
+        if (m_known.size() >= 64)
+            m_known.clear();
+        m_known.insert(text, debit);
+        return debit;
+    }
+
+private:
+    QHash<QString, bool> m_known;
+};
 
 // Adds one read line to the statement by its kind.
 void keep_line(BankStatement& statement, BankLine&& line) {
@@ -260,11 +266,12 @@ std::optional<qint64> cell_amount(const SheetRow& row, int column) {
 
 // The signed amount of a mapped row: the signed column, else credit less debit; none when the
 // row has no readable amount.
-std::optional<qint64> mapped_amount(const SheetRow& row, const ColumnMapping& mapping) {
+std::optional<qint64> mapped_amount(const SheetRow& row, const ColumnMapping& mapping,
+                                    DebitWords& words) {
     if (mapping[BankField::Amount] >= 0) {
         std::optional<qint64> amount = cell_amount(row, mapping[BankField::Amount]);
         if (amount && mapping[BankField::Direction] >= 0 &&
-            says_debit(cell_text(row, mapping[BankField::Direction])))
+            words.says_debit(cell_text(row, mapping[BankField::Direction])))
             amount = -std::llabs(*amount);
         return amount;
     }
@@ -286,6 +293,7 @@ void read_mapped_rows(const StatementRows& rows, const ColumnMapping& mapping, i
                       BankStatement& statement, TaskProgress* progress) {
     BankLine* last = nullptr;
     bool after_line = false; // the row before was a line, a credit or not
+    DebitWords words;
     rows.each(
         [&](const SheetRow& row, int r) {
             if (r <= heading_row)
@@ -294,7 +302,7 @@ void read_mapped_rows(const StatementRows& rows, const ColumnMapping& mapping, i
                 progress->check();
             const std::optional<QDate> date =
                 parse_bank_date(cell_text(row, mapping[BankField::Date]));
-            const std::optional<qint64> amount = mapped_amount(row, mapping);
+            const std::optional<qint64> amount = mapped_amount(row, mapping, words);
             const QString description = mapped_text(row, mapping, BankField::Description);
             if (!date) {
                 const QString whole = row_texts(row).join(QLatin1Char(' '));
