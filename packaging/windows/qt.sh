@@ -32,6 +32,22 @@ cmake_cross() {
     -DCASOVEL_WINDOWS_PREFIX="$WORK_PREFIX" -DCASOVEL_WINDOWS_QT="$WINDOWS_QT" "$@"
 }
 
+# What Qt would build that CasovelOne never uses, each =OFF: a second Windows platform plugin
+# (Direct2D) and the Vista style plugin (the program draws with Fusion), widgets and dialogs no
+# page has, Markdown and ODF text, animated images, the tray icon, calendars other than the
+# Gregorian, and shared memory. Leaving them out takes a quarter off Qt's build.
+QT_UNUSED_FEATURES=(
+  direct2d=OFF style_windowsvista=OFF
+  graphicsview=OFF graphicseffect=OFF mdiarea=OFF dockwidget=OFF toolbox=OFF
+  undoview=OFF undogroup=OFF undostack=OFF undocommand=OFF wizard=OFF fontdialog=OFF
+  colordialog=OFF lcdnumber=OFF dial=OFF keysequenceedit=OFF columnview=OFF fontcombobox=OFF
+  datawidgetmapper=OFF commandlinkbutton=OFF
+  textodfwriter=OFF textmarkdownreader=OFF textmarkdownwriter=OFF movie=OFF
+  sessionmanager=OFF systemtrayicon=OFF
+  jalalicalendar=OFF hijricalendar=OFF islamiccivilcalendar=OFF
+  sharedmemory=OFF systemsemaphore=OFF
+)
+
 build_qt() {
   fetch_source qt6-base "$QT_DEB_VERSION"
   local build="$WORK/qtbase"
@@ -46,7 +62,8 @@ build_qt() {
     -DFEATURE_concurrent=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
     -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF -DFEATURE_testlib=ON \
     -DFEATURE_printsupport=ON -DFEATURE_directwrite=ON -DFEATURE_directwrite3=ON \
-    -DFEATURE_system_zlib=OFF -DFEATURE_sql_sqlite=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_sql_sqlite=OFF \
+    "${QT_UNUSED_FEATURES[@]/#/-DFEATURE_}"
   cmake --build "$build" -j "$JOBS"
   cmake --install "$build" >/dev/null
 }
