@@ -161,6 +161,11 @@ int run_application(int argc, char** argv) {
         platform_given = platform_given || qstrcmp(argv[i], "-platform") == 0;
     if (!platform_given)
         qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
+    // Regular expressions without Qt's JIT: a match in a task's thread leaves Qt a per-thread
+    // JIT stack, and freeing it as that thread ends faults in the MinGW thread library's exit
+    // callback, which then keeps its lock taken and the program hangs on its way out.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
     Application app(argc, argv);
     QApplication::setApplicationName("CasovelOne");

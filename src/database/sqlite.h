@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -113,7 +114,9 @@ public:
 private:
     sqlite3* m_db = nullptr;
     std::map<QString, std::unique_ptr<Statement>> m_cache;
-    std::map<std::type_index, std::shared_ptr<void>> m_kept;
+    // Found by type, never ordered by it: MinGW orders the types of an unnamed namespace by
+    // address and the others by name, which together are no order.
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_kept;
 };
 
 // Opens a transaction; rolls it back on destruction unless commit() was called.

@@ -4,8 +4,9 @@
 
 #include <sqlite3.h>
 
-#include <map>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 
 namespace core {
 
@@ -72,9 +73,25 @@ struct Entry {
     quint64 used = 0; // when it was last given or kept, for dropping the oldest
 };
 
+// Figures are found by their type and name, never ordered by type: with MinGW the order of
+// two type_info objects is by name for most types and by address for those of an unnamed
+// namespace, which is no order at all once both meet in one map (a range erased by key then
+// ran past the map's end).
+struct Key {
+    std::type_index type;
+    QString what;
+    bool operator==(const Key& other) const = default;
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+        return key.type.hash_code() ^ (std::size_t(qHash(key.what)) * 0x9E3779B97F4A7C15ULL);
+    }
+};
+
 struct Store {
     std::mutex mutex;
-    std::map<std::pair<std::type_index, QString>, Entry> entries;
+    std::unordered_map<Key, Entry, KeyHash> entries;
     quint64 clock = 0;
     KeptFigureCounts counts;
 };
@@ -92,7 +109,7 @@ std::shared_ptr<const void> find(std::type_index type, const QString& what,
                                  const DataState& state) {
     Store& kept = store();
     const std::lock_guard lock(kept.mutex);
-    const auto it = kept.entries.find({type, what});
+    const auto it = kept.entries.find(Key{type, what});
     if (it == kept.entries.end() || !(it->second.state == state))
         return nullptr;
     it->second.used = ++kept.clock;
@@ -112,12 +129,12 @@ void keep(std::type_index type, const QString& what, const DataState& state,
         else
             ++it;
     }
-    kept.entries.erase({type, what});
+    kept.entries.erase(Key{type, what});
     for (;;) {
         std::size_t of_type = 0;
         auto oldest = kept.entries.end();
         for (auto it = kept.entries.begin(); it != kept.entries.end(); ++it) {
-            if (it->first.first != type)
+            if (it->first.type != type)
                 continue;
             ++of_type;
             if (oldest == kept.entries.end() || it->second.used < oldest->second.used)
@@ -127,7 +144,7 @@ void keep(std::type_index type, const QString& what, const DataState& state,
             break;
         kept.entries.erase(oldest);
     }
-    kept.entries[{type, what}] = Entry{state, std::move(value), ++kept.clock};
+    kept.entries.insert_or_assign(Key{type, what}, Entry{state, std::move(value), ++kept.clock});
 }
 
 void note_computed() {
