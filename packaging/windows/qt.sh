@@ -32,12 +32,12 @@ cmake_cross() {
     -DCASOVEL_WINDOWS_PREFIX="$WORK_PREFIX" -DCASOVEL_WINDOWS_QT="$WINDOWS_QT" "$@"
 }
 
-# What Qt would build that CasovelOne never uses, each =OFF: a second Windows platform plugin
-# (Direct2D) and the Vista style plugin (the program draws with Fusion), widgets and dialogs no
-# page has, Markdown and ODF text, animated images, the tray icon, calendars other than the
-# Gregorian, and shared memory. Leaving them out takes a quarter off Qt's build.
+# What Qt would build that CasovelOne never uses, each =OFF: the Vista style plugin (the
+# program draws with Fusion), widgets and dialogs no page has, Markdown and ODF text, animated
+# images, the tray icon, calendars other than the Gregorian, and shared memory. (Direct2D
+# stays: Qt 6.4 builds its DirectWrite font engine, which the program draws with, only with it.)
 QT_UNUSED_FEATURES=(
-  direct2d=OFF style_windowsvista=OFF
+  style_windowsvista=OFF
   graphicsview=OFF graphicseffect=OFF mdiarea=OFF dockwidget=OFF toolbox=OFF
   undoview=OFF undogroup=OFF undostack=OFF undocommand=OFF wizard=OFF fontdialog=OFF
   colordialog=OFF lcdnumber=OFF dial=OFF keysequenceedit=OFF columnview=OFF fontcombobox=OFF
