@@ -1233,6 +1233,15 @@ void ContractsPage::delete_contract() {
     load_contracts();
 }
 
+bool ContractsPage::refresh_page() {
+    core::data_subfolder(CONTRACT_FILES_FOLDER);
+    load_properties();
+    load_tenants();
+    load_contracts();
+    clear_form();
+    return true;
+}
+
 QWidget* show_contracts(QWidget* content_area, const PageContext& context) {
     clear_area(content_area);
     ContractsPage* page = nullptr;

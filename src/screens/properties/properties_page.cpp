@@ -738,6 +738,13 @@ void PropertiesPage::load_properties() {
     m_table->add_rows(rows);
 }
 
+bool PropertiesPage::refresh_page() {
+    // As a new page shows it: the list read again, the form empty for a new property.
+    load_properties();
+    clear_form();
+    return true;
+}
+
 QWidget* show_properties(QWidget* content_area, const PageContext& context) {
     auto* page = new PropertiesPage(context, page_host(content_area));
     mount_page(content_area, page);

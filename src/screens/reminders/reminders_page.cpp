@@ -412,6 +412,12 @@ void RemindersPage::send_increase_notice() {
     send_document_by_mail(this, m_context.dialogs, tenant, m_last_notice, m_last_notice_title);
 }
 
+bool RemindersPage::refresh_page() {
+    // Its content is made anew from the figures; a failure builds the whole page again
+    // rather than leave the earlier figures shown.
+    return refresh();
+}
+
 QWidget* show_reminders(QWidget* content_area, const PageContext& context) {
     auto* page = new RemindersPage(context, page_host(content_area));
     mount_page(content_area, page);

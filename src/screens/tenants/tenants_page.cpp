@@ -432,6 +432,14 @@ void TenantsPage::load_tenants() {
     m_table->add_rows(rows);
 }
 
+bool TenantsPage::refresh_page() {
+    load_tenants();
+    clear_form();
+    if (auto* name = findChild<QLineEdit*>("full_name_edit"))
+        name->setFocus();
+    return true;
+}
+
 QWidget* show_tenants(QWidget* content_area, const PageContext& context) {
     clear_area(content_area);
     try {
