@@ -22,6 +22,12 @@
 #include <QTabWidget>
 #include <QtTest>
 
+
+// The page the window shows now; the content area while it shows none.
+QWidget* page_shown(ui::MainWindow& window) {
+    return window.current_page() ? window.current_page() : window.content_area();
+}
+
 class RenderPages : public QObject {
     Q_OBJECT
 private slots:
@@ -82,7 +88,7 @@ private slots:
                 save(key + "_" + language);
             }
             // Every tab of the settings page.
-            if (auto* tabs = window.content_area()->findChild<QTabWidget*>("settings_tabs")) {
+            if (auto* tabs = page_shown(window)->findChild<QTabWidget*>("settings_tabs")) {
                 for (int tab = 0; tab < tabs->count(); ++tab) {
                     tabs->setCurrentIndex(tab);
                     QCoreApplication::processEvents();
@@ -92,12 +98,12 @@ private slots:
             // A contract with agreed yearly amounts, opened in the form.
             window.open_page_by_key("contracts");
             QCoreApplication::processEvents();
-            auto* contracts = window.findChild<ui::ContractsTable*>("contracts_table");
+            auto* contracts = page_shown(window)->findChild<ui::ContractsTable*>("contracts_table");
             for (int row = 0; contracts && row < contracts->row_count(); ++row)
                 if (contracts->row_id(row).toInt() == 2)
                     testing_support::PageHarness::double_click_row(contracts, row);
             QCoreApplication::processEvents();
-            if (auto* periods = window.findChild<QWidget*>("period_table")) {
+            if (auto* periods = page_shown(window)->findChild<QWidget*>("period_table")) {
                 for (QWidget* w = periods->parentWidget(); w; w = w->parentWidget())
                     if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
                         scroll->ensureWidgetVisible(periods);

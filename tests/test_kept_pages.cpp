@@ -17,7 +17,10 @@
 #include "screens/payments/bulk_payments.h"
 #include "screens/payments/payments_page.h"
 #include "screens/properties/properties_page.h"
+#include "screens/receipts/receipts_page.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -56,6 +59,35 @@ QStringList column_of(ui::DataTable* table, int column) {
     for (int row = 0; row < table->row_count(); ++row)
         cells << table->cell(row, column);
     return cells;
+}
+
+// Every text a page shows: its labels, the cells of its lists and tables, what its drop-downs
+// offer (a contract chooser its labels).
+QStringList shown_texts(QWidget* page) {
+    QStringList texts;
+    if (!page)
+        return texts;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        texts << label->text();
+    for (const QAbstractItemView* view : page->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts << model->index(row, column).data().toString();
+    }
+    for (const QComboBox* combo : page->findChildren<QComboBox*>())
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+    if (auto* receipts = qobject_cast<ui::ReceiptsPage*>(page))
+        texts << receipts->contract_choices();
+    return texts;
+}
+
+bool shows(QWidget* page, const QString& text) {
+    for (const QString& shown : shown_texts(page))
+        if (shown.contains(text))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -154,6 +186,60 @@ private slots:
         QCOMPARE(in_page<QLabel>(window(), "total_value")->text(), core::format_money(1000.0));
         // Read again in place, not built again.
         QCOMPARE(window().pages_built(), builds);
+    }
+
+    void every_kept_page_shows_a_write_made_elsewhere_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("in_place");
+        const QString renamed = "UPDATE tenants SET full_name = 'Ευτυχία Ρ.'";
+        QTest::newRow("dashboard") << "dashboard" << renamed << "Ευτυχία Ρ." << false;
+        QTest::newRow("properties")
+            << "properties"
+            << "INSERT INTO properties (code, property_type, address, status) "
+               "VALUES ('Γ3', 'store', 'Σταδίου 3', 'available')"
+            << "Σταδίου 3" << true;
+        QTest::newRow("tenants") << "tenants" << renamed << "Ευτυχία Ρ." << true;
+        QTest::newRow("contracts") << "contracts" << renamed << "Ευτυχία Ρ." << true;
+        QTest::newRow("payments") << "payments" << renamed << "Ευτυχία Ρ." << true;
+        QTest::newRow("reminders") << "reminders" << renamed << "Ευτυχία Ρ." << true;
+        QTest::newRow("reports") << "reports" << renamed << "Ευτυχία Ρ." << true;
+        QTest::newRow("tax year")
+            << "tax_year"
+            << "INSERT INTO owners (name) VALUES ('Σταύρος Ω.')"
+            << "Σταύρος Ω." << true;
+        QTest::newRow("expenses")
+            << "expenses"
+            << "INSERT INTO expenses (property_id, expense_date, category, amount, notes) "
+               "VALUES (1, '10/06/2026', 'repairs', 77.7, 'Βάψιμο κλιμακοστασίου')"
+            << "77,70" << true;
+        QTest::newRow("receipts") << "receipts" << renamed << "Ευτυχία Ρ." << true;
+        QTest::newRow("settings")
+            << "settings"
+            << "INSERT INTO owner_bank_accounts (label, iban) "
+               "VALUES ('Ταμιευτήριο', 'GR1601101250000000012300695')"
+            << "Ταμιευτήριο" << true;
+    }
+
+    void every_kept_page_shows_a_write_made_elsewhere() {
+        QFETCH(QString, key);
+        QFETCH(QString, write);
+        QFETCH(QString, shown);
+        QFETCH(bool, in_place);
+        const QByteArray page_key = key.toLatin1();
+        QPointer<QWidget> page = open(page_key.constData());
+        QVERIFY(page);
+        QVERIFY(!shows(page, shown));
+        open(page_key == "tenants" ? "properties" : "tenants");
+        const int builds = window().pages_built();
+        execute(write);
+        QWidget* again = open(page_key.constData());
+        QVERIFY(shows(again, shown));
+        QCOMPARE(window().pages_built(), builds + (in_place ? 0 : 1));
+        if (in_place)
+            QCOMPARE(again, page.data());
+        QCOMPARE(m_dialogs.shown.size(), 0);
     }
 
     void a_new_day_builds_the_page_again_for_that_day() {
