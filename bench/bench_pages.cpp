@@ -1,8 +1,12 @@
 // Every page as the landlord meets it: opened from the sidebar of a shown main window on the
-// generated portfolio (payments in date order unless told), built, laid out and painted
-// once; each against its budget (every page 100 ms on the 4,000-contract file, 60 ms up to
-// 1,000 contracts, 30 ms for a page whose data costs under 5 ms), and each figure said met or
-// not. Also start-up beyond the splash (the database step, the
+// generated portfolio (payments in date order unless told) and painted once, in the three
+// ways a switch meets it: shown again with nothing changed (the window keeps every page it
+// built), shown again after a write made elsewhere (the page reads the file again in place,
+// the figures computed afresh), and built on its first showing in a new window. A switch in
+// use is a return visit or a refresh: those two are judged against the budget (every page
+// 100 ms on the 4,000-contract file, 60 ms up to 1,000 contracts, 30 ms for a page whose
+// data costs under 5 ms) and said met or not; the first build is printed beside them,
+// unjudged. Also start-up beyond the splash (the database step, the
 // language, the main window and the dashboard painted; the splash's own wait left out) and
 // search keystrokes in the payments history. Runs are interleaved and medians reported, as
 // the machine may be busy with other work; CPU time is printed beside wall time.
@@ -12,7 +16,8 @@
 //   build/bench/bench_pages [properties] [times] --profile=KEY
 //
 // The second form opens the one page KEY ("payments", "dashboard", ...) that many times
-// from the expenses page and measures nothing, for running under a profiler.
+// from the expenses page, after a write made there each time (so that it reads the file
+// again), and measures nothing, for running under a profiler.
 //
 // 500 properties give 1,000 contracts; 2000 give 4,000. bench/measure_pages.sh runs it at
 // 250, 1,000 and 4,000 contracts and prints the runs as Markdown tables.
@@ -28,7 +33,9 @@
 #include "app/theme.h"
 #include "base/clock.h"
 #include "base/i18n.h"
+#include "database/db.h"
 #include "database/settings.h"
+#include "database/sqlite.h"
 #include "screens/payments/payments_page.h"
 
 #include <QApplication>
@@ -42,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,6 +126,22 @@ void print_row(const char* figure, double budget, const bench::Times& times) {
                 times.wall_ms <= budget ? "met" : "NOT met");
 }
 
+// A figure printed without a budget: not judged.
+void print_unjudged_row(const char* figure, const bench::Times& times) {
+    std::printf("| %s | - | %.1f | %.1f | first build, not judged |\n", figure, times.wall_ms,
+                times.cpu_ms);
+}
+
+// A write as another page or window makes one: a property's notes changed, so that the file
+// is in a new state and every kept page and figure reads it again.
+void write_elsewhere() {
+    static int writes = 0;
+    core::Connection connection = core::get_connection();
+    connection.run(QStringLiteral("UPDATE properties SET notes = ? "
+                                  "WHERE id = (SELECT MIN(id) FROM properties)"),
+                   {QStringLiteral("bench %1").arg(++writes)});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +199,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < repetitions; ++i) {
             window.open_page_by_key(QStringLiteral("expenses"));
             settle();
+            write_elsewhere();
             window.open_page_by_key(profiled_page);
             settle();
         }
@@ -182,7 +207,10 @@ int main(int argc, char** argv) {
     }
     constexpr int page_count = int(std::size(PAGE_KEYS));
     constexpr int keystroke_count = int(std::size(KEYSTROKES));
+    // Return visits with nothing changed, return visits after a write elsewhere, first builds.
     std::vector<std::vector<bench::Times>> pages(page_count);
+    std::vector<std::vector<bench::Times>> refreshes(page_count);
+    std::vector<std::vector<bench::Times>> builds(page_count);
     std::vector<std::vector<bench::Times>> keystrokes(keystroke_count);
     std::vector<double> index_waits;
     for (const char* key : PAGE_KEYS) { // once through, unmeasured
@@ -197,10 +225,36 @@ int main(int argc, char** argv) {
                 QCoreApplication::processEvents();
             }));
         }
+        for (int i = 0; i < page_count; ++i) {
+            // From the page before it in the sidebar, the write made while there.
+            window.open_page_by_key(QString::fromUtf8(PAGE_KEYS[(i + page_count - 1) % page_count]));
+            settle();
+            write_elsewhere();
+            settle();
+            refreshes[i].push_back(bench::time_once([&] {
+                window.open_page_by_key(QString::fromUtf8(PAGE_KEYS[i]));
+                QCoreApplication::processEvents();
+            }));
+        }
+        {
+            // A window of its own, shown and laid out, in which every page is built once.
+            ui::MainWindow fresh(dialogs);
+            fresh.resize(WINDOW_SIZE);
+            fresh.show();
+            settle();
+            for (int i = 0; i < page_count; ++i) {
+                settle();
+                builds[i].push_back(bench::time_once([&] {
+                    fresh.open_page_by_key(QString::fromUtf8(PAGE_KEYS[i]));
+                    QCoreApplication::processEvents();
+                }));
+            }
+        }
+        settle();
         window.open_page_by_key(QStringLiteral("payments"));
         settle();
-        auto* search = window.content_area()->findChild<QLineEdit*>("search_edit");
-        auto* payments = window.content_area()->findChild<ui::PaymentsPage*>();
+        auto* payments = qobject_cast<ui::PaymentsPage*>(window.current_page());
+        auto* search = payments ? payments->findChild<QLineEdit*>("search_edit") : nullptr;
         if (!search || !payments) {
             std::fprintf(stderr, "the payments page has no search box\n");
             return 1;
@@ -232,10 +286,14 @@ int main(int argc, char** argv) {
     std::printf("| figure | budget (ms) | wall (ms) | CPU (ms) | |\n|---|---|---|---|---|\n");
     bool met = true;
     for (int i = 0; i < page_count; ++i) {
-        const bench::Times times = bench::median(pages[i]);
         const double budget = page_budget(PAGE_KEYS[i], counts.contracts);
-        met = met && times.wall_ms <= budget;
-        print_row(PAGE_KEYS[i], budget, times);
+        const bench::Times shown = bench::median(pages[i]);
+        const bench::Times refreshed = bench::median(refreshes[i]);
+        met = met && shown.wall_ms <= budget && refreshed.wall_ms <= budget;
+        const std::string key(PAGE_KEYS[i]);
+        print_row((key + ": shown again").c_str(), budget, shown);
+        print_row((key + ": after a write elsewhere").c_str(), budget, refreshed);
+        print_unjudged_row((key + ": first build").c_str(), bench::median(builds[i]));
     }
     for (int i = 0; i < keystroke_count; ++i) {
         const bench::Times times = bench::median(keystrokes[i]);
