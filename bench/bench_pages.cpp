@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,9 +83,26 @@ double page_budget(const char* key, int contracts) {
     return budget;
 }
 
+// Everything a switch left behind is done before the next is measured: deferred deletes,
+// and the work pages hand to other threads (the figures of the pages opened next, computed
+// once the dashboard is built; a payments history's search index, read after it is loaded).
+// In use that work runs on another core beside the interface; pinned to one core it would
+// be counted into whichever switch it happened to run beside.
 void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        bool reading = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (ui::PaymentsPage* page : top->findChildren<ui::PaymentsPage*>())
+                reading = reading || !page->history_model()->search_index_ready();
+        if (!reading || waited.elapsed() > 5000)
+            break;
+        QThread::msleep(1);
+    }
 }
 
 // What a start costs after the splash: the database step, the language, the main window
@@ -213,11 +231,14 @@ int main(int argc, char** argv) {
     std::vector<std::vector<bench::Times>> builds(page_count);
     std::vector<std::vector<bench::Times>> keystrokes(keystroke_count);
     std::vector<double> index_waits;
-    for (const char* key : PAGE_KEYS) { // once through, unmeasured
-        window.open_page_by_key(QString::fromUtf8(key));
-        settle();
-    }
     for (int repetition = 0; repetition < repetitions; ++repetition) {
+        // A start writes to the file (its preparation of the data store), which every page
+        // kept then reads again: each page is shown once, unmeasured, before its return
+        // visits are.
+        for (const char* key : PAGE_KEYS) {
+            window.open_page_by_key(QString::fromUtf8(key));
+            settle();
+        }
         for (int i = 0; i < page_count; ++i) {
             settle();
             pages[i].push_back(bench::time_once([&] {

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QMap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -79,13 +81,36 @@ private slots:
                     QGuiApplication::primaryScreen()->grabWindow(0).save(
                         QDir(folder).filePath("screen_" + name + ".png"));
             };
-            for (const QString key :
-                 {"dashboard", "properties", "tenants", "contracts", "payments", "reminders",
-                  "reports", "tax_year", "expenses", "receipts", "settings"}) {
+            const QStringList keys = {"dashboard", "properties", "tenants",  "contracts",
+                                      "payments",  "reminders",  "reports",  "tax_year",
+                                      "expenses",  "receipts",   "settings"};
+            QMap<QString, QImage> built;
+            for (const QString& key : keys) {
                 window.open_page_by_key(key);
                 // Let deferred layout requests settle, as they do in the running program.
                 QTest::qWait(screen ? 400 : 100);
                 save(key + "_" + language);
+                built.insert(key, window.grab().toImage());
+            }
+            // The pages kept by the window look as they did when built: shown again with
+            // nothing changed, and shown again after a write elsewhere (a property's notes,
+            // on no page's list). A page that differs is saved beside its first picture.
+            for (const char* visit : {"again", "refreshed"}) {
+                if (qstrcmp(visit, "refreshed") == 0) {
+                    core::Connection connection = core::get_connection();
+                    connection.run("UPDATE properties SET notes = COALESCE(notes, '') || ? "
+                                   "WHERE id = (SELECT MIN(id) FROM properties)",
+                                   {QStringLiteral(" ")});
+                }
+                for (const QString& key : keys) {
+                    window.open_page_by_key(key);
+                    QTest::qWait(screen ? 400 : 100);
+                    if (window.grab().toImage() != built.value(key)) {
+                        qWarning("%s (%s) looks different %s", qPrintable(key),
+                                 qPrintable(language), visit);
+                        save(key + "_" + language + "_" + visit);
+                    }
+                }
             }
             // Every tab of the settings page.
             if (auto* tabs = page_shown(window)->findChild<QTabWidget*>("settings_tabs")) {
