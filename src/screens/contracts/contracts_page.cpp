@@ -1234,7 +1234,12 @@ void ContractsPage::delete_contract() {
 }
 
 bool ContractsPage::refresh_page() {
-    core::data_subfolder(CONTRACT_FILES_FOLDER);
+    try {
+        core::data_subfolder(CONTRACT_FILES_FOLDER);
+    } catch (const std::runtime_error&) {
+        // Built again, the page says what is wrong with the folder.
+        return false;
+    }
     load_properties();
     load_tenants();
     load_contracts();
