@@ -168,6 +168,7 @@ private slots:
 
     void a_write_elsewhere_refreshes_the_kept_page_in_place() {
         QWidget* properties = open("properties");
+        in_page<QLineEdit>(window(), "code_edit")->setText("Β7");
         QWidget* payments = open("payments");
         QCOMPARE(in_page<QLabel>(window(), "count_value")->text(), QString("1"));
         open("dashboard");
@@ -181,6 +182,8 @@ private slots:
         QCOMPARE(open("properties"), properties);
         QVERIFY(column_of(in_page<ui::DataTable>(window(), "properties_table"), 1)
                     .contains(QString("Γ3")));
+        // A new property being typed is the landlord's, not the file's: it stays.
+        QCOMPARE(in_page<QLineEdit>(window(), "code_edit")->text(), QString("Β7"));
         QCOMPARE(open("payments"), payments);
         QCOMPARE(in_page<QLabel>(window(), "count_value")->text(), QString("2"));
         QCOMPARE(in_page<QLabel>(window(), "total_value")->text(), core::format_money(1000.0));
@@ -240,6 +243,23 @@ private slots:
         if (in_place)
             QCOMPARE(again, page.data());
         QCOMPARE(m_dialogs.shown.size(), 0);
+    }
+
+    void a_record_open_for_editing_is_let_go_when_the_file_changed() {
+        open("properties");
+        auto* table = in_page<ui::DataTable>(window(), "properties_table");
+        testing_support::PageHarness::double_click_row(table, 0);
+        auto* page = qobject_cast<ui::PropertiesPage*>(window().current_page());
+        QVERIFY(page->selected_property_id());
+        QCOMPARE(in_page<QLineEdit>(window(), "code_edit")->text(), QString("Α1"));
+        open("tenants");
+        execute("UPDATE properties SET code = 'Α9'");
+        open("properties");
+        QCOMPARE(window().current_page(), page);
+        QVERIFY(!page->selected_property_id());
+        QCOMPARE(in_page<QLineEdit>(window(), "code_edit")->text(), QString());
+        QVERIFY(column_of(in_page<ui::DataTable>(window(), "properties_table"), 1)
+                    .contains(QString("Α9")));
     }
 
     void a_new_day_builds_the_page_again_for_that_day() {

@@ -739,9 +739,11 @@ void PropertiesPage::load_properties() {
 }
 
 bool PropertiesPage::refresh_page() {
-    // As a new page shows it: the list read again, the form empty for a new property.
+    // The list read again. A new property being typed stays as typed (nothing of it comes
+    // from the file); a property open for editing is let go, as its record may have changed.
     load_properties();
-    clear_form();
+    if (m_selected_property_id)
+        clear_form();
     return true;
 }
 

@@ -433,10 +433,11 @@ void TenantsPage::load_tenants() {
 }
 
 bool TenantsPage::refresh_page() {
+    // The list read again. A new tenant being typed stays as typed; a tenant open for
+    // editing is let go, as the record may have changed.
     load_tenants();
-    clear_form();
-    if (auto* name = findChild<QLineEdit*>("full_name_edit"))
-        name->setFocus();
+    if (m_selected_tenant_id)
+        clear_form();
     return true;
 }
 
