@@ -318,14 +318,24 @@ private slots:
         QCOMPARE(window().current_page(), payments);
         QVERIFY(payments->isVisible());
         QCOMPARE(window().active_menu(), QString("Πληρωμές"));
-        open("dashboard");
-        auto* card = in_page<QWidget>(window(), "properties_action");
-        auto* button = card->findChild<QPushButton*>();
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
-        QCOMPARE(window().current_page(), properties);
-        QCOMPARE(window().active_menu(), QString("Ακίνητα"));
+        QWidget* contracts = open("contracts");
+        const struct {
+            const char* action;
+            QWidget* page;
+            const char* row;
+        } actions[] = {{"properties_action", properties, "Ακίνητα"},
+                       {"contracts_action", contracts, "Συμφωνητικά"}};
+        for (const auto& action : actions) {
+            open("dashboard");
+            auto* card = in_page<QWidget>(window(), action.action);
+            auto* button = card->findChild<QPushButton*>();
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+            QCOMPARE(window().current_page(), action.page);
+            QVERIFY(action.page->isVisible());
+            QCOMPARE(window().active_menu(), QString(action.row));
+        }
     }
 
     void the_dashboard_refreshed_by_its_button_is_the_one_shown_again() {
