@@ -32,6 +32,7 @@
 #include "app/table_behaviour.h"
 #include "app/theme.h"
 #include "base/clock.h"
+#include "base/formats.h"
 #include "base/i18n.h"
 #include "database/db.h"
 #include "database/settings.h"
@@ -150,14 +151,15 @@ void print_unjudged_row(const char* figure, const bench::Times& times) {
                 times.cpu_ms);
 }
 
-// A write as another page or window makes one: a property's notes changed, so that the file
-// is in a new state and every kept page and figure reads it again.
+// A write as another page or window makes one: a euro paid on the first lease for this
+// month, which changes the figures of every page that counts money (the dashboard, the
+// reminders, the payments), so that each of them shows them anew.
 void write_elsewhere() {
-    static int writes = 0;
     core::Connection connection = core::get_connection();
-    connection.run(QStringLiteral("UPDATE properties SET notes = ? "
-                                  "WHERE id = (SELECT MIN(id) FROM properties)"),
-                   {QStringLiteral("bench %1").arg(++writes)});
+    connection.run(QStringLiteral("INSERT INTO payments (contract_id, payment_date, amount, "
+                                  "payment_month, payment_method) "
+                                  "SELECT MIN(id), ?, 1, ?, 'cash' FROM contracts"),
+                   {core::date_text(core::today()), core::month_text(core::today())});
 }
 
 } // namespace

@@ -282,6 +282,39 @@ private slots:
         QVERIFY(in_page<QLabel>(window(), "amount_label")->text().contains("$"));
     }
 
+    void settings_written_elsewhere_build_the_kept_pages_again() {
+        QPointer<QWidget> properties = open("properties");
+        open("dashboard");
+        const int builds = window().pages_built();
+        // Another copy of the program saves its settings.
+        core::set_setting("owner_name", "Ελένη Σ.");
+        open("properties");
+        QVERIFY(!properties);
+        QCOMPARE(window().pages_built(), builds + 1);
+    }
+
+    void a_write_that_leaves_the_figures_keeps_the_dashboard_as_it_is() {
+        QWidget* dashboard = open("dashboard");
+        open("tenants");
+        const int builds = window().pages_built();
+        execute("UPDATE tenants SET phone = '2101234567'");
+        QCOMPARE(open("dashboard"), dashboard);
+        QCOMPARE(window().pages_built(), builds);
+        QWidget* reminders = open("reminders");
+        QPointer<QWidget> content = reminders->findChild<QWidget*>("reminders_content");
+        QVERIFY(content);
+        open("tenants");
+        execute("UPDATE tenants SET phone = '2107654321'");
+        QCOMPARE(open("reminders"), reminders);
+        QCOMPARE(reminders->findChild<QWidget*>("reminders_content"), content.data());
+        // Other figures make its content anew.
+        open("tenants");
+        execute("UPDATE tenants SET full_name = 'Ευτυχία Ρ.'");
+        QCOMPARE(open("reminders"), reminders);
+        QVERIFY(!content);
+        QVERIFY(shows(reminders, "Ευτυχία Ρ."));
+    }
+
     void saved_settings_build_the_other_pages_again() {
         QPointer<QWidget> properties = open("properties");
         open("settings");

@@ -565,9 +565,16 @@ void MainWindow::show_page(const QString& key) {
         QWidget* page = shown_page(holder);
         if (page && !kept.build_again && state && kept.state == state && kept.day == day)
             return;
-        // A new day builds it again (its fields offer that day), as do saved settings or a
-        // showing that failed half-way.
-        const bool may_refresh = !kept.build_again && kept.day == day;
+        // A new day builds it again (its fields offer that day), as do other settings (saved
+        // here, restored or written by another copy of the program) or a showing that failed
+        // half-way.
+        std::optional<QMap<QString, QString>> settings;
+        try {
+            settings = core::get_all_settings();
+        } catch (const std::exception&) {
+        }
+        const bool may_refresh =
+            !kept.build_again && kept.day == day && settings && kept.settings == settings;
         // Until the page has read the new state in full it is built again at its next
         // showing.
         kept.build_again = true;
@@ -586,6 +593,7 @@ void MainWindow::show_page(const QString& key) {
             return;
         found->state = state;
         found->day = day;
+        found->settings = settings;
         found->build_again = false;
     });
 }

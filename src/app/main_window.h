@@ -105,6 +105,9 @@ private:
         QWidget* holder = nullptr;
         std::optional<core::DataState> state;
         QDate day;
+        // The settings it was built with (the currency symbol, the owner's details...): a
+        // page shows some of them as it was built.
+        std::optional<QMap<QString, QString>> settings;
         bool build_again = true;
     };
     QStackedWidget* m_pages = nullptr;

@@ -413,8 +413,14 @@ void RemindersPage::send_increase_notice() {
 }
 
 bool RemindersPage::refresh_page() {
-    // Its content is made anew from the figures; a failure builds the whole page again
-    // rather than leave the earlier figures shown.
+    // The same figures leave the page as it shows them; other figures make its content anew,
+    // and a failure builds the whole page again rather than leave the earlier figures shown.
+    try {
+        if (load_data() == m_data && core::lease_declarations_due(core::today()) == m_declarations)
+            return true;
+    } catch (const std::exception&) {
+        // Said by the reading below.
+    }
     return refresh();
 }
 
