@@ -4,9 +4,9 @@
 #include "core/oversight/kept_figures.h"
 #include "screens/page.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QMap>
-#include <QDate>
 #include <QPixmap>
 #include <QVector>
 
@@ -99,8 +99,8 @@ private:
 
     Dialogs& m_dialogs;
     QWidget* m_content_area = nullptr;
-    // Each page the window has built, kept in its own holder once built, with what it last
-    // read: the state of the file and the day. The shown one is the current holder.
+    // Each page the window has built, kept in its own holder, with what it last read: the
+    // state of the file, the day and the settings. The shown one is the current holder.
     struct KeptHolder {
         QWidget* holder = nullptr;
         std::optional<core::DataState> state;

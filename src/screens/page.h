@@ -19,10 +19,10 @@ struct PageContext {
     std::function<void()> settings_saved;
 };
 
-// A page the shell keeps between showings. When the file, the day or the settings changed
-// since it last read them, the shell asks it to read again into the widgets it has, as its
-// first showing did; it answers false when it cannot show the new state that way, and the
-// shell builds it again.
+// A page the shell keeps between showings. When the file changed since the page last read
+// it, the shell asks it to read again into the widgets it has, as its first showing did; it
+// answers false when it cannot show the new state that way, and the shell builds it again
+// (as it does on a new day or with other settings).
 class KeptPage {
 public:
     virtual ~KeptPage() = default;
