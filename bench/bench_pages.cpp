@@ -107,7 +107,10 @@ void settle() {
 }
 
 // What a start costs after the splash: the database step, the language, the main window
-// shown with the dashboard painted. The window is closed outside the measure.
+// shown with the dashboard painted. The window is closed outside the measure. The database
+// step writes to the file, so the dashboard computes its figures afresh, and the figures of
+// the pages opened next are then computed on a worker thread, which on the one core the
+// benchmark is pinned to shares the time measured here.
 bench::Times start_once(bench::SilentDialogs& dialogs) {
     std::unique_ptr<ui::MainWindow> window;
     const bench::Times times = bench::time_once([&] {
@@ -234,9 +237,9 @@ int main(int argc, char** argv) {
     std::vector<std::vector<bench::Times>> keystrokes(keystroke_count);
     std::vector<double> index_waits;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        // A start writes to the file (its preparation of the data store), which every page
-        // kept then reads again: each page is shown once, unmeasured, before its return
-        // visits are.
+        // Every page shown once, unmeasured, so that each has read the file as it is now
+        // (the writes below and each start leave the pages behind) before its return visits
+        // are measured.
         for (const char* key : PAGE_KEYS) {
             window.open_page_by_key(QString::fromUtf8(key));
             settle();
@@ -258,6 +261,13 @@ int main(int argc, char** argv) {
                 window.open_page_by_key(QString::fromUtf8(PAGE_KEYS[i]));
                 QCoreApplication::processEvents();
             }));
+        }
+        // Every page read again, unmeasured, after the last write: the first builds below
+        // then find the figures kept for the file as it is, as they did before pages were
+        // kept (what computing them afresh costs shows above, after a write).
+        for (const char* key : PAGE_KEYS) {
+            window.open_page_by_key(QString::fromUtf8(key));
+            settle();
         }
         {
             // A window of its own, shown and laid out, in which every page is built once.
