@@ -78,6 +78,11 @@ for properties in 125 500 2000; do
                     for (b = a + 1; b <= n; ++b)
                         if (sorted[b] < sorted[a]) { t = sorted[a]; sorted[a] = sorted[b]; sorted[b] = t }
                 median = n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+                # A figure without a budget (the first build of a page) is printed, not judged.
+                if (budget[name] == "-") {
+                    printf " %.1f | not judged |\n", median
+                    continue
+                }
                 met = median <= budget[name] + 0
                 all_met = all_met && met
                 printf " %.1f | %s |\n", median, met ? "met" : "NOT met"

@@ -17,10 +17,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QMap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QtTest>
+
+
+// The page the window shows now; the content area while it shows none.
+QWidget* page_shown(ui::MainWindow& window) {
+    return window.current_page() ? window.current_page() : window.content_area();
+}
 
 class RenderPages : public QObject {
     Q_OBJECT
@@ -73,16 +81,39 @@ private slots:
                     QGuiApplication::primaryScreen()->grabWindow(0).save(
                         QDir(folder).filePath("screen_" + name + ".png"));
             };
-            for (const QString key :
-                 {"dashboard", "properties", "tenants", "contracts", "payments", "reminders",
-                  "reports", "tax_year", "expenses", "receipts", "settings"}) {
+            const QStringList keys = {"dashboard", "properties", "tenants",  "contracts",
+                                      "payments",  "reminders",  "reports",  "tax_year",
+                                      "expenses",  "receipts",   "settings"};
+            QMap<QString, QImage> built;
+            for (const QString& key : keys) {
                 window.open_page_by_key(key);
                 // Let deferred layout requests settle, as they do in the running program.
                 QTest::qWait(screen ? 400 : 100);
                 save(key + "_" + language);
+                built.insert(key, window.grab().toImage());
+            }
+            // The pages kept by the window look as they did when built: shown again with
+            // nothing changed, and shown again after a write elsewhere (a property's notes,
+            // on no page's list). A page that differs is saved beside its first picture.
+            for (const char* visit : {"again", "refreshed"}) {
+                if (qstrcmp(visit, "refreshed") == 0) {
+                    core::Connection connection = core::get_connection();
+                    connection.run("UPDATE properties SET notes = COALESCE(notes, '') || ? "
+                                   "WHERE id = (SELECT MIN(id) FROM properties)",
+                                   {QStringLiteral(" ")});
+                }
+                for (const QString& key : keys) {
+                    window.open_page_by_key(key);
+                    QTest::qWait(screen ? 400 : 100);
+                    if (window.grab().toImage() != built.value(key)) {
+                        qWarning("%s (%s) looks different %s", qPrintable(key),
+                                 qPrintable(language), visit);
+                        save(key + "_" + language + "_" + visit);
+                    }
+                }
             }
             // Every tab of the settings page.
-            if (auto* tabs = window.content_area()->findChild<QTabWidget*>("settings_tabs")) {
+            if (auto* tabs = page_shown(window)->findChild<QTabWidget*>("settings_tabs")) {
                 for (int tab = 0; tab < tabs->count(); ++tab) {
                     tabs->setCurrentIndex(tab);
                     QCoreApplication::processEvents();
@@ -92,12 +123,12 @@ private slots:
             // A contract with agreed yearly amounts, opened in the form.
             window.open_page_by_key("contracts");
             QCoreApplication::processEvents();
-            auto* contracts = window.findChild<ui::ContractsTable*>("contracts_table");
+            auto* contracts = page_shown(window)->findChild<ui::ContractsTable*>("contracts_table");
             for (int row = 0; contracts && row < contracts->row_count(); ++row)
                 if (contracts->row_id(row).toInt() == 2)
                     testing_support::PageHarness::double_click_row(contracts, row);
             QCoreApplication::processEvents();
-            if (auto* periods = window.findChild<QWidget*>("period_table")) {
+            if (auto* periods = page_shown(window)->findChild<QWidget*>("period_table")) {
                 for (QWidget* w = periods->parentWidget(); w; w = w->parentWidget())
                     if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
                         scroll->ensureWidgetVisible(periods);

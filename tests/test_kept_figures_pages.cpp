@@ -1,7 +1,10 @@
 // The dashboard, reminders, payments and contracts pages opened again after a write show the figures of
-// the file as it is now, never those kept from an opening before the write.
+// the file as it is now, never those kept from an opening before the write: each built anew,
+// and each kept by the shell between its showings and shown again.
 
 #include "support/page_harness.h"
+
+#include "app/main_window.h"
 
 #include "base/clock.h"
 #include "base/formats.h"
@@ -22,6 +25,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -30,10 +35,18 @@
 
 using testing_support::execute;
 using testing_support::PageHarness;
+using testing_support::scalar;
 
 namespace {
 
 const QDate TODAY(2026, 6, 15);
+
+template <class T> T* child_of(QWidget* page, const char* name) {
+    T* widget = page ? page->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
 
 QString label_text(QWidget* root, const QString& name) {
     auto* label = root->findChild<QLabel*>(name);
@@ -92,28 +105,39 @@ private:
     std::unique_ptr<PageHarness> m_harness;
     qint64 m_contract = 0;
     qint64 m_payment = 0;
+    // The shell that keeps the pages between showings; none when each opening builds anew.
+    std::unique_ptr<ui::MainWindow> m_window;
 
     ui::PageContext context() {
         return {m_harness->dialogs, [](const QString&) {}, [] {}};
     }
 
+    // The page opened as from the sidebar: through the shell when there is one.
+    QWidget* open(const char* key, testing_support::PageHarness::ShowPage show) {
+        if (m_window) {
+            m_window->open_page_by_key(QString::fromLatin1(key));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            return m_window->current_page();
+        }
+        m_harness->page = show(&m_harness->area, context());
+        QCoreApplication::processEvents();
+        return m_harness->page;
+    }
+
     // Both pages opened as from the sidebar, and what they show.
     Shown open_both() {
         Shown shown;
-        m_harness->page = ui::show_dashboard(&m_harness->area, context());
-        QCoreApplication::processEvents();
-        QWidget* page = m_harness->page;
+        QWidget* page = open("dashboard", ui::show_dashboard);
         shown.expected = label_text(page, "expected_card_value");
         shown.received = label_text(page, "received_card_value");
         shown.outstanding = label_text(page, "outstanding_card_value");
         shown.unpaid = label_text(page, "unpaid_card_value");
         shown.partial = label_text(page, "partial_card_value");
-        m_harness->page = ui::show_reminders(&m_harness->area, context());
-        QCoreApplication::processEvents();
-        page = m_harness->page;
+        page = open("reminders", ui::show_reminders);
         shown.rent_total = label_text(page, "rent_stat_value");
         shown.ended_total = label_text(page, "ended_stat_value");
-        auto* rent = m_harness->child<ui::ModelTable>("rent_card_table");
+        auto* rent = child_of<ui::ModelTable>(page, "rent_card_table");
         for (int row = 0; row < rent->row_count(); ++row)
             shown.rent_rows << rent->cell(row, 0) + " " + rent->cell(row, 5);
         return shown;
@@ -121,9 +145,7 @@ private:
 
     PaymentsShown open_payments() {
         PaymentsShown shown;
-        m_harness->page = ui::show_payments(&m_harness->area, context());
-        QCoreApplication::processEvents();
-        QWidget* page = m_harness->page;
+        QWidget* page = open("payments", ui::show_payments);
         shown.count = label_text(page, "count_value");
         shown.total = label_text(page, "total_value");
         shown.month = label_text(page, "month_value");
@@ -136,7 +158,7 @@ private:
             shown.rows << cells.join(" | ");
         }
         for (const char* name : {"contract_combo", "cal_contract"}) {
-            auto* combo = m_harness->child<QComboBox>(name);
+            auto* combo = child_of<QComboBox>(page, name);
             QStringList& offered = QByteArray(name) == "contract_combo" ? shown.form_contracts
                                                                         : shown.calendar_contracts;
             for (int i = 0; i < combo->count(); ++i)
@@ -147,15 +169,14 @@ private:
 
     // Every cell of the contracts page's list and what its two drop-downs offer.
     QStringList open_contracts() {
-        m_harness->page = ui::show_contracts(&m_harness->area, context());
-        QCoreApplication::processEvents();
+        QWidget* page = open("contracts", ui::show_contracts);
         QStringList shown;
-        auto* list = m_harness->child<ui::ContractsTable>("contracts_table");
+        auto* list = child_of<ui::ContractsTable>(page, "contracts_table");
         for (int row = 0; row < list->row_count(); ++row)
             for (int column = 0; column < list->model()->columnCount(); ++column)
                 shown << list->cell(row, column);
         for (const char* name : {"property_combo", "tenant_combo"}) {
-            auto* combo = m_harness->child<QComboBox>(name);
+            auto* combo = child_of<QComboBox>(page, name);
             for (int i = 0; i < combo->count(); ++i)
                 shown << combo->itemText(i);
         }
@@ -183,23 +204,41 @@ private slots:
     }
 
     void cleanup() {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_harness.reset();
         core::set_language("el");
     }
 
     void pages_opened_after_a_write_show_it_data() {
         QTest::addColumn<int>("write");
-        QTest::newRow("payment added") << 0;
-        QTest::newRow("payment edited") << 1;
-        QTest::newRow("payment to the bin") << 2;
-        QTest::newRow("restore of a copy") << 3;
-        QTest::newRow("another program's write") << 4;
-        QTest::newRow("rent changed") << 5;
-        QTest::newRow("tenant renamed") << 6;
+        QTest::addColumn<bool>("kept");
+        const char* const writes[] = {"payment added",
+                                      "payment edited",
+                                      "payment to the bin",
+                                      "restore of a copy",
+                                      "another program's write",
+                                      "rent changed",
+                                      "tenant renamed",
+                                      "payment saved on the payments page"};
+        for (bool kept : {false, true})
+            for (int write = 0; write < int(std::size(writes)); ++write)
+                QTest::newRow(QString("%1, %2")
+                                  .arg(QString::fromLatin1(writes[write]),
+                                       kept ? "pages kept by the shell" : "pages built anew")
+                                  .toUtf8()
+                                  .constData())
+                    << write << kept;
     }
 
     void pages_opened_after_a_write_show_it() {
         QFETCH(int, write);
+        QFETCH(bool, kept);
+        if (kept) {
+            m_window = std::make_unique<ui::MainWindow>(m_harness->dialogs);
+            m_window->resize(1366, 768);
+            m_window->show();
+        }
         QString backup;
         if (write == 3) {
             backup = core::create_backup();
@@ -250,6 +289,23 @@ private slots:
         case 6:
             execute("UPDATE tenants SET full_name = 'Μαρία Λ.'");
             break;
+        case 7: {
+            // The landlord records April's rent in the payments page's form and saves it.
+            QWidget* page = open("payments", ui::show_payments);
+            auto* contracts = child_of<QComboBox>(page, "contract_combo");
+            QCOMPARE(contracts->count(), 1);
+            contracts->setCurrentIndex(0);
+            emit contracts->activated(0);
+            auto* month = child_of<QLineEdit>(page, "month_edit");
+            month->setText("04/2026");
+            emit month->editingFinished();
+            child_of<QLineEdit>(page, "amount_edit")->setText("200");
+            QTest::mouseClick(child_of<QPushButton>(page, "save_button"), Qt::LeftButton);
+            QCOMPARE(scalar("SELECT COUNT(*) FROM payments").toInt(), 4);
+            // The page that wrote shows its own payment at once.
+            QCOMPARE(label_text(page, "count_value"), QString("4"));
+            break;
+        }
         }
         const Shown after = open_both();
         const PaymentsShown payments_after = open_payments();
@@ -265,15 +321,20 @@ private slots:
         QCOMPARE(after.rent_rows, fresh.rent_rows);
         if (write != 6) // the tenant's name is on neither
             QVERIFY(!(after == before));
-        // The payments page as it showed the file after the write, and as it does with
-        // nothing kept.
-        core::forget_kept_figures();
-        QCOMPARE(payments_after, open_payments());
+        // The payments page as it showed the file after the write, and as a page built anew
+        // with nothing kept shows it.
+        const auto afresh = [this](auto open_page) {
+            core::forget_kept_figures();
+            std::unique_ptr<ui::MainWindow> shell = std::move(m_window);
+            const auto shown = open_page();
+            m_window = std::move(shell);
+            return shown;
+        };
+        QCOMPARE(payments_after, afresh([this] { return open_payments(); }));
         if (write != 5) // the rent is not on the payments page
             QVERIFY(!(payments_after == payments_before));
         // The contracts page likewise; the rent and the tenant's name are on it.
-        core::forget_kept_figures();
-        QCOMPARE(contracts_after, open_contracts());
+        QCOMPARE(contracts_after, afresh([this] { return open_contracts(); }));
         if (write == 5 || write == 6)
             QVERIFY(contracts_after != contracts_before);
     }

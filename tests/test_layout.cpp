@@ -269,7 +269,7 @@ private slots:
             settle();
             check(key, &window, true);
             if (qstrcmp(key, "settings") == 0) {
-                auto* tabs = window.findChild<QTabWidget*>("settings_tabs");
+                auto* tabs = window.current_page()->findChild<QTabWidget*>("settings_tabs");
                 QVERIFY(tabs);
                 for (int tab = 1; tab < tabs->count(); ++tab) {
                     tabs->setCurrentIndex(tab);
@@ -314,7 +314,7 @@ private slots:
         // The bulk window, opened from the payments page.
         window.open_page_by_key("payments");
         settle();
-        auto* bulk_button = window.findChild<QPushButton*>("bulk_button");
+        auto* bulk_button = window.current_page()->findChild<QPushButton*>("bulk_button");
         QVERIFY(bulk_button && bulk_button->isEnabled());
         bulk_button->click();
         settle();
@@ -332,7 +332,7 @@ private slots:
         check_window("bulk window", bulk);
 
         // The month window of a month with payments.
-        auto* calendar = window.findChild<ui::PaymentCalendar*>();
+        auto* calendar = window.current_page()->findChild<ui::PaymentCalendar*>();
         QVERIFY(calendar);
         calendar->open_month_detail_dialog(0, 2026, 1, "01/2026");
         settle();
@@ -397,7 +397,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.open_page_by_key("payments");
             settle();
-            auto* table = window.findChild<QTreeView*>("payments_table");
+            auto* table = window.current_page()->findChild<QTreeView*>("payments_table");
             QVERIFY(table);
             QVERIFY(table->model()->rowCount() > 0);
             QCOMPARE(table->horizontalScrollBar()->value(), 0);
@@ -456,7 +456,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.open_page_by_key("tax_year");
             settle();
-            auto* table = window.findChild<QTreeView*>("tax_year_table");
+            auto* table = window.current_page()->findChild<QTreeView*>("tax_year_table");
             QVERIFY(table);
             QVERIFY(table->model()->rowCount() > 0);
             QScrollBar* bar = table->horizontalScrollBar();

@@ -438,7 +438,7 @@ private slots:
         window.show();
         window.open_page_by_key("settings");
         QCoreApplication::processEvents();
-        auto* page = window.content_area()->findChild<ui::SettingsPage*>();
+        auto* page = qobject_cast<ui::SettingsPage*>(window.current_page());
         QVERIFY(page);
         page->findChild<QComboBox*>("language_combo")->setCurrentIndex(1);
         QTest::mouseClick(page->findChild<QPushButton*>("save_button"), Qt::LeftButton);
@@ -457,7 +457,7 @@ private slots:
         window.show();
         window.open_page_by_key("settings");
         QCoreApplication::processEvents();
-        auto* page = window.content_area()->findChild<ui::SettingsPage*>();
+        auto* page = qobject_cast<ui::SettingsPage*>(window.current_page());
         QVERIFY(page);
         const QString language = core::get_language();
         const QString active = window.active_menu();
@@ -467,6 +467,7 @@ private slots:
         QCOMPARE(core::get_setting("owner_name", ""), QString("Νίκος Παππάς"));
         QCOMPARE(core::get_language(), language);
         QCOMPARE(window.active_menu(), active);
+        QCOMPARE(window.current_page(), page);
         QCOMPARE(window.content_area()->findChild<ui::SettingsPage*>(), page);
         QVERIFY(page->isVisible());
     }

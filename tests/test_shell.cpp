@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(background_of(properties->panel), QString("#2563eb"));
         QCOMPARE(background_of(row_by_key(window, "dashboard")->panel), QString("#111827"));
         QVERIFY(properties->text->styleSheet().contains("bold"));
-        QCOMPARE(window.content_area()->findChild<QLabel*>("page_title")->text(),
+        QCOMPARE(window.current_page()->findChild<QLabel*>("page_title")->text(),
                  QString("Ακίνητα"));
     }
 

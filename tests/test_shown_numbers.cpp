@@ -117,7 +117,8 @@ private slots:
             for (const char* key : PAGES) {
                 window.open_page_by_key(key);
                 settle();
-                const QStringList texts = shown_texts(window.content_area());
+                QVERIFY2(window.current_page(), key);
+                const QStringList texts = shown_texts(window.current_page());
                 QVERIFY2(!texts.isEmpty(), key);
                 const auto check = [&](const WrongForm& form) {
                     for (const QString& text : texts)

@@ -330,7 +330,7 @@ private slots:
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.open_page_by_key("tax_year");
-            auto* owners = window.findChild<QComboBox*>("owner_combo");
+            auto* owners = window.current_page()->findChild<QComboBox*>("owner_combo");
             QVERIFY(owners);
             owners->setCurrentIndex(owners->findData(m_portfolio.nikos));
             for (int turn = 0; turn < 4; ++turn) {
@@ -339,7 +339,7 @@ private slots:
             }
             const QString where =
                 QString("%1 %2x%3").arg(size.language).arg(size.width).arg(size.height);
-            auto* page = window.findChild<ui::TaxYearPage*>();
+            auto* page = qobject_cast<ui::TaxYearPage*>(window.current_page());
             QVERIFY(page);
             QCOMPARE(page->chosen_owner(), std::optional<qint64>(m_portfolio.nikos));
             for (QWidget* up = page->table(); up; up = up->parentWidget())
@@ -348,7 +348,7 @@ private slots:
                     break;
                 }
             for (const char* name : {"owner_combo", "e411_button", "estimate_label"}) {
-                auto* widget = window.findChild<QWidget*>(name);
+                auto* widget = window.current_page()->findChild<QWidget*>(name);
                 QVERIFY2(widget && widget->isVisible(), qPrintable(where + " " + name));
                 const QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
                 QVERIFY2(window.rect().contains(shown.topLeft()) && shown.right() <= window.width(),

@@ -11,8 +11,10 @@
 #include "app/theme.h"
 #include "core/files/archive_backup.h"
 #include "core/files/backup.h"
+#include "base/clock.h"
 #include "base/i18n.h"
 #include "base/paths.h"
+#include "database/db.h"
 #include "database/settings.h"
 #include "database/sqlite.h"
 
@@ -28,6 +30,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QUrl>
 
 #include <algorithm>
@@ -79,6 +82,18 @@ QString exit_text() {
     return QStringLiteral("  ×    ") + core::tr("exit");
 }
 
+// The state of the data file now; none when it cannot be read or keeps no change record,
+// and then no page is taken for up to date.
+std::optional<core::DataState> current_data_state() {
+    try {
+        core::Connection connection = core::get_connection();
+        core::ReadSnapshot snapshot(connection);
+        return core::read_data_state(connection);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 QPixmap logo_pixmap() {
     QPixmap logo(":/assets/logo.png");
     if (logo.isNull())
@@ -121,6 +136,11 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     auto* content_layout = new QVBoxLayout(m_content_area);
     content_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->setSpacing(0);
+    // Every page built stays in the window, hidden while another is shown: showing it again
+    // costs nothing, where building, styling and laying it out costs most of a switch.
+    m_pages = new QStackedWidget(m_content_area);
+    m_pages->setObjectName("kept_pages");
+    content_layout->addWidget(m_pages);
     layout->addWidget(m_content_area, 1);
     setCentralWidget(container);
 }
@@ -522,25 +542,102 @@ void MainWindow::show_page(const QString& key) {
         {"expenses", show_expenses},   {"receipts", show_receipts},
         {"settings", show_settings},
     };
+    const Builder builder = builders.value(key);
+    if (!builder)
+        return;
     Application::guard(m_dialogs, this, "Σφάλμα", [&] {
-        if (key == "dashboard")
-            clear_main_area();
-        if (const Builder builder = builders.value(key))
-            builder(m_content_area, context);
+        // Read before the page reads: a write that comes in between makes the next showing
+        // read again rather than be missed.
+        const std::optional<core::DataState> state = current_data_state();
+        const QDate day = core::today();
+        KeptHolder& kept = m_kept[key];
+        if (!kept.holder) {
+            kept.holder = new QWidget(m_pages);
+            kept.holder->setObjectName("page_holder_" + key);
+            m_pages->addWidget(kept.holder);
+        }
+        QWidget* holder = kept.holder;
+        if (QWidget* before = m_pages->currentWidget(); before && before != holder)
+            if (auto* left = dynamic_cast<KeptPage*>(shown_page(before)))
+                left->leave_page();
+        // Shown before it is built, so that the page is styled once, in place.
+        m_pages->setCurrentWidget(holder);
+        QWidget* page = shown_page(holder);
+        if (page && !kept.build_again && state && kept.state == state && kept.day == day)
+            return;
+        // A new day builds it again (its fields offer that day), as do other settings (saved
+        // here, restored or written by another copy of the program) or a showing that failed
+        // half-way.
+        std::optional<QMap<QString, QString>> settings;
+        try {
+            settings = core::get_all_settings();
+        } catch (const std::exception&) {
+        }
+        const bool may_refresh =
+            !kept.build_again && kept.day == day && settings && kept.settings == settings;
+        // Until the page has read the new state in full it is built again at its next
+        // showing.
+        kept.build_again = true;
+        kept.state.reset();
+        auto* refreshable = dynamic_cast<KeptPage*>(page);
+        bool refreshed = false;
+        if (refreshable && may_refresh)
+            refreshed = refreshable->refresh_page();
+        if (!refreshed) {
+            ++m_pages_built;
+            builder(holder, context);
+        }
+        // The page may have changed the shell (a new language drops every page).
+        auto found = m_kept.find(key);
+        if (found == m_kept.end() || found->holder != holder || !shown_page(holder))
+            return;
+        found->state = state;
+        found->day = day;
+        found->settings = settings;
+        found->build_again = false;
     });
 }
 
+QWidget* MainWindow::current_page() const {
+    QWidget* holder = m_pages ? m_pages->currentWidget() : nullptr;
+    return holder ? shown_page(holder) : nullptr;
+}
+
+void MainWindow::forget_pages() {
+    for (const KeptHolder& kept : std::as_const(m_kept)) {
+        m_pages->removeWidget(kept.holder);
+        // The click that asked for it may still be running in a page: that holder leaves
+        // the window now and goes once the click is over.
+        if (!Application::is_handling_event_inside(kept.holder)) {
+            delete kept.holder;
+            continue;
+        }
+        kept.holder->hide();
+        kept.holder->setParent(nullptr);
+        kept.holder->deleteLater();
+    }
+    m_kept.clear();
+}
+
 void MainWindow::clear_main_area() {
-    clear_area(m_content_area);
+    forget_pages();
 }
 
 void MainWindow::apply_runtime_settings() {
     const QString language_before = m_language;
     read_settings();
     // Only a new language relabels the shell and starts again at the dashboard; other saved
-    // settings keep the landlord on the page where they were saved.
-    if (m_language == language_before)
+    // settings keep the landlord on the page where they were saved. Every other page kept
+    // is built again at its next showing: a page reads some settings (the currency symbol)
+    // only as it is built.
+    if (m_language == language_before) {
+        const QWidget* shown = m_pages->currentWidget();
+        for (KeptHolder& kept : m_kept)
+            if (kept.holder != shown)
+                kept.build_again = true;
         return;
+    }
+    forget_pages();
     setWindowTitle(tr("CasovelOne"));
     for (int i = 0; i < m_rows.size(); ++i) {
         MenuRow& row = m_rows[i];

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/files/backup_keeping.h"
+#include "core/oversight/kept_figures.h"
 #include "screens/page.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
@@ -14,6 +16,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace ui {
@@ -37,6 +40,10 @@ public:
     explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
 
     QWidget* content_area() const { return m_content_area; }
+    // The page shown in the content area now; none before the first or when it failed.
+    QWidget* current_page() const;
+    // How many times a page was built (not shown again or refreshed) in this window.
+    int pages_built() const { return m_pages_built; }
     PageContext page_context();
 
     void set_active_menu(const QString& page_name);
@@ -75,6 +82,8 @@ private:
     void style_row(const MenuRow& row, bool active, bool hover);
     MenuRow* row_of(QObject* widget);
     void show_page(const QString& key);
+    // Drops every page built so far, the one shown too: the next showing builds afresh.
+    void forget_pages();
     void warn_of_missing_copy(const core::BackupCopies& copies);
     void read_settings();
     // Gives the logo what height the rows leave over.
@@ -90,6 +99,20 @@ private:
 
     Dialogs& m_dialogs;
     QWidget* m_content_area = nullptr;
+    // Each page the window has built, kept in its own holder, with what it last read: the
+    // state of the file, the day and the settings. The shown one is the current holder.
+    struct KeptHolder {
+        QWidget* holder = nullptr;
+        std::optional<core::DataState> state;
+        QDate day;
+        // The settings it was built with (the currency symbol, the owner's details...): a
+        // page shows some of them as it was built.
+        std::optional<QMap<QString, QString>> settings;
+        bool build_again = true;
+    };
+    QStackedWidget* m_pages = nullptr;
+    QMap<QString, KeptHolder> m_kept;
+    int m_pages_built = 0;
     QWidget* m_logo_area = nullptr;
     QLabel* m_logo = nullptr;
     QPixmap m_logo_pixmap;

@@ -28,6 +28,15 @@ void clear_area(QWidget* content_area) {
     }
 }
 
+QWidget* shown_page(QWidget* content_area) {
+    const auto frames =
+        content_area->findChildren<QScrollArea*>("page_frame", Qt::FindDirectChildrenOnly);
+    for (QScrollArea* frame : frames)
+        if (frame->widget())
+            return frame->widget();
+    return nullptr;
+}
+
 void focus_field(QWidget* field) {
     if (!field)
         return;

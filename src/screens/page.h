@@ -19,6 +19,22 @@ struct PageContext {
     std::function<void()> settings_saved;
 };
 
+// A page the shell keeps between showings. When the file changed since the page last read
+// it, the shell asks it to read again into the widgets it has, as its first showing did; it
+// answers false when it cannot show the new state that way, and the shell builds it again
+// (as it does on a new day or with other settings).
+class KeptPage {
+public:
+    virtual ~KeptPage() = default;
+    virtual bool refresh_page() = 0;
+    // Another page takes its place in the window: windows that belong to this page close,
+    // as they would with the page.
+    virtual void leave_page() {}
+};
+
+// The page a content area shows (built under page_host()); none when it shows none.
+QWidget* shown_page(QWidget* content_area);
+
 // Destroys every child of the content area.
 void clear_area(QWidget* content_area);
 // Empties the content area and gives it the frame a page is shown in: the returned widget

@@ -16,6 +16,7 @@ struct ExpiringContract {
     QString property; // "{code} - {address}"
     QString tenant;   // full name
     QDate end_date;
+    bool operator==(const ExpiringContract&) const = default;
 };
 
 // One owed month with money still missing.
@@ -29,11 +30,13 @@ struct OverdueItem {
     double paid = 0.0;
     double balance = 0.0; // expected minus paid in whole cents, above zero
     bool partial = false; // something was paid
+    bool operator==(const OverdueItem&) const = default;
 };
 
 struct TopProperty {
     QString property;
     double amount = 0.0;
+    bool operator==(const TopProperty&) const = default;
 };
 
 // How many overdue months the start page lists; the figures count every one.
@@ -66,6 +69,7 @@ struct DashboardData {
     // False when reading stopped at a failure: the figures are those reached until then.
     bool complete = true;
     QString failure;
+    bool operator==(const DashboardData&) const = default;
 };
 
 // Gathers every figure on one connection and one month ledger, with today from the clock.

@@ -26,6 +26,7 @@ struct DeclarationDue {
     QDate event_date;
     QDate due;     // the last day of the month after the event
     bool overdue = false; // `due` is before today
+    bool operator==(const DeclarationDue&) const = default;
 };
 
 // Oldest event first; DbError reaches the caller.

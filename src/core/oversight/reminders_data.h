@@ -27,6 +27,7 @@ struct RentItem {
     double balance = 0.0; // in whole cents, above zero
     QString status;       // STATUS_UNPAID or STATUS_PARTIAL
     bool partial = false; // something was paid
+    bool operator==(const RentItem&) const = default;
 };
 
 struct DepositItem {
@@ -35,6 +36,7 @@ struct DepositItem {
     double required = 0.0;
     double paid = 0.0;
     double difference = 0.0;
+    bool operator==(const DepositItem&) const = default;
 };
 
 struct ExpiryItem {
@@ -42,6 +44,7 @@ struct ExpiryItem {
     QString tenant;
     QDate date;
     int days = 0; // from today to the end date; 0 on the last day
+    bool operator==(const ExpiryItem&) const = default;
 };
 
 struct IncreaseItem {
@@ -50,6 +53,7 @@ struct IncreaseItem {
     QString tenant;
     QDate date;
     QString value; // "5.00%" or "20,00 €"
+    bool operator==(const IncreaseItem&) const = default;
 };
 
 // A lease that has ended with rent still owed: its arrears as the tenant statement settles
@@ -62,6 +66,7 @@ struct EndedItem {
     double arrears = 0.0;      // above zero
     double deposit_held = 0.0; // the paid figure of the deposit status
     double net = 0.0;          // arrears less deposit held; negative when the deposit covers it
+    bool operator==(const EndedItem&) const = default;
 };
 
 // What needs attention today. Rent entries: month oldest first, then balance largest first;
@@ -77,6 +82,7 @@ struct RemindersData {
     double rent_total = 0.0;
     double deposit_total = 0.0;
     double ended_total = 0.0; // the arrears of ended_items
+    bool operator==(const RemindersData&) const = default;
 };
 
 // The computation of the reminders page on one connection and one month ledger, with today

@@ -1233,6 +1233,20 @@ void ContractsPage::delete_contract() {
     load_contracts();
 }
 
+bool ContractsPage::refresh_page() {
+    try {
+        core::data_subfolder(CONTRACT_FILES_FOLDER);
+    } catch (const std::runtime_error&) {
+        // Built again, the page says what is wrong with the folder.
+        return false;
+    }
+    load_properties();
+    load_tenants();
+    load_contracts();
+    clear_form();
+    return true;
+}
+
 QWidget* show_contracts(QWidget* content_area, const PageContext& context) {
     clear_area(content_area);
     ContractsPage* page = nullptr;

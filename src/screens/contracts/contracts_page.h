@@ -146,10 +146,12 @@ QString stored_increase_code(const QString& kind);
 QString increase_description(const QString& stored_code, double value);
 
 // Lease contracts: the form on the left, the list of contracts on the right.
-class ContractsPage : public QWidget {
+class ContractsPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     explicit ContractsPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     void load_properties();
     void load_tenants();

@@ -267,6 +267,12 @@ void DashboardPage::refresh() {
     run_guarded([this] { show_dashboard(m_area, m_context); });
 }
 
+bool DashboardPage::refresh_page() {
+    // Everything the page shows is drawn from its figures (and the day and the language,
+    // for which the window builds it again).
+    return core::load_dashboard_data() == m_data;
+}
+
 void DashboardPage::open_payments() {
     run_guarded([this] {
         if (m_context.open_page)

@@ -46,7 +46,7 @@ private:
 };
 
 // The start page: figure cards, charts, balances, expiries, top properties, quick actions.
-class DashboardPage : public QWidget {
+class DashboardPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     DashboardPage(QWidget* content_area, const PageContext& context, QWidget* parent = nullptr);
@@ -55,6 +55,9 @@ public:
 
     // Rebuilds the whole dashboard from the database, as the refresh button does.
     void refresh();
+    // The figures read again: the same figures leave the page as it is, other figures build
+    // it again (see KeptPage).
+    bool refresh_page() override;
     void open_payments();
 
 private:

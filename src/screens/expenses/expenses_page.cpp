@@ -569,6 +569,22 @@ void ExpensesPage::clear_form() {
     m_notes->clear();
 }
 
+bool ExpensesPage::refresh_page() {
+    // The amount's caption and the list show the currency symbol read as the page was built.
+    QString symbol;
+    try {
+        symbol = core::get_currency_symbol();
+    } catch (const core::DbError&) {
+        symbol = QStringLiteral("€");
+    }
+    if (symbol != m_symbol)
+        return false;
+    load_properties();
+    load_expenses();
+    clear_form();
+    return true;
+}
+
 QWidget* show_expenses(QWidget* content_area, const PageContext& context) {
     auto* page = new ExpensesPage(context, page_host(content_area));
     mount_page(content_area, page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include <QAbstractTableModel>
 #include <QMap>
 #include <QString>
@@ -89,10 +90,12 @@ private:
     ExpensesModel* m_model;
 };
 
-class ExpensesPage : public QWidget {
+class ExpensesPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     ExpensesPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     void load_properties();
     void load_expenses();

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 namespace ui {
 namespace {
@@ -606,7 +608,14 @@ PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs) {
         if (alive_calendar)
             alive_calendar->refresh_grid();
     };
-    page->set_open_bulk([alive_page, alive_calendar, &dialogs] {
+    const auto bulk_window = std::make_shared<QPointer<BulkPaymentsDialog>>();
+    page->page_left = [alive_calendar, bulk_window] {
+        if (alive_calendar && alive_calendar->month_window())
+            alive_calendar->month_window()->close();
+        if (*bulk_window)
+            (*bulk_window)->close();
+    };
+    page->set_open_bulk([alive_page, alive_calendar, bulk_window, &dialogs] {
         if (!alive_page)
             return;
         BulkPaymentsDialog* window = open_bulk_payment_dialog(
@@ -624,8 +633,17 @@ PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs) {
             });
         // The window lives over the main window; it goes with the page.
         QObject::connect(alive_page, &QObject::destroyed, window, &QWidget::close);
+        *bulk_window = window;
     });
     return calendar;
+}
+
+void refresh_payment_calendar(PaymentsPage* page) {
+    auto* calendar = page->calendar_slot()->findChild<PaymentCalendar*>();
+    if (!calendar)
+        return;
+    calendar->set_contract_choices(page_contracts(*page));
+    calendar->refresh_grid();
 }
 
 } // namespace ui

@@ -139,5 +139,8 @@ class PaymentsPage;
 // window reloads the page's history and summary; a change made in the form redraws the grid;
 // the header's bulk button opens the bulk window with the page's contracts reloaded.
 PaymentCalendar* attach_payment_calendar(PaymentsPage* page, Dialogs& dialogs);
+// Offers the calendar of the page the page's contracts as they are now, none chosen, and
+// redraws its grid; nothing when the page has no calendar.
+void refresh_payment_calendar(PaymentsPage* page);
 
 } // namespace ui

@@ -1075,6 +1075,37 @@ void PaymentsPage::print_selected_receipt() {
     }
 }
 
+bool PaymentsPage::refresh_page() {
+    // The header's bank quick-access is made from the links read as the page was built.
+    QVector<core::BankLink> links;
+    try {
+        links = core::get_bank_links();
+    } catch (const std::exception&) {
+        return false;
+    }
+    const auto same_link = [](const core::BankLink& a, const core::BankLink& b) {
+        return a.id == b.id && a.name == b.name && a.url == b.url;
+    };
+    if (!std::equal(links.begin(), links.end(), m_bank_links.begin(), m_bank_links.end(),
+                    same_link))
+        return false;
+    const bool readable = load_contracts();
+    refresh_payment_calendar(this);
+    clear_form();
+    if (readable) {
+        load_payments();
+    } else {
+        m_model->clear();
+        show_summary();
+    }
+    return true;
+}
+
+void PaymentsPage::leave_page() {
+    if (page_left)
+        page_left();
+}
+
 QWidget* show_payments(QWidget* content_area, const PageContext& context) {
     auto* page = new PaymentsPage(context, page_host(content_area));
     mount_page(content_area, page);

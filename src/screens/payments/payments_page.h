@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include "database/payment_history.h"
 #include "screens/payments/payment_history_table.h"
 #include "database/settings.h"
@@ -64,10 +65,13 @@ void center_window(QWidget* window, int width, int height);
 
 // The payments page. The payment calendar and the bulk-entry window work with it through
 // the public part below.
-class PaymentsPage : public QWidget {
+class PaymentsPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     explicit PaymentsPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
+    void leave_page() override;
 
     // Fills the form's contract drop-down and both contract maps from the database. False
     // when another program holds the database locked (already said in one error box): the
@@ -90,6 +94,9 @@ public:
     // Called after a save or a delete made in the form has refreshed the history and the
     // summary (the payment calendar redraws its grid here).
     std::function<void()> payments_changed_by_form;
+    // Called when another page takes this one's place: the calendar's month window and the
+    // bulk window, which belong to the page, close.
+    std::function<void()> page_left;
 
     // The header's bulk-entry button runs `handler`; while none is set the button is
     // disabled and does nothing. An empty handler disables it again.

@@ -738,6 +738,15 @@ void PropertiesPage::load_properties() {
     m_table->add_rows(rows);
 }
 
+bool PropertiesPage::refresh_page() {
+    // The list read again. A new property being typed stays as typed (nothing of it comes
+    // from the file); a property open for editing is let go, as its record may have changed.
+    load_properties();
+    if (m_selected_property_id)
+        clear_form();
+    return true;
+}
+
 QWidget* show_properties(QWidget* content_area, const PageContext& context) {
     auto* page = new PropertiesPage(context, page_host(content_area));
     mount_page(content_area, page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include "screens/common/record_form.h"
 
 #include <QString>
@@ -55,10 +56,12 @@ void delete_property_file(const QString& stored_path);
 // A stored area in shortest decimal form with at least one decimal place: 85 -> "85.0".
 QString area_text(const QVariant& value);
 
-class PropertiesPage : public QWidget {
+class PropertiesPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     explicit PropertiesPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     // A photo of the form: a stored one has an id and a path, a new one only a source file.
     struct PhotoEntry {

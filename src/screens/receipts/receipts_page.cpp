@@ -380,6 +380,14 @@ void ReceiptsPage::generate_receipt() {
                         tr("Δεν ήταν δυνατό να ανοίξει το αρχείο:") + "\n" + shown);
 }
 
+bool ReceiptsPage::refresh_page() {
+    // The contracts to choose from and the receipts issued; what was typed for the next
+    // receipt stays.
+    load_contracts();
+    load_issued_receipts();
+    return true;
+}
+
 QWidget* show_receipts(QWidget* content_area, const PageContext& context) {
     auto* page = new ReceiptsPage(context, page_host(content_area));
     mount_page(content_area, page);

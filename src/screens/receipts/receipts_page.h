@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -29,10 +30,12 @@ std::optional<qint64> resolve_contract_id(const QString& text);
 // Simple receipts: a PDF for any amount a tenant hands over outside the rent. Nothing is
 // stored; each receipt is a new file in the Receipts folder, opened when written. Under the
 // form, the payment receipts issued (stored with their numbers), to open or send by e-mail.
-class ReceiptsPage : public QWidget {
+class ReceiptsPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     ReceiptsPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     void load_contracts();
     void generate_receipt();

@@ -412,6 +412,18 @@ void RemindersPage::send_increase_notice() {
     send_document_by_mail(this, m_context.dialogs, tenant, m_last_notice, m_last_notice_title);
 }
 
+bool RemindersPage::refresh_page() {
+    // The same figures leave the page as it shows them; other figures make its content anew,
+    // and a failure builds the whole page again rather than leave the earlier figures shown.
+    try {
+        if (load_data() == m_data && core::lease_declarations_due(core::today()) == m_declarations)
+            return true;
+    } catch (const std::exception&) {
+        // Said by the reading below.
+    }
+    return refresh();
+}
+
 QWidget* show_reminders(QWidget* content_area, const PageContext& context) {
     auto* page = new RemindersPage(context, page_host(content_area));
     mount_page(content_area, page);

@@ -18,10 +18,12 @@ class ModelTable;
 
 // The page of what needs attention today: open rent months, deposit shortfalls, expiries
 // within 60 days and increases within 90 days.
-class RemindersPage : public QWidget {
+class RemindersPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     explicit RemindersPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     // Computes afresh; on success rebuilds the whole page (back at its top), on a database
     // failure shows the error box and leaves the page as it was. True on success.

@@ -427,6 +427,23 @@ QString ReportsPage::_default_reports_folder() const {
     return core::get_reports_folder();
 }
 
+bool ReportsPage::refresh_page() {
+    // The report chosen stays chosen, made again from the file as it is now; a property or
+    // tenant no longer there gives way to all of them.
+    const QVariant property = m_property->currentData();
+    const QVariant tenant = m_tenant->currentData();
+    {
+        const QSignalBlocker quiet_property(m_property);
+        const QSignalBlocker quiet_tenant(m_tenant);
+        load_filter_choices();
+        if (property.isValid())
+            m_property->setCurrentIndex(std::max(0, m_property->findData(property)));
+        if (tenant.isValid())
+            m_tenant->setCurrentIndex(std::max(0, m_tenant->findData(tenant)));
+    }
+    return _safe_build();
+}
+
 QWidget* show_reports(QWidget* content_area, const PageContext& context) {
     auto* page = new ReportsPage(context, page_host(content_area));
     mount_page(content_area, page);

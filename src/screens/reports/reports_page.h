@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include "core/documents/report_export.h"
 #include "core/oversight/reports.h"
 
@@ -28,10 +29,12 @@ struct PageContext;
 // The reports page: a filter card, four totals and the table of the report last built, with
 // its export to a workbook and a PDF and its print copy. Every figure comes from the core's
 // report building; the page only arranges it.
-class ReportsPage : public QWidget {
+class ReportsPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     explicit ReportsPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     // The report last built (the Greek state every export writes and the table shows).
     const core::ReportState& report() const { return *m_report; }

@@ -959,6 +959,25 @@ void SettingsPage::do_restore() {
         m_settings_saved();
 }
 
+bool SettingsPage::refresh_page() {
+    // Every field was filled from the settings as the page was built: other settings build
+    // it again. The same settings leave what the landlord typed and has not saved; the
+    // accounts, links and the bin, which are written at once, are read again.
+    QMap<QString, QString> settings;
+    try {
+        settings = core::get_all_settings();
+    } catch (const core::DbError&) {
+        return false;
+    }
+    if (settings != m_settings)
+        return false;
+    refresh_owner_accounts();
+    refresh_bank_links();
+    if (auto* bin = findChild<BinTab*>())
+        bin->load_items();
+    return true;
+}
+
 QWidget* show_settings(QWidget* content_area, const PageContext& context) {
     auto* page = new SettingsPage(context, page_host(content_area));
     mount_page(content_area, page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include <QMap>
 #include <QString>
 #include <QWidget>
@@ -25,10 +26,12 @@ QString support_page_address(const QString& language);
 
 // Language, owner details and bank accounts, notifications, backups, bank links and the
 // about texts. Accounts and links are written at once; everything else by the save button.
-class SettingsPage : public QWidget {
+class SettingsPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     SettingsPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     // The save button: writes the settings, then calls the shell when they were written.
     void save();

@@ -706,6 +706,32 @@ void TaxYearPage::export_e411() {
     export_file(false, true);
 }
 
+bool TaxYearPage::refresh_page() {
+    // The years offered follow the leases: another set of years builds the page again.
+    QVector<int> years;
+    try {
+        years = core::tax_year_choices();
+    } catch (const core::DbError&) {
+        return false;
+    }
+    if (years.size() != m_year->count())
+        return false;
+    for (int i = 0; i < years.size(); ++i)
+        if (m_year->itemData(i).toInt() != years.at(i))
+            return false;
+    // The owner chosen stays chosen while the file still has them.
+    const std::optional<qint64> owner = chosen_owner();
+    fill_owners();
+    if (owner) {
+        const int index = m_owner->findData(*owner);
+        if (index < 0)
+            return false;
+        const QSignalBlocker quiet(m_owner);
+        m_owner->setCurrentIndex(index);
+    }
+    return load_year(chosen_year());
+}
+
 QWidget* show_tax_year(QWidget* content_area, const PageContext& context) {
     auto* page = new TaxYearPage(context, page_host(content_area));
     mount_page(content_area, page);

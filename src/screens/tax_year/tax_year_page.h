@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include "core/tasks/task.h"
 #include "core/oversight/tax_year.h"
 #include "core/oversight/tax_year_export.h"
@@ -63,10 +64,12 @@ private:
 // estimate of the tax, the expenses and cash result per property, and the exports (workbook,
 // PDF, and form Ε411) in the interface language. Every figure comes from the core's form of
 // the year; the page only arranges it.
-class TaxYearPage : public QWidget {
+class TaxYearPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     explicit TaxYearPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     // Builds the chosen year for the chosen owner; a failure shows the error box and keeps
     // what was shown.

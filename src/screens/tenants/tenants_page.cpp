@@ -432,6 +432,15 @@ void TenantsPage::load_tenants() {
     m_table->add_rows(rows);
 }
 
+bool TenantsPage::refresh_page() {
+    // The list read again. A new tenant being typed stays as typed; a tenant open for
+    // editing is let go, as the record may have changed.
+    load_tenants();
+    if (m_selected_tenant_id)
+        clear_form();
+    return true;
+}
+
 QWidget* show_tenants(QWidget* content_area, const PageContext& context) {
     clear_area(content_area);
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page.h"
 #include "screens/common/record_form.h"
 
 #include <QString>
@@ -20,10 +21,12 @@ class DataTable;
 class Dialogs;
 struct PageContext;
 
-class TenantsPage : public QWidget {
+class TenantsPage : public QWidget, public KeptPage {
     Q_OBJECT
 public:
     explicit TenantsPage(const PageContext& context, QWidget* parent = nullptr);
+    // Reads the file again into the page as it stands (see KeptPage).
+    bool refresh_page() override;
 
     std::optional<qint64> selected_tenant_id() const { return m_selected_tenant_id; }
 
