@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -241,9 +242,17 @@ DashboardPage::DashboardPage(QWidget* content_area, const PageContext& context, 
     setObjectName("dashboard_page");
     m_data = core::load_dashboard_data();
     build();
-    // In the program itself, once this page is painted, the figures of the pages opened next
-    // are computed on a worker thread, so that their first opening finds them kept (the
-    // program's application object is what waits for that work at its end).
+}
+
+void DashboardPage::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // In the program itself, once this page is on the screen, the figures of the pages opened
+    // next are computed on a worker thread, so that their first opening finds them kept (the
+    // program's application object is what waits for that work at its end). Asked for after
+    // the first paint, not before it, the work never holds up the dashboard at start-up.
     if (qobject_cast<Application*>(qApp))
         QTimer::singleShot(0, this, [] {
             try {

@@ -60,6 +60,9 @@ public:
     bool refresh_page() override;
     void open_payments();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void build();
     QWidget* build_header();
@@ -74,6 +77,7 @@ private:
     QWidget* m_area;
     PageContext m_context;
     core::DashboardData m_data;
+    bool m_painted = false;
 };
 
 // A white card with a header (title and, when given, subtitle); returns the card, whose
