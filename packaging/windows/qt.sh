@@ -34,11 +34,10 @@ cmake_cross() {
 
 # What Qt would build that CasovelOne never uses, each =OFF: the Vista style plugin (the
 # program draws with Fusion), widgets and dialogs no page has, Markdown and ODF text, animated
-# images, the tray icon, calendars other than the Gregorian, shared memory, and the second
-# Windows platform plugin, Direct2D's (direct2d1_1: Direct2D itself stays, as Qt 6.4 builds
-# the DirectWrite font engine, which the program draws with, only with it).
+# images, the tray icon, calendars other than the Gregorian, and shared memory. (Direct2D
+# stays: Qt 6.4 builds its DirectWrite font engine, which the program draws with, only with it.)
 QT_UNUSED_FEATURES=(
-  direct2d1_1=OFF style_windowsvista=OFF
+  style_windowsvista=OFF
   graphicsview=OFF graphicseffect=OFF mdiarea=OFF dockwidget=OFF toolbox=OFF
   undoview=OFF undogroup=OFF undostack=OFF undocommand=OFF wizard=OFF fontdialog=OFF
   colordialog=OFF lcdnumber=OFF dial=OFF keysequenceedit=OFF columnview=OFF fontcombobox=OFF
