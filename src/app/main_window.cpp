@@ -606,15 +606,7 @@ QWidget* MainWindow::current_page() const {
 void MainWindow::forget_pages() {
     for (const KeptHolder& kept : std::as_const(m_kept)) {
         m_pages->removeWidget(kept.holder);
-        // The click that asked for it may still be running in a page: that holder leaves
-        // the window now and goes once the click is over.
-        if (!Application::is_handling_event_inside(kept.holder)) {
-            delete kept.holder;
-            continue;
-        }
-        kept.holder->hide();
-        kept.holder->setParent(nullptr);
-        kept.holder->deleteLater();
+        discard_page(kept.holder);
     }
     m_kept.clear();
 }

@@ -10,21 +10,25 @@
 
 namespace ui {
 
+void discard_page(QWidget* page) {
+    // A page goes at once unless the click that switched pages is still running in it; then
+    // it leaves the window now and goes once that click is over. (Leaving the window styles
+    // every one of its widgets again, which costs more than deleting it.)
+    if (!Application::is_handling_event_inside(page)) {
+        delete page;
+        return;
+    }
+    page->hide();
+    page->setParent(nullptr);
+    page->deleteLater();
+}
+
 void clear_area(QWidget* content_area) {
     const auto children = content_area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
         if (content_area->layout())
             content_area->layout()->removeWidget(child);
-        // A page goes at once unless the click that switched pages is still running in it;
-        // then it leaves the window now and goes once that click is over. (Leaving the window
-        // styles every one of its widgets again, which costs more than deleting it.)
-        if (!Application::is_handling_event_inside(child)) {
-            delete child;
-            continue;
-        }
-        child->hide();
-        child->setParent(nullptr);
-        child->deleteLater();
+        discard_page(child);
     }
 }
 

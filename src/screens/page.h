@@ -20,9 +20,10 @@ struct PageContext {
 };
 
 // A page the shell keeps between showings. When the file changed since the page last read
-// it, the shell asks it to read again into the widgets it has, as its first showing did; it
-// answers false when it cannot show the new state that way, and the shell builds it again
-// (as it does on a new day or with other settings).
+// it, on the same day and with the same settings as the page was built with (a new day or
+// other settings build it again), the shell asks it to read again into the widgets it has,
+// as its first showing did; it answers false when it cannot show the new state that way,
+// and the shell builds it again.
 class KeptPage {
 public:
     virtual ~KeptPage() = default;
@@ -35,6 +36,9 @@ public:
 // The page a content area shows (built under page_host()); none when it shows none.
 QWidget* shown_page(QWidget* content_area);
 
+// Destroys `page`, at once or, when the event being handled runs inside it, once that event
+// is over (it leaves the window now).
+void discard_page(QWidget* page);
 // Destroys every child of the content area.
 void clear_area(QWidget* content_area);
 // Empties the content area and gives it the frame a page is shown in: the returned widget

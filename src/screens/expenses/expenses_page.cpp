@@ -570,15 +570,8 @@ void ExpensesPage::clear_form() {
 }
 
 bool ExpensesPage::refresh_page() {
-    // The amount's caption and the list show the currency symbol read as the page was built.
-    QString symbol;
-    try {
-        symbol = core::get_currency_symbol();
-    } catch (const core::DbError&) {
-        symbol = QStringLiteral("€");
-    }
-    if (symbol != m_symbol)
-        return false;
+    // The currency symbol is a setting: with the settings the page was built with (see
+    // KeptPage) the caption and the list keep theirs.
     load_properties();
     load_expenses();
     clear_form();

@@ -960,17 +960,9 @@ void SettingsPage::do_restore() {
 }
 
 bool SettingsPage::refresh_page() {
-    // Every field was filled from the settings as the page was built: other settings build
-    // it again. The same settings leave what the landlord typed and has not saved; the
-    // accounts, links and the bin, which are written at once, are read again.
-    QMap<QString, QString> settings;
-    try {
-        settings = core::get_all_settings();
-    } catch (const core::DbError&) {
-        return false;
-    }
-    if (settings != m_settings)
-        return false;
+    // Asked only while the settings are those the fields were filled from (see KeptPage), so
+    // what the landlord typed and has not saved stays; the accounts, links and the bin, which
+    // are written at once, are read again.
     refresh_owner_accounts();
     refresh_bank_links();
     if (auto* bin = findChild<BinTab*>())
